@@ -1,0 +1,15 @@
+#pragma once
+// The sonorix-cli commands. Each command lives in a file of its own and is
+// listed in the table in main.cpp.
+
+#include <span>
+#include <string_view>
+
+namespace sx::cli {
+
+using Arguments = std::span<const std::string_view>;
+
+// Each returns the process exit code.
+int runDump(Arguments args);
+
+}  // namespace sx::cli

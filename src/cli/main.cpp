@@ -1,0 +1,50 @@
+// sonorix-cli: the command-line face of Sonorix (dump, and later convert,
+// render, play and the rest; see docs/cli.md).
+
+#include "commands.h"
+
+#include "app/errors.h"
+#include "platform/main_thread.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    int (*run)(sx::cli::Arguments);
+    std::string_view usage;
+};
+
+constexpr Command kCommands[] = {
+    {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: sonorix-cli COMMAND [ARGS]\ncommands:\n");
+    for (const Command& command : kCommands)
+        std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()), command.usage.data());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sx::platform::markMainThread();
+    if (argc < 2) return usage();
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    for (const Command& command : kCommands) {
+        if (words[0] != command.name) continue;
+        try {
+            return command.run(sx::cli::Arguments(words).subspan(1));
+        } catch (const sx::SX_Error_Cancel&) {
+            return 1;
+        } catch (const sx::SX_Error& error) {
+            std::fprintf(stderr, "%s\n", error.text().c_str());
+            return 1;
+        }
+    }
+    return usage();
+}

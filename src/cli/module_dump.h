@@ -1,0 +1,24 @@
+#pragma once
+// The module dump: a JSON picture of a module that outside tools and our
+// checks rely on ("sonorix-dump-1"). Its keys are a contract.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace sx {
+
+class Module;
+class SampleData;
+class MidiMessage;
+
+nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::string>& warnings = {});
+
+// The fingerprint of a sample: its values as signed 16-bit little-endian
+// numbers (8-bit data as value × 256), all frames of channel 0, then all of
+// channel 1.
+std::string sampleSha256(const SampleData& data);
+std::string midiMessageSha256(const MidiMessage& message);
+
+}  // namespace sx

@@ -1,0 +1,276 @@
+#include "module.h"
+
+#include "app/errors.h"
+#include "app/message_sink.h"
+#include "change_notifier.h"
+#include "engine_hooks.h"
+#include "module_visitor.h"
+#include "synth_sound.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+
+// Marks every instrument number that a note cell names.
+class UsedInstrumentMarker final : public ModuleVisitor {
+public:
+    std::array<bool, Module::kSlots> used{};
+
+protected:
+    void onNote(NoteCell& cell) override {
+        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots) used[cell.instrument - 1] = true;
+    }
+};
+
+// Rewrites instrument numbers through an old-slot → new-slot map.
+class InstrumentRenumberer final : public ModuleVisitor {
+public:
+    explicit InstrumentRenumberer(const std::array<int, Module::kSlots>& map) : map_(map) {}
+
+protected:
+    void onNote(NoteCell& cell) override {
+        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots)
+            cell.instrument = static_cast<std::uint8_t>(map_[cell.instrument - 1] + 1);
+    }
+
+private:
+    const std::array<int, Module::kSlots>& map_;
+};
+
+}  // namespace
+
+Module::Module(bool withSong) {
+    for (int slot = 0; slot < kSlots; ++slot) instruments_[slot] = Instrument(static_cast<std::uint32_t>(slot));
+    if (withSong) songs_.append(std::make_unique<Song>());
+}
+
+Song& Module::currentSong() const {
+    Song* song = songs_.get(currentSong_);
+    if (song == nullptr) song = songs_.get(0);
+    if (song == nullptr) throw SX_Error_Misc("BUG: The module holds no song.");
+    return *song;
+}
+
+void Module::setCurrentSong(std::size_t index) {
+    if (songs_.empty()) return;
+    currentSong_ = std::min(index, songs_.count() - 1);
+    if (EngineHooks* hooks = engineHooks()) hooks->currentSongChanged(currentSong());
+    selectInstrument(currentInstrument_);
+    notifyChange(ModelChange::SongList);
+}
+
+Song& Module::appendSong(std::unique_ptr<Song> song) {
+    if (!song) song = std::make_unique<Song>();
+    const bool first = songs_.empty();
+    Song& added = songs_.append(std::move(song));
+    if (first) currentSong_ = 0;
+    notifyChange(ModelChange::SongList);
+    return added;
+}
+
+Song& Module::insertSong(std::size_t index, std::unique_ptr<Song> song) {
+    if (!song) song = std::make_unique<Song>();
+    if (songs_.empty()) return appendSong(std::move(song));
+    index = std::min(index, songs_.count());
+    Song& added = songs_.insert(std::move(song), index);
+    if (index <= currentSong_) ++currentSong_;
+    notifyChange(ModelChange::SongList);
+    return added;
+}
+
+bool Module::deleteSong(std::size_t index) {
+    if (songs_.count() <= 1 || index >= songs_.count()) return false;
+    // Keep the song alive until the player has moved to the new current song.
+    std::unique_ptr<Song> removed = songs_.release(index);
+    if (index < currentSong_) {
+        setCurrentSong(currentSong_ - 1);
+    } else {
+        setCurrentSong(currentSong_);
+    }
+    return true;
+}
+
+Instrument& Module::instrument(int slot) {
+    return instruments_[static_cast<std::size_t>(std::clamp(slot, 0, kSlots - 1))];
+}
+
+const Instrument& Module::instrument(int slot) const {
+    return instruments_[static_cast<std::size_t>(std::clamp(slot, 0, kSlots - 1))];
+}
+
+SampleData* Module::sampleData(int slot) const {
+    return validSlot(slot) ? samples_[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
+void Module::setSampleData(int slot, std::unique_ptr<SampleData> data) {
+    // The old data's destructor stops its voices under the audio lock.
+    exchangeSampleData(slot, std::move(data));
+}
+
+std::unique_ptr<SampleData> Module::exchangeSampleData(int slot, std::unique_ptr<SampleData> data) {
+    if (!validSlot(slot)) return data;
+    std::unique_ptr<SampleData> old;
+    {
+        AudioLockGuard lock;
+        old = std::exchange(samples_[static_cast<std::size_t>(slot)], std::move(data));
+    }
+    notifyChange(ModelChange::Instrument, slot);
+    return old;
+}
+
+void Module::clearSlot(int slot) {
+    if (!validSlot(slot)) return;
+    setSampleData(slot, nullptr);
+    instruments_[static_cast<std::size_t>(slot)].reset();
+    notifyChange(ModelChange::Instrument, slot);
+}
+
+InstrumentKind Module::kind(int slot) const {
+    if (!validSlot(slot)) return InstrumentKind::Empty;
+    if (instruments_[static_cast<std::size_t>(slot)].isMidi()) return InstrumentKind::Midi;
+    const SampleData* data = sampleData(slot);
+    if (data == nullptr) return InstrumentKind::Empty;
+    if (data->isSynthSound())
+        return static_cast<const SynthSound*>(data)->isHybrid() ? InstrumentKind::Hybrid
+                                                                : InstrumentKind::Synth;
+    return InstrumentKind::Sample;
+}
+
+bool Module::slotInUse(int slot) const {
+    return validSlot(slot) &&
+           (samples_[static_cast<std::size_t>(slot)] != nullptr ||
+            instruments_[static_cast<std::size_t>(slot)].isMidi());
+}
+
+void Module::selectInstrument(int slot) {
+    currentInstrument_ = std::clamp(slot, 0, kSlots - 1);
+    notifyChange(ModelChange::InstrumentSelection, currentInstrument_);
+}
+
+void Module::selectPreviousFree() {
+    for (int slot = currentInstrument_ - 1; slot >= 0; --slot)
+        if (!slotInUse(slot)) return selectInstrument(slot);
+}
+
+void Module::selectNextFree() {
+    for (int slot = currentInstrument_ + 1; slot < kSlots; ++slot)
+        if (!slotInUse(slot)) return selectInstrument(slot);
+}
+
+void Module::selectHighestUsed() {
+    for (int slot = kSlots - 1; slot >= 0; --slot)
+        if (slotInUse(slot)) return selectInstrument(slot);
+}
+
+void Module::setLoopStart(int slot, std::uint32_t start, bool keepEnd) {
+    if (!validSlot(slot)) return;
+    Instrument& target = instrument(slot);
+    const SampleData* data = sampleData(slot);
+    const std::int64_t length = data != nullptr ? data->length() : 0;
+    if (data == nullptr || static_cast<std::int64_t>(start) > length - 4) {
+        target.clearLoop();
+    } else {
+        AudioLockGuard lock;
+        if (target.loopLength() < 4) target.setLoopLengthRaw(static_cast<std::uint32_t>(length));
+        target.setLoopStart(start, keepEnd);
+        if (static_cast<std::int64_t>(target.loopStart()) + target.loopLength() >= length)
+            target.setLoopLengthRaw(static_cast<std::uint32_t>(length - target.loopStart()));
+    }
+    notifyChange(ModelChange::Instrument, slot);
+}
+
+void Module::setLoopLength(int slot, std::uint32_t length) {
+    if (!validSlot(slot)) return;
+    Instrument& target = instrument(slot);
+    const SampleData* data = sampleData(slot);
+    if (data == nullptr || length < 3) {
+        target.clearLoop();
+    } else {
+        const std::int64_t room = std::max<std::int64_t>(
+            0, static_cast<std::int64_t>(data->length()) - target.loopStart());
+        target.setLoopLengthRaw(static_cast<std::uint32_t>(std::min<std::int64_t>(length, room)));
+    }
+    notifyChange(ModelChange::Instrument, slot);
+}
+
+void Module::setLoop(int slot, std::uint32_t start, std::uint32_t length, bool turnOn) {
+    if (!validSlot(slot)) return;
+    Instrument& target = instrument(slot);
+    const SampleData* data = sampleData(slot);
+    const std::uint32_t total = data != nullptr ? data->length() : 0;
+    if (data == nullptr || length < 4 || total < 4) {
+        target.clearLoop();
+    } else {
+        const std::uint32_t newStart = std::min(start, total - 4);
+        target.setLoopStartRaw(newStart);
+        target.setLoopLengthRaw(static_cast<std::uint64_t>(newStart) + length > total
+                                    ? total - newStart
+                                    : length);
+        if (turnOn) target.setFlag(instflag::Loop, true);
+    }
+    notifyChange(ModelChange::Instrument, slot);
+}
+
+std::array<bool, Module::kSlots> Module::slotsNamedByNotes() const {
+    UsedInstrumentMarker marker;
+    marker.walkModule(const_cast<Module&>(*this));
+    return marker.used;
+}
+
+int Module::discardUnusedInstruments(bool ask) {
+    const auto used = slotsNamedByNotes();
+    int cleared = 0;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!slotInUse(slot) || used[static_cast<std::size_t>(slot)]) continue;
+        if (ask && cleared == 0 && !askYesNo("Discard unused instruments?")) return 0;
+        clearSlot(slot);
+        ++cleared;
+    }
+    if (cleared > 0) selectInstrument(currentInstrument_);
+    return cleared;
+}
+
+void Module::squeezeInstruments() {
+    const auto marked = slotsNamedByNotes();
+    std::array<bool, kSlots> taken{};
+    std::array<int, kSlots> map{};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        taken[static_cast<std::size_t>(slot)] = slotInUse(slot) || marked[static_cast<std::size_t>(slot)];
+        map[static_cast<std::size_t>(slot)] = slot;
+    }
+    bool moved = false;
+    for (int slot = 1; slot < kSlots; ++slot) {
+        if (!taken[static_cast<std::size_t>(slot)]) continue;
+        int target = 1;
+        while (target < slot && taken[static_cast<std::size_t>(target)]) ++target;
+        if (target == slot) continue;
+        const auto from = static_cast<std::size_t>(slot);
+        const auto to = static_cast<std::size_t>(target);
+        instruments_[to].copyFrom(instruments_[from]);
+        samples_[to] = std::move(samples_[from]);  // same memory: playing voices are unaffected
+        instruments_[from].reset();
+        taken[from] = false;
+        taken[to] = true;
+        map[from] = target;
+        moved = true;
+        notifyChange(ModelChange::Instrument, target);
+        notifyChange(ModelChange::Instrument, slot);
+    }
+    if (!moved) return;
+    InstrumentRenumberer renumberer(map);
+    renumberer.walkModule(*this);
+}
+
+void Module::setAnnotationShort(std::string_view text) {
+    annotationShort_ = text;
+    notifyChange(ModelChange::Annotation);
+}
+
+void Module::setAnnotationLong(std::string_view text) {
+    annotationLong_ = text;
+    notifyChange(ModelChange::Annotation);
+}
+
+}  // namespace sx

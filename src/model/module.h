@@ -1,0 +1,94 @@
+#pragma once
+// The open module: its songs, the 63 instrument slots they share, and the
+// module annotation.
+
+#include "instrument.h"
+#include "owned_list.h"
+#include "sample_data.h"
+#include "song.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sx {
+
+enum class InstrumentKind { Empty, Sample, Synth, Hybrid, Midi };
+
+class Module {
+public:
+    static constexpr int kSlots = 63;
+
+    // A new module holds one new song unless `withSong` is false (loaders).
+    explicit Module(bool withSong = true);
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Songs.
+    [[nodiscard]] std::size_t songCount() const { return songs_.count(); }
+    [[nodiscard]] Song* song(std::size_t index) const { return songs_.get(index); }
+    [[nodiscard]] const OwnedList<Song>& songs() const { return songs_; }
+    [[nodiscard]] Song& currentSong() const;
+    [[nodiscard]] std::size_t currentSongIndex() const { return currentSong_; }
+    // Clamps, informs the player, re-applies the current instrument.
+    void setCurrentSong(std::size_t index);
+    Song& appendSong(std::unique_ptr<Song> song = nullptr);
+    Song& insertSong(std::size_t index, std::unique_ptr<Song> song = nullptr);
+    // Refused when it is the only song.
+    bool deleteSong(std::size_t index);
+
+    // Instrument slots 0..62.
+    [[nodiscard]] Instrument& instrument(int slot);
+    [[nodiscard]] const Instrument& instrument(int slot) const;
+    [[nodiscard]] SampleData* sampleData(int slot) const;
+    // Replaces the slot's data; the old data is destroyed under the audio lock.
+    void setSampleData(int slot, std::unique_ptr<SampleData> data);
+    // Stores the new data and hands back the old one undestroyed.
+    std::unique_ptr<SampleData> exchangeSampleData(int slot, std::unique_ptr<SampleData> data);
+    // Destroys the slot's data and resets its record.
+    void clearSlot(int slot);
+    [[nodiscard]] InstrumentKind kind(int slot) const;
+    // A slot is in use when it has sound data or a MIDI channel.
+    [[nodiscard]] bool slotInUse(int slot) const;
+
+    // The current instrument (slot index).
+    [[nodiscard]] int currentInstrument() const { return currentInstrument_; }
+    void selectInstrument(int slot);
+    void selectPreviousFree();
+    void selectNextFree();
+    void selectHighestUsed();
+
+    // Loop changes checked against the slot's sample length.
+    void setLoopStart(int slot, std::uint32_t start, bool keepEnd);
+    void setLoopLength(int slot, std::uint32_t length);
+    void setLoop(int slot, std::uint32_t start, std::uint32_t length, bool turnOn);
+
+    // Clears every slot in use that no note names. With `ask`, the first such
+    // slot asks "Discard unused instruments?"; No changes nothing. Returns
+    // the number of slots cleared.
+    int discardUnusedInstruments(bool ask);
+    // Moves used slots down into free ones (slot 0 never moves, and nothing
+    // moves into it) and renumbers the notes.
+    void squeezeInstruments();
+
+    [[nodiscard]] const std::string& annotationShort() const { return annotationShort_; }
+    [[nodiscard]] const std::string& annotationLong() const { return annotationLong_; }
+    void setAnnotationShort(std::string_view text);
+    void setAnnotationLong(std::string_view text);
+
+private:
+    [[nodiscard]] static bool validSlot(int slot) { return slot >= 0 && slot < kSlots; }
+    [[nodiscard]] std::array<bool, kSlots> slotsNamedByNotes() const;
+
+    OwnedList<Song> songs_;
+    std::size_t currentSong_ = 0;
+    std::array<Instrument, kSlots> instruments_;
+    std::array<std::unique_ptr<SampleData>, kSlots> samples_;
+    int currentInstrument_ = 0;
+    std::string annotationShort_;
+    std::string annotationLong_;
+};
+
+}  // namespace sx

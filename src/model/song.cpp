@@ -1,0 +1,310 @@
+#include "song.h"
+
+#include "app/message_sink.h"
+#include "change_notifier.h"
+#include "engine_hooks.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+const std::string kEmptyName;
+}
+
+Song::Song(Empty) { trackVolumes_.fill(64); }
+
+Song::Song() : Song(Empty{}) {
+    blocks_.append(std::make_unique<Block>(64, 4, 1));
+    sequences_.append(std::make_unique<PlayingSequence>(std::vector{SequenceEntry::block(0)}));
+    sections_.push_back(0);
+}
+
+// ---- blocks ----
+
+Block& Song::appendBlock(std::unique_ptr<Block> block) {
+    Block& added = blocks_.append(std::move(block));
+    notifyChange(ModelChange::BlockList);
+    return added;
+}
+
+Block& Song::insertBlock(std::unique_ptr<Block> block, std::size_t index) {
+    auto lock = position_.lock();
+    const bool appended = index >= blocks_.count();
+    Block& added = blocks_.insert(std::move(block), index);
+    if (!appended) renumberAfterBlockInsert(index);
+    notifyChange(ModelChange::BlockList);
+    return added;
+}
+
+void Song::renumberAfterBlockInsert(std::size_t index) {
+    for (PlayingSequence& sequence : sequences_)
+        for (SequenceEntry& entry : sequence.entries())
+            if (entry.kind == SequenceKind::Block && entry.value >= index) ++entry.value;
+}
+
+bool Song::deleteBlock(std::size_t index) {
+    if (blocks_.count() <= 1) {
+        showStatus("Can't delete the last block in memory.");
+        return false;
+    }
+    if (index >= blocks_.count()) return false;
+    auto lock = position_.lock();
+    blocks_.remove(index);
+    renumberAfterBlockDelete(index);
+    position_.clamp();
+    notifyChange(ModelChange::BlockList);
+    return true;
+}
+
+void Song::renumberAfterBlockDelete(std::size_t index) {
+    const auto last = static_cast<std::uint32_t>(blocks_.count() - 1);
+    for (PlayingSequence& sequence : sequences_) {
+        auto& entries = sequence.entries();
+        for (std::size_t at = 0; at < entries.size();) {
+            SequenceEntry& entry = entries[at];
+            if (entry.kind != SequenceKind::Block) {
+                ++at;
+                continue;
+            }
+            if (entry.value == index && entries.size() > 1) {
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+                continue;
+            }
+            if (entry.value > index) --entry.value;
+            entry.value = std::min(entry.value, last);
+            ++at;
+        }
+    }
+}
+
+// ---- playing sequences ----
+
+PlayingSequence& Song::appendPlayingSequence(std::unique_ptr<PlayingSequence> sequence) {
+    PlayingSequence& added = sequences_.append(std::move(sequence));
+    notifyChange(ModelChange::Sequences);
+    return added;
+}
+
+PlayingSequence& Song::insertPlayingSequence(std::unique_ptr<PlayingSequence> sequence,
+                                             std::size_t index) {
+    auto lock = position_.lock();
+    PlayingSequence& added = sequences_.insert(std::move(sequence), index);
+    for (auto& section : sections_)
+        if (section >= index) ++section;
+    notifyChange(ModelChange::Sequences);
+    return added;
+}
+
+bool Song::deletePlayingSequence(std::size_t index) {
+    if (sequences_.count() <= 1 || index >= sequences_.count()) return false;
+    auto lock = position_.lock();
+    sequences_.remove(index);
+    const auto last = static_cast<std::uint32_t>(sequences_.count() - 1);
+    for (auto& section : sections_) {
+        if (section > index) --section;
+        section = std::min(section, last);
+    }
+    position_.clamp();
+    notifyChange(ModelChange::Sequences);
+    return true;
+}
+
+void Song::appendEntry(std::size_t sequence, SequenceEntry entry) {
+    PlayingSequence* target = sequences_.get(sequence);
+    if (target == nullptr) return;
+    auto lock = position_.lock();
+    target->entries().push_back(entry);
+    notifyChange(ModelChange::Sequences);
+}
+
+void Song::insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at) {
+    PlayingSequence* target = sequences_.get(sequence);
+    if (target == nullptr) return;
+    auto lock = position_.lock();
+    auto& entries = target->entries();
+    at = std::min(at, entries.size());
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    if (position_.sequence() == sequence && at <= position_.position())
+        position_.setPosition(position_.position() + 1);
+    notifyChange(ModelChange::Sequences);
+}
+
+bool Song::deleteEntry(std::size_t sequence, std::size_t at) {
+    PlayingSequence* target = sequences_.get(sequence);
+    if (target == nullptr || target->count() <= 1 || at >= target->count()) return false;
+    auto lock = position_.lock();
+    auto& entries = target->entries();
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    if (position_.sequence() == sequence && at < position_.position())
+        position_.setPosition(position_.position() - 1);
+    position_.clamp();
+    notifyChange(ModelChange::Sequences);
+    return true;
+}
+
+// ---- section entries ----
+
+void Song::appendSection(std::uint32_t sequence) {
+    auto lock = position_.lock();
+    sections_.push_back(sequence);
+    notifyChange(ModelChange::Sections);
+}
+
+void Song::insertSection(std::uint32_t sequence, std::size_t at) {
+    auto lock = position_.lock();
+    at = std::min(at, sections_.size());
+    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(at), sequence);
+    if (at <= position_.section()) position_.setSection(position_.section() + 1);
+    notifyChange(ModelChange::Sections);
+}
+
+bool Song::deleteSection(std::size_t at) {
+    if (sections_.size() <= 1 || at >= sections_.size()) return false;
+    auto lock = position_.lock();
+    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (at < position_.section()) position_.setSection(position_.section() - 1);
+    position_.clamp();
+    notifyChange(ModelChange::Sections);
+    return true;
+}
+
+void Song::setSection(std::size_t at, std::uint32_t sequence) {
+    if (at >= sections_.size()) return;
+    auto lock = position_.lock();
+    sections_[at] = sequence;
+    notifyChange(ModelChange::Sections);
+}
+
+// ---- settings ----
+
+void Song::setTempo(int tempo) {
+    tempo_ = static_cast<std::uint16_t>(std::clamp(tempo, 1, 240));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setTicksPerLine(int ticks) {
+    ticksPerLine_ = static_cast<std::int16_t>(std::clamp(ticks, 1, 32));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setLinesPerBeat(int lines) {
+    linesPerBeat_ = static_cast<std::int16_t>(std::clamp(lines, 1, 32));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setBpmMode(bool on) {
+    bpmMode_ = on;
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setPlayTranspose(int semitones) {
+    playTranspose_ = static_cast<std::int16_t>(std::clamp(semitones, -128, 127));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setChannels(std::int64_t channels) {
+    channels_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(channels, 1, 64));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setVolumeAdjust(int percent) {
+    volumeAdjust_ = static_cast<std::int16_t>(std::clamp(percent, 1, 800));
+    if (EngineHooks* hooks = engineHooks()) hooks->mixSettingsChanged(*this);
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setMasterVolume(int volume) {
+    masterVolume_ = static_cast<std::uint16_t>(std::clamp(volume, 1, 64));
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setFlag(std::uint8_t bit, bool on) {
+    bit &= songflag::All;
+    const std::uint8_t before = flags_;
+    flags_ = on ? (flags_ | bit) : (flags_ & ~bit);
+    EngineHooks* hooks = engineHooks();
+    if (hooks != nullptr && before != flags_) {
+        if (bit & songflag::FreePanning) hooks->mixSettingsChanged(*this);
+        if (bit & songflag::GmCompatible) hooks->gmModeChanged(*this, on);
+    }
+    notifyChange(ModelChange::SongSettings);
+}
+
+void Song::setName(std::string_view name) {
+    name_ = name;
+    notifyChange(ModelChange::SongName);
+}
+
+std::uint8_t Song::trackVolume(int track) const {
+    return track >= 0 && track < kTracks ? trackVolumes_[static_cast<std::size_t>(track)] : 0;
+}
+
+// Track settings change during play (player commands), so the display update
+// is posted when the caller is not the main thread.
+void Song::setTrackVolume(int track, int volume) {
+    if (track < 0 || track >= kTracks) return;
+    trackVolumes_[static_cast<std::size_t>(track)] =
+        static_cast<std::uint8_t>(std::clamp(volume, 0, 255));
+    notifyChange(ModelChange::TrackDisplay, track);
+}
+
+std::int8_t Song::trackPan(int track) const {
+    return track >= 0 && track < kTracks ? trackPans_[static_cast<std::size_t>(track)] : 0;
+}
+
+void Song::setTrackPan(int track, int pan) {
+    if (track < 0 || track >= kTracks) return;
+    trackPans_[static_cast<std::size_t>(track)] = static_cast<std::int8_t>(std::clamp(pan, -128, 127));
+    notifyChange(ModelChange::TrackDisplay, track);
+}
+
+const std::string& Song::trackName(int track) const {
+    return track >= 0 && track < kTracks ? trackNames_[static_cast<std::size_t>(track)] : kEmptyName;
+}
+
+void Song::setTrackName(int track, std::string_view name) {
+    if (track < 0 || track >= kTracks) return;
+    trackNames_[static_cast<std::size_t>(track)] = name.substr(0, kMaxTrackNameLength);
+    notifyChange(ModelChange::Track, track);
+}
+
+// ---- MIDI messages ----
+
+MidiMessage& Song::appendMidiMessage(std::unique_ptr<MidiMessage> message) {
+    MidiMessage& added = midiMessages_.append(std::move(message));
+    notifyChange(ModelChange::MidiMessages);
+    return added;
+}
+
+MidiMessage& Song::insertMidiMessage(std::unique_ptr<MidiMessage> message, std::size_t index) {
+    MidiMessage& added = midiMessages_.insert(std::move(message), index);
+    notifyChange(ModelChange::MidiMessages);
+    return added;
+}
+
+bool Song::deleteMidiMessage(std::size_t index) {
+    MidiMessage* message = midiMessages_.get(index);
+    if (message == nullptr) return false;
+    message->acquire();  // wait until the MIDI output is done with it
+    message->release();
+    midiMessages_.remove(index);
+    if (currentMidiMessage_ >= midiMessages_.count() && currentMidiMessage_ > 0)
+        currentMidiMessage_ = midiMessages_.count() == 0 ? 0 : midiMessages_.count() - 1;
+    notifyChange(ModelChange::MidiMessages);
+    return true;
+}
+
+void Song::setCurrentMidiMessage(std::size_t index) {
+    if (index < midiMessages_.count()) currentMidiMessage_ = index;
+}
+
+ControllerCommandSlot& Song::controllerSlot(int index) {
+    return controllers_[static_cast<std::size_t>(std::clamp(index, 0, kControllerSlots - 1))];
+}
+
+const ControllerCommandSlot& Song::controllerSlot(int index) const {
+    return controllers_[static_cast<std::size_t>(std::clamp(index, 0, kControllerSlots - 1))];
+}
+
+}  // namespace sx

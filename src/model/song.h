@@ -1,0 +1,160 @@
+#pragma once
+// A song: its blocks, playing sequences, section sequence, tempo and mixing
+// settings, per-track settings, effect groups, stored MIDI messages,
+// controller command slots and the song position.
+
+#include "block.h"
+#include "effect_groups.h"
+#include "midi_message.h"
+#include "owned_list.h"
+#include "sequences.h"
+#include "song_position.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sx {
+
+namespace songflag {
+inline constexpr std::uint8_t NoSlidesOnFirstTick = 0x02;
+inline constexpr std::uint8_t Stereo = 0x04;
+inline constexpr std::uint8_t FreePanning = 0x08;
+inline constexpr std::uint8_t GmCompatible = 0x10;
+inline constexpr std::uint8_t All = 0x1E;
+}  // namespace songflag
+
+class Song {
+public:
+    static constexpr int kTracks = 64;
+    static constexpr int kControllerSlots = 15;
+    static constexpr std::size_t kMaxTrackNameLength = 80;
+
+    // A new song: one block of 64 lines by 4 tracks, one playing sequence
+    // holding block 0, one section entry 0.
+    Song();
+    // An empty song for loaders, which add blocks and sequences themselves.
+    struct Empty {};
+    explicit Song(Empty);
+    Song(const Song&) = delete;
+    Song& operator=(const Song&) = delete;
+
+    // Blocks.
+    [[nodiscard]] std::size_t blockCount() const { return blocks_.count(); }
+    [[nodiscard]] Block* block(std::size_t index) const { return blocks_.get(index); }
+    [[nodiscard]] const OwnedList<Block>& blocks() const { return blocks_; }
+    Block& appendBlock(std::unique_ptr<Block> block);
+    // Raises every block entry that names index or more.
+    Block& insertBlock(std::unique_ptr<Block> block, std::size_t index);
+    // Refused with "Can't delete the last block in memory." on the status
+    // line when only one block is left. Returns whether it was deleted.
+    bool deleteBlock(std::size_t index);
+
+    // Playing sequences.
+    [[nodiscard]] std::size_t playingSequenceCount() const { return sequences_.count(); }
+    [[nodiscard]] PlayingSequence* playingSequence(std::size_t index) const {
+        return sequences_.get(index);
+    }
+    [[nodiscard]] const OwnedList<PlayingSequence>& playingSequences() const { return sequences_; }
+    PlayingSequence& appendPlayingSequence(std::unique_ptr<PlayingSequence> sequence);
+    PlayingSequence& insertPlayingSequence(std::unique_ptr<PlayingSequence> sequence,
+                                           std::size_t index);
+    bool deletePlayingSequence(std::size_t index);
+
+    // Entries of a playing sequence.
+    void appendEntry(std::size_t sequence, SequenceEntry entry);
+    void insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at);
+    bool deleteEntry(std::size_t sequence, std::size_t at);
+
+    // Section entries.
+    [[nodiscard]] const SectionSequence& sections() const { return sections_; }
+    void appendSection(std::uint32_t sequence);
+    void insertSection(std::uint32_t sequence, std::size_t at);
+    bool deleteSection(std::size_t at);
+    void setSection(std::size_t at, std::uint32_t sequence);
+    // For loaders: replaces all section entries.
+    void setSections(SectionSequence sections) { sections_ = std::move(sections); }
+
+    // Tempo and mixing settings; each setter clamps to the field's range.
+    [[nodiscard]] std::uint16_t tempo() const { return tempo_; }
+    void setTempo(int tempo);
+    [[nodiscard]] std::int16_t ticksPerLine() const { return ticksPerLine_; }
+    void setTicksPerLine(int ticks);
+    [[nodiscard]] std::int16_t linesPerBeat() const { return linesPerBeat_; }
+    void setLinesPerBeat(int lines);
+    [[nodiscard]] bool bpmMode() const { return bpmMode_; }
+    void setBpmMode(bool on);
+    [[nodiscard]] std::int16_t playTranspose() const { return playTranspose_; }
+    void setPlayTranspose(int semitones);
+    [[nodiscard]] std::uint32_t channels() const { return channels_; }
+    void setChannels(std::int64_t channels);
+    [[nodiscard]] std::int16_t volumeAdjust() const { return volumeAdjust_; }
+    void setVolumeAdjust(int percent);
+    [[nodiscard]] std::uint16_t masterVolume() const { return masterVolume_; }
+    void setMasterVolume(int volume);
+
+    [[nodiscard]] std::uint8_t flags() const { return flags_; }
+    [[nodiscard]] bool flag(std::uint8_t bit) const { return (flags_ & bit) != 0; }
+    void setFlag(std::uint8_t bit, bool on);
+    // For loaders: all flags at once, without engine side effects.
+    void setFlags(std::uint8_t flags) { flags_ = flags & songflag::All; }
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void setName(std::string_view name);
+
+    // Per-track settings.
+    [[nodiscard]] std::uint8_t trackVolume(int track) const;
+    void setTrackVolume(int track, int volume);
+    [[nodiscard]] std::int8_t trackPan(int track) const;
+    void setTrackPan(int track, int pan);
+    [[nodiscard]] const std::string& trackName(int track) const;
+    void setTrackName(int track, std::string_view name);
+
+    // Stored MIDI messages.
+    [[nodiscard]] const OwnedList<MidiMessage>& midiMessages() const { return midiMessages_; }
+    MidiMessage& appendMidiMessage(std::unique_ptr<MidiMessage> message);
+    MidiMessage& insertMidiMessage(std::unique_ptr<MidiMessage> message, std::size_t index);
+    bool deleteMidiMessage(std::size_t index);
+    [[nodiscard]] std::size_t currentMidiMessage() const { return currentMidiMessage_; }
+    void setCurrentMidiMessage(std::size_t index);
+
+    // Effect groups and the track map.
+    [[nodiscard]] EffectGroupSet& effectGroups() { return effectGroups_; }
+    [[nodiscard]] const EffectGroupSet& effectGroups() const { return effectGroups_; }
+
+    // Controller command slots for commands 0x31..0x3F.
+    [[nodiscard]] ControllerCommandSlot& controllerSlot(int index);
+    [[nodiscard]] const ControllerCommandSlot& controllerSlot(int index) const;
+
+    [[nodiscard]] SongPosition& position() const { return position_; }
+
+private:
+    void renumberAfterBlockInsert(std::size_t index);
+    void renumberAfterBlockDelete(std::size_t index);
+
+    OwnedList<Block> blocks_;
+    OwnedList<PlayingSequence> sequences_;
+    SectionSequence sections_;
+    std::uint16_t tempo_ = 125;
+    std::int16_t ticksPerLine_ = 6;
+    std::int16_t linesPerBeat_ = 4;
+    bool bpmMode_ = true;
+    std::int16_t playTranspose_ = 0;
+    std::uint32_t channels_ = 4;
+    std::int16_t volumeAdjust_ = 100;
+    std::uint16_t masterVolume_ = 64;
+    std::uint8_t flags_ = 0;
+    std::string name_ = "<unnamed>";
+    std::array<std::uint8_t, kTracks> trackVolumes_{};
+    std::array<std::int8_t, kTracks> trackPans_{};
+    std::array<std::string, kTracks> trackNames_;
+    OwnedList<MidiMessage> midiMessages_;
+    std::size_t currentMidiMessage_ = 0;
+    EffectGroupSet effectGroups_;
+    std::array<ControllerCommandSlot, kControllerSlots> controllers_{};
+    mutable SongPosition position_{*this};
+};
+
+}  // namespace sx

@@ -1,0 +1,198 @@
+#include "model/change_notifier.h"
+#include "model/engine_hooks.h"
+#include "model/module.h"
+#include "model/module_visitor.h"
+#include "model/synth_sound.h"
+#include "platform/main_thread.h"
+#include "recording_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace sx {
+namespace {
+
+std::unique_ptr<SampleData> sample(std::uint32_t frames = 100) {
+    return std::make_unique<SampleData>(frames, false, false);
+}
+
+TEST(ModuleSongs, DeletionAndCurrentSongRules) {
+    Module module;
+    module.appendSong();
+    module.appendSong();
+    module.song(2)->setName("third");
+    module.setCurrentSong(2);
+    module.deleteSong(0);  // before the current song: the index follows it
+    EXPECT_EQ(module.currentSongIndex(), 1u);
+    EXPECT_EQ(module.currentSong().name(), "third");
+    module.deleteSong(1);  // the current song itself: the index is clamped
+    EXPECT_EQ(module.currentSongIndex(), 0u);
+    EXPECT_FALSE(module.deleteSong(0));
+    EXPECT_EQ(module.songCount(), 1u);
+
+    module.insertSong(0);  // at the current index: it moves up
+    EXPECT_EQ(module.currentSongIndex(), 1u);
+    module.setCurrentSong(99);
+    EXPECT_EQ(module.currentSongIndex(), 1u);
+
+    Module empty(false);
+    empty.insertSong(5);
+    EXPECT_EQ(empty.currentSongIndex(), 0u);
+    EXPECT_EQ(empty.songCount(), 1u);
+}
+
+TEST(ModuleSlots, FreeAndUsedSlotSelection) {
+    Module module;
+    module.setSampleData(0, sample());
+    module.setSampleData(1, sample());
+    module.instrument(3).setMidiChannel(2);
+    module.selectInstrument(1);
+    module.selectNextFree();
+    EXPECT_EQ(module.currentInstrument(), 2);
+    module.selectInstrument(1);
+    module.selectPreviousFree();  // slot 0 is used: nothing found
+    EXPECT_EQ(module.currentInstrument(), 1);
+    module.selectHighestUsed();
+    EXPECT_EQ(module.currentInstrument(), 3);
+    EXPECT_EQ(module.kind(3), InstrumentKind::Midi);
+    EXPECT_EQ(module.kind(0), InstrumentKind::Sample);
+    EXPECT_EQ(module.kind(2), InstrumentKind::Empty);
+    module.setSampleData(4, std::make_unique<SynthSound>());
+    EXPECT_EQ(module.kind(4), InstrumentKind::Synth);
+    auto hybrid = std::make_unique<SynthSound>();
+    hybrid->setLength(10);
+    module.setSampleData(5, std::move(hybrid));
+    EXPECT_EQ(module.kind(5), InstrumentKind::Hybrid);
+}
+
+TEST(ModuleSlots, SqueezeMovesUsedSlotsDownAndRenumbersNotes) {
+    Module module;
+    Block& block = *module.currentSong().block(0);
+    block.note(0, 0) = {13, 2};
+    block.note(1, 0) = {14, 6};
+    block.note(2, 1) = {15, 10};
+    module.instrument(5).setName("six");
+    module.setSampleData(9, sample(42));
+    module.squeezeInstruments();
+    EXPECT_EQ(block.note(0, 0).instrument, 2);
+    EXPECT_EQ(block.note(1, 0).instrument, 3);
+    EXPECT_EQ(block.note(2, 1).instrument, 4);
+    EXPECT_EQ(module.instrument(2).name(), "six");
+    EXPECT_EQ(module.instrument(2).slot(), 2u);
+    ASSERT_NE(module.sampleData(3), nullptr);
+    EXPECT_EQ(module.sampleData(3)->length(), 42u);
+    EXPECT_EQ(module.sampleData(9), nullptr);
+    EXPECT_EQ(module.instrument(5).name(), "");
+    EXPECT_FALSE(module.slotInUse(0));  // slot 0 is never a target
+}
+
+TEST(ModuleSlots, DiscardUnusedAsksOnceAndNoKeepsEverything) {
+    test::SinkScope scope;
+    Module module;
+    module.currentSong().block(0)->note(0, 0) = {1, 1};
+    module.setSampleData(0, sample());
+    module.setSampleData(1, sample());
+    module.setSampleData(2, sample());
+    scope.sink.answer = MessageResult::No;
+    EXPECT_EQ(module.discardUnusedInstruments(true), 0);
+    EXPECT_TRUE(module.slotInUse(1));
+    ASSERT_EQ(scope.sink.shown.size(), 1u);
+    EXPECT_EQ(scope.sink.shown[0].text, "Discard unused instruments?");
+    EXPECT_EQ(scope.sink.shown[0].title, "Sonorix Message");
+    scope.sink.answer = MessageResult::Yes;
+    EXPECT_EQ(module.discardUnusedInstruments(true), 2);
+    EXPECT_EQ(scope.sink.shown.size(), 2u);
+    EXPECT_TRUE(module.slotInUse(0));
+    EXPECT_FALSE(module.slotInUse(1));
+    EXPECT_FALSE(module.slotInUse(2));
+}
+
+TEST(ModuleVisitor, CurrentInstrumentFollowsEachTrackAndRectanglesClip) {
+    struct Recorder final : ModuleVisitor {
+        std::vector<int> seen;
+        int cells = 0;
+        void onNote(NoteCell&) override { seen.push_back(currentInstrument); }
+        void onCell(NoteCell&, CommandCell&) override { ++cells; }
+    };
+    Block block(3, 2, 2);
+    block.note(1, 0).instrument = 4;
+    block.note(0, 1).instrument = 7;
+    Recorder recorder;
+    recorder.walkBlock(block);
+    EXPECT_EQ(recorder.seen, (std::vector<int>{0, 4, 4, 7, 7, 7}));
+    EXPECT_EQ(recorder.cells, 12);
+    Recorder clipped;
+    clipped.walkRectangle(block, 1, 1, 10, 10);
+    EXPECT_EQ(clipped.seen, (std::vector<int>{0, 0}));
+}
+
+// Records what the engine is told, as the player will be.
+class RecordingHooks final : public EngineHooks {
+public:
+    int locks = 0;
+    int unlocks = 0;
+    std::vector<const void*> stopped;
+    int songChanges = 0;
+    int mixChanges = 0;
+    std::vector<bool> gm;
+    int routing = 0;
+    void lockAudio() override { ++locks; }
+    void unlockAudio() override { ++unlocks; }
+    void stopVoicesUsing(const void* begin, std::size_t) override { stopped.push_back(begin); }
+    void currentSongChanged(Song&) override { ++songChanges; }
+    void mixSettingsChanged(Song&) override { ++mixChanges; }
+    void gmModeChanged(Song&, bool on) override { gm.push_back(on); }
+    void midiRoutingChanged() override { ++routing; }
+};
+
+TEST(EngineHooks, ReplacedSampleMemoryStopsItsVoicesUnderTheLock) {
+    RecordingHooks hooks;
+    setEngineHooks(&hooks);
+    {
+        Module module;
+        module.setSampleData(0, sample());
+        const void* old = module.sampleData(0)->channelData(0);
+        module.setSampleData(0, sample());
+        ASSERT_EQ(hooks.stopped.size(), 1u);
+        EXPECT_EQ(hooks.stopped[0], old);
+        const void* before = module.sampleData(0)->channelData(0);
+        module.sampleData(0)->setLength(200);
+        EXPECT_EQ(hooks.stopped.back(), before);
+        module.setCurrentSong(0);
+        module.currentSong().setFlag(songflag::GmCompatible, true);
+        module.currentSong().setFlag(songflag::FreePanning, true);
+        module.instrument(2).setMidiChannel(1);
+    }
+    setEngineHooks(nullptr);
+    EXPECT_EQ(hooks.locks, hooks.unlocks);
+    EXPECT_GT(hooks.locks, 0);
+    EXPECT_EQ(hooks.songChanges, 1);
+    EXPECT_EQ(hooks.gm, std::vector<bool>{true});
+    EXPECT_EQ(hooks.mixChanges, 1);
+    EXPECT_EQ(hooks.routing, 1);
+}
+
+TEST(ChangeNotifier, SentOnTheMainThreadAndPostedFromOthers) {
+    struct Recorder final : ChangeObserver {
+        std::vector<std::pair<ModelChange, int>> sent, queued;
+        std::mutex mutex;
+        void changed(ModelChange what, int index) override { sent.emplace_back(what, index); }
+        void posted(ModelChange what, int index) override {
+            std::lock_guard lock(mutex);
+            queued.emplace_back(what, index);
+        }
+    } recorder;
+    (void)platform::isMainThread();
+    setChangeObserver(&recorder);
+    Song song;
+    song.setTrackVolume(5, 30);
+    std::thread([&] { song.setTrackPan(6, -10); }).join();
+    setChangeObserver(nullptr);
+    EXPECT_EQ(recorder.sent, (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5}}));
+    EXPECT_EQ(recorder.queued, (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 6}}));
+}
+
+}  // namespace
+}  // namespace sx
