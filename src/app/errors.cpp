@@ -23,16 +23,20 @@ struct CodeText {
     std::uint32_t code;
     std::string_view text;
 };
-}  // namespace
+} // namespace
 
-std::string SX_Error::text() const { return std::string(kUnspecified); }
+std::string SX_Error::text() const {
+    return std::string(kUnspecified);
+}
 
 MessageResult SX_Error::report() const {
     return showMessage(
         Message{text(), std::string(kErrorTitle), MessageIcon::Error, MessageButtons::Ok});
 }
 
-std::string SX_Error_Nomem::text() const { return "Out of memory!"; }
+std::string SX_Error_Nomem::text() const {
+    return "Out of memory!";
+}
 
 SX_Error_Sys::SX_Error_Sys() : code_(errno) {}
 
@@ -57,14 +61,13 @@ std::string_view SX_Error_DSound::codeText(std::int32_t code) {
     // the audio layer's table has always been read.
     static constexpr CodeText low[] = {{0x8007000E, "Out of memory"},
                                        {0x80004001, "Unsupported function called"}};
-    static constexpr CodeText high[] = {
-        {0x8878001E, "The requested control is not available"},
-        {0x88780032, "Invalid call"},
-        {0x88780046, "Priority level too low"},
-        {0x88780064, "The specified wave format is not supported"},
-        {0x88780078, "No sound driver is available for use"},
-        {0x88780082, "Object already initialized"},
-        {0x88780096, "The buffer memory has been lost"}};
+    static constexpr CodeText high[] = {{0x8878001E, "The requested control is not available"},
+                                        {0x88780032, "Invalid call"},
+                                        {0x88780046, "Priority level too low"},
+                                        {0x88780064, "The specified wave format is not supported"},
+                                        {0x88780078, "No sound driver is available for use"},
+                                        {0x88780082, "Object already initialized"},
+                                        {0x88780096, "The buffer memory has been lost"}};
     static constexpr CodeText middle[] = {{0x8878000A, "Resource already in use"},
                                           {0x80070057, "Invalid parameter"}};
 
@@ -100,8 +103,12 @@ std::string SX_Error_File::text() const {
     return text;
 }
 
-std::string SX_Error_MIDIOut::text() const { return multimediaText(systemText_); }
+std::string SX_Error_MIDIOut::text() const {
+    return multimediaText(systemText_);
+}
 
-std::string SX_Error_WaveIn::text() const { return multimediaText(systemText_); }
+std::string SX_Error_WaveIn::text() const {
+    return multimediaText(systemText_);
+}
 
-}  // namespace sx
+} // namespace sx

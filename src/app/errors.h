@@ -34,7 +34,7 @@ private:
 // A system call failed: carries errno as it was when the object was built.
 class SX_Error_Sys : public SX_Error {
 public:
-    SX_Error_Sys();  // captures errno
+    SX_Error_Sys(); // captures errno
     explicit SX_Error_Sys(int code) : code_(code) {}
     [[nodiscard]] std::string text() const override;
     [[nodiscard]] int code() const { return code_; }
@@ -145,4 +145,4 @@ template <typename Action> bool guardedRun(Action&& action) {
     }
 }
 
-}  // namespace sx
+} // namespace sx

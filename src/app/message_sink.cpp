@@ -37,7 +37,7 @@ StderrSink& defaultSink() {
 
 std::atomic<MessageSink*> currentSink{nullptr};
 
-}  // namespace
+} // namespace
 
 MessageSink& messageSink() {
     MessageSink* sink = currentSink.load(std::memory_order_acquire);
@@ -59,15 +59,16 @@ MessageResult showMessage(const Message& message) {
 
 bool askYesNo(std::string_view question) {
     return showMessage(Message{std::string(question), std::string(kMessageTitle),
-                               MessageIcon::Question, MessageButtons::YesNo}) ==
-           MessageResult::Yes;
+                               MessageIcon::Question, MessageButtons::YesNo}) == MessageResult::Yes;
 }
 
-void showStatus(std::string_view text) { messageSink().status(text); }
+void showStatus(std::string_view text) {
+    messageSink().status(text);
+}
 
 void reportBug(std::string_view text) {
-    showMessage(
-        Message{std::string(text), std::string(kErrorTitle), MessageIcon::Error, MessageButtons::Ok});
+    showMessage(Message{std::string(text), std::string(kErrorTitle), MessageIcon::Error,
+                        MessageButtons::Ok});
 }
 
-}  // namespace sx
+} // namespace sx

@@ -65,4 +65,4 @@ private:
     MessageSink* previous_;
 };
 
-}  // namespace sx
+} // namespace sx

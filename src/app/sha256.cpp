@@ -16,13 +16,15 @@ constexpr std::array<std::uint32_t, 64> kRound = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
-}  // namespace
+} // namespace
 
 Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
-             0x5be0cd19} {}
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::block(const std::uint8_t* data) {
     std::array<std::uint32_t, 64> w{};
@@ -73,7 +75,8 @@ void Sha256::update(std::span<const std::uint8_t> bytes) {
         block(buffer_.data());
         buffered_ = 0;
     }
-    for (; at + 64 <= bytes.size(); at += 64) block(bytes.data() + at);
+    for (; at + 64 <= bytes.size(); at += 64)
+        block(bytes.data() + at);
     buffered_ = bytes.size() - at;
     if (buffered_ > 0) std::memcpy(buffer_.data(), bytes.data() + at, buffered_);
 }
@@ -83,13 +86,15 @@ std::array<std::uint8_t, 32> Sha256::finish() {
     std::uint8_t pad[72] = {0x80};
     const std::size_t padLength = (buffered_ < 56 ? 56 : 120) - buffered_;
     std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     update({pad, padLength});
     update({length, 8});
     std::array<std::uint8_t, 32> digest{};
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)
-            digest[static_cast<std::size_t>(i * 4 + j)] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
+            digest[static_cast<std::size_t>(i * 4 + j)] =
+                static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
     return digest;
 }
 
@@ -109,4 +114,4 @@ std::string Sha256::hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -28,4 +28,4 @@ private:
     std::uint64_t totalBytes_ = 0;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -22,8 +22,8 @@ std::string WarningList::text() const {
 
 void WarningList::show() const {
     if (warnings_.empty()) return;
-    showMessage(Message{text(), std::string(kWarningTitle), MessageIcon::Warning,
-                        MessageButtons::Ok});
+    showMessage(
+        Message{text(), std::string(kWarningTitle), MessageIcon::Warning, MessageButtons::Ok});
 }
 
-}  // namespace sx
+} // namespace sx

@@ -26,4 +26,4 @@ private:
     std::vector<std::string> warnings_;
 };
 
-}  // namespace sx
+} // namespace sx

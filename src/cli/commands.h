@@ -12,4 +12,4 @@ using Arguments = std::span<const std::string_view>;
 // Each returns the process exit code.
 int runDump(Arguments args);
 
-}  // namespace sx::cli
+} // namespace sx::cli

@@ -17,4 +17,4 @@ int runDump(Arguments args) {
     return 2;
 }
 
-}  // namespace sx::cli
+} // namespace sx::cli

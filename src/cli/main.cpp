@@ -25,11 +25,12 @@ constexpr Command kCommands[] = {
 int usage() {
     std::fprintf(stderr, "usage: sonorix-cli COMMAND [ARGS]\ncommands:\n");
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()), command.usage.data());
+        std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()),
+                     command.usage.data());
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     sx::platform::markMainThread();

@@ -37,9 +37,12 @@ namespace {
 
 const char* sequenceKindName(SequenceKind kind) {
     switch (kind) {
-    case SequenceKind::Block: return "block";
-    case SequenceKind::Stop: return "stop";
-    case SequenceKind::GotoPosition: return "goto";
+    case SequenceKind::Block:
+        return "block";
+    case SequenceKind::Stop:
+        return "stop";
+    case SequenceKind::GotoPosition:
+        return "goto";
     }
     return "block";
 }
@@ -67,16 +70,14 @@ Json dumpBlock(const Block& block) {
         }
         pages.push_back(std::move(lines));
     }
-    return Json{{"name", block.name()},
-                {"lines", block.lines()},
-                {"tracks", block.tracks()},
-                {"pages", block.pages()},
-                {"notes", std::move(notes)},
-                {"commands", std::move(pages)}};
+    return Json{{"name", block.name()},      {"lines", block.lines()},
+                {"tracks", block.tracks()},  {"pages", block.pages()},
+                {"notes", std::move(notes)}, {"commands", std::move(pages)}};
 }
 
 Json dumpSong(const Song& song) {
-    Json volumes = Json::array(), pans = Json::array(), names = Json::array(), groups = Json::array();
+    Json volumes = Json::array(), pans = Json::array(), names = Json::array(),
+         groups = Json::array();
     for (int track = 0; track < Song::kTracks; ++track) {
         volumes.push_back(song.trackVolume(track));
         pans.push_back(song.trackPan(track));
@@ -84,7 +85,8 @@ Json dumpSong(const Song& song) {
         groups.push_back(song.effectGroups().trackGroup(track));
     }
     Json blocks = Json::array();
-    for (const Block& block : song.blocks()) blocks.push_back(dumpBlock(block));
+    for (const Block& block : song.blocks())
+        blocks.push_back(dumpBlock(block));
 
     Json sequences = Json::array();
     for (const PlayingSequence& sequence : song.playingSequences()) {
@@ -144,7 +146,8 @@ Json dumpSong(const Song& song) {
 
 Json programBytes(const SynthSound::Program& program, std::uint32_t length) {
     Json bytes = Json::array();
-    for (std::uint32_t i = 0; i < length && i < program.size(); ++i) bytes.push_back(program[i]);
+    for (std::uint32_t i = 0; i < length && i < program.size(); ++i)
+        bytes.push_back(program[i]);
     return bytes;
 }
 
@@ -164,14 +167,16 @@ Json dumpSound(const Module& module, int slot) {
                {"sha256", sampleSha256(*data)}};
     if (synth != nullptr) {
         sound["volumeProgram"] = programBytes(synth->volumeProgram(), synth->volumeProgramLength());
-        sound["waveformProgram"] = programBytes(synth->waveformProgram(), synth->waveformProgramLength());
+        sound["waveformProgram"] =
+            programBytes(synth->waveformProgram(), synth->waveformProgramLength());
         sound["volumeSpeed"] = synth->volumeSpeed();
         sound["waveformSpeed"] = synth->waveformSpeed();
         Json waveforms = Json::array();
         for (std::size_t i = 0; i < synth->waveformCount(); ++i) {
             const Waveform& waveform = *synth->waveform(i);
             Json bytes = Json::array();
-            for (std::uint32_t at = 0; at < waveform.bytes(); ++at) bytes.push_back(waveform.data[at]);
+            for (std::uint32_t at = 0; at < waveform.bytes(); ++at)
+                bytes.push_back(waveform.data[at]);
             waveforms.push_back({{"words", waveform.words}, {"data", std::move(bytes)}});
         }
         sound["waveforms"] = std::move(waveforms);
@@ -199,20 +204,23 @@ Json dumpInstrument(const Module& module, int slot) {
                 {"sound", dumpSound(module, slot)}};
 }
 
-}  // namespace
+} // namespace
 
 Json dumpModule(const Module& module, const std::vector<std::string>& warnings) {
     Json songs = Json::array();
-    for (const Song& song : module.songs()) songs.push_back(dumpSong(song));
+    for (const Song& song : module.songs())
+        songs.push_back(dumpSong(song));
     Json instruments = Json::array();
-    for (int slot = 0; slot < Module::kSlots; ++slot) instruments.push_back(dumpInstrument(module, slot));
-    return Json{{"format", "sonorix-dump-1"},
-                {"currentSong", module.currentSongIndex()},
-                {"currentInstrument", module.currentInstrument()},
-                {"annotation", {{"short", module.annotationShort()}, {"long", module.annotationLong()}}},
-                {"warnings", warnings},
-                {"songs", std::move(songs)},
-                {"instruments", std::move(instruments)}};
+    for (int slot = 0; slot < Module::kSlots; ++slot)
+        instruments.push_back(dumpInstrument(module, slot));
+    return Json{
+        {"format", "sonorix-dump-1"},
+        {"currentSong", module.currentSongIndex()},
+        {"currentInstrument", module.currentInstrument()},
+        {"annotation", {{"short", module.annotationShort()}, {"long", module.annotationLong()}}},
+        {"warnings", warnings},
+        {"songs", std::move(songs)},
+        {"instruments", std::move(instruments)}};
 }
 
-}  // namespace sx
+} // namespace sx

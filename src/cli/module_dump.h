@@ -13,7 +13,8 @@ class Module;
 class SampleData;
 class MidiMessage;
 
-nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::string>& warnings = {});
+nlohmann::ordered_json dumpModule(const Module& module,
+                                  const std::vector<std::string>& warnings = {});
 
 // The fingerprint of a sample: its values as signed 16-bit little-endian
 // numbers (8-bit data as value × 256), all frames of channel 0, then all of
@@ -21,4 +22,4 @@ nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::s
 std::string sampleSha256(const SampleData& data);
 std::string midiMessageSha256(const MidiMessage& message);
 
-}  // namespace sx
+} // namespace sx

@@ -4,9 +4,9 @@
 
 #include "app/errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -29,4 +29,4 @@ template <typename T> std::vector<T> allocateVector(std::size_t n) {
     }
 }
 
-}  // namespace sx
+} // namespace sx

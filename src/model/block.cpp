@@ -51,7 +51,7 @@ std::vector<Cell> resizedGrid(const std::vector<Cell>& old, int oldLines, int ol
     return grid;
 }
 
-}  // namespace
+} // namespace
 
 Block::Block(int lines, int tracks, int pages)
     : lines_(std::clamp(lines, 1, kMaxLines)), tracks_(std::clamp(tracks, 1, kMaxTracks)) {
@@ -59,7 +59,8 @@ Block::Block(int lines, int tracks, int pages)
     notes_ = allocateVector<NoteCell>(cells);
     const int pageCount = std::clamp(pages, 1, kMaxPages);
     pages_.reserve(static_cast<std::size_t>(pageCount));
-    for (int page = 0; page < pageCount; ++page) pages_.push_back(allocateVector<CommandCell>(cells));
+    for (int page = 0; page < pageCount; ++page)
+        pages_.push_back(allocateVector<CommandCell>(cells));
 }
 
 NoteCell& Block::note(int line, int track) {
@@ -97,7 +98,8 @@ void Block::resize(int lines, int tracks) {
     auto notes = resizedGrid(notes_, lines_, tracks_, lines, tracks);
     std::vector<std::vector<CommandCell>> pages;
     pages.reserve(pages_.size());
-    for (const auto& page : pages_) pages.push_back(resizedGrid(page, lines_, tracks_, lines, tracks));
+    for (const auto& page : pages_)
+        pages.push_back(resizedGrid(page, lines_, tracks_, lines, tracks));
 
     notes_ = std::move(notes);
     pages_ = std::move(pages);
@@ -113,8 +115,10 @@ void Block::setPages(int n) {
     }
     const std::size_t cells = static_cast<std::size_t>(lines_) * tracks_;
     std::vector<std::vector<CommandCell>> added;
-    for (int page = pages(); page < n; ++page) added.push_back(allocateVector<CommandCell>(cells));
-    for (auto& page : added) pages_.push_back(std::move(page));
+    for (int page = pages(); page < n; ++page)
+        added.push_back(allocateVector<CommandCell>(cells));
+    for (auto& page : added)
+        pages_.push_back(std::move(page));
 }
 
 std::uint8_t Block::lastInstrumentAtOrAbove(int line, int track) const {
@@ -126,4 +130,4 @@ std::uint8_t Block::lastInstrumentAtOrAbove(int line, int track) const {
     return 0;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -64,4 +64,4 @@ private:
     std::string name_;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -10,13 +10,20 @@ std::string noteText(std::uint8_t value) {
                                                           "F#", "G-", "G#", "A-", "A#", "B-"};
     static constexpr const char* octaves = "123456789AB";
     switch (value) {
-    case note::Empty: return "---";
-    case note::Off: return "STP";
-    case note::Default: return "DEF";
-    case note::Rate11k: return "11k";
-    case note::Rate22k: return "22k";
-    case note::Rate44k: return "44k";
-    default: break;
+    case note::Empty:
+        return "---";
+    case note::Off:
+        return "STP";
+    case note::Default:
+        return "DEF";
+    case note::Rate11k:
+        return "11k";
+    case note::Rate22k:
+        return "22k";
+    case note::Rate44k:
+        return "44k";
+    default:
+        break;
     }
     if (value > note::LastValid) return "???";
     const int index = value - 1;
@@ -39,4 +46,4 @@ std::string cellText(const NoteCell& noteCell, const CommandCell& commandCell) {
     return buffer;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -11,17 +11,17 @@ namespace sx {
 namespace note {
 inline constexpr std::uint8_t Empty = 0;
 inline constexpr std::uint8_t LastPitch = 127;
-inline constexpr std::uint8_t Off = 128;       // "STP"
-inline constexpr std::uint8_t Default = 129;   // play at the instrument's default pitch
+inline constexpr std::uint8_t Off = 128;     // "STP"
+inline constexpr std::uint8_t Default = 129; // play at the instrument's default pitch
 inline constexpr std::uint8_t Rate11k = 130;
 inline constexpr std::uint8_t Rate22k = 131;
 inline constexpr std::uint8_t Rate44k = 132;
 inline constexpr std::uint8_t LastValid = 132;
-}  // namespace note
+} // namespace note
 
 struct NoteCell {
     std::uint8_t note = 0;
-    std::uint8_t instrument = 0;  // 0 = none, 1..63 = slot index + 1
+    std::uint8_t instrument = 0; // 0 = none, 1..63 = slot index + 1
     bool operator==(const NoteCell&) const = default;
 };
 
@@ -59,4 +59,4 @@ std::string noteText(std::uint8_t note);
 // argument in hexadecimal ("%s %2X%02X%04X").
 std::string cellText(const NoteCell& noteCell, const CommandCell& commandCell);
 
-}  // namespace sx
+} // namespace sx

@@ -10,7 +10,9 @@ namespace {
 std::atomic<ChangeObserver*> observer{nullptr};
 }
 
-ChangeObserver* setChangeObserver(ChangeObserver* next) { return observer.exchange(next); }
+ChangeObserver* setChangeObserver(ChangeObserver* next) {
+    return observer.exchange(next);
+}
 
 void notifyChange(ModelChange what, int index) {
     ChangeObserver* current = observer.load(std::memory_order_acquire);
@@ -22,4 +24,4 @@ void notifyChange(ModelChange what, int index) {
     }
 }
 
-}  // namespace sx
+} // namespace sx

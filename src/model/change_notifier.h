@@ -14,10 +14,10 @@ enum class ModelChange {
     Block,
     Sequences,
     Sections,
-    Instrument,    // index: slot
+    Instrument, // index: slot
     InstrumentSelection,
-    Track,         // index: track
-    TrackDisplay,  // track volume or pan changed on the main thread; index: track
+    Track,        // index: track
+    TrackDisplay, // track volume or pan changed on the main thread; index: track
     EffectGroups,
     MidiMessages,
     Annotation,
@@ -37,4 +37,4 @@ ChangeObserver* setChangeObserver(ChangeObserver* observer);
 // Reports a change: sent on the main thread, posted from any other.
 void notifyChange(ModelChange what, int index = -1);
 
-}  // namespace sx
+} // namespace sx

@@ -59,11 +59,13 @@ std::string EffectGroup::filterText() const {
 bool EffectGroup::operator==(const EffectGroup& other) const {
     return name == other.name && echoType == other.echoType && echoDepth == other.echoDepth &&
            echoRate == other.echoRate && stereoSeparation == other.stereoSeparation &&
-           filterOn == other.filterOn && filterType == other.filterType &&
-           cutoff == other.cutoff && resonance == other.resonance;
+           filterOn == other.filterOn && filterType == other.filterType && cutoff == other.cutoff &&
+           resonance == other.resonance;
 }
 
-EffectGroupSet::EffectGroupSet() { groups_.emplace_back().setName("Global Effects"); }
+EffectGroupSet::EffectGroupSet() {
+    groups_.emplace_back().setName("Global Effects");
+}
 
 void EffectGroupSet::insert(std::size_t index, std::string_view name) {
     if (index >= groups_.size()) {
@@ -115,4 +117,4 @@ void EffectGroupSet::setTrackGroup(int track, std::size_t group) {
         group < groups_.size() && group < 256 ? static_cast<std::uint8_t>(group) : 0;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -21,8 +21,8 @@ struct EffectGroup {
 
     std::string name;
     EchoType echoType = EchoType::None;
-    std::uint16_t echoDepth = 2;   // right shift of the fed-back signal, 1..6
-    std::uint16_t echoRate = 300;  // delay in ms
+    std::uint16_t echoDepth = 2;  // right shift of the fed-back signal, 1..6
+    std::uint16_t echoRate = 300; // delay in ms
     std::int8_t stereoSeparation = 0;
 
     bool filterOn = false;
@@ -30,7 +30,7 @@ struct EffectGroup {
     FilterType filterType = FilterType::LowPass;
     std::uint32_t cutoff = kDefaultCutoff;
     double q = kDefaultQ;
-    std::uint32_t resonance = 0;  // 0..4095
+    std::uint32_t resonance = 0; // 0..4095
 
     void setName(std::string_view text) { name = text.substr(0, kMaxNameLength); }
     void setEchoType(EchoType type) { echoType = type; }
@@ -93,4 +93,4 @@ private:
     std::size_t selected_ = 0;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -8,8 +8,12 @@ namespace {
 std::atomic<EngineHooks*> current{nullptr};
 }
 
-EngineHooks* engineHooks() { return current.load(std::memory_order_acquire); }
-EngineHooks* setEngineHooks(EngineHooks* hooks) { return current.exchange(hooks); }
+EngineHooks* engineHooks() {
+    return current.load(std::memory_order_acquire);
+}
+EngineHooks* setEngineHooks(EngineHooks* hooks) {
+    return current.exchange(hooks);
+}
 
 AudioLockGuard::AudioLockGuard() : hooks_(engineHooks()) {
     if (hooks_ != nullptr) hooks_->lockAudio();
@@ -24,4 +28,4 @@ void stopVoicesUsing(const void* begin, std::size_t bytes) {
     if (EngineHooks* hooks = engineHooks()) hooks->stopVoicesUsing(begin, bytes);
 }
 
-}  // namespace sx
+} // namespace sx

@@ -49,4 +49,4 @@ private:
 // a player). Call under an AudioLockGuard.
 void stopVoicesUsing(const void* begin, std::size_t bytes);
 
-}  // namespace sx
+} // namespace sx

@@ -81,4 +81,4 @@ bool Instrument::equals(const Instrument& other) const {
            name_ == other.name_ && flags_ == other.flags_;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -10,11 +10,11 @@ namespace sx {
 
 namespace instflag {
 inline constexpr std::uint32_t Loop = 0x01;
-inline constexpr std::uint32_t Carried = 0x02;  // kept between file and memory, no effect
+inline constexpr std::uint32_t Carried = 0x02; // kept between file and memory, no effect
 inline constexpr std::uint32_t Disabled = 0x04;
 inline constexpr std::uint32_t PingPong = 0x08;
 inline constexpr std::uint32_t NoMidiNoteOff = 0x10;
-}  // namespace instflag
+} // namespace instflag
 
 class Instrument {
 public:
@@ -46,13 +46,13 @@ public:
     [[nodiscard]] bool isMidi() const { return midiChannel_ != 0; }
 
     void setName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
-    void setVolume(std::int64_t volume);        // 0..127
+    void setVolume(std::int64_t volume); // 0..127
     void setLoopStartRaw(std::uint32_t start) { loopStart_ = start; }
     void setLoopLengthRaw(std::uint32_t length) { loopLength_ = length; }
-    void setTranspose(int semitones);           // -128..127
-    void setFinetune(int steps);                // -8..7
-    void setHold(std::int64_t hold);            // 0..128
-    void setDecay(std::int64_t decay);          // 0..128
+    void setTranspose(int semitones);  // -128..127
+    void setFinetune(int steps);       // -8..7
+    void setHold(std::int64_t hold);   // 0..128
+    void setDecay(std::int64_t decay); // 0..128
     void setMidiChannel(std::uint32_t channel);
     void setMidiPreset(std::uint32_t preset) { midiPreset_ = preset; }
     void setMidiBank(std::uint32_t bank) { midiBank_ = bank; }
@@ -92,4 +92,4 @@ private:
     std::uint32_t flags_ = 0;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -19,7 +19,9 @@ void MidiMessage::resize(std::uint32_t length) {
     data_ = std::move(grown);
 }
 
-void MidiMessage::assign(std::vector<std::uint8_t> bytes) { data_ = std::move(bytes); }
+void MidiMessage::assign(std::vector<std::uint8_t> bytes) {
+    data_ = std::move(bytes);
+}
 
 void MidiMessage::insert(std::uint32_t at, std::uint32_t count) {
     if (count == 0) return;
@@ -36,7 +38,9 @@ bool MidiMessage::erase(std::uint32_t at, std::uint32_t count) {
     return true;
 }
 
-std::uint8_t MidiMessage::byte(std::uint32_t at) const { return at < length() ? data_[at] : 0; }
+std::uint8_t MidiMessage::byte(std::uint32_t at) const {
+    return at < length() ? data_[at] : 0;
+}
 
 void MidiMessage::setByte(std::uint32_t at, std::uint8_t value) {
     if (at < length()) data_[at] = value;
@@ -58,7 +62,11 @@ std::uint32_t ControllerCommandSlot::typeOf(ControllerKind kind, ControllerPart 
     return k * 2 + static_cast<std::uint32_t>(part);
 }
 
-void ControllerCommandSlot::setKind(ControllerKind kind) { type_ = typeOf(kind, part()); }
-void ControllerCommandSlot::setPart(ControllerPart part) { type_ = typeOf(kind(), part); }
+void ControllerCommandSlot::setKind(ControllerKind kind) {
+    type_ = typeOf(kind, part());
+}
+void ControllerCommandSlot::setPart(ControllerPart part) {
+    type_ = typeOf(kind(), part);
+}
 
-}  // namespace sx
+} // namespace sx

@@ -80,4 +80,4 @@ private:
     std::uint32_t type_ = 0;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -20,7 +20,8 @@ public:
 
 protected:
     void onNote(NoteCell& cell) override {
-        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots) used[cell.instrument - 1] = true;
+        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots)
+            used[cell.instrument - 1] = true;
     }
 };
 
@@ -39,10 +40,11 @@ private:
     const std::array<int, Module::kSlots>& map_;
 };
 
-}  // namespace
+} // namespace
 
 Module::Module(bool withSong) {
-    for (int slot = 0; slot < kSlots; ++slot) instruments_[slot] = Instrument(static_cast<std::uint32_t>(slot));
+    for (int slot = 0; slot < kSlots; ++slot)
+        instruments_[slot] = Instrument(static_cast<std::uint32_t>(slot));
     if (withSong) songs_.append(std::make_unique<Song>());
 }
 
@@ -139,9 +141,8 @@ InstrumentKind Module::kind(int slot) const {
 }
 
 bool Module::slotInUse(int slot) const {
-    return validSlot(slot) &&
-           (samples_[static_cast<std::size_t>(slot)] != nullptr ||
-            instruments_[static_cast<std::size_t>(slot)].isMidi());
+    return validSlot(slot) && (samples_[static_cast<std::size_t>(slot)] != nullptr ||
+                               instruments_[static_cast<std::size_t>(slot)].isMidi());
 }
 
 void Module::selectInstrument(int slot) {
@@ -205,9 +206,8 @@ void Module::setLoop(int slot, std::uint32_t start, std::uint32_t length, bool t
     } else {
         const std::uint32_t newStart = std::min(start, total - 4);
         target.setLoopStartRaw(newStart);
-        target.setLoopLengthRaw(static_cast<std::uint64_t>(newStart) + length > total
-                                    ? total - newStart
-                                    : length);
+        target.setLoopLengthRaw(
+            static_cast<std::uint64_t>(newStart) + length > total ? total - newStart : length);
         if (turnOn) target.setFlag(instflag::Loop, true);
     }
     notifyChange(ModelChange::Instrument, slot);
@@ -237,19 +237,21 @@ void Module::squeezeInstruments() {
     std::array<bool, kSlots> taken{};
     std::array<int, kSlots> map{};
     for (int slot = 0; slot < kSlots; ++slot) {
-        taken[static_cast<std::size_t>(slot)] = slotInUse(slot) || marked[static_cast<std::size_t>(slot)];
+        taken[static_cast<std::size_t>(slot)] =
+            slotInUse(slot) || marked[static_cast<std::size_t>(slot)];
         map[static_cast<std::size_t>(slot)] = slot;
     }
     bool moved = false;
     for (int slot = 1; slot < kSlots; ++slot) {
         if (!taken[static_cast<std::size_t>(slot)]) continue;
         int target = 1;
-        while (target < slot && taken[static_cast<std::size_t>(target)]) ++target;
+        while (target < slot && taken[static_cast<std::size_t>(target)])
+            ++target;
         if (target == slot) continue;
         const auto from = static_cast<std::size_t>(slot);
         const auto to = static_cast<std::size_t>(target);
         instruments_[to].copyFrom(instruments_[from]);
-        samples_[to] = std::move(samples_[from]);  // same memory: playing voices are unaffected
+        samples_[to] = std::move(samples_[from]); // same memory: playing voices are unaffected
         instruments_[from].reset();
         taken[from] = false;
         taken[to] = true;
@@ -273,4 +275,4 @@ void Module::setAnnotationLong(std::string_view text) {
     notifyChange(ModelChange::Annotation);
 }
 
-}  // namespace sx
+} // namespace sx

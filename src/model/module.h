@@ -91,4 +91,4 @@ private:
     std::string annotationLong_;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -7,12 +7,14 @@
 namespace sx {
 
 void ModuleVisitor::walkModule(Module& module) {
-    for (Song& song : module.songs()) walkSong(song);
+    for (Song& song : module.songs())
+        walkSong(song);
 }
 
 void ModuleVisitor::walkSong(Song& song) {
     onSong(song);
-    for (Block& each : song.blocks()) walkBlock(each);
+    for (Block& each : song.blocks())
+        walkBlock(each);
 }
 
 void ModuleVisitor::walkBlock(Block& target) {
@@ -41,4 +43,4 @@ void ModuleVisitor::walkRectangle(Block& target, int firstLine, int firstTrack, 
     }
 }
 
-}  // namespace sx
+} // namespace sx

@@ -37,4 +37,4 @@ protected:
     int page = 0;
 };
 
-}  // namespace sx
+} // namespace sx

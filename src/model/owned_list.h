@@ -26,7 +26,8 @@ public:
 
     T& insert(std::unique_ptr<T> item, std::size_t index) {
         if (index >= items_.size()) return append(std::move(item));
-        auto at = items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+        auto at =
+            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
         return **at;
     }
 
@@ -81,4 +82,4 @@ private:
     std::vector<std::unique_ptr<T>> items_;
 };
 
-}  // namespace sx
+} // namespace sx

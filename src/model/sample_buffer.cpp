@@ -37,7 +37,9 @@ SampleBuffer& SampleBuffer::operator=(SampleBuffer&& other) noexcept {
     return *this;
 }
 
-SampleBuffer::~SampleBuffer() { unlockPages(); }
+SampleBuffer::~SampleBuffer() {
+    unlockPages();
+}
 
 void SampleBuffer::unlockPages() {
     if (locked_ && data_) ::munlock(data_.get(), size_);
@@ -50,4 +52,4 @@ SampleBuffer SampleBuffer::clone() const {
     return copy;
 }
 
-}  // namespace sx
+} // namespace sx

@@ -32,4 +32,4 @@ private:
     bool locked_ = false;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -29,7 +29,7 @@ void writeValue(std::byte* data, bool sixteenBit, std::uint32_t frame, std::int1
     }
 }
 
-}  // namespace
+} // namespace
 
 SampleData::SampleData(std::uint32_t length, bool stereo, bool sixteenBit)
     : stereo_(stereo), sixteenBit_(sixteenBit) {
@@ -116,7 +116,8 @@ void SampleData::setLength(std::uint32_t frames, bool clear) {
     const std::size_t bytes = static_cast<std::size_t>(frames) * bytesPerFrameAndChannel();
     auto resized = [&](const SampleBuffer& old) {
         SampleBuffer buffer(bytes);
-        if (!clear && !old.empty()) std::memcpy(buffer.data(), old.data(), std::min(bytes, old.size()));
+        if (!clear && !old.empty())
+            std::memcpy(buffer.data(), old.data(), std::min(bytes, old.size()));
         return buffer;
     };
     SampleBuffer left = resized(left_);
@@ -207,4 +208,4 @@ void copyFrames(const SampleData& source, std::uint32_t from, SampleData& destin
     }
 }
 
-}  // namespace sx
+} // namespace sx

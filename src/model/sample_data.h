@@ -83,4 +83,4 @@ private:
 void copyFrames(const SampleData& source, std::uint32_t from, SampleData& destination,
                 std::uint32_t at, std::uint32_t count, int channelChoice);
 
-}  // namespace sx
+} // namespace sx

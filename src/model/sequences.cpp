@@ -4,9 +4,12 @@ namespace sx {
 
 std::string_view sequenceKindLabel(SequenceKind kind) {
     switch (kind) {
-    case SequenceKind::Block: return "No command";
-    case SequenceKind::GotoPosition: return "Go to position";
-    case SequenceKind::Stop: return "Stop playing";
+    case SequenceKind::Block:
+        return "No command";
+    case SequenceKind::GotoPosition:
+        return "Go to position";
+    case SequenceKind::Stop:
+        return "Stop playing";
     }
     return "No command";
 }
@@ -18,4 +21,4 @@ std::string sequenceCommandText(const SequenceEntry& entry) {
     return {};
 }
 
-}  // namespace sx
+} // namespace sx

@@ -58,4 +58,4 @@ private:
 // Section entries: each names a playing sequence.
 using SectionSequence = std::vector<std::uint32_t>;
 
-}  // namespace sx
+} // namespace sx

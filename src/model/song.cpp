@@ -12,7 +12,9 @@ namespace {
 const std::string kEmptyName;
 }
 
-Song::Song(Empty) { trackVolumes_.fill(64); }
+Song::Song(Empty) {
+    trackVolumes_.fill(64);
+}
 
 Song::Song() : Song(Empty{}) {
     blocks_.append(std::make_unique<Block>(64, 4, 1));
@@ -255,12 +257,14 @@ std::int8_t Song::trackPan(int track) const {
 
 void Song::setTrackPan(int track, int pan) {
     if (track < 0 || track >= kTracks) return;
-    trackPans_[static_cast<std::size_t>(track)] = static_cast<std::int8_t>(std::clamp(pan, -128, 127));
+    trackPans_[static_cast<std::size_t>(track)] =
+        static_cast<std::int8_t>(std::clamp(pan, -128, 127));
     notifyChange(ModelChange::TrackDisplay, track);
 }
 
 const std::string& Song::trackName(int track) const {
-    return track >= 0 && track < kTracks ? trackNames_[static_cast<std::size_t>(track)] : kEmptyName;
+    return track >= 0 && track < kTracks ? trackNames_[static_cast<std::size_t>(track)]
+                                         : kEmptyName;
 }
 
 void Song::setTrackName(int track, std::string_view name) {
@@ -286,7 +290,7 @@ MidiMessage& Song::insertMidiMessage(std::unique_ptr<MidiMessage> message, std::
 bool Song::deleteMidiMessage(std::size_t index) {
     MidiMessage* message = midiMessages_.get(index);
     if (message == nullptr) return false;
-    message->acquire();  // wait until the MIDI output is done with it
+    message->acquire(); // wait until the MIDI output is done with it
     message->release();
     midiMessages_.remove(index);
     if (currentMidiMessage_ >= midiMessages_.count() && currentMidiMessage_ > 0)
@@ -307,4 +311,4 @@ const ControllerCommandSlot& Song::controllerSlot(int index) const {
     return controllers_[static_cast<std::size_t>(std::clamp(index, 0, kControllerSlots - 1))];
 }
 
-}  // namespace sx
+} // namespace sx

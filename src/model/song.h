@@ -24,7 +24,7 @@ inline constexpr std::uint8_t Stereo = 0x04;
 inline constexpr std::uint8_t FreePanning = 0x08;
 inline constexpr std::uint8_t GmCompatible = 0x10;
 inline constexpr std::uint8_t All = 0x1E;
-}  // namespace songflag
+} // namespace songflag
 
 class Song {
 public:
@@ -157,4 +157,4 @@ private:
     mutable SongPosition position_{*this};
 };
 
-}  // namespace sx
+} // namespace sx

@@ -179,7 +179,9 @@ void SongPosition::positionCommand(int code) {
         line_ = 0;
         resync();
         break;
-    case 1: resync(); break;
+    case 1:
+        resync();
+        break;
     case 2:
         block_ = 0;
         line_ = 0;
@@ -198,7 +200,9 @@ void SongPosition::positionCommand(int code) {
         block_ = song_->blockCount() > 0 ? static_cast<std::uint32_t>(song_->blockCount() - 1) : 0;
         line_ = 0;
         break;
-    case 6: line_ = 0; break;
+    case 6:
+        line_ = 0;
+        break;
     case 8:
         ++line_;
         clampLocked();
@@ -206,7 +210,8 @@ void SongPosition::positionCommand(int code) {
     case 9:
         if (line_ > 0) --line_;
         break;
-    default: break;  // 7 and unknown codes do nothing
+    default:
+        break; // 7 and unknown codes do nothing
     }
 }
 
@@ -214,7 +219,8 @@ void SongPosition::resync() {
     Lock lock(mutex_);
     const SectionSequence& sections = song_->sections();
     if (!sections.empty()) {
-        section_ = std::min<std::uint32_t>(section_, static_cast<std::uint32_t>(sections.size() - 1));
+        section_ =
+            std::min<std::uint32_t>(section_, static_cast<std::uint32_t>(sections.size() - 1));
         sequence_ = sections[section_];
     }
     advanceToLocked(position_, {});
@@ -228,7 +234,8 @@ void SongPosition::clamp() {
 
 void SongPosition::clampLocked() {
     auto limit = [](std::uint32_t value, std::size_t count) {
-        return count == 0 ? 0u : std::min<std::uint32_t>(value, static_cast<std::uint32_t>(count - 1));
+        return count == 0 ? 0u
+                          : std::min<std::uint32_t>(value, static_cast<std::uint32_t>(count - 1));
     };
     section_ = limit(section_, song_->sections().size());
     sequence_ = limit(sequence_, song_->playingSequenceCount());
@@ -239,4 +246,4 @@ void SongPosition::clampLocked() {
     line_ = std::clamp(line_, 0, std::max(lines - 1, 0));
 }
 
-}  // namespace sx
+} // namespace sx

@@ -97,4 +97,4 @@ private:
     bool blockMode_ = false;
 };
 
-}  // namespace sx
+} // namespace sx

@@ -16,12 +16,15 @@ SynthSound::SynthSound() {
     waveformProgram_[0] = kEndOfProgram;
 }
 
-SynthSound::~SynthSound() { clearWaveforms(); }
+SynthSound::~SynthSound() {
+    clearWaveforms();
+}
 
 std::unique_ptr<SampleData> SynthSound::clone() const {
     auto copy = std::make_unique<SynthSound>();
     copy->copySampleFrom(*this);
-    for (const auto& waveform : waveforms_) copy->appendWaveform(*waveform);
+    for (const auto& waveform : waveforms_)
+        copy->appendWaveform(*waveform);
     copy->volumeProgramLength_ = volumeProgramLength_;
     copy->waveformProgramLength_ = waveformProgramLength_;
     copy->volumeSpeed_ = volumeSpeed_;
@@ -79,4 +82,4 @@ bool SynthSound::equalsSynth(const SynthSound& other) const {
     return true;
 }
 
-}  // namespace sx
+} // namespace sx

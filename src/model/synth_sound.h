@@ -76,4 +76,4 @@ private:
     Program waveformProgram_{};
 };
 
-}  // namespace sx
+} // namespace sx

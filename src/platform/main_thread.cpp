@@ -10,7 +10,7 @@ namespace {
 std::mutex guard;
 std::thread::id mainId;
 bool marked = false;
-}  // namespace
+} // namespace
 
 void markMainThread() {
     std::lock_guard lock(guard);
@@ -27,4 +27,4 @@ bool isMainThread() {
     return mainId == std::this_thread::get_id();
 }
 
-}  // namespace sx::platform
+} // namespace sx::platform

@@ -9,4 +9,4 @@ namespace sx::platform {
 void markMainThread();
 bool isMainThread();
 
-}  // namespace sx::platform
+} // namespace sx::platform

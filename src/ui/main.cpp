@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     auto module = std::make_unique<sx::Module>();
     QMainWindow window;
     window.setWindowTitle(QString::fromStdString("Sonorix - " + module->currentSong().name()));
-    window.setCentralWidget(new QLabel(QStringLiteral("Sonorix")));  // owned by the window
+    window.setCentralWidget(new QLabel(QStringLiteral("Sonorix"))); // owned by the window
     window.statusBar()->showMessage(QStringLiteral("Ready."));
     window.resize(800, 600);
     window.show();

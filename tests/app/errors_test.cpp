@@ -77,7 +77,7 @@ TEST(Errors, GuardedRunReportsAndGoesOn) {
 
 TEST(Errors, ReportFromAnotherThreadIsPosted) {
     test::SinkScope scope;
-    (void)platform::isMainThread();  // this thread is the main thread
+    (void)platform::isMainThread(); // this thread is the main thread
     std::thread([] { SX_Error_Misc("from the player").report(); }).join();
     EXPECT_TRUE(scope.sink.shown.empty());
     ASSERT_EQ(scope.sink.postedMessages.size(), 1u);
@@ -103,5 +103,5 @@ TEST(WarningList, ListsEachTextOnceAndFormatsSeveralAsLines) {
     EXPECT_TRUE(warnings.empty());
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -22,7 +22,8 @@ TEST(Sha256, MatchesPublishedDigests) {
 
 TEST(Sha256, PiecewiseUpdatesEqualOneUpdate) {
     std::string text(1000, 'x');
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
     Sha256 pieces;
     for (std::size_t at = 0; at < text.size(); at += 37) {
         const std::size_t n = std::min<std::size_t>(37, text.size() - at);
@@ -31,5 +32,5 @@ TEST(Sha256, PiecewiseUpdatesEqualOneUpdate) {
     EXPECT_EQ(pieces.finishHex(), digestOf(text));
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -23,7 +23,8 @@ TEST(ModuleDump, NewModuleHasTheContractKeys) {
     EXPECT_EQ(dump["instruments"].size(), 63u);
     EXPECT_TRUE(dump["instruments"][0]["sound"].is_null());
     std::vector<std::string> keys;
-    for (const auto& item : dump.items()) keys.push_back(item.key());
+    for (const auto& item : dump.items())
+        keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"format", "currentSong", "currentInstrument",
                                               "annotation", "warnings", "songs", "instruments"}));
 }
@@ -40,7 +41,8 @@ TEST(ModuleDump, SampleHashCoversBothChannelsAs16BitLittleEndian) {
     sixteen.setValue(0, 1, 0x7F00);
     EXPECT_EQ(sampleSha256(eight), sampleSha256(sixteen));
     // Bytes 00 01 00 FF 00 7F 00 00.
-    EXPECT_EQ(sampleSha256(eight), "cca45ea2dbc8692c432d2689696b5cdd77ef79462d89d7113dc42efa270ad992");
+    EXPECT_EQ(sampleSha256(eight),
+              "cca45ea2dbc8692c432d2689696b5cdd77ef79462d89d7113dc42efa270ad992");
 }
 
 TEST(ModuleDump, SynthSoundsListProgramsAndWaveforms) {
@@ -62,5 +64,5 @@ TEST(ModuleDump, SynthSoundsListProgramsAndWaveforms) {
     EXPECT_EQ(sound["waveforms"][0]["data"], (std::vector<int>{-1, 2, -3, 4}));
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

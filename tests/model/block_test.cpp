@@ -13,12 +13,13 @@ TEST(CellText, NotesAndSpecialValues) {
         const char* text;
     };
     const Case cases[] = {
-        {{1, 0}, "C-1"},  {{13, 0}, "C-2"},  {{121, 0}, "C-B"}, {{127, 0}, "F#B"},
-        {{0, 0}, "---"},  {{0, 5}, "-|-"},   {{128, 0}, "STP"}, {{129, 0}, "DEF"},
+        {{1, 0}, "C-1"},   {{13, 0}, "C-2"},  {{121, 0}, "C-B"}, {{127, 0}, "F#B"},
+        {{0, 0}, "---"},   {{0, 5}, "-|-"},   {{128, 0}, "STP"}, {{129, 0}, "DEF"},
         {{130, 0}, "11k"}, {{131, 0}, "22k"}, {{132, 0}, "44k"}, {{133, 0}, "???"},
         {{110, 0}, "C#A"}, {{20, 0}, "G-2"},  {{21, 0}, "G#2"},
     };
-    for (const Case& c : cases) EXPECT_EQ(noteText(c.cell), c.text) << int(c.cell.note);
+    for (const Case& c : cases)
+        EXPECT_EQ(noteText(c.cell), c.text) << int(c.cell.note);
 }
 
 TEST(CellText, TrackerCellFormat) {
@@ -71,7 +72,8 @@ TEST(Block, ResizeKeepsWhatFitsOnEveryPage) {
                           old ? original.command(line, track, page) : CommandCell{});
                 EXPECT_EQ(wider.note(line, track), old ? original.note(line, track) : NoteCell{});
                 if (line < 32 && track < 4) {
-                    EXPECT_EQ(shorter.command(line, track, page), original.command(line, track, page));
+                    EXPECT_EQ(shorter.command(line, track, page),
+                              original.command(line, track, page));
                 }
             }
 }
@@ -119,5 +121,5 @@ TEST(Block, SizesAreLimitedToTheirRanges) {
     EXPECT_EQ(block.pages(), 1);
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

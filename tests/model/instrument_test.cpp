@@ -53,7 +53,7 @@ TEST(Instrument, LoopStartWithKeepEnd) {
     EXPECT_EQ(instrument.loopLength(), 30u);
     instrument.setLoopStart(10, false);
     EXPECT_EQ(instrument.loopLength(), 30u);
-    instrument.setLoopStart(39, true);  // the end is 40: at end - 1 the loop goes
+    instrument.setLoopStart(39, true); // the end is 40: at end - 1 the loop goes
     EXPECT_EQ(instrument.loopLength(), 0u);
     EXPECT_FALSE(instrument.flag(instflag::Loop));
 }
@@ -63,10 +63,10 @@ TEST(ModuleLoops, LoopChangesAreCheckedAgainstTheSampleLength) {
     module.setSampleData(0, std::make_unique<SampleData>(100, false, true));
     Instrument& instrument = module.instrument(0);
 
-    module.setLoopStart(0, 10, false);  // a loop under 4 frames becomes the whole sample
+    module.setLoopStart(0, 10, false); // a loop under 4 frames becomes the whole sample
     EXPECT_EQ(instrument.loopStart(), 10u);
     EXPECT_EQ(instrument.loopLength(), 90u);
-    module.setLoopStart(0, 97, true);  // beyond L - 4
+    module.setLoopStart(0, 97, true); // beyond L - 4
     EXPECT_EQ(instrument.loopLength(), 0u);
 
     module.setLoopLength(0, 500);
@@ -85,9 +85,9 @@ TEST(ModuleLoops, LoopChangesAreCheckedAgainstTheSampleLength) {
     EXPECT_EQ(instrument.loopLength(), 0u);
     EXPECT_FALSE(instrument.flag(instflag::Loop));
 
-    module.setLoop(1, 0, 10, true);  // no sample data: cleared
+    module.setLoop(1, 0, 10, true); // no sample data: cleared
     EXPECT_EQ(module.instrument(1).loopLength(), 0u);
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

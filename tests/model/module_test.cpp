@@ -24,15 +24,15 @@ TEST(ModuleSongs, DeletionAndCurrentSongRules) {
     module.appendSong();
     module.song(2)->setName("third");
     module.setCurrentSong(2);
-    module.deleteSong(0);  // before the current song: the index follows it
+    module.deleteSong(0); // before the current song: the index follows it
     EXPECT_EQ(module.currentSongIndex(), 1u);
     EXPECT_EQ(module.currentSong().name(), "third");
-    module.deleteSong(1);  // the current song itself: the index is clamped
+    module.deleteSong(1); // the current song itself: the index is clamped
     EXPECT_EQ(module.currentSongIndex(), 0u);
     EXPECT_FALSE(module.deleteSong(0));
     EXPECT_EQ(module.songCount(), 1u);
 
-    module.insertSong(0);  // at the current index: it moves up
+    module.insertSong(0); // at the current index: it moves up
     EXPECT_EQ(module.currentSongIndex(), 1u);
     module.setCurrentSong(99);
     EXPECT_EQ(module.currentSongIndex(), 1u);
@@ -52,7 +52,7 @@ TEST(ModuleSlots, FreeAndUsedSlotSelection) {
     module.selectNextFree();
     EXPECT_EQ(module.currentInstrument(), 2);
     module.selectInstrument(1);
-    module.selectPreviousFree();  // slot 0 is used: nothing found
+    module.selectPreviousFree(); // slot 0 is used: nothing found
     EXPECT_EQ(module.currentInstrument(), 1);
     module.selectHighestUsed();
     EXPECT_EQ(module.currentInstrument(), 3);
@@ -85,7 +85,7 @@ TEST(ModuleSlots, SqueezeMovesUsedSlotsDownAndRenumbersNotes) {
     EXPECT_EQ(module.sampleData(3)->length(), 42u);
     EXPECT_EQ(module.sampleData(9), nullptr);
     EXPECT_EQ(module.instrument(5).name(), "");
-    EXPECT_FALSE(module.slotInUse(0));  // slot 0 is never a target
+    EXPECT_FALSE(module.slotInUse(0)); // slot 0 is never a target
 }
 
 TEST(ModuleSlots, DiscardUnusedAsksOnceAndNoKeepsEverything) {
@@ -190,9 +190,11 @@ TEST(ChangeNotifier, SentOnTheMainThreadAndPostedFromOthers) {
     song.setTrackVolume(5, 30);
     std::thread([&] { song.setTrackPan(6, -10); }).join();
     setChangeObserver(nullptr);
-    EXPECT_EQ(recorder.sent, (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5}}));
-    EXPECT_EQ(recorder.queued, (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 6}}));
+    EXPECT_EQ(recorder.sent,
+              (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5}}));
+    EXPECT_EQ(recorder.queued,
+              (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 6}}));
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -20,14 +20,14 @@ TEST(SampleData, StereoToMonoAveragesWithSignedDivision) {
     EXPECT_FALSE(data.stereo());
     EXPECT_EQ(data.channelCount(), 1);
     EXPECT_EQ(data.value(0, 0), -1000);
-    EXPECT_EQ(data.value(1, 0), 0);  // -1 / 2 truncates towards zero
+    EXPECT_EQ(data.value(1, 0), 0); // -1 / 2 truncates towards zero
     data.setStereo(true);
     EXPECT_EQ(data.value(0, 1), -1000);
 }
 
 TEST(SampleData, WidthConversions) {
     SampleData eight(2, false, false);
-    eight.setValue(0, 0, static_cast<std::int16_t>(-32768));  // byte 0x80
+    eight.setValue(0, 0, static_cast<std::int16_t>(-32768)); // byte 0x80
     eight.setValue(1, 0, 0x7F00);
     EXPECT_EQ(eight.value(0, 0), -32768);
     eight.setSixteenBit(true);
@@ -89,9 +89,9 @@ TEST(SampleData, CopyFramesChannelChoices) {
 
     SampleData target(3, true, false);
     copyFrames(stereo, 0, target, 0, 3, 0);
-    EXPECT_EQ(target.value(0, 1), 256);  // 8-bit keeps the high byte of 300
+    EXPECT_EQ(target.value(0, 1), 256); // 8-bit keeps the high byte of 300
     copyFrames(mono, 0, target, 0, 3, 1);
-    EXPECT_EQ(target.value(0, 0), 0);  // high byte of 200 is 0
+    EXPECT_EQ(target.value(0, 0), 0); // high byte of 200 is 0
     EXPECT_EQ(target.value(0, 1), 256);
 }
 
@@ -104,7 +104,7 @@ TEST(SampleData, EqualityAndTakingBuffers) {
     SynthSound synth;
     synth.setLength(3);
     synth.setSixteenBit(true);
-    EXPECT_FALSE(a.equals(synth));  // another kind
+    EXPECT_FALSE(a.equals(synth)); // another kind
     SampleData c;
     c.takeBuffers(a);
     EXPECT_EQ(a.length(), 0u);
@@ -140,13 +140,13 @@ TEST(SampleData, RunningOutOfMemoryKeepsTheOldBuffers) {
     bool threw = false;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     rlimit tight = old;
-    tight.rlim_cur = 1ull << 33;  // 8 GiB of address space
+    tight.rlim_cur = 1ull << 33; // 8 GiB of address space
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     try {
-        data.setLength(0xFFFFFFFFu);  // 8 GiB of 16-bit frames
+        data.setLength(0xFFFFFFFFu); // 8 GiB of 16-bit frames
     } catch (const SX_Error_Nomem& error) {
         threw = true;
-        EXPECT_EQ(error.requested(), 0xFFFFFFFFu);  // capped to the 32-bit field
+        EXPECT_EQ(error.requested(), 0xFFFFFFFFu); // capped to the 32-bit field
     }
     setrlimit(RLIMIT_AS, &old);
     EXPECT_TRUE(threw);
@@ -156,5 +156,5 @@ TEST(SampleData, RunningOutOfMemoryKeepsTheOldBuffers) {
     (void)threw;
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -10,7 +10,8 @@ namespace {
 // A song with `blocks` blocks of `lines` lines and the given first sequence.
 std::unique_ptr<Song> songWith(int blocks, int lines, std::vector<SequenceEntry> entries) {
     auto song = std::make_unique<Song>(Song::Empty{});
-    for (int i = 0; i < blocks; ++i) song->appendBlock(std::make_unique<Block>(lines, 4));
+    for (int i = 0; i < blocks; ++i)
+        song->appendBlock(std::make_unique<Block>(lines, 4));
     song->appendPlayingSequence(std::make_unique<PlayingSequence>(std::move(entries)));
     song->setSections({0});
     return song;
@@ -36,7 +37,7 @@ TEST(SongPosition, GotoEntriesJumpAndStopEntriesAskTheStopTest) {
                           SequenceEntry::block(2), SequenceEntry::stop(), SequenceEntry::block(3)});
     SongPosition& position = song->position();
     position.advanceTo(1);
-    EXPECT_EQ(position.block(), 3u);  // the Stop entry is passed without a stop test
+    EXPECT_EQ(position.block(), 3u); // the Stop entry is passed without a stop test
     EXPECT_EQ(position.position(), 4u);
 
     int asked = 0;
@@ -46,7 +47,7 @@ TEST(SongPosition, GotoEntriesJumpAndStopEntriesAskTheStopTest) {
     });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(position.position(), 3u);
-    EXPECT_EQ(position.block(), 0u);  // the Stop entry's value
+    EXPECT_EQ(position.block(), 0u); // the Stop entry's value
 }
 
 TEST(SongPosition, JumpsEndAfterTenAndAreThenTreatedAsStops) {
@@ -60,12 +61,13 @@ TEST(SongPosition, JumpsEndAfterTenAndAreThenTreatedAsStops) {
     EXPECT_EQ(asked, 1);
     // Ten jumps alternate 0→1→0…, the tenth lands on entry 0 again; it is the stop.
     EXPECT_EQ(position.position(), 0u);
-    EXPECT_EQ(position.block(), 1u);  // an 11th jump ends with the entry's value
+    EXPECT_EQ(position.block(), 1u); // an 11th jump ends with the entry's value
 }
 
 TEST(SongPosition, SequencesWithoutBlocksGiveBlockZeroAfterTheFifthWrap) {
     auto song = songWith(3, 1, {SequenceEntry::stop()});
-    song->appendPlayingSequence(std::make_unique<PlayingSequence>(std::vector{SequenceEntry::stop()}));
+    song->appendPlayingSequence(
+        std::make_unique<PlayingSequence>(std::vector{SequenceEntry::stop()}));
     song->setSections({0, 1});
     SongPosition& position = song->position();
     position.setBlock(2);
@@ -75,7 +77,8 @@ TEST(SongPosition, SequencesWithoutBlocksGiveBlockZeroAfterTheFifthWrap) {
 
 TEST(SongPosition, SectionsAdvanceAfterTheEndOfASequence) {
     auto song = songWith(3, 1, {SequenceEntry::block(0)});
-    song->appendPlayingSequence(std::make_unique<PlayingSequence>(std::vector{SequenceEntry::block(2)}));
+    song->appendPlayingSequence(
+        std::make_unique<PlayingSequence>(std::vector{SequenceEntry::block(2)}));
     song->setSections({0, 1});
     SongPosition& position = song->position();
     position.resync();
@@ -92,13 +95,14 @@ TEST(SongPosition, BlockModeStaysInTheBlock) {
     auto song = songWith(2, 2, {SequenceEntry::block(0), SequenceEntry::block(1)});
     SongPosition& position = song->position();
     position.setBlockMode(true);
-    for (int i = 0; i < 5; ++i) position.advanceLine();
+    for (int i = 0; i < 5; ++i)
+        position.advanceLine();
     EXPECT_EQ(position.block(), 0u);
     EXPECT_EQ(position.line(), 1);
     position.nextBlock(1);
     EXPECT_EQ(position.block(), 0u);
     position.setBlockMode(false);
-    position.nextBlock(5);  // not a line of block 1
+    position.nextBlock(5); // not a line of block 1
     EXPECT_EQ(position.block(), 1u);
     EXPECT_EQ(position.line(), 0);
     position.jumpToPosition(0);
@@ -130,7 +134,8 @@ TEST(SongPosition, PositionCommands) {
     EXPECT_EQ(position.block(), 1u);
     position.positionCommand(5);
     EXPECT_EQ(position.block(), 2u);
-    for (int i = 0; i < 6; ++i) position.positionCommand(8);
+    for (int i = 0; i < 6; ++i)
+        position.positionCommand(8);
     EXPECT_EQ(position.line(), 3);
     position.positionCommand(9);
     EXPECT_EQ(position.line(), 2);
@@ -153,7 +158,8 @@ TEST(SongPosition, OperationsAreAtomicAcrossThreads) {
     auto song = songWith(1, 64, {SequenceEntry::block(0)});
     SongPosition& position = song->position();
     std::thread player([&] {
-        for (int i = 0; i < 64 * 100; ++i) position.advanceLine();
+        for (int i = 0; i < 64 * 100; ++i)
+            position.advanceLine();
     });
     for (int i = 0; i < 1000; ++i) {
         const PositionSnapshot seen = position.snapshot();
@@ -163,5 +169,5 @@ TEST(SongPosition, OperationsAreAtomicAcrossThreads) {
     EXPECT_EQ(position.line(), 0);
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

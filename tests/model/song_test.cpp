@@ -36,7 +36,8 @@ TEST(Song, NewSongDefaults) {
     EXPECT_EQ(song.sections(), SectionSequence{0});
     ASSERT_EQ(song.effectGroups().count(), 1u);
     EXPECT_EQ(song.effectGroups().get(0)->name, "Global Effects");
-    for (int slot = 0; slot < Module::kSlots; ++slot) EXPECT_FALSE(module.slotInUse(slot));
+    for (int slot = 0; slot < Module::kSlots; ++slot)
+        EXPECT_FALSE(module.slotInUse(slot));
 }
 
 TEST(Song, SettersClampToTheirRanges) {
@@ -74,7 +75,8 @@ TEST(Song, SettersClampToTheirRanges) {
 
 TEST(Song, DeletingABlockRenumbersEverySequence) {
     Song song;
-    for (int i = 0; i < 3; ++i) song.appendBlock(std::make_unique<Block>(64, 4));
+    for (int i = 0; i < 3; ++i)
+        song.appendBlock(std::make_unique<Block>(64, 4));
     song.playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::block(2),
                                           SequenceEntry::block(3), SequenceEntry::stop()};
     song.appendPlayingSequence(std::make_unique<PlayingSequence>(
@@ -98,7 +100,8 @@ TEST(Song, TheLastBlockCannotBeDeleted) {
     Song song;
     EXPECT_FALSE(song.deleteBlock(0));
     EXPECT_EQ(song.blockCount(), 1u);
-    EXPECT_EQ(scope.sink.statusTexts, std::vector<std::string>{"Can't delete the last block in memory."});
+    EXPECT_EQ(scope.sink.statusTexts,
+              std::vector<std::string>{"Can't delete the last block in memory."});
 }
 
 TEST(Song, InsertingABlockRaisesEntriesAtOrAbove) {
@@ -154,7 +157,7 @@ TEST(Song, PlayingSequenceEditsRenumberSections) {
 TEST(Song, ControllerSlotsKeepKindAndPartApart) {
     Song song;
     ControllerCommandSlot& slot = song.controllerSlot(3);
-    slot.setType(3);  // RPN LSB
+    slot.setType(3); // RPN LSB
     slot.setKind(ControllerKind::NRPN);
     EXPECT_EQ(slot.type(), 5u);
     slot.setPart(ControllerPart::Fine14Bit);
@@ -205,5 +208,5 @@ TEST(EffectGroups, TrackMapFollowsInsertAndRemove) {
     EXPECT_EQ(group.filterText(), "Off");
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

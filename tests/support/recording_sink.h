@@ -45,4 +45,4 @@ private:
     ScopedMessageSink scope_;
 };
 
-}  // namespace sx::test
+} // namespace sx::test
