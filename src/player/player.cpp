@@ -1,0 +1,773 @@
+#include "player.h"
+
+#include "player_commands.h"
+#include "synth_runtime.h"
+
+#include "app/errors.h"
+#include "model/block.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "model/synth_sound.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+
+// A line note: the cell's note, or 0 for a note-off and invalid values.
+std::uint8_t lineNoteOf(std::uint8_t note) {
+    if (note > 0x7F && (note < note::Default || note > note::Rate44k)) return 0;
+    return note;
+}
+
+SampleView viewOf(const SampleData& data) {
+    return SampleView{data.channelData(0), data.stereo() ? data.channelData(1) : nullptr,
+                      data.length(), data.stereo(), data.sixteenBit()};
+}
+
+} // namespace
+
+Player::Player()
+    : idleSong_(std::make_unique<Song>(Song::Empty{})),
+      playPosition_(std::make_unique<SongPosition>(*idleSong_)) {
+    trackEnabled_.fill(true);
+    previousHooks_ = setEngineHooks(this);
+}
+
+Player::~Player() {
+    if (active()) {
+        listener_.store(nullptr);
+        stop();
+    }
+    if (engineHooks() == this) setEngineHooks(previousHooks_);
+}
+
+void Player::setSettingsReader(PlayerSettingsReader reader) {
+    settings_ = std::move(reader);
+}
+
+void Player::setMidi(PlayerMidi* midi) {
+    midi_ = midi != nullptr ? midi : &silentMidi_;
+}
+
+Song* Player::song() const {
+    return module_ != nullptr ? &module_->currentSong() : nullptr;
+}
+
+const Block* Player::blockAt(std::uint32_t block) const {
+    const Song* current = song();
+    return current != nullptr ? current->block(block) : nullptr;
+}
+
+bool Player::isPlayingSong() const {
+    return playing_ && !playPosition_->blockMode();
+}
+
+bool Player::isPlayingBlock() const {
+    return playing_ && playPosition_->blockMode();
+}
+
+PositionSnapshot Player::playPosition() const {
+    return playPosition_->snapshot();
+}
+
+PlayState Player::currentPlayState() const {
+    if (!playing_) return PlayState::Stopped;
+    return playPosition_->blockMode() ? PlayState::PlayingBlock : PlayState::PlayingSong;
+}
+
+void Player::notify(PlayState state) {
+    if (PlayerListener* listener = listener_.load()) listener->playStateChanged(state);
+}
+
+void Player::resetTracks() {
+    for (TrackState& state : tracks_) {
+        state = TrackState{};
+        state.holdCounter = -1;
+    }
+}
+
+// ---------------------------------------------------------------- transport
+
+void Player::play(Module* module, bool continuePlaying, bool blockMode, bool startPlaying,
+                  bool render) {
+    if (module == nullptr) {
+        if (active()) stop();
+        return;
+    }
+    Song& target = module->currentSong();
+
+    if (active() && continuePlaying && !render) {
+        // Live to playing, or song to block and back: tick, tracks and
+        // timing stay as they are.
+        auto positionLock = target.position().lock();
+        std::lock_guard audio(audioLock_);
+        if (!playing_) {
+            playPosition_->rebind(target);
+            playPosition_->copyFrom(target.position());
+        }
+        playPosition_->setBlockMode(blockMode);
+        playing_ = startPlaying;
+        notify(currentPlayState());
+        return;
+    }
+
+    if (active()) stop();
+
+    if (!render && !outputMutex_.owned() && !outputMutex_.tryLock())
+        throw SX_Error_Misc(kBusyMessage);
+
+    resetTracks();
+    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    switch (settings.frequency) {
+    case 0:
+        outputRate_ = 11025;
+        break;
+    case 1:
+        outputRate_ = 22050;
+        break;
+    case 2:
+        outputRate_ = 44100;
+        break;
+    default:
+        break; // keeps the previous rate
+    }
+    bufferSize_ = settings.bufferSize;
+    sendClock_ = settings.sendSync != 0;
+    sendStartStop_ = settings.sendSync == 2;
+    render_ = render;
+
+    blockDelay_ = 0;
+    module_ = module;
+    lastLine_ = lastBlock_ = 0;
+    pendingJump_ = PendingJump::None;
+    jumpTarget_ = 0;
+    loopStart_ = loopCount_ = 0;
+    endOfSong_ = false;
+    endOffset_.reset();
+    channelCount_ = target.channels();
+    tick_ = target.ticksPerLine(); // the first tick reads a line at once
+
+    if (startPlaying) {
+        if (!blockMode)
+            target.position().positionCommand(continuePlaying ? 1 : 0);
+        else if (!continuePlaying)
+            target.position().positionCommand(6);
+        target.position().setBlockMode(blockMode);
+    }
+    midi_->automaticGmOn();
+
+    playPosition_->rebind(target);
+    playPosition_->copyFrom(target.position());
+    startPending_ = sendStartStop_;
+
+    try {
+        startMixer(render);
+    } catch (...) {
+        playing_ = false;
+        module_ = nullptr;
+        outputMutex_.unlock();
+        notify(PlayState::Stopped);
+        throw;
+    }
+    playing_ = startPlaying;
+    notify(currentPlayState());
+}
+
+void Player::startMixer(bool render) {
+    const Song& current = *song();
+    MixerStart start;
+    start.rate = outputRate_;
+    start.voices = channelCount_;
+    start.stereo = current.flag(songflag::Stereo);
+    start.mixLevel = static_cast<std::uint32_t>(std::max<int>(current.volumeAdjust(), 1));
+    start.freePanning = current.flag(songflag::FreePanning);
+    start.bufferFrames = bufferSize_;
+    start.song = &current;
+    start.useDevice = !render;
+    start.groups = &module_->currentSong().effectGroups();
+    Mixer::start(start);
+}
+
+void Player::releaseEffectGroups() {
+    // The mixer frees the groups' play-time buffers when it stops.
+}
+
+void Player::stop() {
+    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    Mixer::stop();
+    playing_ = false;
+    if (sendStartStop_) midi_->realtime(0xFC, false);
+    if (!settings.killNotesByAllNotesOff) {
+        for (int track = 0; track < kTracks; ++track)
+            stopTrack(track);
+    } else {
+        std::lock_guard audio(audioLock_);
+        for (TrackState& state : tracks_)
+            if (state.midiNote != 0) state.midiNote = 0xFF;
+        midi_->allNotesOff();
+    }
+    if (module_ != nullptr) releaseEffectGroups();
+    module_ = nullptr;
+    outputMutex_.unlock();
+    synthError_ = 0;
+    notify(PlayState::Stopped);
+    midi_->clearRunningStatus();
+}
+
+void Player::ensureSound() {
+    if (!active() && currentModule_ != nullptr) play(currentModule_, false, false, false, false);
+}
+
+void Player::suspend() {
+    if (suspendCount_++ == 0 && outputMutex_.owned() && active()) {
+        Mixer::stop();
+        releaseEffectGroups();
+        suspendedOutput_ = true;
+    }
+}
+
+void Player::resume() {
+    if (suspendCount_ == 0) return;
+    if (--suspendCount_ == 0 && suspendedOutput_) {
+        suspendedOutput_ = false;
+        reopen();
+    }
+}
+
+void Player::reopen() {
+    if (!outputMutex_.owned()) return;
+    if (module_ == nullptr) {
+        stop();
+        return;
+    }
+    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    switch (settings.frequency) {
+    case 0:
+        outputRate_ = 11025;
+        break;
+    case 1:
+        outputRate_ = 22050;
+        break;
+    case 2:
+        outputRate_ = 44100;
+        break;
+    default:
+        break;
+    }
+    bufferSize_ = settings.bufferSize;
+    channelCount_ = song()->channels();
+    Mixer::stop();
+    startMixer(render_);
+}
+
+// --------------------------------------------------------------- live notes
+
+void Player::queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t instrument) {
+    {
+        std::lock_guard live(liveLock_);
+        if (liveNoteCount_ < kLiveNotes && note != 0) {
+            for (LiveNote& entry : liveNotes_) {
+                if (entry.note != 0) continue;
+                entry = LiveNote{note, instrument, track};
+                ++liveNoteCount_;
+                break;
+            }
+        }
+    }
+    ensureSound();
+}
+
+void Player::previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
+                          std::uint32_t start, std::uint32_t length, bool loop) {
+    {
+        std::lock_guard audio(audioLock_);
+        preview_ = PreviewRequest{track, sample, rate, start, length, loop};
+        previewPending_ = true;
+    }
+    ensureSound();
+}
+
+void Player::playLine(Module& module, std::uint32_t blockIndex, std::int32_t line) {
+    const Block* block = module.currentSong().block(blockIndex);
+    if (block == nullptr || line < 0 || line >= block->lines()) return;
+    // Tracks to stop are stopped after the live lock is released: stopping
+    // takes the audio lock, which comes before the live lock.
+    std::array<bool, kTracks> toStop{};
+    bool queued = false;
+    {
+        std::lock_guard live(liveLock_);
+        for (int track = 0; track < block->tracks() && track < kTracks; ++track) {
+            const NoteCell& cell = block->note(line, track);
+            const std::uint8_t effective = block->lastInstrumentAtOrAbove(line, track);
+            if (cell.note >= 1 && cell.note <= note::LastValid && effective != 0) {
+                if (liveNoteCount_ >= kLiveNotes) continue;
+                for (LiveNote& entry : liveNotes_) {
+                    if (entry.note != 0) continue;
+                    entry = LiveNote{cell.note, static_cast<std::uint32_t>(effective - 1),
+                                     static_cast<std::uint32_t>(track)};
+                    ++liveNoteCount_;
+                    queued = true;
+                    break;
+                }
+            } else if (cell.note == 0 && cell.instrument == 0 && effective != 0 &&
+                       module.instrument(effective - 1).hold() != 0) {
+                toStop[static_cast<std::size_t>(track)] = true;
+            }
+        }
+    }
+    for (int track = 0; track < kTracks; ++track)
+        if (toStop[static_cast<std::size_t>(track)]) stopTrack(track);
+    if (queued) ensureSound();
+}
+
+void Player::takeLiveNotes() {
+    std::lock_guard live(liveLock_);
+    // The later request for a track wins.
+    for (int i = kLiveNotes - 1; i >= 1; --i) {
+        if (liveNotes_[i].note == 0) continue;
+        for (int j = 0; j < i; ++j) {
+            if (liveNotes_[j].note != 0 && liveNotes_[j].track == liveNotes_[i].track) {
+                liveNotes_[j].note = 0;
+                --liveNoteCount_;
+            }
+        }
+    }
+    for (LiveNote& entry : liveNotes_) {
+        if (entry.note == 0) continue;
+        if (entry.track < kTracks && module_ != nullptr) {
+            TrackState& state = tracks_[entry.track];
+            state.state = trackstate::Normal;
+            state.lineNote = lineNoteOf(entry.note);
+            if (state.lineNote != 0) state.currentNote = state.lineNote;
+            state.instrument = entry.instrument;
+            loadInstrumentDefaults(state, entry.instrument);
+            triggerNote(static_cast<int>(entry.track), state.lineNote - 1, entry.instrument);
+        }
+        entry.note = 0;
+        --liveNoteCount_;
+        if (!playing_) midi_->flushNoteOns();
+    }
+}
+
+void Player::takePreview() {
+    previewPending_ = false;
+    const PreviewRequest request = preview_;
+    if (request.sample == nullptr || request.track >= kTracks) return;
+    startRange(static_cast<int>(request.track), viewOf(*request.sample), request.start,
+               request.length, request.loop);
+    TrackState& state = tracks_[request.track];
+    state.soundKind = soundkind::Sampled;
+    state.frequency = static_cast<std::int32_t>(request.rate);
+    state.volume = 127;
+}
+
+// ------------------------------------------------------------------ tracks
+
+void Player::setTrackEnabled(int track, bool on) {
+    if (track < 0 || track >= kTracks) return;
+    trackEnabled_[static_cast<std::size_t>(track)] = on;
+    if (!on) stopTrack(track);
+}
+
+bool Player::trackEnabled(int track) const {
+    return track >= 0 && track < kTracks && trackEnabled_[static_cast<std::size_t>(track)];
+}
+
+void Player::stopTrack(int track) {
+    if (track < 0 || track >= kTracks) return;
+    std::lock_guard audio(audioLock_);
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    state.soundKind = soundkind::Sampled;
+    if (state.midiNote == 0) {
+        stopVoiceNow(track);
+        return;
+    }
+    if (state.midiNoteSounding()) midi_->noteOff(state, active());
+    state.midiNote = 0xFF;
+}
+
+void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
+    std::lock_guard audio(audioLock_);
+    Mixer::stopVoicesUsing(begin, bytes);
+}
+
+void Player::currentSongChanged(Song&) {
+    // The position and effect groups in use belong to the old song: a song
+    // change ends playing rather than reading a song that may be deleted.
+    if (active()) stop();
+}
+
+void Player::mixSettingsChanged(Song&) {
+    // The mixer rebuilds its volume tables from the new settings at the next
+    // start; a running output picks them up through reopen.
+    if (active() && outputMutex_.owned()) reopen();
+}
+
+void Player::gmModeChanged(Song&, bool) {
+    // MIDI output sends "GM System On"/"Off" itself when it is wired in.
+}
+
+void Player::midiRoutingChanged() {
+    // MIDI output re-opens its ports when it is wired in.
+}
+
+void Player::resyncPosition() {
+    Song* current = song();
+    if (current == nullptr || !playing_) return;
+    auto positionLock = current->position().lock();
+    std::lock_guard audio(audioLock_);
+    const bool blockMode = playPosition_->blockMode();
+    playPosition_->copyFrom(current->position());
+    playPosition_->setBlockMode(blockMode);
+}
+
+void Player::setPendingJump(PendingJump kind, std::int32_t target) {
+    pendingJump_ = kind;
+    jumpTarget_ = target;
+}
+
+void Player::tempoChanged() {
+    if (const Song* current = song()) setTickLength(*current);
+}
+
+void Player::stopPlayingFromSong() {
+    endOfSong_ = true;
+    if (playing_) markEnd();
+    playing_ = false;
+    notify(PlayState::Stopped);
+}
+
+void Player::markEnd() {
+    if (!endOffset_) endOffset_ = tickOffsetFrames();
+}
+
+std::optional<std::uint32_t> Player::takeEndOffset() {
+    std::lock_guard audio(audioLock_);
+    auto offset = endOffset_;
+    endOffset_.reset();
+    return offset;
+}
+
+// ------------------------------------------------------------------ notes
+
+void Player::loadInstrumentDefaults(TrackState& state, std::uint32_t instrument) const {
+    if (module_ == nullptr || instrument >= static_cast<std::uint32_t>(Module::kSlots)) return;
+    const Instrument& record = module_->instrument(static_cast<int>(instrument));
+    state.volume = static_cast<std::uint8_t>(std::min<std::uint32_t>(record.volume(), 127));
+    state.hold = record.hold();
+    state.decay = record.decay();
+    state.transpose = record.transpose();
+    state.finetune = record.finetune();
+    state.startOffset = 0;
+    state.flags = 0;
+}
+
+void Player::triggerNote(int track, int n, std::uint32_t instrument) {
+    if (track < 0 || track >= kTracks || module_ == nullptr ||
+        instrument >= static_cast<std::uint32_t>(Module::kSlots))
+        return;
+    const Instrument& record = module_->instrument(static_cast<int>(instrument));
+    SampleData* data = module_->sampleData(static_cast<int>(instrument));
+    const bool hasSound = data != nullptr && (data->isSynthSound() || data->length() > 0);
+    if (!hasSound && !record.isMidi()) return;
+    if (record.flag(instflag::Disabled)) {
+        stopTrack(track);
+        return;
+    }
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    const Song& current = *song();
+
+    // A note-off taken as a live note (line note 0): the sounding note ends.
+    if (n < 0) {
+        if (state.midiNoteSounding()) {
+            midi_->noteOff(state, true);
+            state.midiNote = 0;
+        } else if (!record.isMidi()) {
+            stopTrack(track);
+        }
+        return;
+    }
+
+    if (n < 0x80) {
+        n += current.playTranspose() + record.transpose();
+        while (n > 127)
+            n -= 12;
+        while (n < 0)
+            n += 12;
+    }
+    if (state.midiNoteSounding()) {
+        midi_->noteOff(state, true);
+        state.midiNote = 0;
+    }
+    if (record.isMidi()) {
+        midi_->noteOn(track, state, n, record);
+        state.midiInstrument = true;
+        return;
+    }
+    if (static_cast<std::uint32_t>(track) >= channelCount_) return;
+    if (n < 0x80)
+        while (n > 71)
+            n -= 12;
+
+    state.latchedDecay = state.decay;
+    state.fadeStep = 0;
+    state.vibratoPhase = 0;
+    state.frequency = static_cast<std::int32_t>(rateForNote(n + 1, record));
+    state.midiInstrument = false;
+
+    const SynthSound* synth = data->isSynthSound() ? static_cast<const SynthSound*>(data) : nullptr;
+    if (synth != nullptr) {
+        if (state.soundKind != soundkind::Synthetic) armWaveformStart(track);
+        state.soundKind = synth->isHybrid() ? soundkind::Hybrid : soundkind::Synthetic;
+    } else {
+        state.soundKind = soundkind::Sampled;
+    }
+
+    if (state.soundKind != soundkind::Synthetic) {
+        std::uint32_t mode = 0;
+        if (record.flag(instflag::Loop)) mode |= startmode::Loop;
+        if (state.flags & trackflag::PlayBackwards) mode |= startmode::Backwards;
+        if (record.flag(instflag::PingPong)) mode |= startmode::PingPong;
+        // The start offset counts bytes of one channel's data.
+        const std::uint32_t offset = state.startOffset / data->bytesPerFrameAndChannel();
+        startSample(track, viewOf(*data), offset, record.loopStart(), record.loopLength(), mode);
+    }
+    if (synth != nullptr) synthStart(*this, track, state, *synth, n);
+}
+
+void Player::retriggerNote(int track) {
+    if (track < 0 || track >= kTracks) return;
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    if (state.lineNote == 0) return;
+    if (state.holdCounter >= 0)
+        state.holdCounter += tick_;
+    else
+        state.holdCounter = state.hold != 0 ? static_cast<std::int32_t>(state.hold) : -1;
+    triggerNote(track, state.lineNote - 1, state.instrument);
+}
+
+void Player::updateVoice(int track) {
+    if (track < 0 || track >= kTracks) return;
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    if (state.state != trackstate::Normal) return;
+    const std::int64_t rate =
+        state.soundKind != soundkind::Sampled ? synthRate(*this, track, state) : state.frequency;
+    setFrequency(track, rate + state.arpeggioOffset + state.pitchOffset);
+    int volume = state.volume;
+    if (state.volumeOverride != 0) {
+        volume = state.volumeOverride - 1;
+        state.volumeOverride = 0;
+    }
+    const Song& current = *song();
+    const int scaled = volume * current.trackVolume(track) * current.masterVolume() / 4096;
+    setVolumePan(track, scaled, current.trackPan(track));
+    state.arpeggioOffset = 0;
+    state.pitchOffset = 0;
+}
+
+// -------------------------------------------------------------------- tick
+
+void Player::onTick() {
+    Song* current = song();
+    if (current == nullptr) return;
+    auto positionLock = current->position().lock();
+    std::lock_guard audio(audioLock_);
+
+    bool liveWaiting = false;
+    {
+        std::lock_guard live(liveLock_);
+        liveWaiting = liveNoteCount_ > 0;
+    }
+    if (liveWaiting) takeLiveNotes();
+    if (previewPending_) takePreview();
+
+    if (!playing_) {
+        const int tracks = static_cast<int>(std::min<std::uint32_t>(channelCount_, kTracks));
+        for (int track = 0; track < tracks; ++track)
+            updateVoice(track);
+        return;
+    }
+
+    const std::int32_t line = playPosition_->line();
+    if (sendClock_) {
+        if (startPending_) {
+            startPending_ = false;
+            midi_->realtime(0xFA, true);
+        }
+        midi_->realtime(0xF8, true);
+    }
+
+    if (++tick_ >= current->ticksPerLine()) {
+        tick_ = 0;
+        if (endOfSong_) {
+            // The last line has had its time: the output winds down.
+            markEnd();
+            setFinished();
+            notify(PlayState::Stopped);
+            return;
+        }
+        const bool readNow = blockDelay_ == 0 || --blockDelay_ == 0;
+        if (readNow) {
+            if (const Block* block = blockAt(playPosition_->block())) readLine(*block, line);
+            lastLine_ = line;
+            lastBlock_ = static_cast<std::int32_t>(playPosition_->block());
+            advancePosition();
+        }
+        if (const Block* block = blockAt(playPosition_->block())) holdLookAhead(*block);
+    }
+
+    const Block* block = blockAt(static_cast<std::uint32_t>(lastBlock_));
+    if (block == nullptr) return;
+    const int tracks = std::min(block->tracks(), kTracks);
+    for (int track = 0; track < tracks; ++track)
+        holdAndDecay(track, tracks_[static_cast<std::size_t>(track)]);
+    runEveryTickCommands(*block);
+    for (int track = 0; track < tracks; ++track)
+        updateVoice(track);
+    midi_->flushNoteOns();
+}
+
+void Player::readLine(const Block& block, std::int32_t line) {
+    if (line < 0 || line >= block.lines()) return;
+    const int tracks = std::min(block.tracks(), kTracks);
+    for (int track = 0; track < tracks; ++track) {
+        TrackState& state = tracks_[static_cast<std::size_t>(track)];
+        if (!trackEnabled_[static_cast<std::size_t>(track)]) {
+            state.state = trackstate::HeldOff;
+            continue;
+        }
+        state.state = trackstate::Normal;
+        const NoteCell& cell = block.note(line, track);
+        state.lineNote = lineNoteOf(cell.note);
+        if (state.lineNote != 0) state.currentNote = state.lineNote;
+        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots) {
+            state.instrument = cell.instrument - 1u;
+            loadInstrumentDefaults(state, state.instrument);
+        }
+        if (cell.note == note::Off) state.flags |= trackflag::Release;
+    }
+
+    // Every command of the line acts before any note of it starts.
+    const CommandTable& table = commandTable();
+    for (int page = 0; page < block.pages(); ++page) {
+        for (int track = 0; track < tracks; ++track) {
+            const CommandCell& cell = block.command(line, track, page);
+            if (CommandHandler handler = table[cell.command].firstTick)
+                handler(*this, track, tracks_[static_cast<std::size_t>(track)], cell);
+        }
+    }
+
+    for (int track = 0; track < tracks; ++track) {
+        TrackState& state = tracks_[static_cast<std::size_t>(track)];
+        if (state.state == trackstate::HeldOff || state.lineNote == 0) continue;
+        state.holdCounter = state.hold != 0 ? static_cast<std::int32_t>(state.hold) : -1;
+        triggerNote(track, state.lineNote - 1, state.instrument);
+    }
+    sendPositionMarker();
+}
+
+void Player::sendPositionMarker() {
+    // Handed to the device output's event queue once it exists on this
+    // branch; until then the position is read directly (playPosition).
+}
+
+void Player::advancePosition() {
+    if (endOfSong_) return;
+    const PositionSnapshot before = playPosition_->snapshot();
+    const SongPosition::StopTest stopTest = [this] {
+        endOfSong_ = true;
+        return true;
+    };
+    switch (pendingJump_) {
+    case PendingJump::NextBlock:
+        playPosition_->nextBlock(jumpTarget_, stopTest);
+        break;
+    case PendingJump::Line:
+        playPosition_->setLine(jumpTarget_);
+        break;
+    case PendingJump::Position:
+        playPosition_->jumpToPosition(static_cast<std::uint32_t>(jumpTarget_), stopTest);
+        break;
+    case PendingJump::None:
+        playPosition_->advanceLine(stopTest);
+        break;
+    }
+    pendingJump_ = PendingJump::None;
+    // A "Stop playing" entry leaves the position on the last line played.
+    if (endOfSong_)
+        playPosition_->setSeveral(before.section, before.sequence, before.position, before.block,
+                                  before.line);
+}
+
+void Player::holdLookAhead(const Block& block) {
+    const std::int32_t line = playPosition_->line();
+    if (line < 0 || line >= block.lines()) return;
+    const int tracks = std::min(block.tracks(), kTracks);
+    const std::int32_t ticks = song()->ticksPerLine();
+    for (int track = 0; track < tracks; ++track) {
+        TrackState& state = tracks_[static_cast<std::size_t>(track)];
+        if (state.holdCounter < 0) continue;
+        const NoteCell& cell = block.note(line, track);
+        const bool instrumentOnly = cell.note == 0 && cell.instrument != 0;
+        const bool portamento = cell.note != 0 && block.command(line, track, 0).command == 0x03;
+        if (instrumentOnly || portamento) state.holdCounter += ticks;
+    }
+}
+
+void Player::holdAndDecay(int track, TrackState& state) {
+    const auto releaseDue = [&state] {
+        if (state.flags & trackflag::Release) return true;
+        return state.holdCounter >= 0 && --state.holdCounter < 0;
+    };
+    if (state.midiNoteSounding()) {
+        state.state = trackstate::HeldOff;
+        if (releaseDue()) {
+            state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
+            stopTrack(track);
+        }
+        return;
+    }
+    if (releaseDue()) {
+        state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
+        if (state.soundKind != soundkind::Sampled) {
+            synthRelease(state);
+        } else {
+            state.fadeStep = state.latchedDecay * 2;
+            if (state.fadeStep == 0) stopTrack(track);
+        }
+    }
+    if (state.fadeStep != 0) {
+        if (state.fadeStep < state.volume) {
+            state.volume = static_cast<std::uint8_t>(state.volume - state.fadeStep);
+        } else {
+            state.volume = 0;
+            state.fadeStep = 0;
+        }
+    }
+    state.state = trackstate::Normal;
+}
+
+void Player::runEveryTickCommands(const Block& block) {
+    if (lastLine_ < 0 || lastLine_ >= block.lines()) return;
+    const CommandTable& table = commandTable();
+    const int tracks = std::min(block.tracks(), kTracks);
+    for (int page = 0; page < block.pages(); ++page) {
+        for (int track = 0; track < tracks; ++track) {
+            TrackState& state = tracks_[static_cast<std::size_t>(track)];
+            const CommandCell& cell = block.command(lastLine_, track, page);
+            if (state.midiInstrument && midi_->command(track, state, cell, tick_)) continue;
+            if (CommandHandler handler = table[cell.command].everyTick)
+                handler(*this, track, state, cell);
+            if (state.sweepTarget != 0) filterSweepStep(*this, track, state);
+        }
+    }
+}
+
+void Player::onOutputGone() {
+    playing_ = false;
+    if (PlayerListener* listener = listener_.load()) listener->stopRequested();
+}
+
+} // namespace sx

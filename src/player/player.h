@@ -1,0 +1,214 @@
+#pragma once
+// The player: turns a song of the open module into voice operations on the
+// mixer it derives from. The mixer's fill calls onTick once per player tick,
+// so the player keeps time in output frames and runs on whichever thread
+// fills (the device output's timer, or the song recorder's loop).
+//
+// Locks, always in this order: the current song's SongPosition lock, the
+// audio lock (re-entrant; fill holds it for the whole mix), the live-note
+// lock. The user-interface thread takes the live-note lock or a position
+// lock alone.
+
+#include "mixer_standin.h"
+#include "player_hooks.h"
+#include "track_state.h"
+
+#include "model/engine_hooks.h"
+#include "platform/named_mutex.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+namespace sx {
+
+class Module;
+class Song;
+class Block;
+class SampleData;
+struct CommandCell;
+
+// The pending jump carried out after a line's notes have started.
+enum class PendingJump : std::int32_t {
+    None = 0,
+    NextBlock = 1, // next block, from line `jump target`
+    Line = 2,      // line `jump target` of the current block
+    Position = 3,  // sequence position `jump target`
+};
+
+class Player : public Mixer, public EngineHooks {
+public:
+    static constexpr int kTracks = 64;
+    static constexpr int kLiveNotes = 8;
+    static constexpr std::string_view kMutexName = "Sonorix_Player_Mutex";
+    static constexpr std::string_view kBusyMessage =
+        "Another instance of Sonorix has sound output active.\nPress Stop on it and try again.";
+
+    // Installs itself as the model's engine hooks (the audio lock, voices
+    // using freed memory, song changes).
+    Player();
+    ~Player() override;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Wiring. Each may be left alone: defaults read built-in settings, tell
+    // nobody and send no MIDI.
+    void setSettingsReader(PlayerSettingsReader reader);
+    void setListener(PlayerListener* listener) { listener_.store(listener); }
+    void setMidi(PlayerMidi* midi);
+    // The open module, used when a live note turns sound on.
+    void setCurrentModule(Module* module) { currentModule_ = module; }
+
+    // Transport. The four commands call play(module, continue, block mode,
+    // true, false); the song recorder passes render = true (no device, no
+    // output mutex). Throws SX_Error_Misc when another instance plays.
+    void play(Module* module, bool continuePlaying, bool blockMode, bool startPlaying, bool render);
+    void stop();
+    [[nodiscard]] bool isPlayingSong() const;
+    [[nodiscard]] bool isPlayingBlock() const;
+    [[nodiscard]] bool playing() const { return playing_.load(); }
+    [[nodiscard]] bool soundActive() const { return active(); }
+    [[nodiscard]] bool endOfSong() const { return endOfSong_; }
+    [[nodiscard]] bool mutexHeld() const { return outputMutex_.owned(); }
+
+    // Live notes and previews, from the user-interface thread.
+    void queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t instrument);
+    void ensureSound();
+    void previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
+                      std::uint32_t start, std::uint32_t length, bool loop);
+    // Sounds the line under the editor's cursor.
+    void playLine(Module& module, std::uint32_t block, std::int32_t line);
+
+    // Copies the song's position into the play position (after sequence
+    // edits and loads), dropping position markers not yet heard.
+    void resyncPosition();
+    void setTrackEnabled(int track, bool on);
+    [[nodiscard]] bool trackEnabled(int track) const;
+
+    // Around changes of the song's effect groups: sound output is released
+    // by the outermost suspend and restored by the matching resume.
+    void suspend();
+    void resume();
+    // Restarts the mixer with fresh settings, keeping position and tracks.
+    void reopen();
+
+    // Stops what sounds on a track (mixer voice or MIDI note).
+    void stopTrack(int track);
+    void stopVoice(int voice) override { stopTrack(voice); }
+
+    // EngineHooks.
+    void lockAudio() override { audioLock_.lock(); }
+    void unlockAudio() override { audioLock_.unlock(); }
+    void stopVoicesUsing(const void* begin, std::size_t bytes) override;
+    void currentSongChanged(Song& song) override;
+    void mixSettingsChanged(Song& song) override;
+    void gmModeChanged(Song& song, bool on) override;
+    void midiRoutingChanged() override;
+
+    // --- For the command handlers, the synthsound runtime and MIDI output.
+    // All run inside onTick.
+    [[nodiscard]] Module* module() const { return module_; }
+    [[nodiscard]] Song* song() const;
+    [[nodiscard]] TrackState& trackState(int track) {
+        return tracks_[static_cast<std::size_t>(track)];
+    }
+    [[nodiscard]] const TrackState& trackState(int track) const {
+        return tracks_[static_cast<std::size_t>(track)];
+    }
+    // The tick within the line: 0 on the tick that read the line.
+    [[nodiscard]] std::int32_t tick() const { return tick_; }
+    [[nodiscard]] std::int32_t lastLine() const { return lastLine_; }
+    [[nodiscard]] std::int32_t lastBlock() const { return lastBlock_; }
+    [[nodiscard]] std::uint32_t channelCount() const { return channelCount_; }
+    [[nodiscard]] PlayerMidi& midi() { return *midi_; }
+    void setPendingJump(PendingJump kind, std::int32_t target);
+    std::int32_t& blockDelay() { return blockDelay_; }
+    std::int32_t& loopStart() { return loopStart_; }
+    std::int32_t& loopCount() { return loopCount_; }
+    // The song's tempo or lines per beat changed: recompute the tick length.
+    void tempoChanged();
+    // Command 0FFE: end of song, playing cleared, the stop notification.
+    void stopPlayingFromSong();
+    // Where in the last fill the song ended (the tick that found the end),
+    // once; the song recorder cuts its last block there.
+    std::optional<std::uint32_t> takeEndOffset();
+    // The position the player reads from (its own copy of the song's).
+    [[nodiscard]] PositionSnapshot playPosition() const;
+    // The synthsound runtime's error marker: 0 none reported since the last
+    // stop, 2 a synth error, 3 a hybrid error.
+    std::uint8_t& synthErrorMarker() { return synthError_; }
+
+    void loadInstrumentDefaults(TrackState& state, std::uint32_t instrument) const;
+    void triggerNote(int track, int note, std::uint32_t instrument);
+    // Restarts the line note (delays and retriggers).
+    void retriggerNote(int track);
+    void updateVoice(int track);
+
+protected:
+    void onTick() override;
+    void onOutputGone() override;
+
+private:
+    void takeLiveNotes();
+    void takePreview();
+    void readLine(const Block& block, std::int32_t line);
+    void advancePosition();
+    void holdLookAhead(const Block& block);
+    void holdAndDecay(int track, TrackState& state);
+    void runEveryTickCommands(const Block& block);
+    void notify(PlayState state);
+    void markEnd();
+    void sendPositionMarker();
+    [[nodiscard]] PlayState currentPlayState() const;
+    void resetTracks();
+    void startMixer(bool render);
+    void releaseEffectGroups();
+    [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
+
+    std::array<TrackState, kTracks> tracks_{};
+    Module* module_ = nullptr;
+    std::int32_t tick_ = 0;
+    std::int32_t blockDelay_ = 0;
+    std::uint32_t channelCount_ = 0;
+    std::int32_t lastLine_ = 0;
+    std::int32_t jumpTarget_ = 0;
+    std::int32_t lastBlock_ = 0;
+    PendingJump pendingJump_ = PendingJump::None;
+    std::int32_t loopStart_ = 0;
+    std::int32_t loopCount_ = 0;
+    std::atomic<bool> playing_{false};
+    std::unique_ptr<Song> idleSong_; // the play position's song while stopped
+    std::unique_ptr<SongPosition> playPosition_;
+    mutable std::mutex liveLock_;
+    std::array<LiveNote, kLiveNotes> liveNotes_{};
+    std::int32_t liveNoteCount_ = 0;
+    std::array<bool, kTracks> trackEnabled_{};
+    PreviewRequest preview_;
+    std::atomic<bool> previewPending_{false};
+    bool endOfSong_ = false;
+    platform::NamedMutex outputMutex_{kMutexName};
+    std::int32_t suspendCount_ = 0;
+    bool suspendedOutput_ = false;
+    bool sendClock_ = false;
+    bool sendStartStop_ = false;
+    bool startPending_ = false;
+    std::uint32_t outputRate_ = 44100;
+    std::uint32_t bufferSize_ = 32768;
+    bool render_ = false;
+    std::uint8_t synthError_ = 0;
+    std::optional<std::uint32_t> endOffset_;
+
+    std::recursive_mutex audioLock_;
+    PlayerSettingsReader settings_;
+    std::atomic<PlayerListener*> listener_{nullptr};
+    SilentPlayerMidi silentMidi_;
+    PlayerMidi* midi_ = &silentMidi_;
+    Module* currentModule_ = nullptr;
+    EngineHooks* previousHooks_ = nullptr;
+};
+
+} // namespace sx

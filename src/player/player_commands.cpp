@@ -1,0 +1,107 @@
+#include "player_commands.h"
+
+#include "player.h"
+
+#include "model/cells.h"
+#include "model/module.h"
+#include "model/song.h"
+
+namespace sx {
+
+namespace {
+
+// [08] Set Hold/Decay: hold = low nibble, decay = high nibble; a MIDI
+// instrument takes the whole byte as its hold.
+void setHoldDecay(Player&, int, TrackState& state, const CommandCell& cell) {
+    if (state.midiInstrument) {
+        state.hold = cell.levelHigh;
+        return;
+    }
+    state.hold = cell.levelHigh & 0x0F;
+    state.decay = cell.levelHigh >> 4;
+}
+
+// [09] Set Ticks Per Line.
+void setTicksPerLine(Player& player, int, TrackState&, const CommandCell& cell) {
+    const int ticks = cell.levelHigh & 0x1F;
+    player.song()->setTicksPerLine(ticks == 0 ? 1 : ticks);
+}
+
+// [0B] Position Jump.
+void positionJump(Player& player, int, TrackState&, const CommandCell& cell) {
+    player.setPendingJump(PendingJump::Position, cell.levelHigh);
+}
+
+// [0C] Set Volume; 0x80 and up also make it the instrument's volume.
+void setVolume(Player& player, int, TrackState& state, const CommandCell& cell) {
+    state.volume = cell.levelHigh & 0x7F;
+    if (cell.levelHigh >= 0x80 && player.module() != nullptr &&
+        state.instrument < static_cast<std::uint32_t>(Module::kSlots))
+        player.module()->instrument(static_cast<int>(state.instrument)).setVolume(state.volume);
+}
+
+// [0F] Set Playing Speed and its special forms.
+void playingSpeed(Player& player, int track, TrackState&, const CommandCell& cell) {
+    const std::uint8_t form = cell.levelHigh;
+    if (form == 0x00) {
+        player.setPendingJump(PendingJump::NextBlock, 0); // [0F00] Block Break
+    } else if (form <= 0xF0) {
+        player.song()->setTempo(form);
+        player.tempoChanged();
+    } else if (form == 0xFE) {
+        player.stopPlayingFromSong(); // [0FFE] Stop Playing
+    } else if (form == 0xFF) {
+        player.stopTrack(track); // [0FFF] Kill Note
+    }
+}
+
+// [16] Block Loop: 00 marks the start, xx plays the loop xx + 1 times.
+void blockLoop(Player& player, int, TrackState&, const CommandCell& cell) {
+    if (cell.levelHigh == 0) {
+        player.loopStart() = player.playPosition().line;
+        return;
+    }
+    if (player.loopCount() == 0) {
+        player.loopCount() = cell.levelHigh;
+    } else if (--player.loopCount() == 0) {
+        return; // the loop is over
+    }
+    player.setPendingJump(PendingJump::Line, player.loopStart());
+}
+
+// [1D] Next Block in Sequence, from line d1.
+void nextBlock(Player& player, int, TrackState&, const CommandCell& cell) {
+    player.setPendingJump(PendingJump::NextBlock, cell.levelHigh);
+}
+
+// [1E] Block Delay.
+void blockDelay(Player& player, int, TrackState&, const CommandCell& cell) {
+    if (player.blockDelay() == 0) player.blockDelay() = cell.levelHigh + 1;
+}
+
+CommandTable buildTable() {
+    CommandTable table{};
+    table[0x08].firstTick = setHoldDecay;
+    table[0x09].firstTick = setTicksPerLine;
+    table[0x0B].firstTick = positionJump;
+    table[0x0C].firstTick = setVolume;
+    table[0x0F].firstTick = playingSpeed;
+    table[0x16].firstTick = blockLoop;
+    table[0x1D].firstTick = nextBlock;
+    table[0x1E].firstTick = blockDelay;
+    return table;
+}
+
+} // namespace
+
+const CommandTable& commandTable() {
+    static const CommandTable table = buildTable();
+    return table;
+}
+
+void filterSweepStep(Player&, int, TrackState&) {
+    // The sweep moves the group filter's cutoff; it arrives with the filter
+    // commands (23, 24, 25), which are the only ones that set a sweep target.
+}
+
+} // namespace sx

@@ -1,0 +1,85 @@
+#pragma once
+// What the player needs from the rest of the program, as small interfaces:
+// its settings, where play-state changes go, and MIDI output. Each has a
+// default that does nothing, so the player runs alone (tests, the CLI).
+
+#include "model/song_position.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace sx {
+
+class Instrument;
+struct CommandCell;
+struct TrackState;
+
+// The options the player reads at each start, as plain values.
+struct PlayerSettings {
+    std::uint32_t frequency = 2;      // "Playback: Frequency": 0 11025, 1 22050, 2 44100 Hz
+    std::uint32_t bufferSize = 32768; // "Playback: Buffer Size" (frames)
+    std::uint32_t device = 0;         // "Playback: DirectSound Device"
+    std::uint32_t sendSync = 0; // "MIDI Settings: Send Sync": 0 none, 1 clock, 2 clock/start/stop
+    bool killNotesByAllNotesOff = false; // "MIDI Settings: Kill Notes by All Notes Off"
+};
+using PlayerSettingsReader = std::function<PlayerSettings()>;
+
+// Play states carried by the play-state notification.
+enum class PlayState : int { Stopped = 0, PlayingBlock = 1, PlayingSong = 2 };
+
+// The main window's side. Every call may come from the audio thread and must
+// never wait (post, don't draw).
+class PlayerListener {
+public:
+    virtual ~PlayerListener() = default;
+    // The play-state notification: sent on every start and stop, posted when
+    // the song ends.
+    virtual void playStateChanged(PlayState state) = 0;
+    // The output is gone: the main window should stop playing.
+    virtual void stopRequested() = 0;
+    // A position marker came due: this is the position being heard now.
+    virtual void positionHeard(const PositionSnapshot& position) = 0;
+};
+
+// MIDI output during playback. Until MIDI output exists the player uses a
+// MIDI side that sends nothing, so MIDI instruments sound nothing.
+class PlayerMidi {
+public:
+    virtual ~PlayerMidi() = default;
+    // Starts note index n (0..127, or a fixed-rate code) of a MIDI instrument
+    // on the track: fills in the track's MIDI channel, note and port and
+    // collects the note-on for flushNoteOns.
+    virtual void noteOn(int track, TrackState& state, int note, const Instrument& instrument) = 0;
+    // The note-off of the track's sounding MIDI note (1..128): timed through
+    // the event queue, or sent directly when sound output is off.
+    virtual void noteOff(TrackState& state, bool timed) = 0;
+    // A command on a track whose last note went to a MIDI port; true when the
+    // MIDI side took it (the every-tick handler then does not run).
+    virtual bool command(int track, TrackState& state, const CommandCell& cell, int tick) = 0;
+    // Hands the note-ons collected during this tick to the timed queue.
+    virtual void flushNoteOns() = 0;
+    // One byte to every port, timed (Timing Clock 0xF8, Start 0xFA) or at
+    // once (Stop 0xFC).
+    virtual void realtime(std::uint8_t byte, bool timed) = 0;
+    // All Notes Off on every channel of the open ports, at once.
+    virtual void allNotesOff() = 0;
+    // The automatic "GM System On" when sound output starts.
+    virtual void automaticGmOn() = 0;
+    // Forgets the ports' running status.
+    virtual void clearRunningStatus() = 0;
+};
+
+// The MIDI side used until MIDI output is wired in: sends nothing.
+class SilentPlayerMidi final : public PlayerMidi {
+public:
+    void noteOn(int, TrackState&, int, const Instrument&) override {}
+    void noteOff(TrackState&, bool) override {}
+    bool command(int, TrackState&, const CommandCell&, int) override { return false; }
+    void flushNoteOns() override {}
+    void realtime(std::uint8_t, bool) override {}
+    void allNotesOff() override {}
+    void automaticGmOn() override {}
+    void clearRunningStatus() override {}
+};
+
+} // namespace sx
