@@ -25,6 +25,7 @@ public:
 class MemoryByteSource final : public ByteSource {
 public:
     explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemoryByteSource(std::string&&) = delete; // would outlive its bytes
     int next() override {
         return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1;
     }
