@@ -37,14 +37,15 @@ void Options::connectTextRows() {
                    {[this](std::string_view text) { windowPositions_.readValue(text); },
                     [this](std::vector<std::string>& out) { windowPositions_.writeLines(out); }});
     using Which = DefaultDirectories::Which;
-    for (const auto& [name, which] : {std::pair{kModuleDirectoryName, Which::Module},
-                                      std::pair{kInstrumentDirectoryName, Which::Instrument}}) {
+    const auto connectDirectory = [this](std::string_view name, Which which) {
         setTextHandler(
             name, {[this, which](std::string_view text) { directories_.readText(which, text); },
                    [this, which](std::vector<std::string>& out) {
                        out.push_back(directories_.fileText(which));
                    }});
-    }
+    };
+    connectDirectory(kModuleDirectoryName, Which::Module);
+    connectDirectory(kInstrumentDirectoryName, Which::Instrument);
     setTextHandler(
         kTrackerFontName,
         {[this](std::string_view text) { trackerFont_.readText(text); },
