@@ -161,6 +161,34 @@ TEST(DefaultDirectories, QuotedPathsAndEmptyTexts) {
     EXPECT_TRUE(hasLine(table, "Misc Options: Default Module Directory = \"/music/mods\""));
 }
 
+TEST(TextValues, ValuesThatCannotBeReadBackAreWrittenEmpty) {
+    using Which = DefaultDirectories::Which;
+    Options table;
+    // A folder name with a line break, or one too long for a line, would read
+    // back as another option.
+    table.defaultDirectories().set(Which::Module, "/tmp/x\nKeyboard: Octaves = 5");
+    table.defaultDirectories().set(Which::Instrument,
+                                   "/" + std::string(260, 'a') + "Keyboard: Octaves = 5");
+    table.trackerFont().set({false, "Bad\rFace", 1, 2});
+    const std::string text = formatOptionsFile(table);
+    EXPECT_TRUE(hasLine(table, "Misc Options: Default Module Directory = "));
+    EXPECT_TRUE(hasLine(table, "Misc Options: Default Instrument Directory = "));
+    EXPECT_TRUE(hasLine(table, "Display Options: Tracker Font = "));
+
+    Options copy;
+    readText(copy, text);
+    EXPECT_EQ(copy.get(optkey::KeyboardOctaves), 2);
+    EXPECT_EQ(copy.defaultDirectories().get(Which::Module), "");
+    EXPECT_TRUE(copy.trackerFont().choice().isDefault);
+
+    // The longest folder that fits is kept whole.
+    const std::string longest = "/" + std::string(299 - 44, 'b');
+    table.defaultDirectories().set(Which::Module, longest);
+    const std::string fits = formatOptionsFile(table);
+    readText(copy, fits);
+    EXPECT_EQ(copy.defaultDirectories().get(Which::Module), longest);
+}
+
 TEST(OptionsLocation, UserFileFollowsTheXdgRules) {
     EXPECT_EQ(userOptionsFilePath("/xdg", "/home/u"), "/xdg/sonorix/Sonorix.cfg");
     EXPECT_EQ(userOptionsFilePath(nullptr, "/home/u"), "/home/u/.config/sonorix/Sonorix.cfg");

@@ -24,19 +24,30 @@ void appendNumber(std::string& out, const OptionEntry& row) {
     out += kLineEnd;
 }
 
+// A line the reader will take back whole: no line breaks, and not longer
+// than the reader holds. Text values come from outside (folder names, font
+// faces), and a value spread over two lines could read back as another
+// option.
+bool readableLine(std::string_view line) {
+    return line.size() <= kMaxOptionsLine && line.find_first_of("\r\n") == std::string_view::npos;
+}
+
 void appendTextRow(std::string& out, const OptionEntry& row) {
     std::vector<std::string> pieces;
     row.textHandler().write(pieces);
     if (row.writesOwnLines()) {
         for (const std::string& line : pieces) {
+            if (!readableLine(line)) continue;
             out += line;
             out += kLineEnd;
         }
         return;
     }
-    out += row.name();
-    out += " = ";
-    if (!pieces.empty()) out += pieces.front();
+    std::string line = std::string(row.name()) + " = ";
+    // A value that cannot be read back is written empty, which reads as "no
+    // change".
+    if (!pieces.empty() && readableLine(line + pieces.front())) line += pieces.front();
+    out += line;
     out += kLineEnd;
 }
 
