@@ -25,6 +25,7 @@ void Options::registerGroup(std::string_view label, std::span<const OptionRowSpe
     for (const OptionRowSpec& spec : rows) {
         OptionEntry& row = group->rows.emplace_back(spec);
         byKey_.try_emplace(row.key(), &row);
+        byName_.try_emplace(row.name(), &row);
     }
     groups_.push_back(std::move(group));
 }
@@ -63,10 +64,8 @@ const OptionEntry* Options::find(std::uint32_t key) const {
 }
 
 OptionEntry* Options::findByName(std::string_view name) {
-    for (const auto& group : groups_)
-        for (OptionEntry& row : group->rows)
-            if (row.name() == name) return &row;
-    return nullptr;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 const OptionEntry* Options::findByName(std::string_view name) const {

@@ -116,6 +116,7 @@ private:
 
     std::vector<std::unique_ptr<OptionGroup>> groups_;
     std::unordered_map<std::uint32_t, OptionEntry*> byKey_; // first row of each key
+    std::unordered_map<std::string_view, OptionEntry*> byName_; // views of the rows' names
     BoundControlRefresher* refresher_ = nullptr;
     ProgrammableKeysReader keysReader_;
     DialogPositionTable dialogPositions_;
