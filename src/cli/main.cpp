@@ -20,6 +20,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
+    {"render", sx::cli::runRender, "render FILE -o OUT   render a song into a sample file"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
 };
 

@@ -119,7 +119,7 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
         throw SX_Error_Misc(kBusyMessage);
 
     resetTracks();
-    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
     switch (settings.frequency) {
     case 0:
         outputRate_ = 11025;
@@ -195,7 +195,7 @@ void Player::releaseEffectGroups() {
 }
 
 void Player::stop() {
-    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
     Mixer::stop();
     playing_ = false;
     if (sendStartStop_) midi_->realtime(0xFC, false);
@@ -242,7 +242,7 @@ void Player::reopen() {
         stop();
         return;
     }
-    const PlayerSettings settings = settings_ ? settings_() : PlayerSettings{};
+    const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
     switch (settings.frequency) {
     case 0:
         outputRate_ = 11025;

@@ -23,6 +23,8 @@ struct PlayerSettings {
     bool killNotesByAllNotesOff = false; // "MIDI Settings: Kill Notes by All Notes Off"
 };
 using PlayerSettingsReader = std::function<PlayerSettings()>;
+// The settings as the options table holds them (the player's default).
+PlayerSettings playerSettingsFromOptions();
 
 // Play states carried by the play-state notification.
 enum class PlayState : int { Stopped = 0, PlayingBlock = 1, PlayingSong = 2 };
