@@ -1,7 +1,8 @@
 #include "mixer_standin.h"
 
-#include "model/engine_hooks.h"
+#include "app/errors.h"
 #include "model/instrument.h"
+#include "model/sample_data.h"
 #include "model/song.h"
 
 #include <algorithm>
@@ -9,30 +10,52 @@
 
 namespace sx {
 
-void Mixer::start(const MixerStart& settings) {
-    voices_ = std::clamp<std::uint32_t>(settings.voices, 1, kVoices);
-    rate_ = settings.rate;
+TickTiming TickTiming::of(const Song& song) {
+    return TickTiming{song.bpmMode(), song.tempo(),
+                      static_cast<std::uint32_t>(std::max<int>(song.linesPerBeat(), 1))};
+}
+
+SampleView SampleView::of(const SampleData& sample) {
+    SampleView view;
+    view.left = sample.channelData(0);
+    view.right = sample.stereo() ? sample.channelData(1) : nullptr;
+    view.length = view.left != nullptr ? sample.length() : 0;
+    view.stereo = sample.stereo() && view.right != nullptr;
+    view.sixteenBit = sample.sixteenBit();
+    return view;
+}
+
+void Mixer::start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups) {
+    voiceCount_ = std::clamp<std::uint32_t>(settings.voices, 1, kMaxVoices);
     stereo_ = settings.stereo;
     framesUntilTick_ = 0;
     accumulator_ = 0;
     finished_ = false;
-    for (std::uint32_t v = 0; v < voices_; ++v)
-        voice_[v] = Voice{};
+    groups_ = &groups;
+    mixingRate_ = settings.mixingRate;
+    if (settings.useDevice) {
+        if (!outputFactory_) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
+        output_ = outputFactory_(*this, stereo_, settings.mixingRate);
+        mixingRate_ = output_->rate();
+    }
+    for (std::uint32_t v = 0; v < voiceCount_; ++v)
+        voices_[v] = Voice{};
     active_ = true;
-    if (settings.song != nullptr) setTickLength(*settings.song);
+    setTickLength(timing);
+    if (output_) output_->start(settings.bufferFrames, groups);
 }
 
 void Mixer::stop() {
+    output_.reset();
     active_ = false;
 }
 
 void Mixer::startSample(int v, const SampleView& view, std::uint32_t offset,
                         std::uint32_t loopStart, std::uint32_t loopLength, std::uint32_t mode) {
     if (!valid(v)) return;
-    Voice& voice = voice_[v];
+    Voice& voice = voices_[v];
     voice.view = view;
-    voice.wave = nullptr;
-    voice.looping = (mode & startmode::Loop) != 0 && loopLength >= 3;
+    voice.looping = (mode & playmode::Loop) != 0 && loopLength >= 3;
     voice.loopStart = voice.looping ? loopStart : 0;
     voice.bound =
         voice.looping ? std::min<std::int64_t>(loopStart + loopLength, view.length) : view.length;
@@ -44,9 +67,8 @@ void Mixer::startSample(int v, const SampleView& view, std::uint32_t offset,
 void Mixer::startRange(int v, const SampleView& view, std::uint32_t start, std::uint32_t length,
                        bool loop) {
     if (!valid(v)) return;
-    Voice& voice = voice_[v];
+    Voice& voice = voices_[v];
     voice.view = view;
-    voice.wave = nullptr;
     voice.looping = loop;
     voice.loopStart = start;
     voice.bound = std::min<std::int64_t>(std::int64_t{start} + length, view.length);
@@ -56,30 +78,30 @@ void Mixer::startRange(int v, const SampleView& view, std::uint32_t start, std::
 
 void Mixer::setVolumePan(int v, int volume, int pan) {
     if (!valid(v)) return;
-    voice_[v].volume = volume;
-    voice_[v].pan = pan;
+    voices_[v].volume = volume;
+    voices_[v].pan = pan;
 }
 
 void Mixer::setFrequency(int v, std::int64_t hz) {
     if (!valid(v)) return;
     if (hz < 1 || hz > 65535) {
-        stopVoiceNow(v);
+        haltVoice(v);
         return;
     }
     const std::uint32_t f = static_cast<std::uint32_t>(hz);
-    const std::int64_t step = std::int64_t{f / rate_} * 65536 + ((f % rate_) * 65536ULL) / rate_;
-    voice_[v].step = step;
-    if (step == 0) voice_[v].stopped = true;
+    const std::int64_t step =
+        std::int64_t{f / mixingRate_} * 65536 + ((f % mixingRate_) * 65536ULL) / mixingRate_;
+    voices_[v].step = step;
+    if (step == 0) voices_[v].stopped = true;
 }
 
-void Mixer::stopVoiceNow(int v) {
-    if (valid(v)) voice_[v].stopped = true;
+void Mixer::haltVoice(int v) {
+    if (valid(v)) voices_[v].stopped = true;
 }
 
 void Mixer::setWaveform(int v, const std::int8_t* data, std::uint32_t bytes) {
     if (!valid(v)) return;
-    Voice& voice = voice_[v];
-    voice.wave = data;
+    Voice& voice = voices_[v];
     voice.view = SampleView{reinterpret_cast<const std::byte*>(data), nullptr, bytes, false, false};
     voice.bound = bytes;
     voice.loopStart = 0;
@@ -90,45 +112,41 @@ void Mixer::setWaveform(int v, const std::int8_t* data, std::uint32_t bytes) {
 }
 
 void Mixer::armWaveformStart(int v) {
-    if (valid(v)) voice_[v].armed = true;
+    if (valid(v)) voices_[v].armed = true;
 }
 
-void Mixer::setPosition(int v, std::uint32_t frame) {
-    if (!valid(v) || voice_[v].stopped || frame >= voice_[v].bound) return;
-    voice_[v].position = std::int64_t{frame} * 65536;
+void Mixer::setPosition(int v, std::int32_t frame) {
+    if (!valid(v) || voices_[v].stopped || frame < 0 || frame >= voices_[v].bound) return;
+    voices_[v].position = std::int64_t{frame} * 65536;
 }
 
 void Mixer::movePosition(int v, std::int32_t delta) {
-    if (!valid(v) || voice_[v].stopped) return;
-    const std::int64_t p = voice_[v].position / 65536 + delta;
-    if (p >= 0 && p < voice_[v].bound)
-        voice_[v].position = p * 65536 + (voice_[v].position & 0xFFFF);
+    if (!valid(v) || voices_[v].stopped) return;
+    const std::int64_t p = voices_[v].position / 65536 + delta;
+    if (p >= 0 && p < voices_[v].bound)
+        voices_[v].position = p * 65536 + (voices_[v].position & 0xFFFF);
 }
 
 void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
     const auto* b = static_cast<const std::byte*>(begin);
-    for (std::uint32_t v = 0; v < voices_; ++v) {
-        const SampleView& view = voice_[v].view;
+    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
+        const SampleView& view = voices_[v].view;
         const std::size_t width = view.sixteenBit ? 2 : 1;
         for (const std::byte* data : {view.left, view.right}) {
             if (data == nullptr) continue;
-            if (data < b + bytes && b < data + view.length * width) voice_[v].stopped = true;
+            if (data < b + bytes && b < data + view.length * width) voices_[v].stopped = true;
         }
     }
 }
 
-bool Mixer::voicePlaying(int v) const {
-    return valid(v) && !voice_[v].stopped;
-}
-
-std::uint16_t Mixer::noteRate(int note, int finetune) const {
+std::uint16_t Mixer::noteRate(int note, int finetune) {
     double rate = (finetune * 7.778532836) + 1046.502261;
     for (int n = 0; n < std::clamp(note, 0, 71); ++n)
         rate *= 1.059463094;
     return static_cast<std::uint16_t>(rate);
 }
 
-std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) const {
+std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) {
     if (code >= 1 && code <= 72) return noteRate(code - 1, instrument.finetune());
     switch (code) {
     case 129:
@@ -144,29 +162,31 @@ std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) const {
     }
 }
 
-void Mixer::setTickLength(const Song& song) {
-    const std::uint32_t tempo = std::max<std::uint32_t>(song.tempo(), 1);
-    if (song.bpmMode()) {
-        const std::uint32_t lpb = std::max<std::uint32_t>(song.linesPerBeat(), 1);
-        const std::uint32_t x = ((rate_ * 65536U) / (tempo * lpb)) * 10U;
+void Mixer::setTickLength(const TickTiming& timing) {
+    const std::uint32_t tempo = std::max<std::uint32_t>(timing.tempo, 1);
+    if (timing.bpmMode) {
+        const std::uint32_t lpb = std::max<std::uint32_t>(timing.linesPerBeat, 1);
+        const std::uint32_t x = ((mixingRate_ * 65536U) / (tempo * lpb)) * 10U;
         framesPerTick_ = x >> 16;
         tickFraction_ = x & 0xFFFF;
     } else {
         framesPerTick_ =
-            static_cast<std::uint32_t>((std::uint64_t{474326 / tempo} * rate_) / 715909);
+            static_cast<std::uint32_t>((std::uint64_t{474326 / tempo} * mixingRate_) / 715909);
         tickFraction_ = 0;
     }
 }
 
-void Mixer::fill(std::int32_t* out, std::size_t bytes) {
-    if (out == nullptr) {
+void Mixer::fill(std::span<std::int32_t> output) {
+    std::fill(output.begin(), output.end(), 0);
+    if (groups_ == nullptr) return;
+    if (output.data() == nullptr) {
         onOutputGone();
         return;
     }
     const std::uint32_t channels = stereo_ ? 2 : 1;
-    std::uint32_t remaining = static_cast<std::uint32_t>(bytes / 4 / channels);
-    std::fill(out, out + std::size_t{remaining} * channels, 0);
-    AudioLockGuard lock;
+    std::int32_t* out = output.data();
+    std::uint32_t remaining = static_cast<std::uint32_t>(output.size() / channels);
+    std::lock_guard lock(*lock_);
     std::uint32_t done = 0;
     while (!finished_ && remaining > 0) {
         if (framesUntilTick_ > 0) {
@@ -189,8 +209,8 @@ void Mixer::fill(std::int32_t* out, std::size_t bytes) {
 
 void Mixer::mix(std::int32_t* out, std::uint32_t frames) {
     const std::uint32_t channels = stereo_ ? 2 : 1;
-    for (std::uint32_t v = 0; v < voices_; ++v) {
-        Voice& voice = voice_[v];
+    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
+        Voice& voice = voices_[v];
         if (voice.stopped || voice.volume == 0) {
             if (!voice.stopped) voice.position += voice.step * frames; // advance silently
             continue;
@@ -215,10 +235,10 @@ void Mixer::mix(std::int32_t* out, std::uint32_t frames) {
                           reinterpret_cast<const std::int8_t*>(voice.view.left)[index]) *
                           256;
             if (channels == 1) {
-                out[f] += s * voice.volume / 127 / static_cast<int>(voices_);
+                out[f] += s * voice.volume / 127 / static_cast<int>(voiceCount_);
             } else {
-                out[2 * f] += s * gainLeft / (127 * 32) / static_cast<int>(voices_);
-                out[2 * f + 1] += s * gainRight / (127 * 32) / static_cast<int>(voices_);
+                out[2 * f] += s * gainLeft / (127 * 32) / static_cast<int>(voiceCount_);
+                out[2 * f + 1] += s * gainRight / (127 * 32) / static_cast<int>(voiceCount_);
             }
             voice.position += voice.step;
         }

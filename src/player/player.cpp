@@ -21,11 +21,6 @@ std::uint8_t lineNoteOf(std::uint8_t note) {
     return note;
 }
 
-SampleView viewOf(const SampleData& data) {
-    return SampleView{data.channelData(0), data.stereo() ? data.channelData(1) : nullptr,
-                      data.length(), data.stereo(), data.sixteenBit()};
-}
-
 } // namespace
 
 Player::Player()
@@ -102,7 +97,7 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
         // Live to playing, or song to block and back: tick, tracks and
         // timing stay as they are.
         auto positionLock = target.position().lock();
-        std::lock_guard audio(audioLock_);
+        std::lock_guard audio(audioLock());
         if (!playing_) {
             playPosition_->rebind(target);
             playPosition_->copyFrom(target.position());
@@ -134,6 +129,8 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
         break; // keeps the previous rate
     }
     bufferSize_ = settings.bufferSize;
+    preciseVolume_ = settings.preciseVolume;
+    smoothing_ = settings.smoothing;
     sendClock_ = settings.sendSync != 0;
     sendStartStop_ = settings.sendSync == 2;
     render_ = render;
@@ -176,22 +173,22 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
 }
 
 void Player::startMixer(bool render) {
-    const Song& current = *song();
-    MixerStart start;
-    start.rate = outputRate_;
-    start.voices = channelCount_;
-    start.stereo = current.flag(songflag::Stereo);
-    start.mixLevel = static_cast<std::uint32_t>(std::max<int>(current.volumeAdjust(), 1));
-    start.freePanning = current.flag(songflag::FreePanning);
-    start.bufferFrames = bufferSize_;
-    start.song = &current;
-    start.useDevice = !render;
-    start.groups = &module_->currentSong().effectGroups();
-    Mixer::start(start);
+    Song& current = *song();
+    MixerSettings settings;
+    settings.mixingRate = outputRate_;
+    settings.voices = channelCount_;
+    settings.stereo = current.flag(songflag::Stereo);
+    settings.mixLevel = static_cast<std::uint32_t>(std::max<int>(current.volumeAdjust(), 1));
+    settings.freePanning = current.flag(songflag::FreePanning);
+    settings.bufferFrames = bufferSize_;
+    settings.useDevice = !render;
+    settings.preciseVolume = preciseVolume_;
+    settings.smoothing = smoothing_;
+    Mixer::start(settings, TickTiming::of(current), current.effectGroups());
 }
 
 void Player::releaseEffectGroups() {
-    // The mixer frees the groups' play-time buffers when it stops.
+    Mixer::releaseEffectGroups();
 }
 
 void Player::stop() {
@@ -203,7 +200,7 @@ void Player::stop() {
         for (int track = 0; track < kTracks; ++track)
             stopTrack(track);
     } else {
-        std::lock_guard audio(audioLock_);
+        std::lock_guard audio(audioLock());
         for (TrackState& state : tracks_)
             if (state.midiNote != 0) state.midiNote = 0xFF;
         midi_->allNotesOff();
@@ -257,6 +254,8 @@ void Player::reopen() {
         break;
     }
     bufferSize_ = settings.bufferSize;
+    preciseVolume_ = settings.preciseVolume;
+    smoothing_ = settings.smoothing;
     channelCount_ = song()->channels();
     Mixer::stop();
     startMixer(render_);
@@ -282,7 +281,7 @@ void Player::queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t
 void Player::previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
                           std::uint32_t start, std::uint32_t length, bool loop) {
     {
-        std::lock_guard audio(audioLock_);
+        std::lock_guard audio(audioLock());
         preview_ = PreviewRequest{track, sample, rate, start, length, loop};
         previewPending_ = true;
     }
@@ -355,7 +354,7 @@ void Player::takePreview() {
     previewPending_ = false;
     const PreviewRequest request = preview_;
     if (request.sample == nullptr || request.track >= kTracks) return;
-    startRange(static_cast<int>(request.track), viewOf(*request.sample), request.start,
+    startRange(static_cast<int>(request.track), SampleView::of(*request.sample), request.start,
                request.length, request.loop);
     TrackState& state = tracks_[request.track];
     state.soundKind = soundkind::Sampled;
@@ -377,11 +376,11 @@ bool Player::trackEnabled(int track) const {
 
 void Player::stopTrack(int track) {
     if (track < 0 || track >= kTracks) return;
-    std::lock_guard audio(audioLock_);
+    std::lock_guard audio(audioLock());
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     state.soundKind = soundkind::Sampled;
     if (state.midiNote == 0) {
-        stopVoiceNow(track);
+        haltVoice(track);
         return;
     }
     if (state.midiNoteSounding()) midi_->noteOff(state, active());
@@ -389,7 +388,7 @@ void Player::stopTrack(int track) {
 }
 
 void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
-    std::lock_guard audio(audioLock_);
+    std::lock_guard audio(audioLock());
     Mixer::stopVoicesUsing(begin, bytes);
 }
 
@@ -417,7 +416,7 @@ void Player::resyncPosition() {
     Song* current = song();
     if (current == nullptr || !playing_) return;
     auto positionLock = current->position().lock();
-    std::lock_guard audio(audioLock_);
+    std::lock_guard audio(audioLock());
     const bool blockMode = playPosition_->blockMode();
     playPosition_->copyFrom(current->position());
     playPosition_->setBlockMode(blockMode);
@@ -429,7 +428,7 @@ void Player::setPendingJump(PendingJump kind, std::int32_t target) {
 }
 
 void Player::tempoChanged() {
-    if (const Song* current = song()) setTickLength(*current);
+    if (const Song* current = song()) setTickLength(TickTiming::of(*current));
 }
 
 void Player::stopPlayingFromSong() {
@@ -440,11 +439,11 @@ void Player::stopPlayingFromSong() {
 }
 
 void Player::markEnd() {
-    if (!endOffset_) endOffset_ = tickOffsetFrames();
+    if (!endOffset_) endOffset_ = tickOffset();
 }
 
 std::optional<std::uint32_t> Player::takeEndOffset() {
-    std::lock_guard audio(audioLock_);
+    std::lock_guard audio(audioLock());
     auto offset = endOffset_;
     endOffset_.reset();
     return offset;
@@ -527,12 +526,13 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
 
     if (state.soundKind != soundkind::Synthetic) {
         std::uint32_t mode = 0;
-        if (record.flag(instflag::Loop)) mode |= startmode::Loop;
-        if (state.flags & trackflag::PlayBackwards) mode |= startmode::Backwards;
-        if (record.flag(instflag::PingPong)) mode |= startmode::PingPong;
+        if (record.flag(instflag::Loop)) mode |= playmode::Loop;
+        if (state.flags & trackflag::PlayBackwards) mode |= playmode::Backwards;
+        if (record.flag(instflag::PingPong)) mode |= playmode::PingPong;
         // The start offset counts bytes of one channel's data.
         const std::uint32_t offset = state.startOffset / data->bytesPerFrameAndChannel();
-        startSample(track, viewOf(*data), offset, record.loopStart(), record.loopLength(), mode);
+        startSample(track, SampleView::of(*data), offset, record.loopStart(), record.loopLength(),
+                    mode);
     }
     if (synth != nullptr) synthStart(*this, track, state, *synth, n);
 }
@@ -573,7 +573,7 @@ void Player::onTick() {
     Song* current = song();
     if (current == nullptr) return;
     auto positionLock = current->position().lock();
-    std::lock_guard audio(audioLock_);
+    std::lock_guard audio(audioLock());
 
     bool liveWaiting = false;
     {
@@ -604,7 +604,7 @@ void Player::onTick() {
         if (endOfSong_) {
             // The last line has had its time: the output winds down.
             markEnd();
-            setFinished();
+            setFinished(true);
             notify(PlayState::Stopped);
             return;
         }

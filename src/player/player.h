@@ -101,8 +101,8 @@ public:
     void stopVoice(int voice) override { stopTrack(voice); }
 
     // EngineHooks.
-    void lockAudio() override { audioLock_.lock(); }
-    void unlockAudio() override { audioLock_.unlock(); }
+    void lockAudio() override { audioLock().lock(); }
+    void unlockAudio() override { audioLock().unlock(); }
     void stopVoicesUsing(const void* begin, std::size_t bytes) override;
     void currentSongChanged(Song& song) override;
     void mixSettingsChanged(Song& song) override;
@@ -199,10 +199,11 @@ private:
     std::uint32_t outputRate_ = 44100;
     std::uint32_t bufferSize_ = 32768;
     bool render_ = false;
+    bool preciseVolume_ = true;
+    bool smoothing_ = false;
     std::uint8_t synthError_ = 0;
     std::optional<std::uint32_t> endOffset_;
 
-    std::recursive_mutex audioLock_;
     PlayerSettingsReader settings_;
     std::atomic<PlayerListener*> listener_{nullptr};
     SilentPlayerMidi silentMidi_;

@@ -11,6 +11,8 @@ PlayerSettings playerSettingsFromOptions() {
     settings.frequency = static_cast<std::uint32_t>(table.get(optkey::PlaybackFrequency));
     settings.bufferSize = static_cast<std::uint32_t>(table.get(optkey::PlaybackBufferSize));
     settings.device = static_cast<std::uint32_t>(table.get(optkey::PlaybackDirectSoundDevice));
+    settings.preciseVolume = table.get(optkey::PlaybackFull16BitSampleVolume) != 0;
+    settings.smoothing = table.get(optkey::PlaybackSmoothing) != 0;
     settings.sendSync = static_cast<std::uint32_t>(table.get(optkey::MidiSendSync));
     settings.killNotesByAllNotesOff = table.get(optkey::MidiKillNotesByAllNotesOff) != 0;
     return settings;

@@ -223,7 +223,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
 
     stopRequest_ = false;
     for (;;) {
-        player_.fill(block.data(), block.size() * sizeof(std::int32_t));
+        player_.fill(block);
         std::uint32_t valid = blockFrames;
         if (const auto end = player_.takeEndOffset()) {
             valid = std::min(valid, *end);

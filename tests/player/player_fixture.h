@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace sx::test {
@@ -56,6 +57,20 @@ inline void privateLockFolder() {
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
+// A device that plays nothing: enough for starts that want the device.
+class SilentOutput : public AudioOutput {
+public:
+    SilentOutput(Mixer& mixer, std::uint32_t rate) : mixer_(mixer), rate_(rate) {}
+    [[nodiscard]] std::uint32_t rate() const override { return rate_; }
+    void start(std::uint32_t bufferFrames, EffectGroupSet&) override {
+        mixer_.prepareEffectGroups(bufferFrames);
+    }
+
+private:
+    Mixer& mixer_;
+    std::uint32_t rate_;
+};
+
 struct PlayerFixture {
     static constexpr std::uint8_t kNote = 37; // index 36: 8372 Hz at finetune 0
     Module module;
@@ -72,6 +87,9 @@ struct PlayerFixture {
             return settings;
         });
         player->setListener(&listener);
+        player->setOutputFactory([](Mixer& mixer, bool, std::uint32_t rate) {
+            return std::make_unique<SilentOutput>(mixer, rate);
+        });
         // Slot 0: a loud looping DC sample, so "sounding" is "not zero".
         auto data = std::make_unique<SampleData>(64, false, true);
         for (std::uint32_t f = 0; f < 64; ++f)
@@ -109,12 +127,12 @@ struct PlayerFixture {
         std::int32_t frame[2];
         const int target = player->ticks + n;
         while (player->ticks < target && !player->finished())
-            player->fill(frame, sizeof(std::int32_t) * static_cast<std::size_t>(channels()));
+            player->fill(std::span(frame, static_cast<std::size_t>(channels())));
     }
     // The next `frames` frames of output (first channel).
     std::vector<std::int32_t> frames(std::size_t count) {
         std::vector<std::int32_t> out(count * static_cast<std::size_t>(channels()));
-        player->fill(out.data(), out.size() * sizeof(std::int32_t));
+        player->fill(out);
         std::vector<std::int32_t> left(count);
         for (std::size_t i = 0; i < count; ++i)
             left[i] = out[i * static_cast<std::size_t>(channels())];

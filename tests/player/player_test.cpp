@@ -264,7 +264,7 @@ TEST_P(TimingTest, RenderLengthIsTheSumOfTheTicks) {
     std::uint64_t produced = 0;
     std::vector<std::int32_t> block(4096);
     for (;;) {
-        f.player->fill(block.data(), block.size() * 4);
+        f.player->fill(block);
         if (const auto end = f.player->takeEndOffset()) {
             produced += *end;
             break;
