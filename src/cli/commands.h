@@ -12,6 +12,7 @@ using Arguments = std::span<const std::string_view>;
 // Each returns the process exit code.
 int runDump(Arguments args);
 int runRender(Arguments args);
+int runPlay(Arguments args);
 int runOptions(Arguments args);
 
 } // namespace sx::cli

@@ -21,6 +21,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
     {"render", sx::cli::runRender, "render FILE -o OUT   render a song into a sample file"},
+    {"play", sx::cli::runPlay, "play FILE            play a song through the audio device"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
 };
 

@@ -1,0 +1,120 @@
+// sonorix-cli play: plays a song through the audio device and shows the
+// position being heard. Ctrl-C stops cleanly.
+
+#include "cli_module.h"
+#include "commands.h"
+
+#include "app/errors.h"
+#include "model/module.h"
+#include "player/device_glue.h"
+#include "player/player.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace sx::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) {
+    interrupted = true;
+}
+
+// Keeps the last position heard and whether the song ended.
+class PlayWatcher : public PlayerListener {
+public:
+    void playStateChanged(PlayState state) override {
+        if (state == PlayState::Stopped) stopped_ = true;
+    }
+    void stopRequested() override { stopped_ = true; }
+    void positionHeard(const PositionSnapshot& position) override {
+        std::lock_guard lock(mutex_);
+        heard_ = position;
+    }
+    std::optional<PositionSnapshot> heard() {
+        std::lock_guard lock(mutex_);
+        return heard_;
+    }
+    [[nodiscard]] bool stopped() const { return stopped_; }
+
+private:
+    std::mutex mutex_;
+    std::optional<PositionSnapshot> heard_;
+    std::atomic<bool> stopped_{false};
+};
+
+} // namespace
+
+int runPlay(Arguments args) {
+    std::string_view input;
+    double seconds = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--seconds" && i + 1 < args.size()) {
+            seconds = std::atof(std::string(args[++i]).c_str());
+        } else if (input.empty() && (!args[i].starts_with("-") || args[i] == "--demo")) {
+            input = args[i];
+        } else {
+            std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+            return 2;
+        }
+    }
+    if (input.empty()) {
+        std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+        return 2;
+    }
+    if (!audioDevicePresent()) {
+        std::cerr << "sonorix-cli play: no audio output device\n";
+        return 3;
+    }
+    std::unique_ptr<Module> module = openModule(input);
+
+    Player player;
+    PlayWatcher watcher;
+    player.setListener(&watcher);
+    useDeviceOutput(player);
+    player.setCurrentModule(module.get());
+
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ::sigaction(SIGINT, &action, &previous);
+
+    player.play(module.get(), false, false, true, false);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> endedAt;
+    std::string lastText;
+    while (!interrupted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const PositionSnapshot position = watcher.heard().value_or(player.playPosition());
+        char text[96];
+        std::snprintf(text, sizeof text, "Section %02u  Sequence %02u  Block %03u  Line %03d",
+                      position.section, position.sequence, position.block, position.line);
+        if (text != lastText) {
+            std::fprintf(stderr, "\r%s", text);
+            std::fflush(stderr);
+            lastText = text;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (seconds > 0 && now - start >= std::chrono::duration<double>(seconds)) break;
+        // After the end, let what is buffered be heard.
+        if (!endedAt && (player.finished() || !player.playing())) endedAt = now;
+        if (endedAt && now - *endedAt >= std::chrono::milliseconds(1000)) break;
+    }
+    player.stop();
+    player.setListener(nullptr);
+    ::sigaction(SIGINT, &previous, nullptr);
+    std::fprintf(stderr, "\n%s\n", interrupted ? "Stopped." : "Done.");
+    return 0;
+}
+
+} // namespace sx::cli
