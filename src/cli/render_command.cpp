@@ -54,6 +54,7 @@ int runRender(Arguments args) {
     std::string_view input;
     std::string_view output;
     RecordSettings settings;
+    settings.askBeforeOverwriting = false;
     std::uint32_t frequency = 2;
     std::optional<long> songIndex;
     std::optional<long> blockIndex;

@@ -3,12 +3,12 @@
 #include "player.h"
 
 #include "app/errors.h"
+#include "files/module_file.h"
 #include "model/module.h"
 #include "model/song.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -16,11 +16,6 @@
 namespace sx {
 
 namespace {
-
-constexpr std::string_view kCantOpenFile = "Can't open file \"%s\".";
-constexpr std::string_view kWriteError = "Write error accessing file \"%s\".";
-constexpr std::string_view kSeekError = "Seek error accessing file \"%s\".";
-constexpr std::string_view kCloseError = "Error in closing file \"%s\".";
 
 void putLE(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -46,37 +41,6 @@ void putExtendedRate(std::vector<std::uint8_t>& out, std::size_t at, std::uint32
     putBE(out, at, exponent, 2);
     putBE(out, at + 2, mantissa, 2);
 }
-
-// The destination file; closes on every path.
-class OutputFile {
-public:
-    explicit OutputFile(std::string_view path) : path_(path) {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (file_ == nullptr) throw SX_Error_File(kCantOpenFile, path_);
-    }
-    ~OutputFile() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void write(const void* data, std::size_t bytes) {
-        if (bytes != 0 && std::fwrite(data, 1, bytes, file_) != bytes)
-            throw SX_Error_File(kWriteError, path_);
-    }
-    void rewind() {
-        if (std::fseek(file_, 0, SEEK_SET) != 0) throw SX_Error_File(kSeekError, path_);
-    }
-    void close() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) throw SX_Error_File(kCloseError, path_);
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
 
 } // namespace
 
@@ -194,7 +158,10 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     progress.channels = song.flag(songflag::Stereo) ? 2 : 1;
     progress.bits = settings.bits == 8 ? 8 : 16;
 
-    OutputFile file(path);
+    ModuleFile file;
+    OpenForWriting how;
+    how.skipOverwriteCheck = !settings.askBeforeOverwriting;
+    file.openWrite(path, how);
     player_.play(&module, settings.continuePlaying, settings.blockMode, true, true);
     // Stops the player on every way out of this function.
     struct StopGuard {
@@ -207,7 +174,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     progress.rate = player_.mixingRate();
     std::vector<std::uint8_t> head =
         header(settings.format, progress.channels, progress.bits, progress.rate);
-    file.write(head.data(), head.size());
+    file.write(head);
     progress.totalBytes = head.size();
 
     const bool swapBytes = settings.format != RecordFormat::Wave;
@@ -239,7 +206,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         const std::size_t bytes =
             convert(std::span(block.data(), std::size_t{valid} * progress.channels), progress.bits,
                     swapBytes, flipSign);
-        file.write(block.data(), bytes);
+        file.write(std::span(reinterpret_cast<const std::uint8_t*>(block.data()), bytes));
         frames += valid;
         progress.dataBytes += bytes;
         progress.totalBytes += bytes;
@@ -252,8 +219,8 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     player_.stop();
     patchHeader(settings.format, head, progress.channels, progress.bits, progress.dataBytes,
                 progress.totalBytes);
-    file.rewind();
-    file.write(head.data(), head.size());
+    file.seek(0);
+    file.write(head);
     file.close();
     return progress;
 }

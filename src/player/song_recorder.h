@@ -22,11 +22,12 @@ enum class RecordFormat : std::uint32_t { Wave = 0, Aiff = 1, Maud = 2, Raw = 3 
 
 struct RecordSettings {
     RecordFormat format = RecordFormat::Wave;
-    std::uint32_t bits = 16;        // 8 or 16
-    std::uint32_t speedPercent = 0; // 10..1000; 0: no pacing
-    std::uint64_t maxFrames = 0;    // 0: until the song ends
-    bool blockMode = false;         // the current block instead of the song
-    bool continuePlaying = false;   // from the current position
+    std::uint32_t bits = 16;          // 8 or 16
+    std::uint32_t speedPercent = 0;   // 10..1000; 0: no pacing
+    std::uint64_t maxFrames = 0;      // 0: until the song ends
+    bool blockMode = false;           // the current block instead of the song
+    bool continuePlaying = false;     // from the current position
+    bool askBeforeOverwriting = true; // the file layer asks before replacing a file
 };
 
 struct RecordProgress {
@@ -50,10 +51,10 @@ public:
 
     explicit SongRecorder(Player& player) : player_(player) {}
 
-    // Records into `path` (replaced when it exists). `onBlock` is called after
-    // every block written; returning false stops the recording. File errors
-    // are SX_Error_File; the player is stopped and the header patched in
-    // every case where the file could be opened.
+    // Records into `path` through the file layer (which asks before replacing
+    // a file unless told not to). `onBlock` is called after every block
+    // written; returning false stops the recording. File errors are the file
+    // layer's; the player is stopped on every way out.
     RecordProgress record(Module& module, std::string_view path, const RecordSettings& settings,
                           const std::function<bool(const RecordProgress&)>& onBlock = {});
     // "STOP RECORDING": ends the loop after the block being made (any thread).
