@@ -24,9 +24,12 @@ bool formatByName(std::string_view name, SampleSaveFormat& format) {
         SampleSaveFormat format;
     };
     static constexpr Named formats[] = {
-        {"wav", SampleSaveFormat::Wave},          {"aiff", SampleSaveFormat::Aiff},
-        {"maud", SampleSaveFormat::Maud},         {"8svx", SampleSaveFormat::Svx8},
-        {"raw-signed", SampleSaveFormat::RawSigned}, {"raw-unsigned", SampleSaveFormat::RawUnsigned},
+        {"wav", SampleSaveFormat::Wave},
+        {"aiff", SampleSaveFormat::Aiff},
+        {"maud", SampleSaveFormat::Maud},
+        {"8svx", SampleSaveFormat::Svx8},
+        {"raw-signed", SampleSaveFormat::RawSigned},
+        {"raw-unsigned", SampleSaveFormat::RawUnsigned},
     };
     for (const Named& named : formats)
         if (named.name == name) {
@@ -36,7 +39,7 @@ bool formatByName(std::string_view name, SampleSaveFormat& format) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int runSample(Arguments args) {
     if (args.size() == 2 && args[0] == "info") {
@@ -68,4 +71,4 @@ int runSample(Arguments args) {
     return usage();
 }
 
-}  // namespace sx::cli
+} // namespace sx::cli

@@ -67,7 +67,7 @@ void applyTags(PoolEntry& entry, std::string_view rest) {
     }
 }
 
-}  // namespace
+} // namespace
 
 PoolEntry* PoolDirectory::find(std::string_view name) {
     for (PoolEntry& entry : entries)
@@ -115,15 +115,18 @@ void InstrumentPool::readListText(std::string_view text, std::string_view name, 
         std::string_view view(line);
         if (view.front() == '"') {
             const auto close = view.find('"', 1);
-            entryName = std::string(view.substr(1, close == std::string_view::npos ? view.npos : close - 1));
+            entryName = std::string(
+                view.substr(1, close == std::string_view::npos ? view.npos : close - 1));
             rest = close == std::string_view::npos ? std::string_view{} : view.substr(close + 1);
         } else {
             const auto space = view.find(' ');
             entryName = std::string(view.substr(0, space));
             rest = space == std::string_view::npos ? std::string_view{} : view.substr(space);
         }
-        if (entryName.size() > PoolEntry::kMaxNameLength) entryName.resize(PoolEntry::kMaxNameLength);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (entryName.size() > PoolEntry::kMaxNameLength)
+            entryName.resize(PoolEntry::kMaxNameLength);
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
 
         if (PoolEntry* existing = current->find(entryName)) {
             applyTags(*existing, rest);
@@ -143,7 +146,8 @@ void InstrumentPool::readList(std::string_view path, bool merge) {
     const std::uint64_t size = std::min(file.size(), kMaxListBytes);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (size > 0) {
-        const std::size_t got = file.read({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+        const std::size_t got =
+            file.read({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
         text.resize(got);
     }
     file.close();
@@ -200,7 +204,7 @@ void InstrumentPool::addDirectory(const std::filesystem::path& directory) {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = item.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;  // hidden
+        if (name.empty() || name.front() == '.') continue; // hidden
         std::error_code kindError;
         if (!item.is_regular_file(kindError)) continue;
         names.push_back(name);
@@ -231,8 +235,8 @@ bool InstrumentPool::loadByName(Module& module, int slot, std::string_view name,
     const PoolEntry* entry = find(name, &directory);
     if (entry == nullptr) {
         if (!quiet)
-            showMessage(Message{"Instrument not found!", "Sonorix Message", MessageIcon::Information,
-                                MessageButtons::Ok});
+            showMessage(Message{"Instrument not found!", "Sonorix Message",
+                                MessageIcon::Information, MessageButtons::Ok});
         return false;
     }
     // The file is found through its directory's path; the process's current
@@ -240,7 +244,8 @@ bool InstrumentPool::loadByName(Module& module, int slot, std::string_view name,
     const std::filesystem::path file = std::filesystem::path(directory->path) / entry->name;
     loadSampleFile(module, slot, file.string(), keepSettings);
     if (keepSettings) return true;
-    module.setLoop(slot, entry->loopStart, entry->loopLength, (entry->flags & PoolEntry::LoopOn) != 0);
+    module.setLoop(slot, entry->loopStart, entry->loopLength,
+                   (entry->flags & PoolEntry::LoopOn) != 0);
     if (!(entry->flags & PoolEntry::LoopOn)) module.instrument(slot).setFlag(instflag::Loop, false);
     Instrument& instrument = module.instrument(slot);
     instrument.setVolume(entry->volume);
@@ -278,4 +283,4 @@ void readStartupInstrumentList(InstrumentPool& pool) {
     }
 }
 
-}  // namespace sx
+} // namespace sx

@@ -58,11 +58,13 @@ public:
     void addDirectory(const std::filesystem::path& directory);
 
     // The first entry of that name, searching directories and entries in order.
-    [[nodiscard]] const PoolEntry* find(std::string_view name, const PoolDirectory** where = nullptr) const;
+    [[nodiscard]] const PoolEntry* find(std::string_view name,
+                                        const PoolDirectory** where = nullptr) const;
     // Loads the entry's file into the slot and, unless keepSettings, applies
     // its loop, volume, transpose, finetune and ping-pong. Returns false (and
     // shows "Instrument not found!" unless quiet) when no entry has the name.
-    bool loadByName(Module& module, int slot, std::string_view name, bool keepSettings, bool quiet) const;
+    bool loadByName(Module& module, int slot, std::string_view name, bool keepSettings,
+                    bool quiet) const;
 
 private:
     std::vector<PoolDirectory> directories_;
@@ -75,4 +77,4 @@ std::filesystem::path defaultInstrumentListPath();
 InstrumentPool& instrumentPool();
 void readStartupInstrumentList(InstrumentPool& pool);
 
-}  // namespace sx
+} // namespace sx

@@ -34,11 +34,12 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
 
 // The reader of synthsound files, recognised by their magic "QSH\0"; the
 // synth editor installs it. Without one such files are refused.
-using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file, bool keepSettings);
+using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file,
+                                      bool keepSettings);
 void setSynthSoundFileReader(SynthSoundFileReader reader);
 
 // The AIFF rate as an 80-bit extended number, and back.
 void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]);
 double decodeExtended(const std::uint8_t in[10]);
 
-}  // namespace sx
+} // namespace sx

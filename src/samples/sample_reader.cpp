@@ -30,7 +30,9 @@ constexpr std::uint32_t fourcc(const char (&id)[5]) {
            std::uint32_t(std::uint8_t(id[2])) << 8 | std::uint32_t(std::uint8_t(id[3]));
 }
 
-[[noreturn]] void fail(std::string_view message) { throw SX_Error_File(message); }
+[[noreturn]] void fail(std::string_view message) {
+    throw SX_Error_File(message);
+}
 
 // How sample bytes are stored: 8-bit signed or unsigned, 16-bit big- or
 // little-endian; stereo interleaved per frame, left first.
@@ -54,12 +56,13 @@ struct Settings {
 
 struct Loaded {
     std::unique_ptr<SampleData> data;
-    Settings settings;  // ignored with keep-settings
+    Settings settings; // ignored with keep-settings
 };
 
 // Frames the remaining bytes of the file can hold; header counts are cut
 // to it so that a lying header never allocates more than the file holds.
-std::uint32_t framesAvailable(ModuleFile& file, std::uint64_t declaredBytes, std::uint32_t frameBytes) {
+std::uint32_t framesAvailable(ModuleFile& file, std::uint64_t declaredBytes,
+                              std::uint32_t frameBytes) {
     const std::uint64_t bytes = std::min<std::uint64_t>(declaredBytes, file.remaining());
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes / frameBytes, 0xFFFFFFFFu));
 }
@@ -69,7 +72,8 @@ void readInterleaved(ModuleFile& file, SampleData& data, DataMode mode) {
     const int channels = data.stereo() ? 2 : 1;
     const std::size_t bytesPerValue = data.sixteenBit() ? 2 : 1;
     const std::size_t frameBytes = bytesPerValue * static_cast<std::size_t>(channels);
-    std::vector<std::uint8_t> block(std::max<std::size_t>(frameBytes, 65536 / frameBytes * frameBytes));
+    std::vector<std::uint8_t> block(
+        std::max<std::size_t>(frameBytes, 65536 / frameBytes * frameBytes));
     std::uint32_t frame = 0;
     while (frame < data.length()) {
         const std::size_t want =
@@ -78,7 +82,7 @@ void readInterleaved(ModuleFile& file, SampleData& data, DataMode mode) {
         try {
             got = file.read({block.data(), want});
         } catch (const SX_EOF&) {
-            return;  // a short file leaves the rest silent
+            return; // a short file leaves the rest silent
         }
         const std::size_t frames = got / frameBytes;
         if (frames == 0) return;
@@ -91,8 +95,9 @@ void readInterleaved(ModuleFile& file, SampleData& data, DataMode mode) {
                     const std::uint8_t byte = mode == DataMode::SignedBig ? in[0] : in[0] ^ 0x80;
                     out[at] = static_cast<std::byte>(byte);
                 } else {
-                    const auto value = static_cast<std::int16_t>(
-                        mode == DataMode::UnsignedLittle ? (in[0] | in[1] << 8) : (in[0] << 8 | in[1]));
+                    const auto value = static_cast<std::int16_t>(mode == DataMode::UnsignedLittle
+                                                                     ? (in[0] | in[1] << 8)
+                                                                     : (in[0] << 8 | in[1]));
                     std::memcpy(out + at * 2, &value, 2);
                 }
             }
@@ -119,7 +124,9 @@ Chunk nextChunk(ModuleFile& file, bool littleEndian) {
     return chunk;
 }
 
-void skipTo(ModuleFile& file, std::uint64_t position) { file.seek(position); }
+void skipTo(ModuleFile& file, std::uint64_t position) {
+    file.seek(position);
+}
 
 // ---- IFF 8SVX ----
 
@@ -133,6 +140,7 @@ Loaded read8svx(ModuleFile& file) {
         try {
             chunk = nextChunk(file, false);
         } catch (const SX_EOF&) {
+            if (header) throw; // the data chunk is missing: the file ends early
             fail("Malformed IFF 8SVX file (VHDR not found).");
         }
         if (chunk.id == fourcc("VHDR")) {
@@ -219,6 +227,7 @@ Loaded readAiff(ModuleFile& file) {
         try {
             chunk = nextChunk(file, false);
         } catch (const SX_EOF&) {
+            if (haveComm) throw; // the data chunk is missing: the file ends early
             fail("Malformed IFF AIFF file (COMM not found).");
         }
         if (chunk.id == fourcc("COMM")) {
@@ -238,8 +247,8 @@ Loaded readAiff(ModuleFile& file) {
     if (channels > 2) fail(kTwoChannels);
     if (bits > 16) fail(kSixteenBits);
     if (channels == 0) fail("Malformed IFF AIFF file (COMM not found).");
-    file.readU32();  // offset: not applied
-    file.readU32();  // block size
+    file.readU32(); // offset: not applied
+    file.readU32(); // block size
     const bool sixteen = bits >= 9;
     const std::uint32_t frameBytes = channels * (sixteen ? 2u : 1u);
     const std::uint64_t dataBytes = sound.size >= 8 ? sound.size - 8u : 0u;
@@ -249,7 +258,8 @@ Loaded readAiff(ModuleFile& file) {
     loaded.settings.loop = Settings::Loop{};
     loaded.settings.loopOffWhenKept = true;
     const double hz = decodeExtended(rate);
-    if (hz >= 1.0 && hz < 4294967295.0) loaded.settings.rate = static_cast<std::uint32_t>(std::lround(hz));
+    if (hz >= 1.0 && hz < 4294967295.0)
+        loaded.settings.rate = static_cast<std::uint32_t>(std::lround(hz));
     loaded.data = std::make_unique<SampleData>(frames, channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::SignedBig);
     return loaded;
@@ -266,6 +276,7 @@ Loaded readMaud(ModuleFile& file) {
         try {
             chunk = nextChunk(file, false);
         } catch (const SX_EOF&) {
+            if (header) throw; // the data chunk is missing: the file ends early
             fail("Malformed IFF MAUD file (MHDR not found).");
         }
         if (chunk.id == fourcc("MHDR")) {
@@ -299,7 +310,7 @@ Loaded readMaud(ModuleFile& file) {
 
 Loaded readWave(ModuleFile& file) {
     showStatus("Loading RIFF WAVE sample...");
-    file.readU32LE();  // RIFF size
+    file.readU32LE(); // RIFF size
     if (file.readU32() != fourcc("WAVE"))
         throw SX_Error_File("File \"%s\" is not a RIFF WAVE file.", file.name());
     bool haveFormat = false;
@@ -320,14 +331,14 @@ Loaded readWave(ModuleFile& file) {
             std::uint16_t tag = file.readU16LE();
             channels = file.readU16LE();
             rate = file.readU32LE();
-            file.readU32LE();  // average bytes per second
+            file.readU32LE(); // average bytes per second
             blockAlign = file.readU16LE();
             bits = file.readU16LE();
             // The extensible header names PCM by its sub-format.
             if (tag == 0xFFFE && chunk.size >= 40) {
-                file.readU16LE();  // extra size
-                file.readU16LE();  // valid bits
-                file.readU32LE();  // channel mask
+                file.readU16LE(); // extra size
+                file.readU16LE(); // valid bits
+                file.readU32LE(); // channel mask
                 tag = file.readU16LE();
             }
             if (tag != 1) fail("Sonorix does not support this RIFF WAVE format.");
@@ -362,7 +373,7 @@ Loaded readWave(ModuleFile& file) {
 Loaded readSaff(ModuleFile& file) {
     showStatus("Loading raw sample...");
     file.seek(0);
-    file.readU32();  // magic
+    file.readU32(); // magic
     const FieldRecord header = file.readRecord(FieldDescriptor("BBBBUUUUBBBBBBBB"));
     const std::uint8_t channels = header.u8(0);
     const std::uint8_t bytes = header.u8(1);
@@ -396,8 +407,8 @@ Loaded readSaff(ModuleFile& file) {
                 out[i] = static_cast<std::byte>(raw[i]);
             } else {
                 const std::uint8_t* in = raw.data() + i * 2;
-                const auto value =
-                    static_cast<std::int16_t>(littleEndian ? (in[0] | in[1] << 8) : (in[0] << 8 | in[1]));
+                const auto value = static_cast<std::int16_t>(littleEndian ? (in[0] | in[1] << 8)
+                                                                          : (in[0] << 8 | in[1]));
                 std::memcpy(out + i * 2, &value, 2);
             }
         }
@@ -436,16 +447,18 @@ std::string instrumentNameFromPath(std::string_view path) {
     return std::string(path.substr(0, Instrument::kMaxNameLength));
 }
 
-}  // namespace
+} // namespace
 
-void setSynthSoundFileReader(SynthSoundFileReader reader) { synthReader = reader; }
+void setSynthSoundFileReader(SynthSoundFileReader reader) {
+    synthReader = reader;
+}
 
 void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings) {
     std::uint32_t magic = 0;
     try {
         magic = file.readU32();
     } catch (const SX_EOF&) {
-        magic = 0;  // shorter than four bytes: raw data
+        magic = 0; // shorter than four bytes: raw data
     }
     Loaded loaded;
     try {
@@ -454,7 +467,7 @@ void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSetting
         } else if (magic == fourcc("SAFF")) {
             loaded = readSaff(file);
         } else if (magic == fourcc("FORM")) {
-            file.readU32();  // FORM size
+            file.readU32(); // FORM size
             const std::uint32_t type = file.readU32();
             if (type == fourcc("8SVX")) {
                 loaded = read8svx(file);
@@ -510,4 +523,4 @@ void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSe
     file.close();
 }
 
-}  // namespace sx
+} // namespace sx

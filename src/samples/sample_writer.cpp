@@ -50,9 +50,11 @@ void writeInterleaved(ModuleFile& file, const SampleData& data, std::uint32_t fr
     }
 }
 
-void writeId(ModuleFile& file, const char (&id)[5]) { file.writeText({id, 4}); }
+void writeId(ModuleFile& file, const char (&id)[5]) {
+    file.writeText({id, 4});
+}
 
-}  // namespace
+} // namespace
 
 void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]) {
     rate = std::clamp<std::uint32_t>(rate, 1, 65535);
@@ -72,14 +74,16 @@ void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]) {
 double decodeExtended(const std::uint8_t in[10]) {
     const int exponent = ((in[0] & 0x7F) << 8 | in[1]);
     std::uint64_t mantissa = 0;
-    for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | in[i];
+    for (int i = 2; i < 10; ++i)
+        mantissa = mantissa << 8 | in[i];
     if (exponent == 0 && mantissa == 0) return 0.0;
-    if (exponent == 0x7FFF) return 0.0;  // infinity or not a number: no rate
+    if (exponent == 0x7FFF) return 0.0; // infinity or not a number: no rate
     const double value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
     return (in[0] & 0x80) ? -value : value;
 }
 
-void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format) {
+void saveSampleFile(const Module& module, int slot, std::string_view path,
+                    SampleSaveFormat format) {
     const SampleData* data = module.sampleData(slot);
     const Instrument& instrument = module.instrument(slot);
     static const SampleData empty;
@@ -158,10 +162,9 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
         writeId(file, "VHDR");
         file.writeU32(20);
         const bool looped = instrument.loopLength() >= 3;
-        FieldRecord header({looped ? instrument.loopStart() : frames,
-                            looped ? instrument.loopLength() : 0, 0,
-                            static_cast<std::uint16_t>(std::min<std::uint32_t>(rate, 65535)), 0, 0,
-                            0x10000});
+        FieldRecord header(
+            {looped ? instrument.loopStart() : frames, looped ? instrument.loopLength() : 0, 0,
+             static_cast<std::uint16_t>(std::min<std::uint32_t>(rate, 65535)), 0, 0, 0x10000});
         file.writeRecord(FieldDescriptor("UUUWBBL"), header);
         if (channels == 2) {
             writeId(file, "CHAN");
@@ -174,7 +177,8 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
         std::vector<std::uint8_t> bytesOut(even);
         for (int channel = 0; channel < channels; ++channel) {
             for (std::uint32_t i = 0; i < even; ++i)
-                bytesOut[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(data->value(i, channel)) >> 8);
+                bytesOut[i] = static_cast<std::uint8_t>(
+                    static_cast<std::uint16_t>(data->value(i, channel)) >> 8);
             file.write(bytesOut);
         }
         break;
@@ -194,4 +198,4 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
     file.close();
 }
 
-}  // namespace sx
+} // namespace sx

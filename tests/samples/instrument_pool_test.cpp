@@ -30,10 +30,10 @@ TEST(InstrumentPool, ReadsQuotedNamesTagsAndClamps) {
     EXPECT_EQ(entries[0].flags, PoolEntry::LoopOn | PoolEntry::PingPong);
     EXPECT_EQ(entries[0].transpose, -128);
     EXPECT_EQ(entries[0].finetune, 7);
-    EXPECT_EQ(entries[0].volume, 50);  // updated by the second line of that name
-    EXPECT_EQ(entries[1].flags, PoolEntry::LoopOn);  // LL:0 turns the loop on with length 0
+    EXPECT_EQ(entries[0].volume, 50);               // updated by the second line of that name
+    EXPECT_EQ(entries[1].flags, PoolEntry::LoopOn); // LL:0 turns the loop on with length 0
     EXPECT_EQ(entries[1].loopLength, 0u);
-    EXPECT_EQ(entries[2].flags, 0);  // NL after PP switches both off
+    EXPECT_EQ(entries[2].flags, 0); // NL after PP switches both off
 }
 
 TEST(InstrumentPool, HeaderRulesAndMerging) {
@@ -47,10 +47,11 @@ TEST(InstrumentPool, HeaderRulesAndMerging) {
     pool.readListText("#Sonorix Instrument List\n#Directory /a\none.wav\n"
                       "#SONORIX Instrument List\n#Directory /b\ntwo.wav\n",
                       "list.txt", false);
-    ASSERT_EQ(pool.directories().size(), 1u);  // the second header cleared /a
+    ASSERT_EQ(pool.directories().size(), 1u); // the second header cleared /a
     EXPECT_EQ(pool.directories()[0].path, "/b");
-    pool.readListText("#Sonorix Instrument List\n#Directory /b\nthree.wav\n#Directory /c\nfour.wav\n",
-                      "more.txt", true);
+    pool.readListText(
+        "#Sonorix Instrument List\n#Directory /b\nthree.wav\n#Directory /c\nfour.wav\n", "more.txt",
+        true);
     ASSERT_EQ(pool.directories().size(), 2u);
     EXPECT_EQ(pool.directories()[0].entries.size(), 2u);
 }
@@ -59,7 +60,8 @@ TEST(InstrumentPool, WrittenListReadsBackTheSame) {
     InstrumentPool pool;
     PoolDirectory directory{"/home/me/samples with space", {}};
     directory.entries.push_back({"plain.wav", 0, 0, 0, 127, 0, 0});
-    directory.entries.push_back({"loop pp.aif", PoolEntry::LoopOn | PoolEntry::PingPong, 5, 90, 60, -3, 2});
+    directory.entries.push_back(
+        {"loop pp.aif", PoolEntry::LoopOn | PoolEntry::PingPong, 5, 90, 60, -3, 2});
     directory.entries.push_back({"loop off.wav", 0, 0, 40, 127, 12, -8});
     pool.directories().push_back(directory);
     const std::string text = pool.listText();
@@ -111,5 +113,5 @@ TEST(InstrumentPool, ScansADirectoryAndLoadsByName) {
     EXPECT_EQ(scope.sink.shown[0].text, "Instrument not found!");
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -23,9 +23,18 @@ std::string loadError(const std::vector<std::uint8_t>& bytes, Module& module) {
     return {};
 }
 
-Bytes vhdr(std::uint32_t oneShot, std::uint32_t repeat, std::uint8_t octaves, std::uint8_t compression) {
+Bytes vhdr(std::uint32_t oneShot, std::uint32_t repeat, std::uint8_t octaves,
+           std::uint8_t compression) {
     Bytes b;
-    b.text("VHDR").be32(20).be32(oneShot).be32(repeat).be32(0).be16(8000).u8(octaves).u8(compression).be32(0x10000);
+    b.text("VHDR")
+        .be32(20)
+        .be32(oneShot)
+        .be32(repeat)
+        .be32(0)
+        .be16(8000)
+        .u8(octaves)
+        .u8(compression)
+        .be32(0x10000);
     return b;
 }
 
@@ -38,8 +47,17 @@ Bytes form(std::string_view type, const std::vector<std::uint8_t>& chunks) {
 Bytes waveHeader(std::uint16_t channels, std::uint16_t bits, std::uint32_t fmtSize,
                  std::uint16_t blockAlign) {
     Bytes b;
-    b.text("RIFF").le32(0).text("WAVE").text("fmt ").le32(fmtSize).le16(1).le16(channels).le32(8000)
-        .le32(8000u * blockAlign).le16(blockAlign).le16(bits);
+    b.text("RIFF")
+        .le32(0)
+        .text("WAVE")
+        .text("fmt ")
+        .le32(fmtSize)
+        .le16(1)
+        .le16(channels)
+        .le32(8000)
+        .le32(8000u * blockAlign)
+        .le16(blockAlign)
+        .le16(bits);
     b.zeros(fmtSize - 16);
     return b;
 }
@@ -57,37 +75,84 @@ TEST(SampleFiles, MalformedFilesGiveTheirMessages) {
     shortVhdr.text("VHDR").be32(10).zeros(10);
     Bytes badCompression = vhdr(2, 0, 1, 2);
     Bytes wideAiff;
-    wideAiff.text("COMM").be32(18).be16(1).be32(4).be16(24).zeros(10);
+    wideAiff.text("COMM").be32(18).be16(1).be32(4).be16(24).zeros(10).text("SSND").be32(8).zeros(8);
     Bytes manyChannels;
-    manyChannels.text("COMM").be32(18).be16(3).be32(4).be16(16).zeros(10);
+    manyChannels.text("COMM")
+        .be32(18)
+        .be16(3)
+        .be32(4)
+        .be16(16)
+        .zeros(10)
+        .text("SSND")
+        .be32(8)
+        .zeros(8);
     Bytes noWave;
     noWave.text("RIFF").le32(4).text("AVI ");
     Bytes wavl = waveHeader(1, 8, 16, 1);
     wavl.text("wavl").le32(0);
     Bytes floatWave;
-    floatWave.text("RIFF").le32(0).text("WAVE").text("fmt ").le32(16).le16(3).le16(1).le32(8000).le32(32000).le16(4).le16(32);
+    floatWave.text("RIFF")
+        .le32(0)
+        .text("WAVE")
+        .text("fmt ")
+        .le32(16)
+        .le16(3)
+        .le16(1)
+        .le32(8000)
+        .le32(32000)
+        .le16(4)
+        .le16(32);
     Bytes zeroAlign = waveHeader(1, 16, 16, 0);
     Bytes dataFirst;
     dataFirst.text("RIFF").le32(0).text("WAVE").text("data").le32(2).u8(1).u8(2);
     Bytes saffStereoish;
-    saffStereoish.text("SAFF").u8(3).u8(1).u8(0).u8(0).be32(2).be32(8000).be32(0).be32(0).zeros(8).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6);
+    saffStereoish.text("SAFF")
+        .u8(3)
+        .u8(1)
+        .u8(0)
+        .u8(0)
+        .be32(2)
+        .be32(8000)
+        .be32(0)
+        .be32(0)
+        .zeros(8)
+        .u8(1)
+        .u8(2)
+        .u8(3)
+        .u8(4)
+        .u8(5)
+        .u8(6);
     Bytes saffBadType;
     saffBadType.text("SAFF").u8(1).u8(3).u8(0).u8(0).be32(2).be32(8000).be32(0).be32(0).zeros(8);
     Bytes maudCompressed;
-    maudCompressed.text("MHDR").be32(32).be32(4).be16(8).be16(8).be32(8000).be16(1).be16(0).be16(1).be16(2).zeros(12);
+    maudCompressed.text("MHDR")
+        .be32(32)
+        .be32(4)
+        .be16(8)
+        .be16(8)
+        .be32(8000)
+        .be16(1)
+        .be16(0)
+        .be16(1)
+        .be16(2)
+        .zeros(12);
     Bytes truncatedFmt;
     truncatedFmt.text("RIFF").le32(0).text("WAVE").text("fmt ").le32(16).le16(1);
 
     const Case cases[] = {
-        {"BODY before VHDR", form("8SVX", bodyFirst.data).data, "Malformed IFF 8SVX file (VHDR not found)."},
-        {"short VHDR", form("8SVX", shortVhdr.data).data, "Malformed IFF 8SVX file (VHDR too short)."},
-        {"8SVX compression 2", form("8SVX", badCompression.data).data, "Unknown 8SVX compression mode."},
+        {"BODY before VHDR", form("8SVX", bodyFirst.data).data,
+         "Malformed IFF 8SVX file (VHDR not found)."},
+        {"short VHDR", form("8SVX", shortVhdr.data).data,
+         "Malformed IFF 8SVX file (VHDR too short)."},
+        {"8SVX compression 2", form("8SVX", badCompression.data).data,
+         "Unknown 8SVX compression mode."},
         {"24-bit AIFF", form("AIFF", wideAiff.data).data,
          "This sample has resolution greater than 16 bits.\nSonorix only supports up to 16 bits."},
         {"3-channel AIFF", form("AIFF", manyChannels.data).data,
          "This sample contains more than two channels.\nSonorix only supports up to two channels."},
         {"AIFF without SSND", form("AIFF", {}).data, "Malformed IFF AIFF file (COMM not found)."},
-        {"MAUD compressed", form("MAUD", maudCompressed.data).data, "Unsupported IFF MAUD compression mode."},
+        {"MAUD compressed", form("MAUD", maudCompressed.data).data,
+         "Unsupported IFF MAUD compression mode."},
         {"AIFF-C", form("AIFC", {}).data, "Sonorix does not support compressed AIFF-C samples."},
         {"wavl", wavl.data, "'wavl' chunk not supported in RIFF WAVE files."},
         {"float WAVE", floatWave.data, "Sonorix does not support this RIFF WAVE format."},
@@ -103,7 +168,7 @@ TEST(SampleFiles, MalformedFilesGiveTheirMessages) {
         module.setSampleData(0, std::make_unique<SampleData>(3, false, false));
         EXPECT_EQ(loadError(c.bytes, module), c.message);
         ASSERT_NE(module.sampleData(0), nullptr);
-        EXPECT_EQ(module.sampleData(0)->length(), 3u);  // the old sample stays
+        EXPECT_EQ(module.sampleData(0)->length(), 3u); // the old sample stays
     }
     Module module;
     const std::string message = loadError(truncatedFmt.data, module);
@@ -114,9 +179,9 @@ TEST(SampleFiles, MalformedFilesGiveTheirMessages) {
 
 TEST(SampleFiles, OddChunksArePaddedAndLyingSizesAreCut) {
     // An odd-sized LIST chunk before the data is followed by a pad byte.
-    Bytes wave = waveHeader(1, 8, 18, 1);  // an 18-byte "fmt " skips its two extra bytes
+    Bytes wave = waveHeader(1, 8, 18, 1); // an 18-byte "fmt " skips its two extra bytes
     wave.text("LIST").le32(3).text("abc").u8(0);
-    wave.text("data").le32(1000).u8(0x80).u8(0xFF).u8(0x00);  // claims far more than is there
+    wave.text("data").le32(1000).u8(0x80).u8(0xFF).u8(0x00); // claims far more than is there
     Module module;
     EXPECT_EQ(loadError(wave.data, module), "");
     const SampleData* data = module.sampleData(0);
@@ -140,7 +205,8 @@ TEST(SampleFiles, RawFilesAndTheirMagic) {
     raw16.text("Raw16Bit").be16(0x1234).be16(0x8000);
     EXPECT_EQ(loadError(raw16.data, module), "");
     ASSERT_TRUE(module.sampleData(0)->sixteenBit());
-    EXPECT_EQ(test::interleavedValues(*module.sampleData(0)), (std::vector<std::int16_t>{0x1234, -32768}));
+    EXPECT_EQ(test::interleavedValues(*module.sampleData(0)),
+              (std::vector<std::int16_t>{0x1234, -32768}));
 
     Bytes notMagic;
     notMagic.text("Raw1").text("8Bit");
@@ -246,5 +312,5 @@ TEST(SampleFiles, AiffRateZeroIsWrittenAsTheDefaultRate) {
     EXPECT_EQ(back.instrument(0).defaultFrequency(), 65535u);
 }
 
-}  // namespace
-}  // namespace sx
+} // namespace
+} // namespace sx

@@ -54,12 +54,15 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (path_ / name).string();
+    }
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         const std::string target = file(name);
         std::ofstream out(target, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return target;
     }
 
@@ -79,7 +82,8 @@ inline std::vector<std::uint8_t> runCommand(const std::string& command, int* sta
     if (pipe == nullptr) return output;
     std::uint8_t buffer[65536];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.insert(output.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.insert(output.end(), buffer, buffer + n);
     const int result = ::pclose(pipe);
     if (status != nullptr) *status = result;
     return output;
@@ -96,7 +100,8 @@ inline std::vector<std::int16_t> interleavedValues(const SampleData& data) {
     std::vector<std::int16_t> values;
     const int channels = data.stereo() ? 2 : 1;
     for (std::uint32_t frame = 0; frame < data.length(); ++frame)
-        for (int channel = 0; channel < channels; ++channel) values.push_back(data.value(frame, channel));
+        for (int channel = 0; channel < channels; ++channel)
+            values.push_back(data.value(frame, channel));
     return values;
 }
 
@@ -118,4 +123,4 @@ inline std::unique_ptr<SampleData> randomSample(std::uint32_t frames, bool stere
     return data;
 }
 
-}  // namespace sx::test
+} // namespace sx::test
