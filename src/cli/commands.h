@@ -12,5 +12,6 @@ using Arguments = std::span<const std::string_view>;
 // Each returns the process exit code.
 int runDump(Arguments args);
 int runOptions(Arguments args);
+int runSample(Arguments args);
 
 } // namespace sx::cli

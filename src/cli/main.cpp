@@ -21,6 +21,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
+    {"sample", sx::cli::runSample,
+     "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
 };
 
 int usage() {
