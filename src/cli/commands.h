@@ -14,5 +14,6 @@ int runDump(Arguments args);
 int runRender(Arguments args);
 int runPlay(Arguments args);
 int runOptions(Arguments args);
+int runSample(Arguments args);
 
 } // namespace sx::cli

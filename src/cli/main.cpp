@@ -23,6 +23,8 @@ constexpr Command kCommands[] = {
     {"render", sx::cli::runRender, "render FILE -o OUT   render a song into a sample file"},
     {"play", sx::cli::runPlay, "play FILE            play a song through the audio device"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
+    {"sample", sx::cli::runSample,
+     "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
 };
 
 int usage() {

@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the sample-file readers (every format is told by
+// its first bytes), as a file the user picked would.
+
+#include "app/errors.h"
+#include "app/message_sink.h"
+#include "files/module_file.h"
+#include "model/module.h"
+#include "samples/sample_file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+class SilentSink final : public sx::MessageSink {
+public:
+    sx::MessageResult show(const sx::Message&) override { return sx::MessageResult::Ok; }
+    void post(const sx::Message&) override {}
+    void status(std::string_view) override {}
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static SilentSink sink;
+    static sx::ScopedMessageSink scope(sink);
+    sx::Module module;
+    try {
+        sx::ModuleFile file;
+        file.openMemory("fuzz.smp", {data, size});
+        sx::loadSampleFile(module, 0, file, false);
+    } catch (const sx::SX_Error&) {
+    } catch (const sx::SX_EOF&) {
+    }
+    return 0;
+}

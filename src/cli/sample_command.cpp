@@ -1,0 +1,74 @@
+#include "commands.h"
+#include "module_dump.h"
+
+#include "model/module.h"
+#include "samples/sample_file.h"
+
+#include <iostream>
+#include <string>
+
+namespace sx::cli {
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: sonorix-cli sample info FILE\n"
+                 "       sonorix-cli sample convert IN OUT --format "
+                 "wav|aiff|maud|8svx|raw-signed|raw-unsigned\n";
+    return 2;
+}
+
+bool formatByName(std::string_view name, SampleSaveFormat& format) {
+    struct Named {
+        std::string_view name;
+        SampleSaveFormat format;
+    };
+    static constexpr Named formats[] = {
+        {"wav", SampleSaveFormat::Wave},
+        {"aiff", SampleSaveFormat::Aiff},
+        {"maud", SampleSaveFormat::Maud},
+        {"8svx", SampleSaveFormat::Svx8},
+        {"raw-signed", SampleSaveFormat::RawSigned},
+        {"raw-unsigned", SampleSaveFormat::RawUnsigned},
+    };
+    for (const Named& named : formats)
+        if (named.name == name) {
+            format = named.format;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int runSample(Arguments args) {
+    if (args.size() == 2 && args[0] == "info") {
+        Module module;
+        loadSampleFile(module, 0, std::string(args[1]), false);
+        const Instrument& instrument = module.instrument(0);
+        const SampleData* data = module.sampleData(0);
+        nlohmann::ordered_json info{
+            {"frames", data != nullptr ? data->length() : 0},
+            {"stereo", data != nullptr && data->stereo()},
+            {"bits", data != nullptr && data->sixteenBit() ? 16 : 8},
+            {"rate", instrument.defaultFrequency()},
+            {"loopStart", instrument.loopStart()},
+            {"loopLength", instrument.loopLength()},
+            {"loopOn", instrument.flag(instflag::Loop)},
+            {"name", instrument.name()},
+            {"sha256", data != nullptr ? sampleSha256(*data) : sampleSha256(SampleData())}};
+        std::cout << info.dump(2) << '\n';
+        return 0;
+    }
+    if (args.size() == 5 && args[0] == "convert" && args[3] == "--format") {
+        SampleSaveFormat format{};
+        if (!formatByName(args[4], format)) return usage();
+        Module module;
+        loadSampleFile(module, 0, std::string(args[1]), false);
+        saveSampleFile(module, 0, std::string(args[2]), format);
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace sx::cli

@@ -1,0 +1,45 @@
+#pragma once
+// Sample files: RIFF WAVE, AIFF, IFF 8SVX (plain and Fibonacci-delta), IFF
+// MAUD, SAFF (read only) and raw data, loaded into and saved from one
+// instrument slot.
+
+#include <cstdint>
+#include <string_view>
+
+namespace sx {
+
+class Module;
+class ModuleFile;
+
+enum class SampleSaveFormat : int {
+    Wave = 0,
+    Aiff = 1,
+    Maud = 2,
+    Svx8 = 3,
+    RawUnsigned = 4,
+    RawSigned = 5,
+};
+
+// Loads a sample file into a slot. The format is told by the first four
+// bytes. With keepSettings only the sample data is replaced; the
+// instrument's rate, volume, loop and name stay. Throws SX_Error_File with
+// the format's message; the slot keeps its old sample when the error comes
+// before the new data is attached.
+void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings);
+// The same from a file that is already open for reading at its start.
+void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
+
+// Writes the slot's sample in the given format (file-layer errors only).
+void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format);
+
+// The reader of synthsound files, recognised by their magic "QSH\0"; the
+// synth editor installs it. Without one such files are refused.
+using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file,
+                                      bool keepSettings);
+void setSynthSoundFileReader(SynthSoundFileReader reader);
+
+// The AIFF rate as an 80-bit extended number, and back.
+void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]);
+double decodeExtended(const std::uint8_t in[10]);
+
+} // namespace sx
