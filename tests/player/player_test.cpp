@@ -319,3 +319,63 @@ TEST(PlayerPitch, RenderedSineHasThePitchTableFrequency) {
 
 } // namespace
 } // namespace sx::test
+
+namespace sx::test {
+namespace {
+
+TEST(PlayerTransport, SuspendReleasesOutputAndResumeRestoresItInPlace) {
+    PlayerFixture f;
+    f.note(0, 0, PlayerFixture::kNote);
+    f.player->play(&f.module, false, false, true, false);
+    f.runTicks(8);
+    const PositionSnapshot before = f.player->playPosition();
+    f.player->suspend();
+    f.player->suspend(); // nested: only the outermost pair acts
+    EXPECT_FALSE(f.player->soundActive());
+    f.player->resume();
+    EXPECT_FALSE(f.player->soundActive());
+    f.player->resume();
+    EXPECT_TRUE(f.player->soundActive());
+    EXPECT_TRUE(f.player->isPlayingSong());
+    EXPECT_EQ(f.player->playPosition(), before);
+    EXPECT_EQ(f.player->tick(), 1);
+    f.player->stop();
+}
+
+TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
+    PlayerFixture f;
+    f.module.instrument(0).setHold(4);
+    f.note(0, 0, PlayerFixture::kNote);        // instrument 1 named on line 0
+    f.note(2, 0, PlayerFixture::kNote + 5, 0); // no instrument on line 2
+    f.note(0, 1, PlayerFixture::kNote);        // track 1: empty line 2 below a held instrument
+    f.player->play(&f.module, false, false, false, true);
+    f.player->queueLiveNote(PlayerFixture::kNote, 1, 0);
+    f.runTicks(1);
+    ASSERT_EQ(soundingFrames(f.frames(10)), 10u);
+
+    f.player->playLine(f.module, 0, 2);
+    f.runTicks(1);
+    EXPECT_EQ(f.player->trackState(0).currentNote, PlayerFixture::kNote + 5);
+    EXPECT_EQ(f.player->trackState(0).instrument, 0u);
+    // Track 1 was stopped: only track 0 sounds now, at its own level.
+    f.player->setTrackEnabled(0, false);
+    EXPECT_EQ(soundingFrames(f.frames(10)), 0u);
+}
+
+TEST(PlayerNotes, TransposeWrapsIntoThePitchTableAndDisabledInstrumentsStop) {
+    PlayerFixture f;
+    f.song0().setPlayTranspose(24);
+    f.module.instrument(0).setTranspose(30);
+    f.note(0, 0, 60); // index 59 + 54 = 113 -> folded by octaves to 65
+    f.note(0, 1, PlayerFixture::kNote, 2);
+    f.module.setSampleData(1, f.module.sampleData(0)->clone());
+    f.module.instrument(1).copyFrom(f.module.instrument(0));
+    f.module.instrument(1).setFlag(instflag::Disabled, true);
+    f.render();
+    f.runTicks(1);
+    EXPECT_EQ(f.player->trackState(0).frequency, Mixer::noteRate(65, 0));
+    EXPECT_EQ(f.player->trackState(1).frequency, 0);
+}
+
+} // namespace
+} // namespace sx::test
