@@ -20,6 +20,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
+    {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
 };
 
 int usage() {

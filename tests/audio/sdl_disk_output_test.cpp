@@ -1,0 +1,80 @@
+// The real SDL backend on SDL's "disk" driver, which writes what the device
+// plays into a file, paced in real time. The file must hold exactly the
+// fill stream after the leading silence: no gap, no repeat, no reordering.
+//
+// SX_DISK_FILL_FRAMES=n plays with a responsive fill size of n frames (to
+// find the smallest size that still plays without a gap).
+
+#include "audio/device_output.h"
+
+#include "platform/audio/sdl_audio.h"
+#include "test_source.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace sx {
+namespace {
+
+namespace audio = platform::audio;
+
+TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
+    const std::string path = testing::TempDir() + "sonorix_disk_output.raw";
+    std::remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+
+    audio::SdlAudioSystem system;
+    if (system.driverName() != "disk")
+        GTEST_SKIP() << "SDL could not open its disk audio driver here (driver: \""
+                     << system.driverName() << "\")";
+
+    PlaybackSettings settings;
+    settings.priority = 0;
+    if (const char* frames = std::getenv("SX_DISK_FILL_FRAMES"))
+        settings.fillSizeResponsive = static_cast<std::uint32_t>(std::atoi(frames));
+    test::CountingSource source;
+    std::uint32_t latency = 0;
+    {
+        auto output = DirectSoundOutput::create(system, settings, true, 44100, source.source());
+        ASSERT_TRUE(output->start(settings.bufferSize));
+        output->waitForControl();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        latency = output->latencyMs();
+    }
+    std::printf("responsive %u frames: latency %u ms\n", settings.fillSizeResponsive, latency);
+
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<std::int16_t> written(bytes.size() / 2);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                               (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+
+    // The stream never holds a 0: silence is what played before and after.
+    std::size_t begin = 0;
+    while (begin < written.size() && written[begin] == 0)
+        ++begin;
+    std::size_t end = written.size();
+    while (end > begin && written[end - 1] == 0)
+        --end;
+    const std::size_t heard = end - begin;
+    ASSERT_GE(heard, 44100u) << "less than half a second of sound was written";
+    ASSERT_LE(heard, source.produced);
+
+    const auto expected = test::CountingSource::expected(heard);
+    for (std::size_t i = 0; i < heard; ++i)
+        ASSERT_EQ(written[begin + i], expected[i])
+            << "the sound leaves the fill stream at sample " << i << " of " << heard;
+    std::remove(path.c_str());
+}
+
+} // namespace
+} // namespace sx
