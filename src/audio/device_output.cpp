@@ -32,7 +32,9 @@ void check(std::int32_t code) {
 }
 
 // The option ranges, so that a bad value can never divide by zero.
-std::uint32_t fillFrames(std::uint32_t frames) { return std::clamp<std::uint32_t>(frames, 128, 65536); }
+std::uint32_t fillFrames(std::uint32_t frames) {
+    return std::clamp<std::uint32_t>(frames, 128, 65536);
+}
 
 } // namespace
 
@@ -59,11 +61,9 @@ std::unique_ptr<DirectSoundOutput> DirectSoundOutput::create(const PlaybackSetti
     return create(audio::audioSystem(), settings, stereo, requestedRate, source);
 }
 
-std::unique_ptr<DirectSoundOutput> DirectSoundOutput::create(audio::AudioSystem& system,
-                                                             const PlaybackSettings& settings,
-                                                             bool stereo,
-                                                             std::uint32_t requestedRate,
-                                                             MixSource source) {
+std::unique_ptr<DirectSoundOutput>
+DirectSoundOutput::create(audio::AudioSystem& system, const PlaybackSettings& settings, bool stereo,
+                          std::uint32_t requestedRate, MixSource source) {
     std::unique_ptr<DirectSoundOutput> output(
         new DirectSoundOutput(system, settings, stereo, source));
     output->open(requestedRate); // on failure the destructor undoes what was done
@@ -175,6 +175,24 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
         while (fill > bytesPerFrame_ && (bufferBytes_ % fill != 0 || bufferBytes_ / fill < 2))
             fill -= bytesPerFrame_;
     }
+    // A region no longer than the device's lead (how far its write cursor is
+    // ahead of its play cursor) would be overrun before it is even seen, and
+    // the refill would stall: use a whole multiple of it that tiles the buffer.
+    std::uint32_t lead = 0;
+    std::uint32_t play = 0;
+    std::uint32_t write = 0;
+    if (playBuffer_->currentPosition(play, write) == result::Ok && play < bufferBytes_ &&
+        write < bufferBytes_)
+        lead = (write + bufferBytes_ - play) % bufferBytes_;
+    const auto beyondLead = [&](std::uint32_t bytes) {
+        for (std::uint32_t k = 1; bytes <= lead && k * bytes <= bufferBytes_ / 2; ++k)
+            if (k * bytes > lead && bufferBytes_ % (k * bytes) == 0) return k * bytes;
+        return bytes;
+    };
+    fill = beyondLead(fill);
+    solidBytes_ = beyondLead(solid * bytesPerFrame_);
+    responsiveBytes_ = beyondLead(responsive * bytesPerFrame_);
+
     fill_ = fill;
     normalFill_.store(fill);
     // The initial fill leaves one region unwritten: were the whole buffer
@@ -194,7 +212,9 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
     return true;
 }
 
-void DirectSoundOutput::waitForControl() { control_.flush(); }
+void DirectSoundOutput::waitForControl() {
+    control_.flush();
+}
 
 void DirectSoundOutput::startMessage() {
     scheduler_.start(updateInterval_);
@@ -240,7 +260,8 @@ void DirectSoundOutput::refill() {
     if (write < regionStart_ || write >= regionEnd_) {
         const std::uint32_t from = regionEnd_ % size;
         const std::uint32_t to = (regionEnd_ + fill_) % size;
-        const bool overtaken = from < to ? (write >= from && write < to) : (write >= from || write < to);
+        const bool overtaken =
+            from < to ? (write >= from && write < to) : (write >= from || write < to);
         if (overtaken) {
             // The device ran into the region after the last one written:
             // skip it and write the one after.
@@ -256,9 +277,9 @@ void DirectSoundOutput::refill() {
             }
         }
     } else {
-        const std::uint64_t ahead = regionEnd_ >= play ? regionEnd_ - play : regionEnd_ + size - play;
-        scheduler_.setLatency(
-            static_cast<std::uint32_t>(ahead * (1000 / bytesPerFrame_) / rate_));
+        const std::uint64_t ahead =
+            regionEnd_ >= play ? regionEnd_ - play : regionEnd_ + size - play;
+        scheduler_.setLatency(static_cast<std::uint32_t>(ahead * (1000 / bytesPerFrame_) / rate_));
         if (regionEnd_ < size) {
             regionStart_ += fill_;
             regionEnd_ = regionStart_ + fill_;
@@ -287,7 +308,7 @@ void DirectSoundOutput::refill() {
 
 void DirectSoundOutput::setInactive(bool inactive) {
     if (!switching_) return;
-    normalFill_.store((inactive ? solidFrames_ : responsiveFrames_) * bytesPerFrame_);
+    normalFill_.store(inactive ? solidBytes_ : responsiveBytes_);
 }
 
 DirectSoundOutput::~DirectSoundOutput() {

@@ -32,13 +32,11 @@ public:
     // Throws SX_Error_DSound (device failures, "No sound driver is available
     // for use" when there is no sound system), SX_Error_Sys, SX_Error_Nomem.
     static std::unique_ptr<DirectSoundOutput> create(platform::audio::AudioSystem& system,
-                                                     const PlaybackSettings& settings,
-                                                     bool stereo, std::uint32_t requestedRate,
-                                                     MixSource source);
+                                                     const PlaybackSettings& settings, bool stereo,
+                                                     std::uint32_t requestedRate, MixSource source);
     // The same on the audio system in force.
-    static std::unique_ptr<DirectSoundOutput> create(const PlaybackSettings& settings,
-                                                     bool stereo, std::uint32_t requestedRate,
-                                                     MixSource source);
+    static std::unique_ptr<DirectSoundOutput> create(const PlaybackSettings& settings, bool stereo,
+                                                     std::uint32_t requestedRate, MixSource source);
     // Stops the sound and releases everything.
     ~DirectSoundOutput();
     DirectSoundOutput(const DirectSoundOutput&) = delete;
@@ -127,6 +125,8 @@ private:
     std::uint32_t initialMultiplier_ = 3;
     std::uint32_t solidFrames_ = 0;
     std::uint32_t responsiveFrames_ = 0;
+    std::uint32_t solidBytes_ = 0;      // the region sizes that set inactive switches
+    std::uint32_t responsiveBytes_ = 0; // between (at least the device's lead)
     std::atomic<bool> active_{false};
 
     EventScheduler scheduler_;

@@ -14,7 +14,9 @@ bool reached(std::uint32_t now, std::uint32_t due) {
 EventScheduler::EventScheduler(platform::audio::TimerService& timers)
     : timers_(timers), ring_(std::make_unique<Entry[]>(kRingSize)) {}
 
-EventScheduler::~EventScheduler() { stop(); }
+EventScheduler::~EventScheduler() {
+    stop();
+}
 
 void EventScheduler::start(std::uint32_t updateIntervalMs) {
     for (std::size_t i = 0; i < kRingSize; ++i)

@@ -46,7 +46,13 @@ public:
     static constexpr std::uint8_t kMaxOverruns = 20;
     static constexpr std::uint64_t kMinimumCounterFrequency = 10000;
 
-    enum class Kind : std::uint8_t { Free = 0, Player = 1, ShortMessage = 2, Stored = 3, Cancelled = 4 };
+    enum class Kind : std::uint8_t {
+        Free = 0,
+        Player = 1,
+        ShortMessage = 2,
+        Stored = 3,
+        Cancelled = 4
+    };
     using Refill = void (*)(void* context);
 
     explicit EventScheduler(platform::audio::TimerService& timers);

@@ -41,7 +41,8 @@ bool convertTo8(const std::int32_t* in, std::size_t samples, std::uint8_t* out,
     }
     if (clipping == kClipNormal) {
         for (std::size_t i = 0; i < samples; ++i)
-            out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(limit(in[i])) >> 8) ^ 0x80);
+            out[i] =
+                static_cast<std::uint8_t>((static_cast<std::uint32_t>(limit(in[i])) >> 8) ^ 0x80);
         return true;
     }
     return false;

@@ -144,6 +144,20 @@ TEST_F(DeviceOutputTest, TheInitialFillLeavesTheDeviceARegionToRunInto) {
     }
 }
 
+TEST_F(DeviceOutputTest, RegionsAreLongerThanTheDevicesLead) {
+    // The write cursor leads by 256 frames; regions of 128 frames would be
+    // overrun before the refill sees them, and the device would loop stale sound.
+    sim.setPeriodFrames(256);
+    settings.fillSizeResponsive = 128;
+    auto output = play();
+    EXPECT_EQ(output->fillBytes(),
+              512u * 4); // the first multiple past 1024 bytes tiling the buffer
+    sim.advance(1000);
+    const auto played = sim.played();
+    EXPECT_GT(played.size(), 170000u);
+    EXPECT_EQ(firstMismatch(played, true), played.size());
+}
+
 TEST_F(DeviceOutputTest, StartWritesTheInitialRegionsThenPlaysAndTimesTheRefill) {
     settings.updateInterval = 3;
     sim.setMinimumPeriod(5);
@@ -152,7 +166,7 @@ TEST_F(DeviceOutputTest, StartWritesTheInitialRegionsThenPlaysAndTimesTheRefill)
     EXPECT_TRUE(sim.anyBufferPlaying());
     ASSERT_EQ(source.fillBytes32.size(), 1u);
     EXPECT_EQ(source.fillBytes32[0], 3u * 768 * 4 * 2); // three regions, 16-bit: bytes × 2
-    EXPECT_EQ(sim.timerPeriod(), 5u); // never below the timer's minimum
+    EXPECT_EQ(sim.timerPeriod(), 5u);                   // never below the timer's minimum
     EXPECT_EQ(sim.raisedPeriods(), 1);
 
     output.reset();
@@ -265,8 +279,8 @@ TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirDirectSoundErrors) {
         {"no sound system", [](audio::SimulatedAudioSystem& s) { s.setDevices({}); }, false,
          SX_Error_DSound::NoDriver, "No sound driver is available for use"},
         {"device busy",
-         [](audio::SimulatedAudioSystem& s) { s.setOpenResult(SX_Error_DSound::Allocated); },
-         false, SX_Error_DSound::Allocated, "Resource already in use"},
+         [](audio::SimulatedAudioSystem& s) { s.setOpenResult(SX_Error_DSound::Allocated); }, false,
+         SX_Error_DSound::Allocated, "Resource already in use"},
         {"format refused", [](audio::SimulatedAudioSystem& s) { s.setRefuseFormats(true); }, true,
          SX_Error_DSound::BadFormat, "The specified wave format is not supported"},
     };

@@ -71,8 +71,7 @@ TEST_F(EventSchedulerTest, DeliversWhenDueAndNotBefore) {
     sim.advance(38);
     EXPECT_TRUE(recorder.log.empty());
     sim.advance(10);
-    EXPECT_EQ(recorder.log,
-              (std::vector<std::string>{"P1@40", "S3:4209808@42", "M5@44"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"P1@40", "S3:4209808@42", "M5@44"}));
 }
 
 TEST_F(EventSchedulerTest, DeliveryStopsAtTheFirstEntryNotYetDue) {

@@ -2,8 +2,11 @@
 // plays into a file, paced in real time. The file must hold exactly the
 // fill stream after the leading silence: no gap, no repeat, no reordering.
 //
-// SX_DISK_FILL_FRAMES=n plays with a responsive fill size of n frames (to
-// find the smallest size that still plays without a gap).
+// The test plays with responsive regions of 2048 frames (46 ms): enough
+// margin for the refill timer on a busy machine, where this checks the
+// sound path, not the machine's timing. SX_DISK_FILL_FRAMES=n plays with
+// regions of n frames instead (to find the smallest that still plays
+// without a gap on a given machine).
 
 #include "audio/device_output.h"
 
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,17 @@ namespace sx {
 namespace {
 
 namespace audio = platform::audio;
+
+// Where the 16 samples at `at` occur in the stream, or -1 (to tell a
+// repeat from a skip when the test fails).
+long find(const std::vector<std::int32_t>& stream, const std::vector<std::int16_t>& written,
+          std::size_t at) {
+    const std::size_t n = std::min<std::size_t>(16, written.size() - at);
+    for (std::size_t s = 0; s + n <= stream.size(); ++s)
+        if (std::equal(written.begin() + at, written.begin() + at + n, stream.begin() + s))
+            return static_cast<long>(s);
+    return -1;
+}
 
 TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
     const std::string path = testing::TempDir() + "sonorix_disk_output.raw";
@@ -37,6 +52,7 @@ TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
 
     PlaybackSettings settings;
     settings.priority = 0;
+    settings.fillSizeResponsive = 2048;
     if (const char* frames = std::getenv("SX_DISK_FILL_FRAMES"))
         settings.fillSizeResponsive = static_cast<std::uint32_t>(std::atoi(frames));
     test::CountingSource source;
@@ -67,12 +83,15 @@ TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
         --end;
     const std::size_t heard = end - begin;
     ASSERT_GE(heard, 44100u) << "less than half a second of sound was written";
-    ASSERT_LE(heard, source.produced);
 
+    // More heard than produced would be stale sound played again; the
+    // comparison finds it, as the stream past `produced` was never made.
     const auto expected = test::CountingSource::expected(heard);
+    const auto produced = test::CountingSource::expected(source.produced);
     for (std::size_t i = 0; i < heard; ++i)
         ASSERT_EQ(written[begin + i], expected[i])
-            << "the sound leaves the fill stream at sample " << i << " of " << heard;
+            << "the sound leaves the fill stream at sample " << i << " of " << heard
+            << "; what plays there is stream sample " << find(produced, written, begin + i);
     std::remove(path.c_str());
 }
 

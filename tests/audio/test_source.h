@@ -30,8 +30,8 @@ public:
         return out;
     }
 
-    std::uint64_t produced = 0;            // samples handed out so far
-    std::vector<std::size_t> fillBytes32;  // one entry per fill call
+    std::uint64_t produced = 0;           // samples handed out so far
+    std::vector<std::size_t> fillBytes32; // one entry per fill call
     std::uint32_t preparedFrames = 0;
     bool prepareResult = true;
 

@@ -6,7 +6,9 @@
 
 namespace sx::platform::audio {
 
-ControlThread::~ControlThread() { finish(); }
+ControlThread::~ControlThread() {
+    finish();
+}
 
 int ControlThread::start() {
     if (thread_.joinable()) return 0;

@@ -120,8 +120,8 @@ private:
         want.userdata = this;
         SDL_AudioSpec have{};
         // No allowed changes: SDL converts our format to the hardware's.
-        device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0,
-                                      &want, &have, 0);
+        device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want,
+                                      &have, 0);
         if (device_ == 0) return result::Allocated;
         period_ = have.size != 0 ? have.size : want.samples * format_.blockAlign();
         if (playing_.load()) SDL_PauseAudioDevice(device_, 0);
@@ -222,8 +222,12 @@ std::string SdlAudioSystem::driverName() {
 std::vector<OutputDeviceInfo> SdlAudioSystem::devices() {
     std::vector<OutputDeviceInfo> list;
     if (!ensureStarted()) return list;
-    list.push_back({true, "Default output (" + driverName() + ")", ""});
+    // A driver that knows its devices and has none (ALSA without a sound
+    // card) means there is no output at all; one that cannot tell (-1) may
+    // still play on its default.
     const int count = SDL_GetNumAudioDevices(0);
+    if (count == 0) return list;
+    list.push_back({true, "Default output (" + driverName() + ")", ""});
     for (int i = 0; i < count && list.size() < kMaxOutputDevices; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, 0);
         if (name == nullptr) continue;
@@ -246,8 +250,8 @@ std::optional<WaveOutCaps> SdlAudioSystem::waveOutCaps(std::size_t index) {
     SDL_version version;
     SDL_GetVersion(&version);
     WaveOutCaps caps;
-    caps.driverVersion = (std::uint32_t{version.major} << 16) |
-                         (std::uint32_t{version.minor} << 8) | version.patch;
+    caps.driverVersion =
+        (std::uint32_t{version.major} << 16) | (std::uint32_t{version.minor} << 8) | version.patch;
     caps.productName = list[index].description;
     return caps;
 }

@@ -7,8 +7,7 @@ namespace sx::platform::audio {
 
 class SimulatedAudioSystem::Buffer final : public PlayBuffer {
 public:
-    Buffer(SimulatedAudioSystem& system, bool primary, const PcmFormat& format,
-           std::uint32_t bytes)
+    Buffer(SimulatedAudioSystem& system, bool primary, const PcmFormat& format, std::uint32_t bytes)
         : system_(system), primary_(primary), format_(format), memory_(bytes, 0) {
         std::lock_guard lock(system_.mutex_);
         system_.buffers_.push_back(this);

@@ -21,10 +21,10 @@ public:
     // Set-up, before opening a device.
     void setDevices(std::vector<OutputDeviceInfo> devices);
     void setCaps(DeviceCaps caps);
-    void setOpenResult(std::int32_t code);         // what openDevice answers
-    void setRefuseFormats(bool refuse);            // setFormat, createBuffer: BadFormat
+    void setOpenResult(std::int32_t code); // what openDevice answers
+    void setRefuseFormats(bool refuse);    // setFormat, createBuffer: BadFormat
     void setWaveOutCapsAvailable(bool available);
-    void setPeriodFrames(std::uint32_t frames);    // how far the write cursor leads
+    void setPeriodFrames(std::uint32_t frames); // how far the write cursor leads
     void setPrimaryBufferBytes(std::uint32_t bytes);
     void setCounterFrequency(std::uint64_t ticksPerSecond); // 0: no counter
     void setMinimumPeriod(std::uint32_t ms);
