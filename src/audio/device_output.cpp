@@ -171,8 +171,10 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
     if (settings_.responsive) fill = responsive * bytesPerFrame_;
     if (mixToPrimary_) {
         // The driver chose the size: regions must tile it exactly, and there
-        // must be at least two of them.
-        while (fill > bytesPerFrame_ && (bufferBytes_ % fill != 0 || bufferBytes_ / fill < 2))
+        // must be at least three of them (the one being written, the one
+        // playing, and the one the refill watches for overruns; with two, the
+        // last would be the one playing).
+        while (fill > bytesPerFrame_ && (bufferBytes_ % fill != 0 || bufferBytes_ / fill < 3))
             fill -= bytesPerFrame_;
     }
     // A region no longer than the device's lead (how far its write cursor is
@@ -185,7 +187,7 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
         write < bufferBytes_)
         lead = (write + bufferBytes_ - play) % bufferBytes_;
     const auto beyondLead = [&](std::uint32_t bytes) {
-        for (std::uint32_t k = 1; bytes <= lead && k * bytes <= bufferBytes_ / 2; ++k)
+        for (std::uint32_t k = 1; bytes <= lead && k * bytes <= bufferBytes_ / 3; ++k)
             if (k * bytes > lead && bufferBytes_ % (k * bytes) == 0) return k * bytes;
         return bytes;
     };

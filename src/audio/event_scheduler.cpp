@@ -179,7 +179,7 @@ void EventScheduler::onTimer() {
                 if (took >= overrunBudget_) {
                     // A machine that cannot keep up stops refilling rather
                     // than starving everything else.
-                    if (++overruns_ > kMaxOverruns) fillPeriod_.store(0);
+                    if (overruns_.fetch_add(1) + 1 > kMaxOverruns) fillPeriod_.store(0);
                 } else {
                     overruns_ = 0;
                 }

@@ -118,7 +118,7 @@ private:
     std::uint64_t counterFrequency_ = 0;
     bool counterUsable_ = false;
     std::uint64_t overrunBudget_ = 0;
-    std::uint8_t overruns_ = 0;
+    std::atomic<std::uint8_t> overruns_{0};
     std::uint32_t lastDisplayPost_ = 0;
     Refill refill_ = nullptr;
     void* refillContext_ = nullptr;

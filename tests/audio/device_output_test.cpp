@@ -105,16 +105,31 @@ TEST_F(DeviceOutputTest, ChoosesFillSizesAndBufferFromTheSettings) {
 
 TEST_F(DeviceOutputTest, PrimaryModeShrinksTheFillSizeUntilItDividesTheDriversBuffer) {
     settings.mixToPrimary = true;
-    sim.setPrimaryBufferBytes(8000); // 768 frames × 4 = 3072 bytes does not divide it
-    auto output = play();
-    EXPECT_TRUE(sim.writePrimary());
-    EXPECT_EQ(output->bufferBytes(), 8000u);
-    EXPECT_EQ(output->fillBytes(), 2000u); // the largest frame multiple <= 3072 dividing 8000
-    EXPECT_FALSE(output->switching());
-    sim.advance(1000);
-    const auto played = sim.played();
-    EXPECT_GT(played.size(), 170000u);
-    EXPECT_EQ(firstMismatch(played, true), played.size());
+    struct Case {
+        std::uint32_t primaryBytes, responsive, wantFill;
+    };
+    const Case cases[] = {
+        // 768 frames × 4 = 3072 bytes: the largest frame multiple below that divides 8000.
+        {8000, 768, 2000},
+        // 8192 bytes would make two regions; the refill needs three.
+        {16384, 2048, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primaryBytes);
+        sim.clearPlayed();
+        source = {};
+        sim.setPrimaryBufferBytes(c.primaryBytes);
+        settings.fillSizeResponsive = c.responsive;
+        auto output = play();
+        EXPECT_TRUE(sim.writePrimary());
+        EXPECT_EQ(output->bufferBytes(), c.primaryBytes);
+        EXPECT_EQ(output->fillBytes(), c.wantFill);
+        EXPECT_FALSE(output->switching());
+        sim.advance(1000);
+        const auto played = sim.played();
+        EXPECT_GT(played.size(), 170000u);
+        EXPECT_EQ(firstMismatch(played, true), played.size());
+    }
 }
 
 TEST_F(DeviceOutputTest, TheInitialFillLeavesTheDeviceARegionToRunInto) {
@@ -253,6 +268,15 @@ TEST_F(DeviceOutputTest, MoreThanTwentyOverrunsInARowEndRefilling) {
     sim.setStallTicks(0);
     sim.advance(500);
     EXPECT_EQ(source.fillBytes32.size(), fills);
+}
+
+TEST_F(DeviceOutputTest, WithoutAHighResolutionCounterOverrunsAreNotMeasured) {
+    sim.setCounterFrequency(0);
+    auto output = play();
+    sim.setStallTicks(1'000'000);
+    sim.advance(200);
+    EXPECT_TRUE(output->scheduler().refilling());
+    EXPECT_EQ(output->scheduler().overrunCount(), 0u);
 }
 
 TEST_F(DeviceOutputTest, AShortRefillBetweenOverrunsStartsTheCountAgain) {

@@ -6,7 +6,8 @@
 // margin for the refill timer on a busy machine, where this checks the
 // sound path, not the machine's timing. SX_DISK_FILL_FRAMES=n plays with
 // regions of n frames instead (to find the smallest that still plays
-// without a gap on a given machine).
+// without a gap on a given machine); SX_DISK_PRIMARY=1 mixes into the
+// primary buffer.
 
 #include "audio/device_output.h"
 
@@ -55,6 +56,7 @@ TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
     settings.fillSizeResponsive = 2048;
     if (const char* frames = std::getenv("SX_DISK_FILL_FRAMES"))
         settings.fillSizeResponsive = static_cast<std::uint32_t>(std::atoi(frames));
+    settings.mixToPrimary = std::getenv("SX_DISK_PRIMARY") != nullptr;
     test::CountingSource source;
     std::uint32_t latency = 0;
     {
