@@ -13,5 +13,6 @@ using Arguments = std::span<const std::string_view>;
 int runDump(Arguments args);
 int runOptions(Arguments args);
 int runSample(Arguments args);
+int runDevices(Arguments args);
 
 } // namespace sx::cli
