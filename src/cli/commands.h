@@ -15,5 +15,6 @@ int runRender(Arguments args);
 int runPlay(Arguments args);
 int runOptions(Arguments args);
 int runSample(Arguments args);
+int runDevices(Arguments args);
 
 } // namespace sx::cli

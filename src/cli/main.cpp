@@ -25,6 +25,7 @@ constexpr Command kCommands[] = {
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
     {"sample", sx::cli::runSample,
      "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
+    {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
 };
 
 int usage() {

@@ -1,0 +1,24 @@
+#pragma once
+// The "Playback:" options the device output reads, as plain values. The
+// options table fills this in; tests and tools set it directly.
+
+#include <cstdint>
+
+namespace sx {
+
+struct PlaybackSettings {
+    std::uint32_t device = 0;               // "Playback: DirectSound Device" (list index)
+    std::uint32_t resolution = 1;           // "Playback: Resolution": 0 8-bit, 1 16-bit
+    std::uint32_t clippingMode = 1;         // "Playback: Clipping Mode": 0 none, 1 normal
+    std::uint32_t fillSizeSolid = 2048;     // "Playback: Fill Size Solid" (frames)
+    std::uint32_t fillSizeResponsive = 768; // "Playback: Fill Size Responsive" (frames)
+    bool switchWhenInactive = true;         // "Playback: Switch to Solid Mode when Inactive"
+    bool responsive = true;                 // "Playback: Responsive" (menu: Responsive/Solid)
+    std::uint32_t updateInterval = 2;       // "Playback: Update Interval" (ms)
+    std::uint32_t initialFillSize = 3;      // "Playback: Initial Fill Size" (regions)
+    bool mixToPrimary = false;              // "Playback: Mix to Primary Buffer"
+    std::uint32_t priority = 1;             // "Playback: Priority": 0 normal, 1 high, 2 realtime
+    std::uint32_t bufferSize = 32768;       // "Playback: Buffer Size" (frames; given to start)
+};
+
+} // namespace sx
