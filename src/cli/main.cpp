@@ -24,7 +24,8 @@ constexpr Command kCommands[] = {
     {"play", sx::cli::runPlay, "play FILE            play a song through the audio device"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
     {"sample", sx::cli::runSample,
-     "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
+     "sample info FILE | sample convert IN OUT --format "
+     "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
 };
 

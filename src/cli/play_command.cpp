@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace sx::cli {
 
@@ -93,16 +94,23 @@ int runPlay(Arguments args) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> endedAt;
     std::string lastText;
+    // On a terminal the position line is redrawn in place; elsewhere a new
+    // line is written for each new block.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::optional<std::uint32_t> lastBlock;
     while (!interrupted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         const PositionSnapshot position = watcher.heard().value_or(player.playPosition());
         char text[96];
         std::snprintf(text, sizeof text, "Section %02u  Sequence %02u  Block %03u  Line %03d",
                       position.section, position.sequence, position.block, position.line);
-        if (text != lastText) {
+        if (terminal && text != lastText) {
             std::fprintf(stderr, "\r%s", text);
             std::fflush(stderr);
             lastText = text;
+        } else if (!terminal && lastBlock != position.block) {
+            std::fprintf(stderr, "%s\n", text);
+            lastBlock = position.block;
         }
         const auto now = std::chrono::steady_clock::now();
         if (seconds > 0 && now - start >= std::chrono::duration<double>(seconds)) break;

@@ -2,14 +2,108 @@
 
 #include "player.h"
 
+#include "app/errors.h"
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "audio/device_output.h"
+#include "platform/audio/audio_device.h"
+
+#include <optional>
+
 namespace sx {
 
-// The device output joins here once it is part of this branch; until then
-// starts that want the device fail with the mixer's "no driver" error.
-void useDeviceOutput(Player&) {}
+namespace {
+
+// Due events go back to the player: positions to its listener, MIDI
+// messages to its MIDI side.
+class PlayerDelivery final : public EventDelivery {
+public:
+    explicit PlayerDelivery(Player& player) : player_(player) {}
+    void playerEvent(const PlayerEvent& event) override {
+        player_.positionMarkerHeard(Player::decodePosition(event));
+    }
+    void shortMessage(std::int32_t port, std::uint32_t message) override {
+        player_.midi().sendNow(port, message);
+    }
+    void storedMessage(std::uint32_t slot) override { player_.midi().sendStored(slot); }
+
+private:
+    Player& player_;
+};
+
+// The mixer's view of a DirectSoundOutput.
+class DeviceAudioOutput final : public AudioOutput {
+public:
+    DeviceAudioOutput(Player& player, const PlaybackSettings& settings, bool stereo,
+                      std::uint32_t rate)
+        : player_(player), delivery_(player) {
+        MixSource source;
+        source.context = &player;
+        source.fill = [](void* context, std::int32_t* buffer, std::size_t bytes32) {
+            static_cast<Mixer*>(context)->fill(
+                std::span(buffer, buffer == nullptr ? 0 : bytes32 / 4));
+        };
+        source.prepare = [](void* context, std::uint32_t frames) {
+            static_cast<Mixer*>(context)->prepareEffectGroups(frames);
+            return true;
+        };
+        output_ = DirectSoundOutput::create(settings, stereo, rate, source);
+        output_->scheduler().setDelivery(&delivery_);
+        player_.setEventScheduler(&output_->scheduler());
+    }
+    ~DeviceAudioOutput() override {
+        player_.setEventScheduler(nullptr);
+        output_.reset(); // stops the timer before the delivery goes
+    }
+    [[nodiscard]] std::uint32_t rate() const override { return output_->rate(); }
+    void start(std::uint32_t bufferFrames, EffectGroupSet&) override {
+        if (!output_->start(bufferFrames)) throw SX_Error_Nomem();
+    }
+
+private:
+    Player& player_;
+    PlayerDelivery delivery_;
+    std::unique_ptr<DirectSoundOutput> output_;
+};
+
+} // namespace
+
+PlaybackSettings playbackSettingsFromOptions() {
+    const Options& table = options();
+    const auto get = [&table](std::uint32_t key) {
+        return static_cast<std::uint32_t>(table.get(key));
+    };
+    PlaybackSettings settings;
+    settings.device = get(optkey::PlaybackDirectSoundDevice);
+    settings.resolution = get(optkey::PlaybackResolution);
+    settings.clippingMode = get(optkey::PlaybackClippingMode);
+    settings.fillSizeSolid = get(optkey::PlaybackFillSizeSolid);
+    settings.fillSizeResponsive = get(optkey::PlaybackFillSizeResponsive);
+    settings.switchWhenInactive = get(optkey::PlaybackSwitchToSolidModeWhenInactive) != 0;
+    settings.responsive = get(optkey::PlaybackResponsive) != 0;
+    settings.updateInterval = get(optkey::PlaybackUpdateInterval);
+    settings.initialFillSize = get(optkey::PlaybackInitialFillSize);
+    settings.mixToPrimary = get(optkey::PlaybackMixToPrimaryBuffer) != 0;
+    settings.priority = get(optkey::PlaybackPriority);
+    settings.bufferSize = get(optkey::PlaybackBufferSize);
+    return settings;
+}
+
+void useDeviceOutput(Player& player, const PlaybackSettings& settings) {
+    player.setOutputFactory([&player, settings](Mixer&, bool stereo, std::uint32_t rate) {
+        return std::make_unique<DeviceAudioOutput>(player, settings, stereo, rate);
+    });
+}
+
+void useDeviceOutput(Player& player) {
+    player.setOutputFactory([&player](Mixer&, bool stereo, std::uint32_t rate) {
+        return std::make_unique<DeviceAudioOutput>(player, playbackSettingsFromOptions(), stereo,
+                                                   rate);
+    });
+}
 
 bool audioDevicePresent() {
-    return false;
+    return !platform::audio::audioSystem().devices().empty();
 }
 
 } // namespace sx

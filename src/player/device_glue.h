@@ -1,14 +1,21 @@
 #pragma once
 // Connects the player to the audio device: the mixer's output factory makes
-// a DirectSoundOutput from the "Playback:" options, and position markers
-// come back to the player's listener as they are heard.
+// a DirectSoundOutput from the "Playback:" options, position markers come
+// back to the player's listener when they are heard, and MIDI messages to
+// its MIDI side.
+
+#include "audio/playback_settings.h"
 
 namespace sx {
 
 class Player;
 
+// The "Playback:" options as the device output takes them.
+PlaybackSettings playbackSettingsFromOptions();
 // Makes the player's starts (other than renders) play through the device.
+// `settings` overrides the options (tests and tools).
 void useDeviceOutput(Player& player);
+void useDeviceOutput(Player& player, const PlaybackSettings& settings);
 // Whether the sound system lists an output device at all.
 bool audioDevicePresent();
 

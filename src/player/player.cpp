@@ -4,6 +4,7 @@
 #include "synth_runtime.h"
 
 #include "app/errors.h"
+#include "audio/event_scheduler.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -415,6 +416,7 @@ void Player::midiRoutingChanged() {
 void Player::resyncPosition() {
     Song* current = song();
     if (current == nullptr || !playing_) return;
+    if (EventScheduler* scheduler = scheduler_.load()) scheduler->cancelPlayerEvents();
     auto positionLock = current->position().lock();
     std::lock_guard audio(audioLock());
     const bool blockMode = playPosition_->blockMode();
@@ -669,8 +671,40 @@ void Player::readLine(const Block& block, std::int32_t line) {
 }
 
 void Player::sendPositionMarker() {
-    // Handed to the device output's event queue once it exists on this
-    // branch; until then the position is read directly (playPosition).
+    if (EventScheduler* scheduler = scheduler_.load())
+        scheduler->addPlayerEvent(tickOffsetMs(), encodePosition(playPosition_->snapshot()));
+}
+
+void Player::setEventScheduler(EventScheduler* scheduler) {
+    scheduler_.store(scheduler);
+}
+
+void Player::positionMarkerHeard(const PositionSnapshot& position) {
+    if (PlayerListener* listener = listener_.load()) listener->positionHeard(position);
+}
+
+PlayerEvent Player::encodePosition(const PositionSnapshot& position) {
+    PlayerEvent event;
+    event.words = {static_cast<std::int32_t>(position.section),
+                   static_cast<std::int32_t>(position.sequence),
+                   static_cast<std::int32_t>(position.position),
+                   static_cast<std::int32_t>(position.block),
+                   position.line,
+                   position.blockMode ? 1 : 0,
+                   0,
+                   0};
+    return event;
+}
+
+PositionSnapshot Player::decodePosition(const PlayerEvent& event) {
+    PositionSnapshot position;
+    position.section = static_cast<std::uint32_t>(event.words[0]);
+    position.sequence = static_cast<std::uint32_t>(event.words[1]);
+    position.position = static_cast<std::uint32_t>(event.words[2]);
+    position.block = static_cast<std::uint32_t>(event.words[3]);
+    position.line = event.words[4];
+    position.blockMode = event.words[5] != 0;
+    return position;
 }
 
 void Player::advancePosition() {

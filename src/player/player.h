@@ -26,8 +26,10 @@
 
 namespace sx {
 
+class EventScheduler;
 class Module;
 class Song;
+struct PlayerEvent;
 class Block;
 class SampleData;
 struct CommandCell;
@@ -138,6 +140,12 @@ public:
     std::optional<std::uint32_t> takeEndOffset();
     // The position the player reads from (its own copy of the song's).
     [[nodiscard]] PositionSnapshot playPosition() const;
+    // The device output's event queue while one plays (set by the output).
+    void setEventScheduler(EventScheduler* scheduler);
+    // A position marker came due: the listener hears of it.
+    void positionMarkerHeard(const PositionSnapshot& position);
+    static PlayerEvent encodePosition(const PositionSnapshot& position);
+    static PositionSnapshot decodePosition(const PlayerEvent& event);
     // The synthsound runtime's error marker: 0 none reported since the last
     // stop, 2 a synth error, 3 a hybrid error.
     std::uint8_t& synthErrorMarker() { return synthError_; }
@@ -203,6 +211,7 @@ private:
     bool smoothing_ = false;
     std::uint8_t synthError_ = 0;
     std::optional<std::uint32_t> endOffset_;
+    std::atomic<EventScheduler*> scheduler_{nullptr};
 
     PlayerSettingsReader settings_;
     std::atomic<PlayerListener*> listener_{nullptr};

@@ -71,6 +71,11 @@ public:
     virtual void automaticGmOn() = 0;
     // Forgets the ports' running status.
     virtual void clearRunningStatus() = 0;
+    // Delivery of messages queued with the device output's event queue, when
+    // they come due: a short message (port -1: one byte to all ports), or a
+    // stored message already queued under a slot.
+    virtual void sendNow(std::int32_t, std::uint32_t) {}
+    virtual void sendStored(std::uint32_t) {}
 };
 
 // The MIDI side used until MIDI output is wired in: sends nothing.

@@ -1,0 +1,60 @@
+#include "player_fixture.h"
+
+#include "platform/audio/simulated_audio.h"
+#include "player/device_glue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace sx::test {
+namespace {
+
+struct HeardPositions : PlayerListener {
+    std::mutex mutex;
+    std::vector<PositionSnapshot> heard;
+    void playStateChanged(PlayState) override {}
+    void stopRequested() override {}
+    void positionHeard(const PositionSnapshot& position) override {
+        std::lock_guard lock(mutex);
+        heard.push_back(position);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return heard.size();
+    }
+};
+
+TEST(PlayerDevice, PlaysThroughTheDeviceAndHearsPositionsInOrder) {
+    platform::audio::SimulatedAudioSystem system;
+    system.setDevices({{true, "Simulated", ""}});
+    auto* previous = platform::audio::setAudioSystem(&system);
+    {
+        PlayerFixture f;
+        HeardPositions listener;
+        f.player->setListener(&listener);
+        useDeviceOutput(*f.player, PlaybackSettings{});
+        f.note(0, 0, PlayerFixture::kNote);
+        f.player->play(&f.module, false, false, true, false);
+        // Simulated time: 300 ms is about 2.5 lines at 120 ms a line.
+        for (int step = 0; step < 2000 && listener.count() < 3; ++step) {
+            system.advance(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        f.player->stop();
+        f.player->setListener(nullptr);
+        ASSERT_GE(listener.count(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(listener.heard[i].line, static_cast<int>(i));
+        const auto played = system.played();
+        EXPECT_TRUE(
+            std::any_of(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }));
+    }
+    platform::audio::setAudioSystem(previous);
+}
+
+} // namespace
+} // namespace sx::test
