@@ -97,8 +97,8 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
     if (active() && continuePlaying && !render) {
         // Live to playing, or song to block and back: tick, tracks and
         // timing stay as they are.
-        auto positionLock = target.position().lock();
         std::lock_guard audio(audioLock());
+        auto positionLock = target.position().lock();
         if (!playing_) {
             playPosition_->rebind(target);
             playPosition_->copyFrom(target.position());
@@ -417,8 +417,8 @@ void Player::resyncPosition() {
     Song* current = song();
     if (current == nullptr || !playing_) return;
     if (EventScheduler* scheduler = scheduler_.load()) scheduler->cancelPlayerEvents();
-    auto positionLock = current->position().lock();
     std::lock_guard audio(audioLock());
+    auto positionLock = current->position().lock();
     const bool blockMode = playPosition_->blockMode();
     playPosition_->copyFrom(current->position());
     playPosition_->setBlockMode(blockMode);
@@ -574,8 +574,9 @@ void Player::updateVoice(int track) {
 void Player::onTick() {
     Song* current = song();
     if (current == nullptr) return;
-    auto positionLock = current->position().lock();
+    // fill already holds the audio lock; the position lock comes second.
     std::lock_guard audio(audioLock());
+    auto positionLock = current->position().lock();
 
     bool liveWaiting = false;
     {

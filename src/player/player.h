@@ -4,10 +4,11 @@
 // so the player keeps time in output frames and runs on whichever thread
 // fills (the device output's timer, or the song recorder's loop).
 //
-// Locks, always in this order: the current song's SongPosition lock, the
-// audio lock (re-entrant; fill holds it for the whole mix), the live-note
-// lock. The user-interface thread takes the live-note lock or a position
-// lock alone.
+// Locks, always in this order: the audio lock (re-entrant; fill holds it for
+// the whole mix, so onTick runs inside it), the current song's SongPosition
+// lock, the live-note lock. Whatever takes two of them takes them in this
+// order; the user-interface thread otherwise takes the live-note lock or a
+// position lock alone.
 
 #include "mixer_standin.h"
 #include "player_hooks.h"
