@@ -74,7 +74,10 @@ struct OpenForWriting {
 class ModuleFile {
 public:
     ModuleFile();
-    ~ModuleFile(); // closes quietly (no report) when still open
+    // Closes quietly (no report) when still open. A file being written that
+    // was never closed is an unfinished save: it is discarded and the target
+    // keeps its old content.
+    ~ModuleFile();
     ModuleFile(const ModuleFile&) = delete;
     ModuleFile& operator=(const ModuleFile&) = delete;
 
@@ -89,7 +92,9 @@ public:
     // Cancel throws SX_Error_Cancel).
     void openWrite(std::string_view name, OpenForWriting how = {});
     // Finishes a compressed file, commits the written file over the target,
-    // frees everything; reports deferred write errors by throwing.
+    // frees everything; reports deferred write errors by throwing. After a
+    // write error that was already thrown, close() discards the unfinished
+    // file without replacing the target and throws nothing more.
     void close();
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] const std::string& name() const { return name_; }
@@ -137,6 +142,8 @@ public:
 
 private:
     struct Impl;
+    Impl& impl(); // the open file; throws when none is open
+    void adopt(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
     std::string name_;
 };
