@@ -47,9 +47,9 @@ void readExtraPages(ReadContext& c, Block& block, const Shape& shape, std::uint3
         c.readRows(shape.fileLines, shape.fileTracks * 2,
                    [&](std::size_t line, const std::uint8_t* row) {
                        if (line >= static_cast<std::size_t>(shape.lines)) return;
+                       CommandCell* cells = &block.command(static_cast<int>(line), 0, page);
                        for (int track = 0; track < shape.tracks; ++track)
-                           storeByteArgument(block.command(static_cast<int>(line), track, page),
-                                             row[track * 2], row[track * 2 + 1]);
+                           storeByteArgument(cells[track], row[track * 2], row[track * 2 + 1]);
                    });
     }
 }
