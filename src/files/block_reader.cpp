@@ -13,6 +13,7 @@ namespace {
 // Each model cell costs its note cell and one command cell per page.
 constexpr std::uint64_t kNoteCellBytes = sizeof(NoteCell);
 constexpr std::uint64_t kCommandCellBytes = sizeof(CommandCell);
+constexpr std::uint32_t kMaxBlockNameBytes = 1024;
 
 void storeByteArgument(CommandCell& cell, std::uint8_t command, std::uint8_t argument) {
     cell.command = command;
@@ -116,7 +117,10 @@ std::unique_ptr<Block> readBlock(ReadContext& c, bool hexVolumes) {
         const std::uint32_t nameLength = info.u32(2);
         const std::uint32_t pageTable = info.u32(3);
         const std::uint32_t extensionTable = info.u32(4);
-        if (nameOffset != 0) block->setName(c.textAt(nameOffset, nameLength, 1024));
+        if (nameOffset != 0) {
+            c.charge(std::min<std::uint32_t>(nameLength, kMaxBlockNameBytes));
+            block->setName(c.textAt(nameOffset, nameLength, kMaxBlockNameBytes));
+        }
         std::size_t filePages = 1;
         if (pageTable != 0) readExtraPages(c, *block, shape, pageTable, filePages);
         if (extensionTable != 0) readExtensionBytes(c, *block, shape, extensionTable, filePages);
