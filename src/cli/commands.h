@@ -14,5 +14,6 @@ int runDump(Arguments args);
 int runOptions(Arguments args);
 int runSample(Arguments args);
 int runDevices(Arguments args);
+int runConvert(Arguments args);
 
 } // namespace sx::cli

@@ -24,6 +24,11 @@ constexpr Command kCommands[] = {
     {"sample", sx::cli::runSample,
      "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
+    {"dump", sx::cli::runDump,
+     "dump FILE            print a module file as JSON (warnings also on stderr)"},
+    {"convert", sx::cli::runConvert,
+     "convert IN OUT [--song-only] [--no-samples] [--compress] [--adpcm 1|2|3]\n"
+     "                       load a module and save it in the newest format"},
 };
 
 int usage() {
