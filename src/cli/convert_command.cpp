@@ -1,5 +1,6 @@
 #include "cli_sink.h"
 #include "commands.h"
+#include "load_options.h"
 
 #include "files/module_loader.h"
 #include "files/module_saver.h"
@@ -46,7 +47,7 @@ int runConvert(Arguments args) {
     if (files.size() != 2) return usage();
     QuietStatusSink sink;
     ScopedMessageSink scope(sink);
-    const LoadedModule loaded = loadModuleFile(files[0]);
+    const LoadedModule loaded = loadModuleFile(files[0], cliLoadOptions());
     for (const std::string& warning : loaded.warnings.items())
         std::cerr << "warning: " << warning << '\n';
     saveModuleFile(*loaded.module, files[1], options);

@@ -1,5 +1,6 @@
 #include "cli_sink.h"
 #include "commands.h"
+#include "load_options.h"
 #include "module_dump.h"
 
 #include "files/module_loader.h"
@@ -18,7 +19,7 @@ int runDump(Arguments args) {
     if (args.size() == 1 && !args[0].starts_with("--")) {
         QuietStatusSink sink;
         ScopedMessageSink scope(sink);
-        const LoadedModule loaded = loadModuleFile(args[0]);
+        const LoadedModule loaded = loadModuleFile(args[0], cliLoadOptions());
         for (const std::string& warning : loaded.warnings.items())
             std::cerr << "warning: " << warning << '\n';
         std::cout << dumpModule(*loaded.module, loaded.warnings.items()).dump(2) << '\n';
