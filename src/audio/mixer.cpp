@@ -175,7 +175,10 @@ void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out) {
         const bool backwards = voice.backwards();
         const std::int64_t distance = backwards ? std::int64_t{voice.position} - voice.bound
                                                 : std::int64_t{voice.bound} - voice.position;
-        if (distance <= 0) {
+        // A pass that would begin outside the data (a waveform switch left a
+        // finished pass behind, say) stops the voice rather than read there.
+        if (distance <= 0 || voice.position < 0 ||
+            static_cast<std::uint32_t>(voice.position) >= voice.length) {
             voice.flags |= voiceflag::Stopped;
             return;
         }
