@@ -201,163 +201,197 @@ void mix16Precise(MixVoice& voice, std::uint32_t frames, std::int32_t* __restric
 // returns the sample there, already scaled (8-bit through the volume table,
 // 16-bit as round(sample × gain) saturated to 16 bits). Reads are clamped
 // into the data: at the end of a pass the history looks one step ahead.
+//
+// Both channels run side by side in the two lanes of a double vector (a
+// one-channel layout computes its channel in both lanes). Every value held
+// is an exact integer or an exact product, and each lane rounds exactly as
+// the scalar formulas do, so the results are the same bit for bit.
 
-struct SmoothChannel {
-    const void* data;
-    const std::int16_t* table; // 8-bit
-    double gain;               // 16-bit
-    std::array<std::int16_t, 3>* history;
+using Lanes = double __attribute__((vector_size(16)));
+
+// Round to nearest, ties to even, for |x| < 2^51: adding and taking away
+// 1.5 × 2^52 leaves no fraction bits.
+constexpr double kRounder = 6755399441055744.0;
+
+inline Lanes roundLanes(Lanes x) {
+    const Lanes rounder = {kRounder, kRounder};
+    return (x + rounder) - rounder;
+}
+
+template <bool Sixteen> struct SmoothSource {
+    const void* left;
+    const void* right;
+    const std::int16_t* tableLeft;
+    const std::int16_t* tableRight;
+    Lanes gain;
+
+    // The scaled samples of both lanes at a frame inside the data.
+    Lanes load(std::int64_t index) const {
+        if constexpr (Sixteen) {
+            const Lanes raw = {static_cast<double>(static_cast<const std::int16_t*>(left)[index]),
+                               static_cast<double>(static_cast<const std::int16_t*>(right)[index])};
+            Lanes scaled = raw * gain;
+            const Lanes low = {-32768.0, -32768.0};
+            const Lanes high = {32767.0, 32767.0};
+#if defined(__SSE2__)
+            scaled = reinterpret_cast<Lanes>(_mm_min_pd(
+                _mm_max_pd(reinterpret_cast<__m128d>(scaled), reinterpret_cast<__m128d>(low)),
+                reinterpret_cast<__m128d>(high)));
+#else
+            scaled = scaled < low ? low : scaled;
+            scaled = scaled > high ? high : scaled;
+#endif
+            return roundLanes(scaled);
+        } else {
+            return Lanes{
+                static_cast<double>(tableLeft[static_cast<const std::uint8_t*>(left)[index]]),
+                static_cast<double>(tableRight[static_cast<const std::uint8_t*>(right)[index]])};
+        }
+    }
 };
 
-template <bool Sixteen>
-inline std::int32_t loadScaled(const SmoothChannel& channel, std::int64_t index) {
-    if constexpr (Sixteen) {
-        const std::int32_t v =
-            roundFast(static_cast<const std::int16_t*>(channel.data)[index] * channel.gain);
-        return std::clamp(v, -32768, 32767);
+// Rounds both lanes to nearest (ties to even) and adds them to the output.
+template <MixLayout L> inline void addRounded(std::int32_t* __restrict out, Lanes y) {
+#if defined(__SSE2__)
+    const __m128i rounded = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(y));
+    const auto left = _mm_cvtsi128_si32(rounded);
+    if constexpr (L == MixLayout::Both || L == MixLayout::StereoSample) {
+        const __m128i sum =
+            _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), rounded);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), sum);
+        return;
+    }
+#else
+    y = roundLanes(y);
+    const auto left = static_cast<std::int32_t>(y[0]);
+#endif
+    if constexpr (L == MixLayout::Mono || L == MixLayout::LeftOnly) {
+        out[0] += left;
+    } else if constexpr (L == MixLayout::RightOnly) {
+        out[1] += left;
+    } else if constexpr (L == MixLayout::Centre) {
+        out[0] += left;
+        out[1] += left;
     } else {
-        return channel.table[static_cast<const std::uint8_t*>(channel.data)[index]];
+        out[0] += left;
+        out[1] += static_cast<std::int32_t>(y[1]);
     }
 }
 
-template <MixLayout L, bool Sixteen, int Channels>
+template <MixLayout L, bool Sixteen>
 void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
-              const std::array<SmoothChannel, 2>& channels, int direction) {
+              const SmoothSource<Sixteen> source, std::array<Lanes, 3>& history, int direction) {
     const std::int64_t last =
         static_cast<std::int64_t>(std::max<std::uint32_t>(voice.length, 1)) - 1;
     std::int64_t position = voice.position;
+    // The history as a ring of four: every frame loads the sample at the
+    // read position into the slot after s2, and a carry moves the ring on by
+    // one, which makes that sample s2 without shuffling anything.
+    alignas(16) std::array<Lanes, 4> ring = {history[0], history[1], history[2], history[2]};
+    std::uint32_t k = 0;
+    // The fraction steps as an integer (a short dependency chain); t is made
+    // from it each frame, exact: a multiple of 1/65536 below 1, and so is t².
     std::uint32_t frac = voice.positionFrac;
     const std::uint32_t stepFrac = voice.stepFrac;
-    std::int32_t h[2][3];
-    for (int c = 0; c < Channels; ++c)
-        for (int j = 0; j < 3; ++j)
-            h[c][j] = (*channels[static_cast<std::size_t>(c)].history)[j];
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const double t = frac / 65536.0;
-        const double half = t * 0.5;
-        const double square = t * t * 0.5;
-        std::int32_t y[2];
-        for (int c = 0; c < Channels; ++c) {
-            const double a = h[c][2] - h[c][0];
-            const double b = h[c][0] - 2 * h[c][1] + h[c][2];
-            y[c] = roundFast(h[c][1] + half * a + square * b);
-        }
-        if constexpr (L == MixLayout::Mono || L == MixLayout::LeftOnly) {
-            out[0] += y[0];
-        } else if constexpr (L == MixLayout::RightOnly) {
-            out[1] += y[0];
-        } else if constexpr (L == MixLayout::Centre) {
-            out[0] += y[0];
-            out[1] += y[0];
-        } else {
-            out[0] += y[0];
-            out[1] += y[1];
-        }
+        const Lanes s0 = ring[k & 3];
+        const Lanes s1 = ring[(k + 1) & 3];
+        const Lanes s2 = ring[(k + 2) & 3];
+        const double t0 = static_cast<double>(static_cast<std::int32_t>(frac)) * (1.0 / 65536.0);
+        const Lanes t = {t0, t0};
+        // t × a / 2 equals (t / 2) × a exactly, and likewise for t².
+        const Lanes half = t * 0.5;
+        const Lanes square = t * t * 0.5;
+        const Lanes a = s2 - s0;
+        const Lanes b = s0 - 2.0 * s1 + s2;
+        addRounded<L>(out, s1 + half * a + square * b);
         out += stride(L);
         frac += stepFrac;
-        const std::int32_t carry = static_cast<std::int32_t>(frac >> 16);
+        const std::uint32_t carry = frac >> 16;
         frac &= 0xFFFF;
-        position += carry * direction;
-        const std::int64_t index = std::clamp<std::int64_t>(position, 0, last);
-        for (int c = 0; c < Channels; ++c) {
-            const std::int32_t fresh =
-                loadScaled<Sixteen>(channels[static_cast<std::size_t>(c)], index);
-            // Shift the history only on a carry, without a branch.
-            const std::int32_t keep = carry - 1; // 0 on a carry, -1 without
-            h[c][0] = (h[c][0] & keep) | (h[c][1] & ~keep);
-            h[c][1] = (h[c][1] & keep) | (h[c][2] & ~keep);
-            h[c][2] = (h[c][2] & keep) | (fresh & ~keep);
-        }
+        position += static_cast<std::int64_t>(carry) * direction;
+        ring[(k + 3) & 3] = source.load(std::clamp<std::int64_t>(position, 0, last));
+        k += carry;
     }
-    for (int c = 0; c < Channels; ++c)
-        for (int j = 0; j < 3; ++j)
-            (*channels[static_cast<std::size_t>(c)].history)[j] =
-                static_cast<std::int16_t>(h[c][j]);
+    history = {ring[k & 3], ring[(k + 1) & 3], ring[(k + 2) & 3]};
     voice.position = static_cast<std::int32_t>(position);
     voice.positionFrac = static_cast<std::uint16_t>(frac);
 }
 
-template <MixLayout L, bool Sixteen, int Channels>
+template <MixLayout L, bool Sixteen>
 void smoothAverage(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
-                   const std::array<SmoothChannel, 2>& channels, int direction) {
+                   const SmoothSource<Sixteen> source, std::array<Lanes, 3>& history,
+                   int direction) {
     const std::int64_t last =
         static_cast<std::int64_t>(std::max<std::uint32_t>(voice.length, 1)) - 1;
     std::int64_t position = voice.position;
     std::uint32_t frac = voice.positionFrac;
     const std::uint32_t stepInt = voice.stepInt;
     const std::uint32_t stepFrac = voice.stepFrac;
-    const double divisor =
-        static_cast<double>(static_cast<std::int64_t>(stepInt) * kOne + stepFrac);
-    std::int32_t s1[2];
-    for (int c = 0; c < Channels; ++c)
-        s1[c] = (*channels[static_cast<std::size_t>(c)].history)[1];
-    auto load = [&](std::int64_t at) {
-        const std::int64_t index = std::clamp<std::int64_t>(at, 0, last);
-        for (int c = 0; c < Channels; ++c)
-            s1[c] = loadScaled<Sixteen>(channels[static_cast<std::size_t>(c)], index);
-    };
+    const double d = static_cast<double>(static_cast<std::int64_t>(stepInt) * kOne + stepFrac);
+    const Lanes divisor = {d, d};
+    const Lanes whole = {65536.0, 65536.0};
+    Lanes s1 = history[1];
+    // Sums of exact integer products stay exact in doubles (below 2^53).
     for (std::uint32_t i = 0; i < frames; ++i) {
-        std::int64_t sum[2];
-        for (int c = 0; c < Channels; ++c)
-            sum[c] = (kOne - frac) * s1[c];
+        const double first = static_cast<double>(kOne - frac);
+        Lanes sum = Lanes{first, first} * s1;
         for (std::uint32_t k = 1; k < stepInt; ++k) {
             position += direction;
-            load(position);
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += kOne * s1[c];
+            s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+            sum += whole * s1;
         }
         frac += stepFrac;
         if (frac > 0xFFFF) {
             frac &= 0xFFFF;
             position += direction;
-            load(position);
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += kOne * s1[c];
+            s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+            sum += whole * s1;
         }
         position += direction;
-        load(position);
-        std::int32_t y[2];
-        for (int c = 0; c < Channels; ++c) {
-            sum[c] += static_cast<std::int64_t>(frac) * s1[c];
-            y[c] = roundFast(static_cast<double>(sum[c]) / divisor);
-        }
-        if constexpr (L == MixLayout::Mono || L == MixLayout::LeftOnly) {
-            out[0] += y[0];
-        } else if constexpr (L == MixLayout::RightOnly) {
-            out[1] += y[0];
-        } else if constexpr (L == MixLayout::Centre) {
-            out[0] += y[0];
-            out[1] += y[0];
-        } else {
-            out[0] += y[0];
-            out[1] += y[1];
-        }
+        s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+        const double weight = static_cast<double>(frac);
+        sum += Lanes{weight, weight} * s1;
+        addRounded<L>(out, sum / divisor);
         out += stride(L);
     }
-    for (int c = 0; c < Channels; ++c)
-        (*channels[static_cast<std::size_t>(c)].history)[1] = static_cast<std::int16_t>(s1[c]);
+    history[1] = s1;
     voice.position = static_cast<std::int32_t>(position);
     voice.positionFrac = static_cast<std::uint16_t>(frac);
 }
 
 template <MixLayout L, bool Sixteen>
 void mixSmooth(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out) {
-    constexpr int channelCount = (L == MixLayout::Both || L == MixLayout::StereoSample) ? 2 : 1;
-    std::array<SmoothChannel, 2> channels{};
-    const auto* tableLeft = voice.tableLeft ? voice.tableLeft->data() : nullptr;
-    const auto* tableRight = voice.tableRight ? voice.tableRight->data() : nullptr;
+    constexpr bool twoChannels = L == MixLayout::Both || L == MixLayout::StereoSample;
+    const std::int16_t* tableLeft = voice.tableLeft ? voice.tableLeft->data() : nullptr;
+    const std::int16_t* tableRight = voice.tableRight ? voice.tableRight->data() : nullptr;
+    SmoothSource<Sixteen> source{};
+    // Which history each lane keeps: a right-only voice keeps the right one.
+    std::array<std::int16_t, 3>& first =
+        L == MixLayout::RightOnly ? voice.historyRight : voice.historyLeft;
+    std::array<std::int16_t, 3>& second = twoChannels ? voice.historyRight : first;
     if constexpr (L == MixLayout::RightOnly) {
-        channels[0] = {voice.data, tableRight, voice.gainRight, &voice.historyRight};
+        source = {voice.data, voice.data, tableRight, tableRight,
+                  Lanes{voice.gainRight, voice.gainRight}};
+    } else if constexpr (twoChannels) {
+        source = {voice.data, L == MixLayout::StereoSample ? voice.dataRight : voice.data,
+                  tableLeft, tableRight, Lanes{voice.gainLeft, voice.gainRight}};
     } else {
-        channels[0] = {voice.data, tableLeft, voice.gainLeft, &voice.historyLeft};
-        channels[1] = {L == MixLayout::StereoSample ? voice.dataRight : voice.data, tableRight,
-                       voice.gainRight, &voice.historyRight};
+        source = {voice.data, voice.data, tableLeft, tableLeft,
+                  Lanes{voice.gainLeft, voice.gainLeft}};
     }
+    std::array<Lanes, 3> history;
+    for (std::size_t j = 0; j < 3; ++j)
+        history[j] = Lanes{static_cast<double>(first[j]), static_cast<double>(second[j])};
     const int direction = voice.backwards() ? -1 : 1;
     if (voice.stepInt == 0)
-        smoothUp<L, Sixteen, channelCount>(voice, frames, out, channels, direction);
+        smoothUp<L, Sixteen>(voice, frames, out, source, history, direction);
     else
-        smoothAverage<L, Sixteen, channelCount>(voice, frames, out, channels, direction);
+        smoothAverage<L, Sixteen>(voice, frames, out, source, history, direction);
+    for (std::size_t j = 0; j < 3; ++j) {
+        first[j] = static_cast<std::int16_t>(history[j][0]);
+        if constexpr (twoChannels) second[j] = static_cast<std::int16_t>(history[j][1]);
+    }
 }
 
 using Row = std::array<MixRoutine, 6>;
