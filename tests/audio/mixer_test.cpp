@@ -420,12 +420,12 @@ TEST_F(MixerFixture, TicksFallOnExactFrameBoundaries) {
     start({}, TickTiming{true, 125, 4});
     std::vector<std::uint32_t> ms;
     mixer.tick = [&] { ms.push_back(mixer.tickOffsetMs()); };
-    for (std::uint32_t frames : {881u, 882u, 1237u}) {
+    const std::pair<std::uint32_t, std::vector<std::uint32_t>> fills[] = {
+        {881, {0, 881}}, {882, {882}}, {1237, {882}}};
+    for (const auto& [frames, offsets] : fills) {
         mixer.offsets.clear();
         fill(frames);
-        if (frames == 881) EXPECT_EQ(mixer.offsets, (std::vector<std::uint32_t>{0, 881}));
-        if (frames == 882) EXPECT_EQ(mixer.offsets, (std::vector<std::uint32_t>{882}));
-        if (frames == 1237) EXPECT_EQ(mixer.offsets, (std::vector<std::uint32_t>{882}));
+        EXPECT_EQ(mixer.offsets, offsets) << frames;
     }
     EXPECT_EQ(ms, (std::vector<std::uint32_t>{0, 881 * 1000 / 44100, 882 * 1000 / 44100, 20}));
 }
