@@ -228,8 +228,19 @@ template <bool Sixteen> struct SmoothSource {
     // The scaled samples of both lanes at a frame inside the data.
     Lanes load(std::int64_t index) const {
         if constexpr (Sixteen) {
+#if defined(__SSE2__)
+            // Both samples into one register, sign-extended, converted at once.
+            const auto l =
+                static_cast<std::uint16_t>(static_cast<const std::int16_t*>(left)[index]);
+            const auto r =
+                static_cast<std::uint16_t>(static_cast<const std::int16_t*>(right)[index]);
+            const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(l | (std::uint32_t{r} << 16)));
+            const Lanes raw = reinterpret_cast<Lanes>(
+                _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(pair, pair), 16)));
+#else
             const Lanes raw = {static_cast<double>(static_cast<const std::int16_t*>(left)[index]),
                                static_cast<double>(static_cast<const std::int16_t*>(right)[index])};
+#endif
             Lanes scaled = raw * gain;
             const Lanes low = {-32768.0, -32768.0};
             const Lanes high = {32767.0, 32767.0};

@@ -101,6 +101,7 @@ void Mixer::releaseEffectGroups() {
 // ---- Output ----------------------------------------------------------------
 
 void Mixer::fill(std::span<std::int32_t> output) {
+    std::lock_guard lock(*lock_);
     if (groups_ == nullptr) {
         std::fill(output.begin(), output.end(), 0);
         return;
@@ -109,7 +110,6 @@ void Mixer::fill(std::span<std::int32_t> output) {
         onOutputGone();
         return;
     }
-    std::lock_guard lock(*lock_);
     if (!processor_.prepared() || processor_.groups() != groups_) {
         std::fill(output.begin(), output.end(), 0);
         return;
