@@ -76,6 +76,8 @@ public:
 
     // Uses the given audio lock (the application's), or a lock of its own.
     explicit Mixer(std::recursive_mutex* audioLock = nullptr);
+    // Deletes the output. A derived class whose onTick the output's thread
+    // may be running must call stop() in its own destructor.
     virtual ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
