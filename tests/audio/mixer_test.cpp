@@ -449,6 +449,32 @@ TEST_F(MixerFixture, TickLengthInBothModes) {
     EXPECT_LE(mixer.offsets.size(), 11u);
 }
 
+TEST(MixerPieces, LongChunksAreMixedInPiecesWithTheSameResult) {
+    // One tick of 441000 frames: chunks far beyond one piece of 32766 frames.
+    RampSample ramp(100);
+    auto run = [&](std::uint32_t fillFrames) {
+        EffectGroupSet groups;
+        Mixer mixer;
+        MixerSettings settings;
+        settings.voices = 1;
+        settings.bufferFrames = 70000;
+        mixer.start(settings, TickTiming{true, 1, 1}, groups);
+        mixer.startSample(0, ramp.view, 0, 10, 77, playmode::Loop | playmode::PingPong);
+        mixer.setVolumePan(0, 100, 0);
+        mixer.setFrequency(0, 12345);
+        std::vector<std::int32_t> all;
+        for (std::uint32_t done = 0; done < 70000; done += fillFrames) {
+            std::vector<std::int32_t> out(fillFrames);
+            mixer.fill(out);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        return all;
+    };
+    const auto whole = run(70000);
+    EXPECT_EQ(whole, run(1000));
+    EXPECT_NE(whole[50000], 0);
+}
+
 TEST_F(MixerFixture, FinishedSkipsMixingAndTicks) {
     start({}, TickTiming{true, 125, 4});
     RampSample ramp(100);
