@@ -218,7 +218,9 @@ inline Lanes roundLanes(Lanes x) {
     return (x + rounder) - rounder;
 }
 
-template <bool Sixteen> struct SmoothSource {
+// Saturate: whether round(sample × gain) can leave 16 bits (gain above
+// 32767/32768); the loader is chosen per call.
+template <bool Sixteen, bool Saturate> struct SmoothSource {
     const void* left;
     const void* right;
     const std::int16_t* tableLeft;
@@ -242,6 +244,7 @@ template <bool Sixteen> struct SmoothSource {
                                static_cast<double>(static_cast<const std::int16_t*>(right)[index])};
 #endif
             Lanes scaled = raw * gain;
+            if constexpr (!Saturate) return roundLanes(scaled);
             const Lanes low = {-32768.0, -32768.0};
             const Lanes high = {32767.0, 32767.0};
 #if defined(__SSE2__)
@@ -289,9 +292,9 @@ template <MixLayout L> inline void addRounded(std::int32_t* __restrict out, Lane
     }
 }
 
-template <MixLayout L, bool Sixteen>
+template <MixLayout L, typename Source>
 void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
-              const SmoothSource<Sixteen> source, std::array<Lanes, 3>& history, int direction) {
+              const Source source, std::array<Lanes, 3>& history, int direction) {
     const std::int64_t last =
         static_cast<std::int64_t>(std::max<std::uint32_t>(voice.length, 1)) - 1;
     std::int64_t position = voice.position;
@@ -329,10 +332,9 @@ void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict ou
     voice.positionFrac = static_cast<std::uint16_t>(frac);
 }
 
-template <MixLayout L, bool Sixteen>
+template <MixLayout L, typename Source>
 void smoothAverage(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
-                   const SmoothSource<Sixteen> source, std::array<Lanes, 3>& history,
-                   int direction) {
+                   const Source source, std::array<Lanes, 3>& history, int direction) {
     const std::int64_t last =
         static_cast<std::int64_t>(std::max<std::uint32_t>(voice.length, 1)) - 1;
     std::int64_t position = voice.position;
@@ -376,29 +378,38 @@ void mixSmooth(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict o
     constexpr bool twoChannels = L == MixLayout::Both || L == MixLayout::StereoSample;
     const std::int16_t* tableLeft = voice.tableLeft ? voice.tableLeft->data() : nullptr;
     const std::int16_t* tableRight = voice.tableRight ? voice.tableRight->data() : nullptr;
-    SmoothSource<Sixteen> source{};
     // Which history each lane keeps: a right-only voice keeps the right one.
     std::array<std::int16_t, 3>& first =
         L == MixLayout::RightOnly ? voice.historyRight : voice.historyLeft;
     std::array<std::int16_t, 3>& second = twoChannels ? voice.historyRight : first;
-    if constexpr (L == MixLayout::RightOnly) {
-        source = {voice.data, voice.data, tableRight, tableRight,
-                  Lanes{voice.gainRight, voice.gainRight}};
-    } else if constexpr (twoChannels) {
-        source = {voice.data, L == MixLayout::StereoSample ? voice.dataRight : voice.data,
-                  tableLeft, tableRight, Lanes{voice.gainLeft, voice.gainRight}};
-    } else {
-        source = {voice.data, voice.data, tableLeft, tableLeft,
-                  Lanes{voice.gainLeft, voice.gainLeft}};
-    }
+    const void* leftData = voice.data;
+    const void* rightData = L == MixLayout::StereoSample ? voice.dataRight : voice.data;
+    const std::int16_t* leftTable = L == MixLayout::RightOnly ? tableRight : tableLeft;
+    const std::int16_t* rightTable =
+        twoChannels || L == MixLayout::RightOnly ? tableRight : tableLeft;
+    const double leftGain = L == MixLayout::RightOnly ? voice.gainRight : voice.gainLeft;
+    const double rightGain =
+        twoChannels || L == MixLayout::RightOnly ? voice.gainRight : voice.gainLeft;
     std::array<Lanes, 3> history;
     for (std::size_t j = 0; j < 3; ++j)
         history[j] = Lanes{static_cast<double>(first[j]), static_cast<double>(second[j])};
     const int direction = voice.backwards() ? -1 : 1;
-    if (voice.stepInt == 0)
-        smoothUp<L, Sixteen>(voice, frames, out, source, history, direction);
-    else
-        smoothAverage<L, Sixteen>(voice, frames, out, source, history, direction);
+    const auto run = [&](auto source) {
+        if (voice.stepInt == 0)
+            smoothUp<L>(voice, frames, out, source, history, direction);
+        else
+            smoothAverage<L>(voice, frames, out, source, history, direction);
+    };
+    const Lanes gains = {leftGain, rightGain};
+    if constexpr (Sixteen) {
+        constexpr double kNoSaturation = 32767.0 / 32768.0;
+        if (std::abs(leftGain) > kNoSaturation || std::abs(rightGain) > kNoSaturation)
+            run(SmoothSource<true, true>{leftData, rightData, leftTable, rightTable, gains});
+        else
+            run(SmoothSource<true, false>{leftData, rightData, leftTable, rightTable, gains});
+    } else {
+        run(SmoothSource<false, false>{leftData, rightData, leftTable, rightTable, gains});
+    }
     for (std::size_t j = 0; j < 3; ++j) {
         first[j] = static_cast<std::int16_t>(history[j][0]);
         if constexpr (twoChannels) second[j] = static_cast<std::int16_t>(history[j][1]);
