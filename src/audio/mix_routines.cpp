@@ -265,6 +265,14 @@ template <bool Sixteen, bool Saturate> struct SmoothSource {
 };
 
 // Rounds both lanes to nearest (ties to even) and adds them to the output.
+// A read position kept inside 0..last when the call may reach an end.
+template <bool Clamp> inline std::int64_t inside(std::int64_t position, std::int64_t last) {
+    if constexpr (Clamp)
+        return std::clamp<std::int64_t>(position, 0, last);
+    else
+        return position;
+}
+
 template <MixLayout L> inline void addRounded(std::int32_t* __restrict out, Lanes y) {
 #if defined(__SSE2__)
     const __m128i rounded = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(y));
@@ -292,7 +300,7 @@ template <MixLayout L> inline void addRounded(std::int32_t* __restrict out, Lane
     }
 }
 
-template <MixLayout L, typename Source>
+template <MixLayout L, bool Clamp, typename Source>
 void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
               const Source source, std::array<Lanes, 3>& history, int direction) {
     const std::int64_t last =
@@ -324,7 +332,7 @@ void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict ou
         const std::uint32_t carry = frac >> 16;
         frac &= 0xFFFF;
         position += static_cast<std::int64_t>(carry) * direction;
-        ring[(k + 3) & 3] = source.load(std::clamp<std::int64_t>(position, 0, last));
+        ring[(k + 3) & 3] = source.load(inside<Clamp>(position, last));
         k += carry;
     }
     history = {ring[k & 3], ring[(k + 1) & 3], ring[(k + 2) & 3]};
@@ -332,7 +340,7 @@ void smoothUp(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict ou
     voice.positionFrac = static_cast<std::uint16_t>(frac);
 }
 
-template <MixLayout L, typename Source>
+template <MixLayout L, bool Clamp, typename Source>
 void smoothAverage(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict out,
                    const Source source, std::array<Lanes, 3>& history, int direction) {
     const std::int64_t last =
@@ -351,18 +359,18 @@ void smoothAverage(MixVoice& voice, std::uint32_t frames, std::int32_t* __restri
         Lanes sum = Lanes{first, first} * s1;
         for (std::uint32_t k = 1; k < stepInt; ++k) {
             position += direction;
-            s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+            s1 = source.load(inside<Clamp>(position, last));
             sum += whole * s1;
         }
         frac += stepFrac;
         if (frac > 0xFFFF) {
             frac &= 0xFFFF;
             position += direction;
-            s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+            s1 = source.load(inside<Clamp>(position, last));
             sum += whole * s1;
         }
         position += direction;
-        s1 = source.load(std::clamp<std::int64_t>(position, 0, last));
+        s1 = source.load(inside<Clamp>(position, last));
         const double weight = static_cast<double>(frac);
         sum += Lanes{weight, weight} * s1;
         addRounded<L>(out, sum / divisor);
@@ -394,11 +402,25 @@ void mixSmooth(MixVoice& voice, std::uint32_t frames, std::int32_t* __restrict o
     for (std::size_t j = 0; j < 3; ++j)
         history[j] = Lanes{static_cast<double>(first[j]), static_cast<double>(second[j])};
     const int direction = voice.backwards() ? -1 : 1;
+    // The loader clamps its reads only when this call can come near an
+    // end of the data.
+    const std::int64_t step = std::int64_t{voice.stepInt} * kOne + voice.stepFrac;
+    const std::int64_t reach = ((step * frames + voice.positionFrac) >> 16) + 1;
+    const std::int64_t lastFrame = std::int64_t{voice.length} - 1;
+    const bool nearEnd = direction > 0 ? voice.position < 0 || voice.position + reach > lastFrame
+                                       : voice.position > lastFrame || voice.position - reach < 0;
     const auto run = [&](auto source) {
-        if (voice.stepInt == 0)
-            smoothUp<L>(voice, frames, out, source, history, direction);
-        else
-            smoothAverage<L>(voice, frames, out, source, history, direction);
+        if (nearEnd) {
+            if (voice.stepInt == 0)
+                smoothUp<L, true>(voice, frames, out, source, history, direction);
+            else
+                smoothAverage<L, true>(voice, frames, out, source, history, direction);
+        } else {
+            if (voice.stepInt == 0)
+                smoothUp<L, false>(voice, frames, out, source, history, direction);
+            else
+                smoothAverage<L, false>(voice, frames, out, source, history, direction);
+        }
     };
     const Lanes gains = {leftGain, rightGain};
     if constexpr (Sixteen) {
