@@ -22,7 +22,8 @@ constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
     {"options", sx::cli::runOptions, "options --defaults | --check FILE   print the options file"},
     {"sample", sx::cli::runSample,
-     "sample info FILE | sample convert IN OUT --format wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
+     "sample info FILE | sample convert IN OUT --format "
+     "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
     {"dump", sx::cli::runDump,
      "dump FILE            print a module file as JSON (warnings also on stderr)"},
