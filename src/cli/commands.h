@@ -11,5 +11,6 @@ using Arguments = std::span<const std::string_view>;
 
 // Each returns the process exit code.
 int runDump(Arguments args);
+int runConvert(Arguments args);
 
 } // namespace sx::cli

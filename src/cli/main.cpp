@@ -20,6 +20,11 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump, "dump --new           print a new module as JSON"},
+    {"dump", sx::cli::runDump,
+     "dump FILE            print a module file as JSON (warnings also on stderr)"},
+    {"convert", sx::cli::runConvert,
+     "convert IN OUT [--song-only] [--no-samples] [--compress] [--adpcm 1|2|3]\n"
+     "                       load a module and save it in the newest format"},
 };
 
 int usage() {
