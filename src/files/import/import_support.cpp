@@ -52,6 +52,17 @@ std::unique_ptr<Module> newImportModule() {
     return module;
 }
 
+void nameSong(Song& song, std::string_view title) {
+    if (!title.empty()) song.setName(title);
+}
+
+void resetEmptySlots(Module& module) {
+    for (int slot = 0; slot < Module::kSlots; ++slot) {
+        Instrument& instrument = module.instrument(slot);
+        if (!module.slotInUse(slot) && instrument.name().empty()) instrument.reset();
+    }
+}
+
 std::uint8_t trackerVolumeLevel(unsigned volume) {
     if (volume == 0) return 0;
     return static_cast<std::uint8_t>(std::min(volume * 2 - 1, 255u));

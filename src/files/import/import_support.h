@@ -39,6 +39,14 @@ std::vector<std::uint8_t> readUpTo(ModuleFile& file, std::uint64_t n);
 // A new module holding one new empty song, which is current.
 std::unique_ptr<Module> newImportModule();
 
+// Names the song with the module's title; an empty title keeps the new
+// song's "<unnamed>", which is also what an empty name saves and reloads as.
+void nameSong(Song& song, std::string_view title);
+
+// Resets the record of every slot that ended up with neither sound data
+// nor a name: the settings of an empty tracker sample mean nothing.
+void resetEmptySlots(Module& module);
+
 // Volume 0..64 from a tracker as the model's 0..127 command level:
 // 0 stays 0, otherwise v × 2 − 1 (at most 255).
 [[nodiscard]] std::uint8_t trackerVolumeLevel(unsigned volume);

@@ -92,7 +92,7 @@ std::int8_t stereoSeparation(std::int8_t s) {
 }
 
 void applySongSettings(Song& song, const ItHeader& header) {
-    song.setName(header.name);
+    nameSong(song, header.name);
     song.setFlag(songflag::Stereo, header.stereo());
     song.setMasterVolume(header.globalVolume / 2);
     song.setVolumeAdjust(header.mixVolume * 4);
@@ -329,6 +329,7 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     for (std::size_t i = 0; i < samples; ++i)
         if (sampleOffsets[i] != 0 && used[i])
             readSample(file, *module, static_cast<int>(i), sampleOffsets[i]);
+    resetEmptySlots(*module);
     return module;
 }
 

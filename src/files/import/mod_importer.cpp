@@ -106,7 +106,7 @@ std::unique_ptr<Module> importMod(ModuleFile& file, int channels) {
 
     auto module = newImportModule();
     Song& song = module->currentSong();
-    song.setName(textFromAnsi(std::span(header).first(kTitleSize)));
+    nameSong(song, textFromAnsi(std::span(header).first(kTitleSize)));
 
     CellBudget budget;
     const std::int64_t patternSize = std::int64_t{channels} * kModPatternLines * 4;
@@ -136,6 +136,7 @@ std::unique_ptr<Module> importMod(ModuleFile& file, int channels) {
         module->setSampleData(static_cast<int>(i),
                               readSample(file, instruments[i].lengthWords * 2));
     }
+    resetEmptySlots(*module);
     return module;
 }
 

@@ -171,7 +171,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
     Song& song = module->currentSong();
     const std::vector<std::uint8_t> headerBytes = readRegion(file, kHeaderSize);
     const S3mHeader header = parseHeader(headerBytes);
-    song.setName(header.name);
+    nameSong(song, header.name);
 
     song.setFlag(songflag::NoSlidesOnFirstTick,
                  (header.flags & 0x40) == 0 && header.trackerVersion != 0x1300);
@@ -227,6 +227,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
         readInstrument(file, *module, static_cast<int>(i), instrumentPointers[i], unsignedData);
 
     song.setFlag(songflag::FreePanning, anyPan(song));
+    resetEmptySlots(*module);
     return module;
 }
 

@@ -21,4 +21,8 @@ std::unique_ptr<Module> importXm(ModuleFile& file);
 // An Impulse Tracker module ("IMPM").
 std::unique_ptr<Module> importIt(ModuleFile& file);
 
+// Hands MOD, S3M, XM and IT files to the importers above when the module
+// loader recognises them. Programs call it once at start-up.
+void registerTrackerImporters();
+
 } // namespace sx

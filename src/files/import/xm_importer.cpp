@@ -166,7 +166,7 @@ std::unique_ptr<Module> importXm(ModuleFile& file) {
     auto module = newImportModule();
     Song& song = module->currentSong();
     const XmHeader header = readHeader(file);
-    song.setName(header.name);
+    nameSong(song, header.name);
     song.setChannels(header.channels);
     song.setTicksPerLine(header.ticksPerLine);
     song.setTempo(header.bpm);
@@ -182,6 +182,7 @@ std::unique_ptr<Module> importXm(ModuleFile& file) {
     const int instruments = std::min<int>(header.instruments, Module::kSlots);
     for (int slot = 0; slot < instruments; ++slot)
         readInstrument(file, *module, slot);
+    resetEmptySlots(*module);
     return module;
 }
 

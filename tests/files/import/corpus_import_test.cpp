@@ -1,8 +1,14 @@
 // Every tracker module of the corpus imports, and the model agrees with the
 // header facts the manifest lists wherever the import makes them certain.
 
+#include "cli/module_dump.h"
+#include "file_test_support.h"
+#include "files/import/tracker_importers.h"
+#include "files/module_loader.h"
+#include "files/module_saver.h"
 #include "import_test_support.h"
 #include "model/module.h"
+#include "recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +62,7 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 struct Counts {
     int withData = 0;
     int sixteenBit = 0;
+    int stereo = 0;
 };
 
 Counts sampleCounts(const Module& module) {
@@ -65,13 +72,38 @@ Counts sampleCounts(const Module& module) {
         if (data == nullptr) continue;
         ++counts.withData;
         if (data->sixteenBit()) ++counts.sixteenBit;
+        if (data->stereo()) ++counts.stereo;
     }
     return counts;
 }
 
-TEST(CorpusImport, EveryTrackerModuleImportsAndAgreesWithTheManifest) {
-    if (!std::filesystem::exists(kCorpus / "MANIFEST.tsv"))
-        GTEST_SKIP() << "corpus folder " << kCorpus << " is missing";
+// The dump of a module, with the per-track tables cut to the tracks our
+// format stores (as many as the widest block has).
+nlohmann::ordered_json comparableDump(const Module& module) {
+    nlohmann::ordered_json dump = dumpModule(module);
+    for (std::size_t s = 0; s < module.songCount(); ++s) {
+        int widest = 0;
+        for (const Block& block : module.song(s)->blocks())
+            widest = std::max(widest, block.tracks());
+        auto& song = dump["songs"][s];
+        for (const char* table : {"trackVolumes", "trackPans", "trackNames", "trackGroups"})
+            song[table].erase(song[table].begin() + widest, song[table].end());
+    }
+    return dump;
+}
+
+class CorpusImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kCorpus / "MANIFEST.tsv"))
+            GTEST_SKIP() << "corpus folder " << kCorpus << " is missing";
+        registerTrackerImporters();
+    }
+    SinkScope messages;
+};
+
+TEST_F(CorpusImport, EveryTrackerModuleLoadsAgreesWithTheManifestAndSurvivesConversion) {
+    ScratchFolder scratch;
     int imported = 0;
     for (const Row& row : readManifest()) {
         const std::string& format = row.at("format");
@@ -79,19 +111,35 @@ TEST(CorpusImport, EveryTrackerModuleImportsAndAgreesWithTheManifest) {
         const std::string& name = row.at("file");
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = readFile(kCorpus / name);
-        std::unique_ptr<Module> module;
-        ASSERT_NO_THROW(module = importBytes(bytes, name));
+        LoadedModule loaded;
+        ASSERT_NO_THROW(loaded = loadModuleFromMemory(name, bytes)) << name;
         ++imported;
-        const Song& song = module->currentSong();
-        const std::size_t entries = song.playingSequence(0)->count();
-        const Counts counts = sampleCounts(*module);
+        const Module& module = *loaded.module;
+        const Song& song = module.currentSong();
+        const Counts counts = sampleCounts(module);
 
-        EXPECT_EQ(song.channels(), static_cast<std::uint32_t>(number(row, "channels")));
+        // Header facts every importer carries over as they are.
+        EXPECT_EQ(static_cast<int>(song.channels()), number(row, "channels"));
         EXPECT_EQ(static_cast<int>(song.blockCount()), number(row, "patterns"));
-        EXPECT_EQ(static_cast<int>(entries), number(row, "orders"));
-        std::cout << name << " ch=" << song.channels() << " blocks=" << song.blockCount()
-                  << " entries=" << entries << " data=" << counts.withData
-                  << " 16=" << counts.sixteenBit << "\n";
+        EXPECT_EQ(static_cast<int>(song.playingSequence(0)->count()), number(row, "orders"));
+        EXPECT_EQ(counts.stereo, 0); // our importers keep tracker samples mono
+        if (format == "XM") {
+            // Only the first sample of each of the first 63 instruments is loaded.
+            EXPECT_LE(counts.withData, number(row, "instruments"));
+            EXPECT_LE(counts.sixteenBit, number(row, "samples_16bit"));
+        } else {
+            EXPECT_EQ(counts.withData, number(row, "samples"));
+            EXPECT_EQ(counts.sixteenBit, number(row, "samples_16bit"));
+        }
+
+        // Saved in our format and loaded back, the module is the same.
+        const std::string converted = scratch.file(name + ".srx");
+        SaveOptions options;
+        options.skipOverwriteCheck = true;
+        ASSERT_NO_THROW(saveModuleFile(module, converted, options));
+        LoadedModule reloaded;
+        ASSERT_NO_THROW(reloaded = loadModuleFile(converted));
+        EXPECT_TRUE(comparableDump(*reloaded.module) == comparableDump(module));
     }
     EXPECT_EQ(imported, 27);
 }
