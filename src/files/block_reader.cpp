@@ -13,6 +13,7 @@ namespace {
 // Each model cell costs its note cell and one command cell per page.
 constexpr std::uint64_t kNoteCellBytes = sizeof(NoteCell);
 constexpr std::uint64_t kCommandCellBytes = sizeof(CommandCell);
+constexpr std::uint32_t kMaxBlockNameBytes = 1024;
 
 void storeByteArgument(CommandCell& cell, std::uint8_t command, std::uint8_t argument) {
     cell.command = command;
@@ -47,9 +48,9 @@ void readExtraPages(ReadContext& c, Block& block, const Shape& shape, std::uint3
         c.readRows(shape.fileLines, shape.fileTracks * 2,
                    [&](std::size_t line, const std::uint8_t* row) {
                        if (line >= static_cast<std::size_t>(shape.lines)) return;
+                       CommandCell* cells = &block.command(static_cast<int>(line), 0, page);
                        for (int track = 0; track < shape.tracks; ++track)
-                           storeByteArgument(block.command(static_cast<int>(line), track, page),
-                                             row[track * 2], row[track * 2 + 1]);
+                           storeByteArgument(cells[track], row[track * 2], row[track * 2 + 1]);
                    });
     }
 }
@@ -116,7 +117,10 @@ std::unique_ptr<Block> readBlock(ReadContext& c, bool hexVolumes) {
         const std::uint32_t nameLength = info.u32(2);
         const std::uint32_t pageTable = info.u32(3);
         const std::uint32_t extensionTable = info.u32(4);
-        if (nameOffset != 0) block->setName(c.textAt(nameOffset, nameLength, 1024));
+        if (nameOffset != 0) {
+            c.charge(std::min<std::uint32_t>(nameLength, kMaxBlockNameBytes));
+            block->setName(c.textAt(nameOffset, nameLength, kMaxBlockNameBytes));
+        }
         std::size_t filePages = 1;
         if (pageTable != 0) readExtraPages(c, *block, shape, pageTable, filePages);
         if (extensionTable != 0) readExtensionBytes(c, *block, shape, extensionTable, filePages);

@@ -11,23 +11,23 @@
 namespace sx {
 
 void fixBlockVolumes(Block& block, bool hexVolumes) {
+    const std::size_t cells =
+        static_cast<std::size_t>(block.lines()) * static_cast<std::size_t>(block.tracks());
     for (int page = 0; page < block.pages(); ++page) {
-        for (int line = 0; line < block.lines(); ++line) {
-            for (int track = 0; track < block.tracks(); ++track) {
-                CommandCell& cell = block.command(line, track, page);
-                if (cell.command != srx::kVolumeCommand) continue;
-                if (cell.levelLow != 0) {
-                    cell.levelHigh = cell.levelLow;
-                    cell.levelLow = 0;
-                    continue;
-                }
-                int v = cell.levelHigh;
-                if (v == 0) continue;
-                if (!hexVolumes) v = (v >> 4) * 10 + (v & 15);
-                v = std::min(v, 64); // with hexadecimal volumes too: 127 at most
-                cell.levelHigh = static_cast<std::uint8_t>(v * 2 - 1);
-                cell.levelLow = 0;
+        // A page's cells lie line by line in one run.
+        CommandCell* cell = &block.command(0, 0, page);
+        for (std::size_t i = 0; i < cells; ++i, ++cell) {
+            if (cell->command != srx::kVolumeCommand) continue;
+            if (cell->levelLow != 0) {
+                cell->levelHigh = cell->levelLow;
+                cell->levelLow = 0;
+                continue;
             }
+            int v = cell->levelHigh;
+            if (v == 0) continue;
+            if (!hexVolumes) v = (v >> 4) * 10 + (v & 15);
+            v = std::min(v, 64); // with hexadecimal volumes too: 127 at most
+            cell->levelHigh = static_cast<std::uint8_t>(v * 2 - 1);
         }
     }
 }

@@ -52,6 +52,7 @@ std::map<std::uint32_t, std::uint32_t> readTagList(ReadContext& c,
     for (;;) {
         const std::uint32_t tag = c.file.readU32();
         if (tag == 0) break;
+        c.charge(ReadContext::kStepCost);
         const std::uint32_t value = c.file.readU32();
         if (std::find(known.begin(), known.end(), tag) != known.end()) {
             values[tag] = value;
@@ -101,6 +102,7 @@ private:
             facts_.instrumentTable = header.u32(header::InstrumentTable);
             facts_.furtherSongs = header.u8(header::FurtherSongs);
         }
+        c_.charge(ReadContext::kSongCost);
         Song& song = module_.appendSong(std::make_unique<Song>(Song::Empty{}));
         module_.setCurrentSong(module_.songCount() - 1);
 
@@ -233,6 +235,7 @@ private:
         if (const std::uint16_t count = f.u16(songf::Sections); count > 0) {
             c_.seekInside(f.u32(songf::SectionTable));
             c_.need(std::uint64_t{count} * 2);
+            c_.charge(std::uint64_t{count} * sizeof(std::uint32_t));
             sections.reserve(count);
             for (std::uint16_t i = 0; i < count; ++i)
                 sections.push_back(c_.file.readU16());
@@ -257,6 +260,7 @@ private:
         c_.file.readU32();
         const std::uint16_t count = c_.file.readU16();
         c_.need(std::uint64_t{count} * 2);
+        c_.charge(ReadContext::kObjectCost + std::uint64_t{count} * sizeof(SequenceEntry));
         std::vector<SequenceEntry> entries;
         entries.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
@@ -270,6 +274,7 @@ private:
                 const std::uint8_t command = c_.file.readU8();
                 const std::uint8_t extra = c_.file.readU8();
                 if (index == kSequenceTableEnd) break;
+                c_.charge(ReadContext::kStepCost);
                 std::uint8_t bytes[255];
                 c_.file.readExact(std::span(bytes, extra));
                 // The index counts loaded entries; a record for none is skipped.
@@ -293,6 +298,7 @@ private:
         const std::vector<std::uint32_t> offsets = c_.file.readU32Array(count);
         for (std::uint32_t offset : offsets) {
             c_.seekInside(offset);
+            c_.charge(ReadContext::kObjectCost);
             song.appendBlock(c_.version == '0' ? readVersion0Block(c_, hexVolumes)
                                                : readBlock(c_, hexVolumes));
         }
@@ -329,6 +335,7 @@ private:
         if (const auto groups = tagValue(tags, kTagEffectGroupCount); groups && *groups > 1) {
             // Track maps hold a byte per track: more groups could never be used.
             const std::uint32_t count = std::min<std::uint32_t>(*groups, 256);
+            c_.charge(count * sizeof(EffectGroup));
             while (song.effectGroups().count() < count)
                 song.effectGroups().append("");
         }
@@ -406,6 +413,7 @@ private:
                     std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
                 name.assign(bytes.data(), ::strnlen(bytes.data(), bytes.size()));
             }
+            c_.charge(ReadContext::kObjectCost + length);
             auto message = std::make_unique<MidiMessage>();
             message->setName(name);
             if (length > 0) {

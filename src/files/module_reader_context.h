@@ -37,7 +37,14 @@ struct ReadContext {
     void need(std::uint64_t bytes) const {
         if (bytes > file.remaining()) throw SX_EOF{};
     }
-    // Model memory that the file makes us allocate.
+    // What one model object (a block, a sequence, a message, a song) costs
+    // besides its contents, and what one step through a table costs: tables
+    // that point at the same data again and again use the budget up too.
+    static constexpr std::uint64_t kObjectCost = 256;
+    static constexpr std::uint64_t kSongCost = 16 * 1024;
+    static constexpr std::uint64_t kStepCost = 8;
+
+    // Model memory (or work) that the file makes us spend.
     void charge(std::uint64_t bytes) {
         if (bytes > budget) throw SX_EOF{};
         budget -= bytes;

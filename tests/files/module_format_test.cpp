@@ -311,7 +311,8 @@ TEST_F(ModuleFormat, ShortExtensionEntriesSetOnlyWhatTheyHold) {
     const std::size_t e = expansionOffset(b);
     auto four = b;
     putU16(four, e + 10, 4);
-    const Instrument& short4 = loadBytes(four).module->instrument(0);
+    const LoadedModule fromFour = loadBytes(four);
+    const Instrument& short4 = fromFour.module->instrument(0);
     EXPECT_EQ(short4.hold(), 5);
     EXPECT_EQ(short4.decay(), 6);
     EXPECT_TRUE(short4.flag(instflag::NoMidiNoteOff));
@@ -323,11 +324,13 @@ TEST_F(ModuleFormat, ShortExtensionEntriesSetOnlyWhatTheyHold) {
 
     auto none = b;
     putU32(none, e + 4, 0); // no extension table at all
-    const Instrument& bare = loadBytes(none).module->instrument(0);
+    const LoadedModule fromNone = loadBytes(none);
+    const Instrument& bare = fromNone.module->instrument(0);
     EXPECT_EQ(bare.hold(), 0);
     EXPECT_TRUE(bare.flag(instflag::Loop));
 
-    const Instrument& full = loadBytes(b).module->instrument(0);
+    const LoadedModule fromFull = loadBytes(b);
+    const Instrument& full = fromFull.module->instrument(0);
     EXPECT_EQ(full.volume(), 101);
     EXPECT_EQ(full.loopStart(), 11);
     EXPECT_FALSE(full.flag(instflag::Loop)); // the extension's flags say so

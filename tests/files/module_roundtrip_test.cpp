@@ -132,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Variant{true, true, false, 0}, Variant{true, true, true, 0},
                       Variant{true, true, false, 1}, Variant{true, true, false, 2},
                       Variant{true, true, true, 3}, Variant{true, false, false, 0},
-                      Variant{false, true, false, 0}, Variant{false, false, true, 2}));
+                      Variant{false, true, false, 0}, Variant{false, false, true, 2}),
+    [](const ::testing::TestParamInfo<Variant>& info) {
+        const Variant& v = info.param;
+        return std::string(v.allSongs ? "AllSongs" : "CurrentSong") +
+               (v.withInstruments ? "WithSamples" : "NoSamples") +
+               (v.compress ? "Compressed" : "") + "Packing" + std::to_string(v.packing);
+    });
 
 TEST(ModuleRoundTrip, SavingTwiceGivesTheSameBytes) {
     // The saver writes everything it loads: a loaded module saves to the
