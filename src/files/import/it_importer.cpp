@@ -172,9 +172,12 @@ void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>
         const std::uint16_t packedLength = le16At(header, 0);
         const std::uint16_t rows = le16At(header, 2);
         const std::vector<std::uint8_t> data = readRegion(file, packedLength);
-        auto block = budget.newBlock(rows, Block::kMaxTracks, 2);
-        const int highest = decodeItPattern(data, *block, maps, oldEffects);
-        budget.resize(*block, std::max(highest + 1, 1));
+        // Sized to the highest channel that stores anything, as if made
+        // with 64 tracks and cut down after reading.
+        const int lines = std::clamp<int>(rows, 1, Block::kMaxLines);
+        const int highest = scanItPattern(data, lines, maps, oldEffects);
+        auto block = budget.newBlock(lines, std::max(highest + 1, 1), 2);
+        decodeItPattern(data, *block, maps, oldEffects);
         widest = std::max(widest, block->tracks());
         song.appendBlock(std::move(block));
     }

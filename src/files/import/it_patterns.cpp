@@ -134,14 +134,27 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
     }
 }
 
-int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
-                    bool oldEffects) {
+namespace {
+
+// What one cell of a pattern stores; empty parts store nothing.
+struct ItCell {
+    std::uint8_t note = 0;
+    std::optional<std::uint8_t> instrument;
+    std::optional<CommandCell> effect; // page 0
+    std::optional<CommandCell> volume; // page 1
+};
+
+// Walks the packed rows and hands every cell that stores something to
+// `store(line, channel, cell)`. Returns the highest such channel, or −1.
+template <typename Store>
+int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects, Store store) {
     std::array<ChannelMemory, kChannels> channels{};
     int highest = -1;
     int line = 0;
     std::size_t at = 0;
     const auto next = [&]() -> std::uint8_t { return at < data.size() ? data[at++] : 0; };
-    while (line < block.lines() && at < data.size()) {
+    while (line < lines && at < data.size()) {
         const std::uint8_t what = next();
         if (what == 0) {
             ++line;
@@ -158,37 +171,26 @@ int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNo
             memory.effect = next();
             memory.parameter = next();
         }
-        const bool hasNote = (mask & 0x11) != 0;
-        const bool hasInstrument = (mask & 0x22) != 0;
-        const bool hasVolume = (mask & 0x44) != 0;
-        const bool hasEffect = (mask & 0x88) != 0;
-        if (channel >= block.tracks()) continue;
 
-        bool stored = false;
-        NoteCell& cell = block.note(line, channel);
-        const int mapInstrument =
-            memory.instrument >= 1 && memory.instrument <= kItInstruments ? memory.instrument : 1;
-        if (hasNote) {
+        ItCell cell;
+        if (mask & 0x11) {
             const std::uint8_t n = memory.note;
+            const int mapInstrument = memory.instrument >= 1 && memory.instrument <= kItInstruments
+                                          ? memory.instrument
+                                          : 1;
             if (n == kNoteCut || n == kNoteFadeOld || n >= kNoteOff) {
                 cell.note = note::Off;
             } else if (n < kItMapNotes) {
                 cell.note = convertItNote(maps.entry(mapInstrument, n).note);
             }
-            stored |= cell.note != 0;
         }
-        if (hasInstrument && memory.instrument >= 1 && memory.instrument <= kItInstruments) {
+        if ((mask & 0x22) && memory.instrument >= 1 && memory.instrument <= kItInstruments) {
+            // The instrument's map names the sample it plays for this note.
             const int key = memory.note < kItMapNotes ? memory.note : 60;
             cell.instrument = maps.entry(memory.instrument, key).sample;
-            stored = true;
         }
-        if (hasVolume) {
-            if (auto command = convertItVolume(memory.volume, memory.volumeSlide)) {
-                block.command(line, channel, 1) = *command;
-                stored = true;
-            }
-        }
-        if (hasEffect) {
+        if (mask & 0x44) cell.volume = convertItVolume(memory.volume, memory.volumeSlide);
+        if (mask & 0x88) {
             std::uint8_t parameter = memory.parameter;
             if (memory.effect == 'D' - '@') {
                 if (parameter == 0) {
@@ -197,14 +199,34 @@ int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNo
                     memory.slide = parameter;
                 }
             }
-            if (auto command = convertItEffect(memory.effect, parameter, oldEffects)) {
-                block.command(line, channel, 0) = *command;
-                stored = true;
-            }
+            cell.effect = convertItEffect(memory.effect, parameter, oldEffects);
         }
-        if (stored) highest = std::max(highest, channel);
+        if (cell.note != 0 || cell.instrument || cell.volume || cell.effect) {
+            highest = std::max(highest, channel);
+            store(line, channel, cell);
+        }
     }
     return highest;
+}
+
+} // namespace
+
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects) {
+    return walkItPattern(data, lines, maps, oldEffects, [](int, int, const ItCell&) {});
+}
+
+int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
+                    bool oldEffects) {
+    return walkItPattern(data, block.lines(), maps, oldEffects,
+                         [&](int line, int channel, const ItCell& cell) {
+                             if (channel >= block.tracks()) return;
+                             NoteCell& notes = block.note(line, channel);
+                             if (cell.note != 0) notes.note = cell.note;
+                             if (cell.instrument) notes.instrument = *cell.instrument;
+                             if (cell.effect) block.command(line, channel, 0) = *cell.effect;
+                             if (cell.volume) block.command(line, channel, 1) = *cell.volume;
+                         });
 }
 
 } // namespace sx

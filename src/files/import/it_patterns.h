@@ -48,9 +48,14 @@ private:
                                                          std::uint8_t parameter, bool oldEffects);
 
 // Decodes one pattern's packed data into a block (notes, page 0 effects,
-// page 1 volume column) of up to 64 tracks. Returns the highest channel that
-// stored anything, or −1.
+// page 1 volume column); channels beyond the block are dropped. Returns the
+// highest channel that stored anything (a note, an instrument, a volume or a
+// command), or −1.
 int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
                     bool oldEffects);
+// The same walk without a block: only the highest channel that would store
+// anything, so that the block can be made at its final width.
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects);
 
 } // namespace sx
