@@ -73,6 +73,12 @@ std::uint8_t signedNibble(unsigned value) {
     return static_cast<std::uint8_t>(value < 8 ? value : value | 0xF0);
 }
 
+void SampleBudget::take(std::uint64_t frames, unsigned channels, unsigned bytesPerValue) {
+    const std::uint64_t bytes = frames * channels * bytesPerValue;
+    if (bytes > limit_ - used_) throwTrackerCorrupted();
+    used_ += bytes;
+}
+
 std::unique_ptr<Block> CellBudget::newBlock(int lines, int tracks, int pages) {
     lines = std::clamp(lines, 1, Block::kMaxLines);
     tracks = std::clamp(tracks, 1, Block::kMaxTracks);

@@ -53,6 +53,21 @@ void resetEmptySlots(Module& module);
 // The low four bits as a signed value, stored as a byte (8..15 give 0xF8..0xFF).
 [[nodiscard]] std::uint8_t signedNibble(unsigned value);
 
+// Counts the sample memory an import creates. Tracker files can point
+// several samples at the same bytes, and IT's compression can pack a frame
+// into a bit; no real file makes more sample data than 16 times its own
+// size, so a file that would is lying and ends as corrupted.
+class SampleBudget {
+public:
+    explicit SampleBudget(std::uint64_t fileSize) : limit_(fileSize * 16 + 65536) {}
+    // Counts a sample of frames × channels × bytes per value.
+    void take(std::uint64_t frames, unsigned channels, unsigned bytesPerValue);
+
+private:
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
 // Counts the cells of the blocks an import creates. No real module comes
 // near the limit; a file that would pass it is lying about its sizes and
 // ends with the corrupted-file message instead of a huge allocation.

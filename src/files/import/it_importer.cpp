@@ -249,7 +249,8 @@ std::unique_ptr<SampleData> readCompressed(ModuleFile& file, const ItSample& sam
     return data;
 }
 
-void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset) {
+void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset,
+                SampleBudget& budget) {
     file.seek(offset);
     const std::vector<std::uint8_t> bytes = readRegion(file, 4);
     if (std::memcmp(bytes.data(), "IMPS", 4) != 0) return;
@@ -276,6 +277,7 @@ void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset
     instrument.setFinetune(tuning.finetune);
     if (sample.length == 0 || sample.dataOffset == 0) return;
 
+    budget.take(sample.length, 1, sample.sixteenBit() ? 2 : 1);
     file.seek(sample.dataOffset);
     std::unique_ptr<SampleData> data;
     if (sample.compressed()) {
@@ -328,10 +330,11 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
 
     readPatterns(file, song, patternOffsets, maps, header.oldEffects());
 
+    SampleBudget budget(file.size());
     const std::size_t samples = std::min<std::size_t>(sampleOffsets.size(), Module::kSlots);
     for (std::size_t i = 0; i < samples; ++i)
         if (sampleOffsets[i] != 0 && used[i])
-            readSample(file, *module, static_cast<int>(i), sampleOffsets[i]);
+            readSample(file, *module, static_cast<int>(i), sampleOffsets[i], budget);
     resetEmptySlots(*module);
     return module;
 }

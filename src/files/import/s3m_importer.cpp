@@ -125,7 +125,7 @@ std::unique_ptr<SampleData> readSample(ModuleFile& file, std::uint32_t frames, b
 }
 
 void readInstrument(ModuleFile& file, Module& module, int slot, std::uint16_t pointer,
-                    bool unsignedData) {
+                    bool unsignedData, SampleBudget& budget) {
     if (pointer == 0) return;
     file.seek(std::uint64_t{pointer} * 16);
     const std::vector<std::uint8_t> bytes = readRegion(file, kInstrumentSize);
@@ -150,6 +150,7 @@ void readInstrument(ModuleFile& file, Module& module, int slot, std::uint16_t po
     instrument.setTranspose(tuning.transpose);
     instrument.setFinetune(tuning.finetune);
     if (length == 0) return;
+    budget.take(length, (flags & 2) ? 2 : 1, (flags & 4) ? 2 : 1);
     file.seek(dataPointer);
     module.setSampleData(
         slot, readSample(file, length, (flags & 2) != 0, (flags & 4) != 0, unsignedData));
@@ -221,10 +222,12 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
         song.appendBlock(budget.newBlock(kS3mPatternLines, channelCount, 2));
 
     const bool unsignedData = header.sampleFormat != 1;
+    SampleBudget sampleBudget(file.size());
     const std::size_t instruments =
         std::min<std::size_t>(instrumentPointers.size(), Module::kSlots);
     for (std::size_t i = 0; i < instruments; ++i)
-        readInstrument(file, *module, static_cast<int>(i), instrumentPointers[i], unsignedData);
+        readInstrument(file, *module, static_cast<int>(i), instrumentPointers[i], unsignedData,
+                       sampleBudget);
 
     song.setFlag(songflag::FreePanning, anyPan(song));
     resetEmptySlots(*module);

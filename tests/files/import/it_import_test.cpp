@@ -142,6 +142,7 @@ struct ItSampleSpec {
     std::uint32_t length = 0, loopBegin = 0, loopEnd = 0, c5Rate = 8363;
     std::vector<std::uint8_t> data;
     bool imps = true;
+    std::uint32_t sharedData = 0; // the offset of another sample's data
 };
 
 // An IT file assembled in memory; offsets are filled in as parts are added.
@@ -195,10 +196,12 @@ public:
         b_.text(s.imps ? "IMPS" : "IMPX", 4).text("file", 12).u8(0).u8(64).u8(s.flags);
         b_.u8(s.volume).text("sample " + std::to_string(index + 1), 26).u8(s.convert).u8(32);
         b_.le32(s.length).le32(s.loopBegin).le32(s.loopEnd).le32(s.c5Rate).le32(0).le32(0);
-        b_.le32(s.data.empty() ? 0 : static_cast<std::uint32_t>(b_.size() + 8)).le32(0);
+        lastData_ = static_cast<std::uint32_t>(b_.size() + 8);
+        b_.le32(s.sharedData != 0 ? s.sharedData : s.data.empty() ? 0 : lastData_).le32(0);
         b_.raw(s.data);
         return *this;
     }
+    [[nodiscard]] std::uint32_t lastData() const { return lastData_; }
     ItFile& pattern(int index, int rows, const std::vector<std::uint8_t>& packed) {
         offset(static_cast<std::size_t>(instruments_ + samples_ + index));
         b_.le16(static_cast<unsigned>(packed.size())).le16(static_cast<unsigned>(rows)).le32(0);
@@ -214,6 +217,7 @@ private:
 
     Bytes b_;
     std::size_t tables_ = 0;
+    std::uint32_t lastData_ = 0;
     int instruments_, samples_;
 };
 
@@ -405,6 +409,23 @@ TEST(ItImport, DamagedSamples) {
     claims.pattern(0, 1, {});
     claims.sample(0, {0x09, 64, 0x01, 100, 0, 0, 8363, {200, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
     EXPECT_THROW(importBytes(claims.bytes(), "test.it"), SX_EOF);
+}
+
+TEST(ItImport, SamplesSharingTheirDataCannotMultiplyTheFile) {
+    SinkScope messages;
+    ItFile it(0x214, 0, {0}, 0, 40, 1);
+    it.pattern(0, 1, {});
+    it.sample(0, {0x01, 64, 0x01, 8000, 0, 0, 8363, std::vector<std::uint8_t>(8000, 1)});
+    ItSampleSpec again{0x01, 64, 0x01, 8000, 0, 0, 8363, {}};
+    again.sharedData = it.lastData();
+    for (int sample = 1; sample < 40; ++sample)
+        it.sample(sample, again);
+    try {
+        importBytes(it.bytes(), "test.it");
+        FAIL() << "imported 40 samples out of one";
+    } catch (const SX_Error_File& error) {
+        EXPECT_EQ(error.text(), "Error loading tracker module!\nFile seems to be corrupted.");
+    }
 }
 
 } // namespace
