@@ -69,11 +69,13 @@ private:
 };
 
 // Counts the cells of the blocks an import creates. No real module comes
-// near the limit; a file that would pass it is lying about its sizes and
-// ends with the corrupted-file message instead of a huge allocation.
+// near the limit (the largest: 256 XM patterns of 256 rows × 32 channels,
+// or 200 IT patterns of 200 rows × 64 channels, about 2.6 million cells);
+// a file that would pass it is lying about its sizes and ends with the
+// corrupted-file message instead of a huge allocation.
 class CellBudget {
 public:
-    static constexpr std::uint64_t kLimit = 8u * 1024 * 1024;
+    static constexpr std::uint64_t kLimit = 4u * 1024 * 1024;
 
     // Creates a block of lines × tracks (limited to the block's ranges)
     // with the given pages, counting it against the budget.
