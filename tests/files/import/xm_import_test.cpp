@@ -203,5 +203,20 @@ TEST(XmImport, SampleDataPastTheEndEndsLoading) {
     EXPECT_THROW(importBytes(xm.bytes(), "test.xm"), SX_EOF);
 }
 
+TEST(XmImport, PatternSizesBeyondAnyRealModuleAreRefused) {
+    SinkScope messages;
+    // 300 empty patterns of 256 rows × 64 channels: 4.9 million cells from
+    // a file of less than 3 KB.
+    XmFile xm(64, {0}, 300, 0);
+    for (int pattern = 0; pattern < 300; ++pattern)
+        xm.pattern(256, {});
+    try {
+        importBytes(xm.bytes(), "test.xm");
+        FAIL() << "imported";
+    } catch (const SX_Error_File& error) {
+        EXPECT_EQ(error.text(), "Error loading tracker module!\nFile seems to be corrupted.");
+    }
+}
+
 } // namespace
 } // namespace sx::test
