@@ -4,6 +4,7 @@
 #include "model/block.h"
 #include "tracker_effects.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sx {
