@@ -92,7 +92,8 @@ struct ModuleFile::Impl {
     std::size_t pendingLength = 0;
     std::uint64_t pendingStart = 0;
     std::uint64_t writtenEnd = 0;
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> buffer; // its size is the capacity
+    std::size_t bufferLength = 0;     // the highest byte written so far
     bool compressionFailed = false;
     bool failed = false; // a write failed and was reported: close discards
 
@@ -121,7 +122,7 @@ struct ModuleFile::Impl {
         case Mode::WriteDisk:
             return std::max(writtenEnd, pendingStart + pendingLength);
         case Mode::WriteCompressed:
-            return buffer.size();
+            return bufferLength;
         }
         return 0;
     }
@@ -282,22 +283,20 @@ struct ModuleFile::Impl {
             // The wrapper's lengths are 32 bits, and we read back no more
             // than our bound: a larger file has to be saved uncompressed.
             if (end > kMaxUnpackedSize) compressionOutOfMemory();
-            if (end > buffer.capacity()) {
-                // Doubling keeps saving a large module linear in its size.
-                const std::size_t capacity = buffer.capacity();
-                const std::size_t grown =
-                    std::max({capacity + kCompressionBufferStep, static_cast<std::size_t>(end),
-                              std::min<std::size_t>(capacity * 2, kMaxUnpackedSize)});
-                try {
-                    buffer.reserve(grown);
-                } catch (const std::bad_alloc&) {
-                    compressionOutOfMemory();
-                }
+            // Doubling keeps saving a large module linear in its size.
+            const std::size_t capacity = buffer.size();
+            const std::size_t grown =
+                std::max({capacity + kCompressionBufferStep, static_cast<std::size_t>(end),
+                          std::min<std::size_t>(capacity * 2, kMaxUnpackedSize)});
+            try {
+                buffer.resize(grown); // zeros: a gap left by a seek reads as zeros
+            } catch (const std::bad_alloc&) {
+                compressionOutOfMemory();
             }
-            buffer.resize(static_cast<std::size_t>(end)); // a gap reads as zeros
         }
         std::memcpy(buffer.data() + position, bytes.data(), bytes.size());
         position = end;
+        bufferLength = std::max(bufferLength, static_cast<std::size_t>(end));
     }
 
     void write(std::span<const std::uint8_t> bytes) {
@@ -325,10 +324,10 @@ struct ModuleFile::Impl {
             return;
         }
         if (mode == Mode::WriteCompressed) {
-            std::optional<std::vector<std::uint8_t>> wrapped = wrapCompress(buffer);
+            const auto content = std::span<const std::uint8_t>(buffer).first(bufferLength);
+            std::optional<std::vector<std::uint8_t>> wrapped = wrapCompress(content);
             const bool written =
-                target->writeAt(0, wrapped ? std::span<const std::uint8_t>(*wrapped)
-                                           : std::span<const std::uint8_t>(buffer));
+                target->writeAt(0, wrapped ? std::span<const std::uint8_t>(*wrapped) : content);
             wrapped.reset();
             buffer = {};
             if (!written) {
@@ -406,7 +405,7 @@ void ModuleFile::openWrite(std::string_view name, OpenForWriting how) {
     impl->target = std::make_unique<SaveTarget>(name);
     try {
         if (how.compress) {
-            impl->buffer.reserve(kCompressionBufferStart);
+            impl->buffer.resize(kCompressionBufferStart);
         } else {
             impl->pending.resize(kWriteChunk);
         }
