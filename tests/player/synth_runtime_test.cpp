@@ -1,12 +1,14 @@
 // The synthsound programs, tick by tick, through a rendering player.
 #include "player_fixture.h"
 
+#include "cli/demo_song.h"
 #include "model/synth_sound.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 
 namespace sx::test {
 namespace {
@@ -197,6 +199,50 @@ TEST(SynthRuntime, SoundThatIsNoLongerSyntheticStopsTheTrack) {
     f.module.setSampleData(1, std::make_unique<SampleData>(64, false, true));
     f.runTicks(1);
     EXPECT_EQ(f.track().soundKind, soundkind::Sampled);
+}
+
+} // namespace
+} // namespace sx::test
+
+namespace sx::test {
+namespace {
+
+// The demo song's synth and hybrid tracks sound through their programs and
+// the whole song plays without a program error.
+TEST(SynthDemo, SynthAndHybridTracksSoundWithoutErrors) {
+    SinkScope sink;
+    privateLockFolder();
+    const std::unique_ptr<Module> module = cli::buildDemoModule();
+    CountingPlayer player;
+    player.setSettingsReader([] {
+        PlayerSettings settings;
+        settings.frequency = 0;
+        return settings;
+    });
+    player.play(module.get(), false, false, true, true);
+    constexpr int kSynthTrack = 6;
+    constexpr int kHybridTrack = 7;
+    std::set<std::uint32_t> kinds;
+    int loudSynthTicks = 0;
+    int loudHybridTicks = 0;
+    std::int32_t frame[2];
+    while (!player.finished() && player.ticks < 100000) {
+        const int before = player.ticks;
+        while (player.ticks == before && !player.finished())
+            player.fill(std::span(frame, 2));
+        kinds.insert(player.trackState(kSynthTrack).soundKind * 10 +
+                     player.trackState(kHybridTrack).soundKind);
+        if (player.voiceOutput(kSynthTrack).volume > 0 && player.voiceOutput(kSynthTrack).rate > 0)
+            ++loudSynthTicks;
+        if (player.voiceOutput(kHybridTrack).volume > 0 &&
+            player.voiceOutput(kHybridTrack).rate > 0)
+            ++loudHybridTicks;
+    }
+    EXPECT_TRUE(player.finished());
+    EXPECT_TRUE(kinds.contains(soundkind::Synthetic * 10 + soundkind::Hybrid));
+    EXPECT_GT(loudSynthTicks, 500);
+    EXPECT_GT(loudHybridTicks, 500);
+    EXPECT_TRUE(sink.sink.postedMessages.empty());
 }
 
 } // namespace
