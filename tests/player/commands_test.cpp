@@ -373,13 +373,16 @@ TEST(FilterCommands, CutoffTypeResonanceAndSweep) {
     g.start();
     const EffectGroup& swept = *g.song0().effectGroups().get(0);
     EXPECT_TRUE(swept.filterOn);
-    std::uint32_t last = swept.cutoff;
-    EXPECT_LT(last, 22050u);
+    // The mixer limits the group's cutoff to its Nyquist range, so the
+    // sweep is followed on its own scale.
+    std::int32_t last = g.track().sweepValue;
+    EXPECT_EQ(last, 65536 - 320);
     for (int i = 0; i < 110 && g.track().sweepTarget != 0; ++i) {
         g.runTicks(1);
-        EXPECT_LE(swept.cutoff, last);
-        last = swept.cutoff;
+        EXPECT_LE(g.track().sweepValue, last);
+        last = g.track().sweepValue;
     }
+    EXPECT_EQ(last, 32768);
     EXPECT_EQ(g.track().sweepTarget, 0);
     EXPECT_NEAR(static_cast<double>(swept.cutoff), 22050.0 / std::exp2(3.5), 1.0);
 }
