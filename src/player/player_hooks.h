@@ -76,6 +76,12 @@ public:
     // stored message already queued under a slot.
     virtual void sendNow(std::int32_t, std::uint32_t) {}
     virtual void sendStored(std::uint32_t) {}
+    // Command 10 on a mixer track: send the song's stored MIDI message
+    // `index` (below the song's message count) to the track's MIDI port.
+    virtual void sendSongMessage(int, const TrackState&, std::uint32_t) {}
+    // True while a system-exclusive message is still being sent (command
+    // 0FF7 waits for it).
+    [[nodiscard]] virtual bool sendingLongMessage() const { return false; }
 };
 
 // The MIDI side used until MIDI output is wired in: sends nothing.
