@@ -65,6 +65,7 @@ public:
     void setMidi(PlayerMidi* midi);
     // The open module, used when a live note turns sound on.
     void setCurrentModule(Module* module) { currentModule_ = module; }
+    [[nodiscard]] Module* currentModule() const { return currentModule_; }
 
     // Transport. The four commands call play(module, continue, block mode,
     // true, false); the song recorder passes render = true (no device, no
@@ -143,6 +144,7 @@ public:
     [[nodiscard]] PositionSnapshot playPosition() const;
     // The device output's event queue while one plays (set by the output).
     void setEventScheduler(EventScheduler* scheduler);
+    [[nodiscard]] EventScheduler* eventScheduler() const { return scheduler_.load(); }
     // A position marker came due: the listener hears of it.
     void positionMarkerHeard(const PositionSnapshot& position);
     static PlayerEvent encodePosition(const PositionSnapshot& position);

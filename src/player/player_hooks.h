@@ -11,6 +11,7 @@
 namespace sx {
 
 class Instrument;
+class Song;
 struct CommandCell;
 struct TrackState;
 
@@ -76,6 +77,13 @@ public:
     // stored message already queued under a slot.
     virtual void sendNow(std::int32_t, std::uint32_t) {}
     virtual void sendStored(std::uint32_t) {}
+    // Command 10: the song's stored message `index` to the track's port, timed.
+    virtual void storedMessage(TrackState&, std::uint32_t) {}
+    // Song messages queued and not yet out (command 0F form F7 waits for 0).
+    [[nodiscard]] virtual std::uint32_t songMessagesInTransit() const { return 0; }
+    // The song's GM/XG flag changed; an instrument's MIDI channel or port changed.
+    virtual void gmModeChanged(const Song&, bool) {}
+    virtual void routingChanged() {}
 };
 
 // The MIDI side used until MIDI output is wired in: sends nothing.
