@@ -78,6 +78,8 @@ public:
     [[nodiscard]] bool soundActive() const { return active(); }
     [[nodiscard]] bool endOfSong() const { return endOfSong_; }
     [[nodiscard]] bool mutexHeld() const { return outputMutex_.owned(); }
+    // The last start was a render to a file (which sends no MIDI).
+    [[nodiscard]] bool rendering() const { return render_; }
 
     // Live notes and previews, from the user-interface thread.
     void queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t instrument);

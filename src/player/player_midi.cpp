@@ -240,6 +240,7 @@ void PlayerMidiOutput::controllerCommand(const TrackState& state, ChannelMemory&
 }
 
 void PlayerMidiOutput::realtime(std::uint8_t byte, bool timedSend) {
+    if (player_.rendering()) return;
     if (!timedSend) {
         output_.toAllPorts(byte);
         return;
@@ -249,10 +250,11 @@ void PlayerMidiOutput::realtime(std::uint8_t byte, bool timedSend) {
 }
 
 void PlayerMidiOutput::allNotesOff() {
-    output_.allNotesOff();
+    if (!player_.rendering()) output_.allNotesOff();
 }
 
 void PlayerMidiOutput::automaticGmOn() {
+    if (player_.rendering()) return;
     const Module* module = player_.module();
     output_.gmOn(module != nullptr ? &module->currentSong() : nullptr, false);
 }
