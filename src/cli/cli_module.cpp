@@ -1,15 +1,24 @@
 #include "cli_module.h"
 
+#include "cli_sink.h"
 #include "demo_song.h"
+#include "load_options.h"
 
-#include "app/errors.h"
+#include "files/module_loader.h"
 #include "model/module.h"
+
+#include <iostream>
 
 namespace sx::cli {
 
 std::unique_ptr<Module> openModule(std::string_view path) {
     if (path == "--demo") return buildDemoModule();
-    throw SX_Error_Misc("This build cannot load module files yet.");
+    QuietStatusSink sink; // no "Loading module..." lines
+    ScopedMessageSink scope(sink);
+    LoadedModule loaded = loadModuleFile(path, cliLoadOptions());
+    for (const std::string& warning : loaded.warnings.items())
+        std::cerr << "warning: " << warning << '\n';
+    return std::move(loaded.module);
 }
 
 } // namespace sx::cli

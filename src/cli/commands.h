@@ -13,8 +13,11 @@ using Arguments = std::span<const std::string_view>;
 int runDump(Arguments args);
 int runRender(Arguments args);
 int runPlay(Arguments args);
+// Hidden: writes the demo song (examples/demo.srx).
+int runMakeDemo(Arguments args);
 int runOptions(Arguments args);
 int runSample(Arguments args);
 int runDevices(Arguments args);
+int runConvert(Arguments args);
 
 } // namespace sx::cli

@@ -55,7 +55,6 @@ void setInstrument(Module& module, int slot, std::string_view name, std::uint32_
     instrument.setVolume(volume);
     instrument.setHold(hold);
     instrument.setDecay(decay);
-    instrument.setDefaultFrequency(22050);
     if (loop) {
         instrument.setLoopStartRaw(0);
         instrument.setLoopLengthRaw(data->length());

@@ -1,6 +1,9 @@
+#include "cli_sink.h"
 #include "commands.h"
+#include "load_options.h"
 #include "module_dump.h"
 
+#include "files/module_loader.h"
 #include "model/module.h"
 
 #include <iostream>
@@ -13,7 +16,16 @@ int runDump(Arguments args) {
         std::cout << dumpModule(module).dump(2) << '\n';
         return 0;
     }
-    std::cerr << "usage: sonorix-cli dump --new\n";
+    if (args.size() == 1 && !args[0].starts_with("--")) {
+        QuietStatusSink sink;
+        ScopedMessageSink scope(sink);
+        const LoadedModule loaded = loadModuleFile(args[0], cliLoadOptions());
+        for (const std::string& warning : loaded.warnings.items())
+            std::cerr << "warning: " << warning << '\n';
+        std::cout << dumpModule(*loaded.module, loaded.warnings.items()).dump(2) << '\n';
+        return 0;
+    }
+    std::cerr << "usage: sonorix-cli dump FILE | dump --new\n";
     return 2;
 }
 

@@ -27,13 +27,21 @@ constexpr Command kCommands[] = {
      "sample info FILE | sample convert IN OUT --format "
      "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
+    {"dump", sx::cli::runDump,
+     "dump FILE            print a module file as JSON (warnings also on stderr)"},
+    {"convert", sx::cli::runConvert,
+     "convert IN OUT [--song-only] [--no-samples] [--compress] [--adpcm 1|2|3]\n"
+     "                       load a module and save it in the newest format"},
+    // Hidden (no usage line): how examples/demo.srx is made.
+    {"make-demo", sx::cli::runMakeDemo, ""},
 };
 
 int usage() {
     std::fprintf(stderr, "usage: sonorix-cli COMMAND [ARGS]\ncommands:\n");
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()),
-                     command.usage.data());
+        if (!command.usage.empty())
+            std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()),
+                         command.usage.data());
     return 2;
 }
 

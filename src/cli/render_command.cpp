@@ -58,7 +58,10 @@ int runRender(Arguments args) {
     std::uint32_t frequency = 2;
     std::optional<long> songIndex;
     std::optional<long> blockIndex;
-    double maxSeconds = 0;
+    // A song that loops forever must still end: without --max-seconds a
+    // render stops after this long.
+    constexpr double kDefaultMaxSeconds = 1200;
+    double maxSeconds = kDefaultMaxSeconds;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
         const bool hasValue = i + 1 < args.size();

@@ -94,7 +94,8 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
     }
     Song& target = module->currentSong();
 
-    if (active() && continuePlaying && !render) {
+    // A continue on another module (one loaded meanwhile) starts afresh.
+    if (active() && continuePlaying && !render && module == module_) {
         // Live to playing, or song to block and back: tick, tracks and
         // timing stay as they are.
         std::lock_guard audio(audioLock());

@@ -255,6 +255,14 @@ bool InstrumentPool::loadByName(Module& module, int slot, std::string_view name,
     return true;
 }
 
+bool PoolInstrumentLookup::loadByName(Module& module, int slot, std::string_view name) {
+    try {
+        return pool_.loadByName(module, slot, name, true, true);
+    } catch (const SX_Error&) {
+        return false; // the loader warns that the instrument was not found
+    }
+}
+
 std::filesystem::path defaultInstrumentListPath() {
     const std::filesystem::path local = "Instruments.txt";
     std::error_code error;

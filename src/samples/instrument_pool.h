@@ -3,6 +3,8 @@
 // grouped by directory, each entry carrying the settings to apply when it
 // is loaded. Kept in a plain-text instrument list file.
 
+#include "files/instrument_pool_lookup.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -68,6 +70,17 @@ public:
 
 private:
     std::vector<PoolDirectory> directories_;
+};
+
+// The module loader's way into the pool: loads an entry by name keeping
+// the slot's own settings, asking nothing; any failure is a miss.
+class PoolInstrumentLookup final : public InstrumentPoolLookup {
+public:
+    explicit PoolInstrumentLookup(const InstrumentPool& pool) : pool_(pool) {}
+    bool loadByName(Module& module, int slot, std::string_view name) override;
+
+private:
+    const InstrumentPool& pool_;
 };
 
 // Where the start-up list lives: "Instruments.txt" in the current directory

@@ -1,4 +1,6 @@
 #include "app/errors.h"
+#include "files/module_loader.h"
+#include "files/module_saver.h"
 #include "recording_sink.h"
 #include "sample_test_support.h"
 #include "samples/instrument_pool.h"
@@ -111,6 +113,39 @@ TEST(InstrumentPool, ScansADirectoryAndLoadsByName) {
     EXPECT_FALSE(pool.loadByName(module, 3, "missing.wav", false, true));
     ASSERT_EQ(scope.sink.shown.size(), 1u);
     EXPECT_EQ(scope.sink.shown[0].text, "Instrument not found!");
+}
+
+} // namespace
+} // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(InstrumentPool, ModulesSavedWithoutSamplesFindThemInThePool) {
+    test::TempDir dir;
+    Module module;
+    module.setSampleData(0, test::randomSample(64, false, true, 11));
+    module.instrument(0).setName("lead.wav");
+    module.instrument(0).setVolume(100);
+    module.currentSong().block(0)->note(0, 0) = {13, 1};
+    saveSampleFile(module, 0, dir.file("lead.wav"), SampleSaveFormat::Wave);
+    SaveOptions options;
+    options.withInstruments = false;
+    options.skipOverwriteCheck = true;
+    saveModuleFile(module, dir.file("song.srx"), options);
+
+    InstrumentPool pool;
+    PoolInstrumentLookup lookup(pool);
+    LoadedModule missing = loadModuleFile(dir.file("song.srx"), LoadOptions{&lookup});
+    EXPECT_EQ(missing.module->sampleData(0), nullptr);
+    EXPECT_FALSE(missing.warnings.empty());
+
+    pool.addDirectory(dir.path());
+    LoadedModule found = loadModuleFile(dir.file("song.srx"), LoadOptions{&lookup});
+    ASSERT_NE(found.module->sampleData(0), nullptr);
+    EXPECT_TRUE(found.module->sampleData(0)->equals(*module.sampleData(0)));
+    EXPECT_EQ(found.module->instrument(0).volume(), 100u); // the module's own settings stay
+    EXPECT_TRUE(found.warnings.empty());
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+// sonorix-cli make-demo OUT (not listed): builds the demo song and saves it,
+// which is how examples/demo.srx is made.
+
+#include "commands.h"
+#include "demo_song.h"
+
+#include "files/module_saver.h"
+#include "model/module.h"
+
+#include <iostream>
+#include <string>
+
+namespace sx::cli {
+
+int runMakeDemo(Arguments args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: sonorix-cli make-demo OUT.srx\n";
+        return 2;
+    }
+    const auto module = buildDemoModule();
+    SaveOptions options;
+    options.skipOverwriteCheck = true;
+    saveModuleFile(*module, args[0], options);
+    return 0;
+}
+
+} // namespace sx::cli
