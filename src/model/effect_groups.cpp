@@ -67,24 +67,25 @@ EffectGroupSet::EffectGroupSet() {
     groups_.emplace_back().setName("Global Effects");
 }
 
-void EffectGroupSet::insert(std::size_t index, std::string_view name) {
-    if (index >= groups_.size()) {
-        append(name);
-        return;
-    }
+bool EffectGroupSet::insert(std::size_t index, std::string_view name) {
+    if (index >= groups_.size()) return append(name);
+    if (groups_.size() >= kMaxGroups) return false;
     EffectGroup group;
     group.setName(name);
     groups_.insert(groups_.begin() + static_cast<std::ptrdiff_t>(index), std::move(group));
     for (auto& mapped : trackMap_)
         if (mapped >= index) ++mapped;
     selected_ = index;
+    return true;
 }
 
-void EffectGroupSet::append(std::string_view name) {
+bool EffectGroupSet::append(std::string_view name) {
+    if (groups_.size() >= kMaxGroups) return false;
     EffectGroup group;
     group.setName(name);
     groups_.push_back(std::move(group));
     selected_ = groups_.size() - 1;
+    return true;
 }
 
 bool EffectGroupSet::remove(std::size_t index) {

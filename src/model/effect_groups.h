@@ -56,6 +56,8 @@ struct EffectGroup {
 class EffectGroupSet {
 public:
     static constexpr int kTracks = 64;
+    // The track map holds group numbers in a byte.
+    static constexpr std::size_t kMaxGroups = 256;
 
     EffectGroupSet();
 
@@ -69,8 +71,9 @@ public:
     [[nodiscard]] const std::vector<EffectGroup>& groups() const { return groups_; }
 
     // Inserts at i (past the end appends); tracks mapped to i or above move up.
-    void insert(std::size_t index, std::string_view name);
-    void append(std::string_view name);
+    // Both refuse (return false) when the set already holds kMaxGroups.
+    bool insert(std::size_t index, std::string_view name);
+    bool append(std::string_view name);
     // Not group 0. Tracks of the group go to 0, those above move down.
     bool remove(std::size_t index);
     void rename(std::size_t index, std::string_view name);

@@ -10,7 +10,7 @@
 // order; the user-interface thread otherwise takes the live-note lock or a
 // position lock alone.
 
-#include "mixer_standin.h"
+#include "audio/mixer.h"
 #include "player_hooks.h"
 #include "track_state.h"
 

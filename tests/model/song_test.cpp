@@ -208,5 +208,16 @@ TEST(EffectGroups, TrackMapFollowsInsertAndRemove) {
     EXPECT_EQ(group.filterText(), "Off");
 }
 
+TEST(EffectGroups, GroupCountStaysWithinWhatTheTrackMapCanName) {
+    EffectGroupSet set;
+    while (set.count() < EffectGroupSet::kMaxGroups)
+        ASSERT_TRUE(set.append("More"));
+    set.setTrackGroup(7, 255);
+    EXPECT_FALSE(set.append("One too many"));
+    EXPECT_FALSE(set.insert(1, "One too many"));
+    EXPECT_EQ(set.count(), EffectGroupSet::kMaxGroups);
+    EXPECT_EQ(set.trackGroup(7), 255); // not wrapped round to group 0
+}
+
 } // namespace
 } // namespace sx

@@ -1,0 +1,605 @@
+#include "mixer.h"
+
+#include "app/errors.h"
+#include "model/instrument.h"
+#include "model/sample_data.h"
+#include "model/song.h"
+#include "pitch_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace sx {
+
+TickTiming TickTiming::of(const Song& song) {
+    return TickTiming{song.bpmMode(), song.tempo(),
+                      static_cast<std::uint32_t>(std::max<int>(song.linesPerBeat(), 1))};
+}
+
+SampleView SampleView::of(const SampleData& sample) {
+    SampleView view;
+    view.left = sample.channelData(0);
+    view.right = sample.stereo() ? sample.channelData(1) : nullptr;
+    view.length = view.left != nullptr ? sample.length() : 0;
+    view.stereo = sample.stereo() && view.right != nullptr;
+    view.sixteenBit = sample.sixteenBit();
+    return view;
+}
+
+namespace {
+
+MixVoice clearedVoice() {
+    MixVoice voice;
+    voice.flags = voiceflag::Stopped | voiceflag::WaveformArmed;
+    voice.routine = mixRoutine(MixLayout::Silent, MixWidth::Bits8, false, false);
+    voice.otherRoutine = mixRoutine(MixLayout::Silent, MixWidth::Bits8, true, false);
+    return voice;
+}
+
+} // namespace
+
+Mixer::Mixer(std::recursive_mutex* audioLock) : lock_(audioLock ? audioLock : &ownLock_) {
+    voices_.fill(clearedVoice());
+}
+
+Mixer::~Mixer() {
+    output_.reset();
+}
+
+// ---- Lifecycle -------------------------------------------------------------
+
+void Mixer::start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups) {
+    if (settings.useDevice && !output_) {
+        if (!outputFactory_) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
+        output_ = outputFactory_(*this, settings.stereo, settings.mixingRate);
+    }
+    {
+        std::lock_guard lock(*lock_);
+        stereo_ = settings.stereo;
+        voiceCount_ = std::clamp<std::uint32_t>(settings.voices, 1, kMaxVoices);
+        framesUntilTick_ = 0;
+        tickAccumulator_ = 0;
+        tickOffset_ = 0;
+        finished_ = false;
+        mixingRate_ = output_ ? output_->rate() : settings.mixingRate;
+        mixingRate_ = std::max<std::uint32_t>(mixingRate_, 1);
+        for (std::uint32_t v = 0; v < voiceCount_; ++v)
+            voices_[v] = clearedVoice();
+        if (watchedVoice_ >= static_cast<int>(voiceCount_)) unwatchVoice();
+        preciseVolume_ = settings.preciseVolume;
+        smoothing_ = settings.smoothing;
+        groups_ = &groups;
+        active_ = true;
+        setMixLevel(settings.mixLevel, settings.freePanning);
+        setTickLength(timing);
+    }
+    if (output_)
+        output_->start(settings.bufferFrames, groups);
+    else
+        prepareEffectGroups(settings.bufferFrames);
+}
+
+void Mixer::stop() {
+    // The output's thread calls fill, which takes the lock: delete it first.
+    output_.reset();
+    std::lock_guard lock(*lock_);
+    active_ = false;
+}
+
+void Mixer::prepareEffectGroups(std::uint32_t frames) {
+    std::lock_guard lock(*lock_);
+    if (groups_ == nullptr) return;
+    processor_.prepare(*groups_, stereo_, mixingRate_, frames);
+}
+
+void Mixer::releaseEffectGroups() {
+    std::lock_guard lock(*lock_);
+    processor_.release();
+}
+
+// ---- Output ----------------------------------------------------------------
+
+void Mixer::fill(std::span<std::int32_t> output) {
+    std::lock_guard lock(*lock_);
+    if (groups_ == nullptr) {
+        std::fill(output.begin(), output.end(), 0);
+        return;
+    }
+    if (output.data() == nullptr) {
+        onOutputGone();
+        return;
+    }
+    if (!processor_.prepared() || processor_.groups() != groups_) {
+        std::fill(output.begin(), output.end(), 0);
+        return;
+    }
+    postWatch();
+    const std::uint32_t channels = stereo_ ? 2 : 1;
+    const auto frames = static_cast<std::uint32_t>(output.size() / channels);
+    // A request larger than the group buffers is served in slices; the result
+    // is the same as one large fill.
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::uint32_t slice = std::min(frames - done, processor_.frames());
+        mixSlice(output.data() + std::size_t{done} * channels, slice, done);
+        done += slice;
+    }
+    std::fill(output.begin() + std::size_t{frames} * channels, output.end(), 0);
+}
+
+void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
+    processor_.beginFill(frames, cursors_);
+    for (std::size_t v = 0; v < kMaxVoices; ++v)
+        voices_[v].groupCursor = cursors_[v];
+    std::uint32_t remaining = frames;
+    while (!finished_ && remaining > 0) {
+        if (framesUntilTick_ > 0) {
+            const std::uint32_t chunk = std::min(framesUntilTick_, remaining);
+            remaining -= chunk;
+            for (std::uint32_t left = chunk; left > 0;) {
+                const std::uint32_t piece = std::min(left, kMaxPiece);
+                mixPiece(piece);
+                framesUntilTick_ -= piece;
+                left -= piece;
+            }
+            processor_.filterChunk(chunk);
+        }
+        if (framesUntilTick_ == 0) {
+            tickOffset_ = framesBefore + (frames - remaining);
+            onTick();
+            if ((tickAccumulator_ & 0xFFFF) + tickFraction_ > 65535) framesUntilTick_ += 1;
+            tickAccumulator_ += tickFraction_;
+            framesUntilTick_ += framesPerTick_;
+            // A tick shorter than one frame would never let the fill end.
+            if (framesUntilTick_ == 0) framesUntilTick_ = 1;
+        }
+    }
+    processor_.finishFill(out, frames);
+}
+
+void Mixer::mixPiece(std::uint32_t frames) {
+    const std::size_t advance = std::size_t{frames} * (stereo_ ? 2 : 1);
+    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
+        MixVoice& voice = voices_[v];
+        std::int32_t* cursor = voice.groupCursor;
+        voice.groupCursor += advance;
+        if (!voice.stopped()) mixVoice(voice, frames, cursor);
+    }
+}
+
+void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out) {
+    const int stride = stereo_ ? 2 : 1;
+    std::uint32_t remaining = frames;
+    while (remaining > 0) {
+        const bool backwards = voice.backwards();
+        const std::int64_t distance = backwards ? std::int64_t{voice.position} - voice.bound
+                                                : std::int64_t{voice.bound} - voice.position;
+        // A pass that would begin outside the data (a waveform switch left a
+        // finished pass behind, say) stops the voice rather than read there.
+        if (distance <= 0 || voice.position < 0 ||
+            static_cast<std::uint32_t>(voice.position) >= voice.length) {
+            voice.flags |= voiceflag::Stopped;
+            return;
+        }
+        const std::uint64_t step = std::uint64_t{voice.stepInt} * 65536 + voice.stepFrac;
+        const std::uint64_t advance = (step * remaining + voice.positionFrac) >> 16;
+        if (advance < static_cast<std::uint64_t>(distance)) {
+            voice.routine(voice, remaining, out);
+            const bool passed =
+                backwards ? voice.position <= voice.bound : voice.position >= voice.bound;
+            if (!passed) return;
+            remaining = 0;
+        } else {
+            const auto k = static_cast<std::uint32_t>(
+                (static_cast<std::uint64_t>(distance) * 65536 - voice.positionFrac - 1) / step + 1);
+            voice.routine(voice, k, out);
+            out += std::size_t{k} * stride;
+            remaining -= k;
+        }
+        if (!wrap(voice)) return;
+    }
+}
+
+bool Mixer::wrap(MixVoice& voice) {
+    if ((voice.flags & voiceflag::Looping) == 0) {
+        voice.flags |= voiceflag::Stopped;
+        return false;
+    }
+    if ((voice.flags & voiceflag::PingPong) != 0) {
+        const bool wasBackwards = voice.backwards();
+        std::swap(voice.routine, voice.otherRoutine);
+        voice.flags ^= voiceflag::Backwards;
+        std::int64_t position = 2 * std::int64_t{voice.bound} - voice.position;
+        // Turning exactly on a bound at the edge of the data would read one
+        // frame outside it.
+        const std::int64_t last = std::int64_t{voice.length} - 1;
+        position = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(last, 0));
+        voice.position = static_cast<std::int32_t>(position);
+        const std::int64_t length = voice.loopLength;
+        voice.bound =
+            static_cast<std::int32_t>(wasBackwards ? voice.bound + length : voice.bound - length);
+    } else if (!voice.backwards()) {
+        voice.position -= static_cast<std::int32_t>(voice.loopLength);
+        if (voice.pendingWaveform != nullptr) {
+            voice.data = reinterpret_cast<const std::byte*>(voice.pendingWaveform);
+            voice.dataRight = nullptr;
+            voice.bound = static_cast<std::int32_t>(voice.pendingWaveformLength);
+            voice.loopLength = voice.pendingWaveformLength;
+            voice.length = voice.pendingWaveformLength;
+        }
+    } else {
+        voice.position += static_cast<std::int32_t>(voice.loopLength);
+    }
+    return true;
+}
+
+void Mixer::postWatch() {
+    if (watchedVoice_ < 0) return;
+    const auto watcher = watcher_.lock();
+    const MixVoice& voice = voices_[static_cast<std::size_t>(watchedVoice_)];
+    if (watcher && !voice.stopped())
+        watcher->postVoicePosition(watchParameter_, voice.position);
+    else
+        unwatchVoice();
+}
+
+std::uint32_t Mixer::tickOffsetMs() const {
+    return static_cast<std::uint32_t>(std::uint64_t{tickOffset_} * 1000 / mixingRate_);
+}
+
+// ---- Voices ----------------------------------------------------------------
+
+MixVoice* Mixer::playable(int voice) {
+    if (voice < 0 || voice >= static_cast<int>(voiceCount_)) return nullptr;
+    return &voices_[static_cast<std::size_t>(voice)];
+}
+
+void Mixer::startSample(int index, const SampleView& sample, std::uint32_t offset,
+                        std::uint32_t loopStart, std::uint32_t loopLength, std::uint32_t mode) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    const std::int64_t length = sample.left != nullptr ? sample.length : 0;
+    bool looping = (mode & playmode::Loop) != 0 && loopLength >= 3;
+    // A loop reaching past the data is cut at its end.
+    std::int64_t start = loopStart;
+    std::int64_t span = loopLength;
+    if (looping) {
+        span = std::min<std::int64_t>(span, length - start);
+        looping = span >= 3;
+    }
+    const bool backwards = (mode & playmode::Backwards) != 0;
+    std::uint8_t flags = 0;
+    std::int64_t position = 0;
+    std::int64_t bound = 0;
+    if (!looping) {
+        voice->loopLength = 0;
+        if (backwards) {
+            bound = -1;
+            position = length - 1 - offset;
+            if (position < 0) position = length - 1;
+        } else {
+            bound = length;
+            position = offset >= length ? 0 : offset;
+        }
+    } else {
+        flags |= voiceflag::Looping;
+        if ((mode & playmode::PingPong) != 0) flags |= voiceflag::PingPong;
+        voice->loopLength = static_cast<std::uint32_t>(span);
+        if (backwards) {
+            position = length - 1;
+            bound = start - 1;
+            if ((length - 1) - bound > offset) position = length - 1 - offset;
+        } else {
+            bound = start + span;
+            position = offset >= start + span ? 0 : offset;
+        }
+    }
+    if (backwards) flags |= voiceflag::Backwards;
+    if (sample.stereo) flags |= voiceflag::StereoSample;
+    if (sample.sixteenBit) flags |= voiceflag::SixteenBit;
+    voice->flags = flags;
+    voice->position = static_cast<std::int32_t>(position);
+    voice->bound = static_cast<std::int32_t>(bound);
+    voice->pendingWaveform = nullptr;
+    voice->data = sample.left;
+    voice->dataRight = sample.stereo ? sample.right : nullptr;
+    voice->length = static_cast<std::uint32_t>(length);
+    selectRoutine(*voice);
+}
+
+void Mixer::startRange(int index, const SampleView& sample, std::uint32_t start,
+                       std::uint32_t length, bool loop) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    const std::uint32_t frames = sample.left != nullptr ? sample.length : 0;
+    // The range is kept inside the data.
+    if (start >= frames) {
+        start = 0;
+        length = 0;
+    }
+    length = std::min(length, frames - start);
+    std::uint8_t flags = 0;
+    if (loop) flags |= voiceflag::Looping;
+    if (sample.stereo) flags |= voiceflag::StereoSample;
+    if (sample.sixteenBit) flags |= voiceflag::SixteenBit;
+    voice->flags = flags;
+    voice->loopLength = loop ? length : 0;
+    voice->position = static_cast<std::int32_t>(start);
+    voice->bound = static_cast<std::int32_t>(start + length);
+    voice->pendingWaveform = nullptr;
+    voice->data = sample.left;
+    voice->dataRight = sample.stereo ? sample.right : nullptr;
+    voice->length = frames;
+    selectRoutine(*voice);
+}
+
+void Mixer::setVolumePan(int index, int volume, int pan) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    voice->volume = static_cast<std::uint8_t>(std::clamp(volume, 0, 127));
+    voice->pan = static_cast<std::int8_t>(std::clamp(pan, -16, 16));
+    selectRoutine(*voice);
+}
+
+void Mixer::selectRoutine(MixVoice& voice) {
+    const std::uint32_t v = voice.volume;
+    const std::int32_t p = voice.pan;
+    MixLayout layout = MixLayout::Both;
+    if (v == 0) {
+        layout = MixLayout::Silent;
+    } else if (!stereo_) {
+        layout = MixLayout::Mono;
+    } else if (voice.stereoSample()) {
+        layout = MixLayout::StereoSample;
+    } else if (p == 0) {
+        layout = MixLayout::Centre;
+    } else if (p == -16) {
+        layout = MixLayout::LeftOnly;
+    } else if (p == 16) {
+        layout = MixLayout::RightOnly;
+    }
+    const MixWidth width = !voice.sixteenBit() ? MixWidth::Bits8
+                           : preciseVolume_    ? MixWidth::Precise16
+                                               : MixWidth::Coarse16;
+    const bool backwards = voice.backwards();
+    voice.routine = mixRoutine(layout, width, backwards, smoothing_);
+    voice.otherRoutine = mixRoutine(layout, width, !backwards, smoothing_);
+
+    const std::uint64_t n = effectiveVoices_;
+    const std::uint64_t level = mixLevel_;
+    const auto gain = [&](std::uint64_t numerator, std::uint64_t denominator) {
+        return static_cast<float>(static_cast<double>(numerator) /
+                                  static_cast<double>(denominator));
+    };
+    const auto table = [&](std::uint32_t volumeIndex) { return &tables_[volumeIndex - 1]; };
+    const auto shift = [&](std::uint32_t volumeIndex, std::uint32_t extra) {
+        return static_cast<std::uint8_t>(shiftBase_ + coarseShift(volumeIndex) + extra);
+    };
+    switch (layout) {
+    case MixLayout::Silent:
+        break;
+    case MixLayout::Mono:
+    case MixLayout::LeftOnly:
+        voice.tableLeft = table(v);
+        voice.shiftLeft = shift(v, 0);
+        voice.gainLeft = gain(v * level, n * 12700);
+        break;
+    case MixLayout::RightOnly:
+        voice.tableRight = table(v);
+        voice.shiftRight = shift(v, 0);
+        voice.gainRight = gain(v * level, n * 12700);
+        break;
+    case MixLayout::Centre:
+        voice.tableLeft = table(std::max<std::uint32_t>(v / 2, 1));
+        voice.shiftLeft = shift(v, 1);
+        voice.gainLeft = gain(v * level, n * 25400);
+        break;
+    case MixLayout::Both:
+    case MixLayout::StereoSample: {
+        const std::uint32_t k = v - 1;
+        const auto left =
+            static_cast<std::uint32_t>((16 - p) * static_cast<std::int32_t>(k) / 32 + 1);
+        const auto right =
+            static_cast<std::uint32_t>((16 + p) * static_cast<std::int32_t>(k) / 32 + 1);
+        voice.tableLeft = table(left);
+        voice.tableRight = table(right);
+        voice.shiftLeft = shift(left, 0);
+        voice.shiftRight = shift(right, 0);
+        voice.gainLeft = gain(static_cast<std::uint64_t>(16 - p) * v * level, n * 406400);
+        voice.gainRight = gain(static_cast<std::uint64_t>(16 + p) * v * level, n * 406400);
+        break;
+    }
+    }
+}
+
+void Mixer::setFrequency(int index, std::int64_t rate) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    if (rate < 1 || rate >= 65536) {
+        haltVoice(index);
+        return;
+    }
+    const auto f = static_cast<std::uint64_t>(rate);
+    voice->stepInt = static_cast<std::uint32_t>(f / mixingRate_);
+    voice->stepFrac = static_cast<std::uint16_t>(((f % mixingRate_) * 65536) / mixingRate_);
+    if (voice->stepInt == 0 && voice->stepFrac == 0) voice->flags |= voiceflag::Stopped;
+}
+
+void Mixer::haltVoice(int index) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    voice->flags |= voiceflag::Stopped;
+    if (index == watchedVoice_) unwatchVoice();
+}
+
+void Mixer::stopVoice(int index) {
+    haltVoice(index);
+}
+
+void Mixer::setWaveform(int index, const std::int8_t* waveform, std::uint32_t bytes) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr) return;
+    voice->pendingWaveform = waveform;
+    voice->pendingWaveformLength = bytes;
+    if ((voice->flags & voiceflag::WaveformArmed) != 0) {
+        voice->data = reinterpret_cast<const std::byte*>(waveform);
+        voice->dataRight = nullptr;
+        voice->bound = static_cast<std::int32_t>(bytes);
+        voice->loopLength = bytes;
+        voice->length = bytes;
+        voice->position = 0;
+    }
+    voice->flags = voiceflag::Looping;
+    selectRoutine(*voice);
+}
+
+void Mixer::armWaveformStart(int index) {
+    if (MixVoice* voice = playable(index)) voice->flags |= voiceflag::WaveformArmed;
+}
+
+void Mixer::setPosition(int index, std::int32_t frame) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr || voice->stopped()) return;
+    if (frame >= 0 && frame < voice->bound && static_cast<std::uint32_t>(frame) < voice->length)
+        voice->position = frame;
+}
+
+void Mixer::movePosition(int index, std::int32_t delta) {
+    MixVoice* voice = playable(index);
+    if (voice == nullptr || voice->stopped()) return;
+    const std::int64_t position = std::int64_t{voice->position} + delta;
+    if (position >= 0 && position < voice->bound && position < std::int64_t{voice->length})
+        voice->position = static_cast<std::int32_t>(position);
+}
+
+void Mixer::watchVoice(int index, std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter) {
+    if (playable(index) == nullptr) return;
+    watcher_ = std::move(watcher);
+    watchParameter_ = parameter;
+    watchedVoice_ = index;
+}
+
+void Mixer::unwatchVoice() {
+    if (const auto watcher = watcher_.lock()) watcher->postVoicePosition(0, 0);
+    watcher_.reset();
+    watchParameter_ = 0;
+    watchedVoice_ = -1;
+}
+
+void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
+    if (begin == nullptr || bytes == 0) return;
+    std::lock_guard lock(*lock_);
+    const auto* first = static_cast<const std::byte*>(begin);
+    const std::byte* end = first + bytes;
+    const auto overlaps = [&](const void* start, std::size_t size) {
+        const auto* s = static_cast<const std::byte*>(start);
+        return s != nullptr && size > 0 && s < end && first < s + size;
+    };
+    for (auto& voice : voices_) {
+        const std::size_t width = voice.sixteenBit() ? 2 : 1;
+        const std::size_t frames =
+            std::max<std::int64_t>({std::int64_t{voice.length}, std::int64_t{voice.bound}, 0});
+        const std::size_t span = frames * width;
+        bool uses = overlaps(voice.data, span) || overlaps(voice.dataRight, span);
+        if (voice.data != nullptr && voice.position >= 0 &&
+            overlaps(voice.data + std::size_t(voice.position) * width, width))
+            uses = true;
+        if (uses) {
+            voice.flags |= voiceflag::Stopped;
+            // Nothing may read the memory again, not even a later unarmed
+            // waveform switch that would restart the voice where it was.
+            voice.data = nullptr;
+            voice.dataRight = nullptr;
+            voice.length = 0;
+            voice.bound = 0;
+        }
+        if (overlaps(voice.pendingWaveform, voice.pendingWaveformLength)) {
+            voice.pendingWaveform = nullptr;
+            voice.pendingWaveformLength = 0;
+            voice.flags |= voiceflag::Stopped;
+        }
+    }
+}
+
+// ---- Pitch -----------------------------------------------------------------
+
+std::uint16_t Mixer::noteRate(int note, int finetune) {
+    return PitchTable::instance().rate(note, finetune);
+}
+
+std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) {
+    if (code >= 1 && code <= 72) return noteRate(code - 1, instrument.finetune());
+    switch (code) {
+    case 129:
+        return instrument.effectiveRate();
+    case 130:
+        return 11025;
+    case 131:
+        return 22050;
+    case 132:
+        return 44100;
+    default:
+        return 0;
+    }
+}
+
+int Mixer::nearestNote(std::uint32_t rate, int* finetune) {
+    int n = 0;
+    while (n <= 70) {
+        const std::uint32_t low = noteRate(n, 0);
+        const std::uint32_t high = noteRate(n + 1, 0);
+        if (rate < low + (high - low) / 2) break;
+        ++n;
+    }
+    if (finetune != nullptr) {
+        std::int64_t best = 100000;
+        for (int ft = -8; ft <= 7; ++ft) {
+            const std::int64_t difference = std::llabs(std::int64_t{noteRate(n, ft)} - rate);
+            if (difference < best) {
+                best = difference;
+                *finetune = ft;
+            }
+        }
+    }
+    return n + 1;
+}
+
+// ---- Levels and timing -----------------------------------------------------
+
+void Mixer::setMixLevel(std::uint32_t level, bool freePanning) {
+    if (!active_) return;
+    if (tablesBuilt_ && level == cachedLevel_ && voiceCount_ == cachedVoices_ &&
+        stereo_ == cachedStereo_ && freePanning == cachedFreePanning_)
+        return;
+    std::uint32_t n = voiceCount_;
+    if (stereo_ && !freePanning && n >= 2) n /= 2;
+    effectiveVoices_ = n;
+    mixLevel_ = level;
+    for (std::uint32_t v = 1; v <= 127; ++v)
+        tables_[v - 1].build(v, level, n);
+    shiftBase_ = shiftBaseFor(voiceCount_, stereo_, freePanning, level);
+    tablesBuilt_ = true;
+    cachedLevel_ = level;
+    cachedVoices_ = voiceCount_;
+    cachedStereo_ = stereo_;
+    cachedFreePanning_ = freePanning;
+    ++tableBuilds_;
+}
+
+void Mixer::setTickLength(const TickTiming& timing) {
+    const std::uint64_t tempo = std::max<std::uint32_t>(timing.tempo, 1);
+    const std::uint64_t rate = mixingRate_;
+    // 64-bit arithmetic: slow tempos overflow 32 bits at 44100 Hz.
+    if (timing.bpmMode) {
+        const std::uint64_t lines = std::max<std::uint32_t>(timing.linesPerBeat, 1);
+        const std::uint64_t x = (rate * 65536 / (tempo * lines)) * 10;
+        framesPerTick_ = static_cast<std::uint32_t>(x >> 16);
+        tickFraction_ = static_cast<std::uint32_t>(x & 0xFFFF);
+    } else {
+        framesPerTick_ = static_cast<std::uint32_t>((474326 / tempo) * rate / 715909);
+        tickFraction_ = 0;
+    }
+}
+
+} // namespace sx

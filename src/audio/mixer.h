@@ -1,0 +1,231 @@
+#pragma once
+// The software mixer: up to 64 voices resampled into the effect groups'
+// buffers, summed into signed 32-bit PCM (mono, or stereo interleaved left
+// then right; full scale -32768..32767 before the device clips).
+//
+// The player derives from Mixer and overrides onTick, which fill calls every
+// time one tick's worth of frames has been produced, and stopVoice and
+// onOutputGone. The device output (and the song recorder) pull sound with
+// fill.
+//
+// Threads: fill runs on the device's thread and holds the audio lock while
+// it mixes and calls onTick. Every voice operation is made either inside
+// onTick or, from the main thread, under the same lock (audioLock()).
+
+#include "audio_output.h"
+#include "effect_group_processor.h"
+#include "mix_routines.h"
+#include "mix_voice.h"
+#include "voice_watcher.h"
+#include "volume_table.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace sx {
+
+class EffectGroupSet;
+class Instrument;
+class SampleData;
+class Song;
+
+// What start takes from the options and the song.
+struct MixerSettings {
+    std::uint32_t mixingRate = 44100;   // "Playback: Frequency" (0/1/2 → 11025/22050/44100)
+    std::uint32_t voices = 4;           // the song's channels, 1..64
+    bool stereo = false;                // the song's stereo flag
+    std::uint32_t mixLevel = 100;       // the song's volume adjust, percent
+    bool freePanning = false;           // the song's free-panning flag
+    std::uint32_t bufferFrames = 32768; // "Playback: Buffer Size"
+    bool useDevice = false;             // false when rendering or testing
+    bool preciseVolume = true;          // "Playback: Full 16-bit Sample Volume"
+    bool smoothing = false;             // "Playback: Smoothing"
+};
+
+// The song timing that sets the tick length.
+struct TickTiming {
+    bool bpmMode = true;
+    std::uint32_t tempo = 125;      // at least 1
+    std::uint32_t linesPerBeat = 4; // at least 1 (BPM mode)
+    static TickTiming of(const Song& song);
+};
+
+// The part of SampleData a voice plays from.
+struct SampleView {
+    const std::byte* left = nullptr;
+    const std::byte* right = nullptr; // stereo only
+    std::uint32_t length = 0;         // frames
+    bool stereo = false;
+    bool sixteenBit = false;
+    static SampleView of(const SampleData& sample);
+};
+
+namespace playmode {
+inline constexpr std::uint32_t Backwards = 1;
+inline constexpr std::uint32_t Loop = 2;
+inline constexpr std::uint32_t PingPong = 4;
+} // namespace playmode
+
+class Mixer {
+public:
+    static constexpr int kMaxVoices = 64;
+    static constexpr std::uint32_t kMaxPiece = 32766;
+
+    // Uses the given audio lock (the application's), or a lock of its own.
+    explicit Mixer(std::recursive_mutex* audioLock = nullptr);
+    // Deletes the output. A derived class whose onTick the output's thread
+    // may be running must call stop() in its own destructor.
+    virtual ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // ---- Lifecycle --------------------------------------------------------
+    // Makes the mixer active: clears the voices in use, builds the volume
+    // tables and tick length, then starts the device output (useDevice) or
+    // only prepares the group buffers for bufferFrames frames. Throws what
+    // the device or the allocation throws; SX_Error_DSound(NoDriver) when the
+    // device is wanted and no output factory was installed.
+    void start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups);
+    // Deletes the device output (which stops sound) and becomes inactive.
+    void stop();
+    [[nodiscard]] bool active() const { return active_; }
+    void setOutputFactory(AudioOutputFactory factory) { outputFactory_ = std::move(factory); }
+    [[nodiscard]] AudioOutput* output() const { return output_.get(); }
+
+    // The group buffers for `frames` frames per fill (the device calls this
+    // from its start with its buffer size); release frees them.
+    void prepareEffectGroups(std::uint32_t frames);
+    void releaseEffectGroups();
+
+    [[nodiscard]] std::recursive_mutex& audioLock() { return *lock_; }
+
+    // ---- Output -----------------------------------------------------------
+    // Fills `output` with the next output.size() / channels frames: mixes
+    // the voices, calls onTick at each tick boundary and applies the
+    // groups' filters, echoes and separation. A null output calls
+    // onOutputGone. Allocates nothing; takes the audio lock.
+    void fill(std::span<std::int32_t> output);
+    // The offset of the tick being processed inside the current fill, in ms.
+    [[nodiscard]] std::uint32_t tickOffsetMs() const;
+
+    // ---- Voices (an index at or above the voice count is ignored) ---------
+    // mode: playmode bits. Loops shorter than 3 frames do not loop.
+    void startSample(int voice, const SampleView& sample, std::uint32_t offset,
+                     std::uint32_t loopStart, std::uint32_t loopLength, std::uint32_t mode);
+    // Plays frames start..start+length-1 forwards, looping them when asked.
+    void startRange(int voice, const SampleView& sample, std::uint32_t start, std::uint32_t length,
+                    bool loop);
+    // Volume 0..127, pan -16..+16.
+    void setVolumePan(int voice, int volume, int pan);
+    // A rate outside 1..65535 Hz stops the voice.
+    void setFrequency(int voice, std::int64_t rate);
+    virtual void stopVoice(int voice);
+    // Synthetic sounds: the waveform to loop from the next wrap on (at once
+    // when armed).
+    void setWaveform(int voice, const std::int8_t* waveform, std::uint32_t bytes);
+    void armWaveformStart(int voice);
+    void setPosition(int voice, std::int32_t frame);
+    void movePosition(int voice, std::int32_t delta);
+    void watchVoice(int voice, std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
+    void unwatchVoice();
+    // Stops every voice that reads from [begin, begin + bytes). Call under
+    // the audio lock before that memory is freed or replaced.
+    void stopVoicesUsing(const void* begin, std::size_t bytes);
+
+    // ---- Pitch ------------------------------------------------------------
+    // Note 0..71, finetune -8..+7.
+    [[nodiscard]] static std::uint16_t noteRate(int note, int finetune);
+    // 1..72 a note at the instrument's finetune; 129 the instrument's rate;
+    // 130/131/132 11025/22050/44100 Hz; anything else 0.
+    [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
+    // The 1-based note 1..72 nearest to the rate, and optionally the best
+    // finetune for it.
+    [[nodiscard]] static int nearestNote(std::uint32_t rate, int* finetune = nullptr);
+
+    // ---- Levels and timing ------------------------------------------------
+    void setMixLevel(std::uint32_t level, bool freePanning);
+    void setTickLength(const TickTiming& timing);
+
+    // ---- State ------------------------------------------------------------
+    [[nodiscard]] const MixVoice& voice(int index) const {
+        return voices_[static_cast<std::size_t>(index)];
+    }
+    [[nodiscard]] std::uint32_t voiceCount() const { return voiceCount_; }
+    [[nodiscard]] std::uint32_t effectiveVoiceCount() const { return effectiveVoices_; }
+    [[nodiscard]] std::uint32_t mixingRate() const { return mixingRate_; }
+    [[nodiscard]] bool stereo() const { return stereo_; }
+    [[nodiscard]] std::uint8_t shiftBase() const { return shiftBase_; }
+    [[nodiscard]] std::uint32_t framesPerTick() const { return framesPerTick_; }
+    [[nodiscard]] std::uint32_t tickFraction() const { return tickFraction_; }
+    [[nodiscard]] std::uint32_t framesUntilTick() const { return framesUntilTick_; }
+    [[nodiscard]] std::uint32_t tickOffset() const { return tickOffset_; }
+    [[nodiscard]] const VolumeTable& volumeTable(int volume) const {
+        return tables_[static_cast<std::size_t>(volume - 1)];
+    }
+    // How often the volume tables were built (they are rebuilt only when
+    // level, voice count, stereo or free panning change).
+    [[nodiscard]] std::uint32_t tableBuilds() const { return tableBuilds_; }
+    [[nodiscard]] int watchedVoice() const { return watchedVoice_; }
+    // The player sets this when the song has ended: later fills skip mixing
+    // and ticks, and only the groups' echoes go on.
+    void setFinished(bool finished) { finished_ = finished; }
+    [[nodiscard]] bool finished() const { return finished_; }
+    [[nodiscard]] EffectGroupSet* effectGroups() const { return groups_; }
+
+protected:
+    // The player's per-tick routine.
+    virtual void onTick() {}
+    // The output lost its buffer: the player stops playing.
+    virtual void onOutputGone() {}
+    // Stops the voice without the player's part (bad rates, fill).
+    void haltVoice(int voice);
+
+private:
+    [[nodiscard]] MixVoice* playable(int voice);
+    void selectRoutine(MixVoice& voice);
+    void mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore);
+    void mixPiece(std::uint32_t frames);
+    void mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out);
+    // The end of a pass; false when the voice stopped.
+    bool wrap(MixVoice& voice);
+    void postWatch();
+
+    std::array<MixVoice, kMaxVoices> voices_{};
+    std::uint32_t voiceCount_ = 0;
+    std::uint32_t effectiveVoices_ = 1;
+    std::uint32_t mixingRate_ = 44100;
+    std::uint8_t shiftBase_ = 0;
+    std::uint32_t framesUntilTick_ = 0;
+    std::uint32_t tickAccumulator_ = 0;
+    std::uint32_t framesPerTick_ = 0;
+    std::uint32_t tickFraction_ = 0;
+    std::unique_ptr<AudioOutput> output_;
+    AudioOutputFactory outputFactory_;
+    std::array<VolumeTable, 127> tables_{};
+    std::uint32_t tableBuilds_ = 0;
+    bool tablesBuilt_ = false;
+    std::uint32_t cachedLevel_ = 0;
+    std::uint32_t cachedVoices_ = 0;
+    bool cachedStereo_ = false;
+    bool cachedFreePanning_ = false;
+    std::uint32_t mixLevel_ = 100;
+    std::uint32_t tickOffset_ = 0;
+    std::weak_ptr<VoiceWatcher> watcher_;
+    std::uint32_t watchParameter_ = 0;
+    int watchedVoice_ = -1;
+    bool preciseVolume_ = true;
+    bool smoothing_ = false;
+    bool stereo_ = false;
+    bool active_ = false;
+    bool finished_ = false;
+    EffectGroupSet* groups_ = nullptr; // the song's, not ours
+    EffectGroupProcessor processor_;
+    std::array<std::int32_t*, kMaxVoices> cursors_{};
+    std::recursive_mutex ownLock_;
+    std::recursive_mutex* lock_;
+};
+
+} // namespace sx
