@@ -72,18 +72,21 @@ public:
     virtual void automaticGmOn() = 0;
     // Forgets the ports' running status.
     virtual void clearRunningStatus() = 0;
+    // The song's GM/XG flag changed; an instrument's MIDI channel or port
+    // changed (the ports in use are opened again).
+    virtual void gmModeChanged(const Song&, bool) {}
+    virtual void routingChanged() {}
     // Delivery of messages queued with the device output's event queue, when
     // they come due: a short message (port -1: one byte to all ports), or a
     // stored message already queued under a slot.
     virtual void sendNow(std::int32_t, std::uint32_t) {}
     virtual void sendStored(std::uint32_t) {}
-    // Command 10: the song's stored message `index` to the track's port, timed.
-    virtual void storedMessage(TrackState&, std::uint32_t) {}
-    // Song messages queued and not yet out (command 0F form F7 waits for 0).
-    [[nodiscard]] virtual std::uint32_t songMessagesInTransit() const { return 0; }
-    // The song's GM/XG flag changed; an instrument's MIDI channel or port changed.
-    virtual void gmModeChanged(const Song&, bool) {}
-    virtual void routingChanged() {}
+    // Command 10 on a mixer track: send the song's stored MIDI message
+    // `index` (below the song's message count) to the track's MIDI port.
+    virtual void sendSongMessage(int, const TrackState&, std::uint32_t) {}
+    // True while a system-exclusive message is still being sent (command
+    // 0FF7 waits for it).
+    [[nodiscard]] virtual bool sendingLongMessage() const { return false; }
 };
 
 // The MIDI side used until MIDI output is wired in: sends nothing.

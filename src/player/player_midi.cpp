@@ -274,7 +274,7 @@ void PlayerMidiOutput::sendStored(std::uint32_t slot) {
     output_.sendSlot(slot);
 }
 
-void PlayerMidiOutput::storedMessage(TrackState& state, std::uint32_t index) {
+void PlayerMidiOutput::sendSongMessage(int, const TrackState& state, std::uint32_t index) {
     Song* song = player_.song();
     EventScheduler* scheduler = player_.eventScheduler();
     if (song == nullptr || scheduler == nullptr) return;
@@ -287,8 +287,8 @@ void PlayerMidiOutput::storedMessage(TrackState& state, std::uint32_t index) {
     if (!scheduler->addStoredMessage(player_.tickOffsetMs(), slot)) output_.sendSlot(slot);
 }
 
-std::uint32_t PlayerMidiOutput::songMessagesInTransit() const {
-    return output_.songMessagesInTransit();
+bool PlayerMidiOutput::sendingLongMessage() const {
+    return output_.songMessagesInTransit() != 0;
 }
 
 void PlayerMidiOutput::gmModeChanged(const Song&, bool on) {

@@ -39,8 +39,8 @@ public:
     void clearRunningStatus() override;
     void sendNow(std::int32_t port, std::uint32_t message) override;
     void sendStored(std::uint32_t slot) override;
-    void storedMessage(TrackState& state, std::uint32_t index) override;
-    [[nodiscard]] std::uint32_t songMessagesInTransit() const override;
+    void sendSongMessage(int track, const TrackState& state, std::uint32_t index) override;
+    [[nodiscard]] bool sendingLongMessage() const override;
     void gmModeChanged(const Song& song, bool on) override;
     void routingChanged() override;
 

@@ -363,13 +363,14 @@ TEST(PlayerMidi, StoredMessageGoesOutAndLeavesNothingInTransit) {
     f.midiNote(0, 0, PlayerFixture::kNote);
     f.start();
     f.runTicks(1);
-    f.midi->storedMessage(f.player->trackState(0), 0);
-    f.midi->storedMessage(f.player->trackState(0), 0); // the same message twice: no wait
-    f.midi->storedMessage(f.player->trackState(0), 7); // no such message
-    EXPECT_EQ(f.midi->songMessagesInTransit(), 2u);
+    f.midi->sendSongMessage(0, f.player->trackState(0), 0);
+    f.midi->sendSongMessage(0, f.player->trackState(0), 0); // the same message twice: no wait
+    f.midi->sendSongMessage(0, f.player->trackState(0), 7); // no such message
+    EXPECT_TRUE(f.midi->sendingLongMessage());
+    EXPECT_EQ(f.output->songMessagesInTransit(), 2u);
     f.deliver();
     ASSERT_TRUE(f.output->waitUntilIdle());
-    EXPECT_EQ(f.midi->songMessagesInTransit(), 0u);
+    EXPECT_FALSE(f.midi->sendingLongMessage());
     EXPECT_EQ(count(f.sent(), Bytes{0xF0, 0x43, 0x10, 0x4C, 0xF7}), 2u);
 }
 
