@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace sx::test {
 namespace {
 
@@ -152,6 +155,14 @@ TEST(MidiOutput, HeldLongMessageKeepsTheSongMessageInTransitUntilDone) {
     f.system.finishLongMessages();
     ASSERT_TRUE(f.output->waitUntilIdle());
     EXPECT_EQ(f.output->songMessagesInTransit(), 0u);
+}
+
+TEST(MidiOutput, LayerCodesBecomeMultimediaErrors) {
+    EXPECT_EQ(midiOutError(platform::midi::result::Allocated).text(),
+              "Multimedia system error:\n" +
+                  platform::midi::errorText(platform::midi::result::Allocated));
+    EXPECT_EQ(midiOutError(12345).text(),
+              "Multimedia system error:\nAn unspecified multimedia error occurred.");
 }
 
 } // namespace

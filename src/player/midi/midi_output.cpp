@@ -25,6 +25,10 @@ MidiOutputSettings midiOutputSettingsFromOptions() {
     return settings;
 }
 
+SX_Error_MIDIOut midiOutError(std::uint32_t code) {
+    return SX_Error_MIDIOut(code, platform::midi::errorText(code));
+}
+
 MidiOutput::MidiOutput(platform::midi::MidiSystem& system, platform::audio::TimerService& timers)
     : system_(system), timers_(timers) {
     for (const auto& device : system_.devices()) {
@@ -75,11 +79,15 @@ bool MidiOutput::setMidiActive(bool on, const Module* module) {
 bool MidiOutput::setMapperMode(bool on, const Module* module) {
     if (on == mapperMode_) return true;
     if (!active_) {
+        std::lock_guard lock(portsMutex_);
         mapperMode_ = on;
         return true;
     }
     closePorts();
-    mapperMode_ = on;
+    {
+        std::lock_guard lock(portsMutex_);
+        mapperMode_ = on;
+    }
     if (module == nullptr) return true;
     bool failed = false;
     openPorts(*module, failed);
@@ -140,6 +148,9 @@ void MidiOutput::closeIndex(std::uint32_t index) {
     std::lock_guard lock(portsMutex_);
     PortPtr& port = ports_[index];
     if (!port) return;
+    // Nothing can be queued while the lock is held; what was queued before
+    // must be out before the port goes.
+    sender_.waitUntilIdle();
     port->reset();
     lastStatus_[index] = 0;
     if (port->close() != result::Ok) {

@@ -10,6 +10,8 @@
 
 #include "sysex_sender.h"
 
+#include "app/errors.h"
+
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
 
@@ -38,6 +40,10 @@ struct MidiOutputSettings {
 };
 using MidiOutputSettingsReader = std::function<MidiOutputSettings()>;
 MidiOutputSettings midiOutputSettingsFromOptions();
+
+// A MIDI layer result as the program's error: SX_Error_MIDIOut with the
+// system's sentence for the code.
+SX_Error_MIDIOut midiOutError(std::uint32_t code);
 
 class MidiOutput {
 public:
