@@ -95,10 +95,7 @@ int runPlay(Arguments args) {
     PlayerMidiOutput playerMidi(player, midiOutput);
     player.setMidi(&playerMidi);
     connectMidiOptions(options(), midiOutput);
-    bool hasMidi = false;
-    for (int slot = 0; slot < Module::kSlots; ++slot)
-        hasMidi = hasMidi || module->instrument(slot).isMidi();
-    if (hasMidi && !midiOutput.setMidiActive(true, module.get()))
+    if (!midiOutput.moduleLoaded(*module))
         std::cerr << "sonorix-cli play: " << MidiOutput::kOpenFailedText << "\n";
 
     struct sigaction action {};

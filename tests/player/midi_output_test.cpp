@@ -63,6 +63,22 @@ TEST(MidiOutput, OpensThePortsOfTheMidiInstrumentsAndReportsFailures) {
     EXPECT_TRUE(f.system.messages().empty());
 }
 
+TEST(MidiOutput, LoadingAModuleWithMidiInstrumentsSwitchesMidiOn) {
+    OutputFixture f;
+    Module plain;
+    EXPECT_TRUE(f.output->moduleLoaded(plain));
+    EXPECT_FALSE(f.output->midiActive());
+    f.midiInstrument(0, 1, 1);
+    EXPECT_TRUE(f.output->moduleLoaded(f.module));
+    EXPECT_TRUE(f.output->midiActive());
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{1}));
+    Module other;
+    other.instrument(5).setMidiChannel(3);
+    other.instrument(5).setMidiPort(2);
+    EXPECT_TRUE(f.output->moduleLoaded(other)); // the old module's port closes
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{2}));
+}
+
 TEST(MidiOutput, MapperModeSendsEverythingToTheFirstPort) {
     OutputFixture f;
     f.midiInstrument(0, 1, 2);
@@ -70,6 +86,9 @@ TEST(MidiOutput, MapperModeSendsEverythingToTheFirstPort) {
     EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{2}));
     f.output->setMapperMode(true, &f.module);
     EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{0}));
+    f.output->setMapperMode(false, &f.module);
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{2}));
+    f.output->setMapperMode(true, &f.module);
     f.output->shortMessage(2, 0x403C90);
     f.output->toAllPorts(0xF8);
     const auto messages = f.system.messages();

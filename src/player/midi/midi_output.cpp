@@ -76,6 +76,21 @@ bool MidiOutput::setMidiActive(bool on, const Module* module) {
     return !failed;
 }
 
+bool MidiOutput::moduleLoaded(const Module& module) {
+    bool hasMidi = false;
+    for (int slot = 0; slot < Module::kSlots && !hasMidi; ++slot)
+        hasMidi = module.instrument(slot).isMidi();
+    if (!hasMidi) return true;
+    if (!active_) return setMidiActive(true, &module);
+    if (mapperMode_) {
+        bool failed = false;
+        openPorts(module, failed);
+        if (failed) showStatus(kOpenFailedText);
+        return !failed;
+    }
+    return reopenPorts(module);
+}
+
 bool MidiOutput::setMapperMode(bool on, const Module* module) {
     if (on == mapperMode_) return true;
     if (!active_) {

@@ -87,6 +87,10 @@ public:
     bool setMapperMode(bool on, const Module* module);
     [[nodiscard]] bool mapperMode() const { return mapperMode_; }
 
+    // A module was loaded: when it has MIDI instruments, its ports are
+    // opened (MIDI Active is switched on when it was off). False when a port
+    // could not be opened (the status line has been told).
+    bool moduleLoaded(const Module& module);
     // Opens the module's ports; returns the mask of device indices opened.
     // `failed` tells whether any could not be opened (the caller reports).
     std::uint32_t openPorts(const Module& module, bool& failed);
