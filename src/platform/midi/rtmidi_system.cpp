@@ -207,3 +207,10 @@ std::uint32_t RtMidiSystem::open(std::size_t index, std::unique_ptr<MidiPort>& p
 }
 
 } // namespace sx::platform::midi
+
+// RtMidi's JACK output keeps its ring buffer when no server answers: a
+// leak inside the library, once per client built, that the leak checker of
+// sanitizer builds should not count against us.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:jack_ringbuffer_create\n";
+}
