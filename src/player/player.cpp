@@ -43,6 +43,20 @@ void Player::setSettingsReader(PlayerSettingsReader reader) {
     settings_ = std::move(reader);
 }
 
+void Player::setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter) {
+    std::lock_guard audio(audioLock());
+    sampleEditor_ = std::move(watcher);
+    sampleEditorParameter_ = parameter;
+}
+
+void Player::updateWatch(int track, bool editorsSound) {
+    if (sampleEditor_.expired()) return;
+    if (editorsSound)
+        watchVoice(track, sampleEditor_, sampleEditorParameter_);
+    else if (watchedVoice() == track)
+        unwatchVoice();
+}
+
 void Player::setMidi(PlayerMidi* midi) {
     midi_ = midi != nullptr ? midi : &silentMidi_;
 }
@@ -358,6 +372,9 @@ void Player::takePreview() {
     if (request.sample == nullptr || request.track >= kTracks) return;
     startRange(static_cast<int>(request.track), SampleView::of(*request.sample), request.start,
                request.length, request.loop);
+    updateWatch(static_cast<int>(request.track),
+                module_ != nullptr &&
+                    module_->sampleData(module_->currentInstrument()) == request.sample);
     TrackState& state = tracks_[request.track];
     state.soundKind = soundkind::Sampled;
     state.frequency = static_cast<std::int32_t>(request.rate);
@@ -537,6 +554,7 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
         startSample(track, SampleView::of(*data), offset, record.loopStart(), record.loopLength(),
                     mode);
     }
+    updateWatch(track, module_->currentInstrument() == static_cast<int>(instrument));
     if (synth != nullptr) synthStart(*this, track, state, *synth, n);
 }
 

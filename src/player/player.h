@@ -63,6 +63,9 @@ public:
     void setSettingsReader(PlayerSettingsReader reader);
     void setListener(PlayerListener* listener) { listener_.store(listener); }
     void setMidi(PlayerMidi* midi);
+    // The sample editor's window while it is open (an expired pointer when
+    // closed): notes of the current instrument and previews are watched.
+    void setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
     // The open module, used when a live note turns sound on.
     void setCurrentModule(Module* module) { currentModule_ = module; }
     [[nodiscard]] Module* currentModule() const { return currentModule_; }
@@ -174,6 +177,8 @@ private:
     void holdAndDecay(int track, TrackState& state);
     void runEveryTickCommands(const Block& block);
     void notify(PlayState state);
+    // Watches the track's voice when it plays the sample editor's sound.
+    void updateWatch(int track, bool editorsSound);
     void markEnd();
     void sendPositionMarker();
     [[nodiscard]] PlayState currentPlayState() const;
@@ -223,6 +228,8 @@ private:
     SilentPlayerMidi silentMidi_;
     PlayerMidi* midi_ = &silentMidi_;
     Module* currentModule_ = nullptr;
+    std::weak_ptr<VoiceWatcher> sampleEditor_;
+    std::uint32_t sampleEditorParameter_ = 0;
     EngineHooks* previousHooks_ = nullptr;
 };
 

@@ -379,3 +379,29 @@ TEST(PlayerNotes, TransposeWrapsIntoThePitchTableAndDisabledInstrumentsStop) {
 
 } // namespace
 } // namespace sx::test
+
+namespace sx::test {
+namespace {
+
+struct EditorWindow : VoiceWatcher {
+    void postVoicePosition(std::uint32_t, std::int32_t) override {}
+};
+
+TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
+    PlayerFixture f;
+    f.module.setSampleData(1, f.module.sampleData(0)->clone());
+    f.module.instrument(1).copyFrom(f.module.instrument(0));
+    auto editor = std::make_shared<EditorWindow>();
+    f.player->setSampleEditorWatch(editor, 7);
+    f.module.selectInstrument(1);
+    f.note(0, 2, PlayerFixture::kNote, 2);
+    f.note(1, 2, PlayerFixture::kNote, 1);
+    f.render();
+    f.runTicks(1);
+    EXPECT_EQ(f.player->watchedVoice(), 2);
+    f.runTicks(6); // line 1: another instrument on the watched track
+    EXPECT_EQ(f.player->watchedVoice(), -1);
+}
+
+} // namespace
+} // namespace sx::test
