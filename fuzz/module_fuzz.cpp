@@ -11,19 +11,8 @@
 #include <cstdint>
 #include <span>
 
-namespace {
-
-class SilentSink final : public sx::MessageSink {
-public:
-    sx::MessageResult show(const sx::Message&) override { return sx::MessageResult::Ok; }
-    void post(const sx::Message&) override {}
-    void status(std::string_view) override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static SilentSink sink;
+    static sx::SilentSink sink;
     static sx::ScopedMessageSink scope(sink);
     try {
         const sx::LoadedModule loaded = sx::loadModuleFromMemory("fuzz.srx", std::span(data, size));

@@ -10,17 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-class SilentSink final : public sx::MessageSink {
-public:
-    sx::MessageResult show(const sx::Message&) override { return sx::MessageResult::Ok; }
-    void post(const sx::Message&) override {}
-    void status(std::string_view) override {}
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static SilentSink sink;
+    static sx::SilentSink sink;
     static sx::ScopedMessageSink scope(sink);
     sx::Module module;
     try {

@@ -9,26 +9,16 @@ namespace sx {
 
 namespace {
 
-// Prints every message on stderr; questions are answered "Yes".
-class StderrSink final : public MessageSink {
-public:
-    MessageResult show(const Message& message) override {
-        print(message);
-        return message.buttons == MessageButtons::YesNo ||
-                       message.buttons == MessageButtons::YesNoCancel
-                   ? MessageResult::Yes
-                   : MessageResult::Ok;
-    }
-    void post(const Message& message) override { print(message); }
-    void status(std::string_view text) override {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    }
+void printMessage(const Message& message) {
+    std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.text.c_str());
+}
 
-private:
-    static void print(const Message& message) {
-        std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.text.c_str());
-    }
-};
+MessageResult defaultAnswer(const Message& message) {
+    return message.buttons == MessageButtons::YesNo ||
+                   message.buttons == MessageButtons::YesNoCancel
+               ? MessageResult::Yes
+               : MessageResult::Ok;
+}
 
 StderrSink& defaultSink() {
     static StderrSink sink;
@@ -44,6 +34,19 @@ MessageSink& messageSink() {
     return sink != nullptr ? *sink : defaultSink();
 }
 
+MessageResult StderrSink::show(const Message& message) {
+    printMessage(message);
+    return defaultAnswer(message);
+}
+
+void StderrSink::post(const Message& message) {
+    printMessage(message);
+}
+
+void StderrSink::status(std::string_view text) {
+    if (printStatus_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 MessageSink* setMessageSink(MessageSink* sink) {
     return currentSink.exchange(sink, std::memory_order_acq_rel);
 }
@@ -51,10 +54,7 @@ MessageSink* setMessageSink(MessageSink* sink) {
 MessageResult showMessage(const Message& message) {
     if (platform::isMainThread()) return messageSink().show(message);
     messageSink().post(message);
-    return message.buttons == MessageButtons::YesNo ||
-                   message.buttons == MessageButtons::YesNoCancel
-               ? MessageResult::Yes
-               : MessageResult::Ok;
+    return defaultAnswer(message);
 }
 
 bool askYesNo(std::string_view question) {

@@ -36,6 +36,28 @@ public:
     virtual void status(std::string_view text) = 0;
 };
 
+// Prints every message on stderr and answers questions "Yes"/"Ok"; status
+// notices are printed too unless switched off (the command line keeps them
+// quiet). The default sink.
+class StderrSink final : public MessageSink {
+public:
+    explicit StderrSink(bool printStatus = true) : printStatus_(printStatus) {}
+    MessageResult show(const Message& message) override;
+    void post(const Message& message) override;
+    void status(std::string_view text) override;
+
+private:
+    bool printStatus_;
+};
+
+// Shows nothing and answers "Ok" (fuzzing, batch work).
+class SilentSink final : public MessageSink {
+public:
+    MessageResult show(const Message&) override { return MessageResult::Ok; }
+    void post(const Message&) override {}
+    void status(std::string_view) override {}
+};
+
 // The sink in force; never null (a sink that writes to stderr and answers
 // "Yes"/"Ok" is installed until someone installs another).
 MessageSink& messageSink();

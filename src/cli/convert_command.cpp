@@ -1,4 +1,3 @@
-#include "cli_sink.h"
 #include "commands.h"
 #include "load_options.h"
 
@@ -45,7 +44,7 @@ int runConvert(Arguments args) {
         }
     }
     if (files.size() != 2) return usage();
-    QuietStatusSink sink;
+    StderrSink sink(false); // no status lines on the command line
     ScopedMessageSink scope(sink);
     const LoadedModule loaded = loadModuleFile(files[0], cliLoadOptions());
     for (const std::string& warning : loaded.warnings.items())

@@ -1,4 +1,3 @@
-#include "cli_sink.h"
 #include "commands.h"
 #include "load_options.h"
 #include "module_dump.h"
@@ -17,7 +16,7 @@ int runDump(Arguments args) {
         return 0;
     }
     if (args.size() == 1 && !args[0].starts_with("--")) {
-        QuietStatusSink sink;
+        StderrSink sink(false); // no status lines on the command line
         ScopedMessageSink scope(sink);
         const LoadedModule loaded = loadModuleFile(args[0], cliLoadOptions());
         for (const std::string& warning : loaded.warnings.items())

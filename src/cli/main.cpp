@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "app/errors.h"
+#include "files/import/tracker_importers.h"
 #include "platform/main_thread.h"
 
 #include <cstdio>
@@ -49,6 +50,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     sx::platform::markMainThread();
+    sx::registerTrackerImporters();
     if (argc < 2) return usage();
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     for (const Command& command : kCommands) {

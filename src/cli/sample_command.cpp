@@ -4,6 +4,8 @@
 #include "model/module.h"
 #include "samples/sample_file.h"
 
+#include "app/message_sink.h"
+
 #include <iostream>
 #include <string>
 
@@ -42,6 +44,8 @@ bool formatByName(std::string_view name, SampleSaveFormat& format) {
 } // namespace
 
 int runSample(Arguments args) {
+    StderrSink sink(false); // no status lines on the command line
+    ScopedMessageSink quiet(sink);
     if (args.size() == 2 && args[0] == "info") {
         Module module;
         loadSampleFile(module, 0, std::string(args[1]), false);

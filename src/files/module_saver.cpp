@@ -3,7 +3,6 @@
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "model/module.h"
-#include "model/module_visitor.h"
 #include "model/synth_sound.h"
 #include "module_file.h"
 #include "module_format.h"
@@ -18,17 +17,6 @@ namespace sx {
 using namespace srx;
 
 namespace {
-
-class NoteSlotMarker final : public ModuleVisitor {
-public:
-    std::array<bool, Module::kSlots> used{};
-
-protected:
-    void onNote(NoteCell& cell) override {
-        if (cell.instrument >= 1 && cell.instrument <= Module::kSlots)
-            used[cell.instrument - 1] = true;
-    }
-};
 
 class ModuleWriter {
 public:
@@ -460,16 +448,12 @@ private:
 } // namespace
 
 std::array<bool, 63> slotsToSave(const Module& module, bool allSongs) {
-    NoteSlotMarker marker;
-    if (allSongs) {
-        marker.walkModule(const_cast<Module&>(module)); // the marker only reads
-        for (int slot = 0; slot < Module::kSlots; ++slot)
-            if (!module.instrument(slot).name().empty() || module.slotInUse(slot))
-                marker.used[static_cast<std::size_t>(slot)] = true;
-    } else {
-        marker.walkSong(module.currentSong());
-    }
-    return marker.used;
+    if (!allSongs) return module.slotsNamedByNotes(&module.currentSong());
+    auto used = module.slotsNamedByNotes();
+    for (int slot = 0; slot < Module::kSlots; ++slot)
+        if (!module.instrument(slot).name().empty() || module.slotInUse(slot))
+            used[static_cast<std::size_t>(slot)] = true;
+    return used;
 }
 
 void writeModule(ModuleFile& file, const Module& module, const SaveOptions& options) {

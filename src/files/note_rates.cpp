@@ -20,7 +20,9 @@ Table buildTable() {
     for (int row = 0; row < kFinetunes; ++row) {
         double rate = (row - 8) * 7.778532836 + 1046.502261;
         for (int n = 0; n < kNotes; ++n) {
-            table[row][n] = static_cast<std::uint16_t>(rate);
+            // The top notes of the highest finetunes pass 65535 Hz; they
+            // stay at the highest rate a u16 holds instead of overflowing.
+            table[row][n] = static_cast<std::uint16_t>(std::min(rate, 65535.0));
             rate *= 1.059463094;
         }
     }

@@ -213,9 +213,14 @@ void Module::setLoop(int slot, std::uint32_t start, std::uint32_t length, bool t
     notifyChange(ModelChange::Instrument, slot);
 }
 
-std::array<bool, Module::kSlots> Module::slotsNamedByNotes() const {
+std::array<bool, Module::kSlots> Module::slotsNamedByNotes(const Song* onlySong) const {
+    // The marker only reads the cells it walks.
     UsedInstrumentMarker marker;
-    marker.walkModule(const_cast<Module&>(*this));
+    if (onlySong != nullptr) {
+        marker.walkSong(const_cast<Song&>(*onlySong));
+    } else {
+        marker.walkModule(const_cast<Module&>(*this));
+    }
     return marker.used;
 }
 

@@ -65,6 +65,9 @@ public:
     void setLoopLength(int slot, std::uint32_t length);
     void setLoop(int slot, std::uint32_t start, std::uint32_t length, bool turnOn);
 
+    // Which slots the notes of every song (or of one song) name.
+    [[nodiscard]] std::array<bool, kSlots> slotsNamedByNotes(const Song* onlySong = nullptr) const;
+
     // Clears every slot in use that no note names. With `ask`, the first such
     // slot asks "Discard unused instruments?"; No changes nothing. Returns
     // the number of slots cleared.
@@ -80,7 +83,6 @@ public:
 
 private:
     [[nodiscard]] static bool validSlot(int slot) { return slot >= 0 && slot < kSlots; }
-    [[nodiscard]] std::array<bool, kSlots> slotsNamedByNotes() const;
 
     OwnedList<Song> songs_;
     std::size_t currentSong_ = 0;

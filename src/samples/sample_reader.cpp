@@ -124,8 +124,30 @@ Chunk nextChunk(ModuleFile& file, bool littleEndian) {
     return chunk;
 }
 
-void skipTo(ModuleFile& file, std::uint64_t position) {
-    file.seek(position);
+// Walks the chunks up to the data chunk `dataId` and returns it, handing
+// every other chunk to `onChunk` (positioned at its data; the walk then goes
+// on after it, pad byte included). `headerSeen` tells whether the format's
+// header chunk came: a data chunk before it, or a file that ends before
+// either, fails with `missing`; a file that ends after the header but
+// before the data ends unexpectedly (SX_EOF).
+template <typename HeaderSeen, typename OnChunk>
+Chunk walkToData(ModuleFile& file, bool littleEndian, std::uint32_t dataId, std::string_view missing,
+                 HeaderSeen headerSeen, OnChunk onChunk) {
+    for (;;) {
+        Chunk chunk;
+        try {
+            chunk = nextChunk(file, littleEndian);
+        } catch (const SX_EOF&) {
+            if (headerSeen()) throw;
+            fail(missing);
+        }
+        if (chunk.id == dataId) {
+            if (!headerSeen()) fail(missing);
+            return chunk;
+        }
+        onChunk(chunk);
+        file.seek(chunk.next());
+    }
 }
 
 // ---- IFF 8SVX ----
@@ -134,28 +156,18 @@ Loaded read8svx(ModuleFile& file) {
     showStatus("Loading IFF 8SVX sample...");
     std::optional<FieldRecord> header;
     bool stereo = false;
-    Chunk body;
-    for (;;) {
-        Chunk chunk;
-        try {
-            chunk = nextChunk(file, false);
-        } catch (const SX_EOF&) {
-            if (header) throw; // the data chunk is missing: the file ends early
-            fail("Malformed IFF 8SVX file (VHDR not found).");
-        }
-        if (chunk.id == fourcc("VHDR")) {
-            if (chunk.size < 20) fail("Malformed IFF 8SVX file (VHDR too short).");
-            header = file.readRecord(FieldDescriptor("UUUWBBL"));
-            if (header->u8(5) > 1) fail("Unknown 8SVX compression mode.");
-        } else if (chunk.id == fourcc("CHAN")) {
-            if (chunk.size >= 4) stereo = file.readU32() == 6;
-        } else if (chunk.id == fourcc("BODY")) {
-            if (!header) fail("Malformed IFF 8SVX file (VHDR not found).");
-            body = chunk;
-            break;
-        }
-        skipTo(file, chunk.next());
-    }
+    const Chunk body = walkToData(
+        file, false, fourcc("BODY"), "Malformed IFF 8SVX file (VHDR not found).",
+        [&] { return header.has_value(); },
+        [&](const Chunk& chunk) {
+            if (chunk.id == fourcc("VHDR")) {
+                if (chunk.size < 20) fail("Malformed IFF 8SVX file (VHDR too short).");
+                header = file.readRecord(FieldDescriptor("UUUWBBL"));
+                if (header->u8(5) > 1) fail("Unknown 8SVX compression mode.");
+            } else if (chunk.id == fourcc("CHAN") && chunk.size >= 4) {
+                stereo = file.readU32() == 6;
+            }
+        });
     const std::uint32_t oneShot = header->u32(0);
     const std::uint32_t repeat = header->u32(1);
     const std::uint8_t octaves = header->u8(4);
@@ -221,29 +233,18 @@ Loaded readAiff(ModuleFile& file) {
     std::uint32_t frames = 0;
     std::uint16_t bits = 0;
     std::uint8_t rate[10] = {};
-    Chunk sound;
-    for (;;) {
-        Chunk chunk;
-        try {
-            chunk = nextChunk(file, false);
-        } catch (const SX_EOF&) {
-            if (haveComm) throw; // the data chunk is missing: the file ends early
-            fail("Malformed IFF AIFF file (COMM not found).");
-        }
-        if (chunk.id == fourcc("COMM")) {
+    const Chunk sound = walkToData(
+        file, false, fourcc("SSND"), "Malformed IFF AIFF file (COMM not found).",
+        [&] { return haveComm; },
+        [&](const Chunk& chunk) {
+            if (chunk.id != fourcc("COMM")) return;
             if (chunk.size < 18) fail("Malformed IFF AIFF file (COMM too short).");
             channels = file.readU16();
             frames = file.readU32();
             bits = file.readU16();
             file.readExact(rate);
             haveComm = true;
-        } else if (chunk.id == fourcc("SSND")) {
-            if (!haveComm) fail("Malformed IFF AIFF file (COMM not found).");
-            sound = chunk;
-            break;
-        }
-        skipTo(file, chunk.next());
-    }
+        });
     if (channels > 2) fail(kTwoChannels);
     if (bits > 16) fail(kSixteenBits);
     if (channels == 0) fail("Malformed IFF AIFF file (COMM not found).");
@@ -270,28 +271,17 @@ Loaded readAiff(ModuleFile& file) {
 Loaded readMaud(ModuleFile& file) {
     showStatus("Loading IFF MAUD sample...");
     std::optional<FieldRecord> header;
-    Chunk sound;
-    for (;;) {
-        Chunk chunk;
-        try {
-            chunk = nextChunk(file, false);
-        } catch (const SX_EOF&) {
-            if (header) throw; // the data chunk is missing: the file ends early
-            fail("Malformed IFF MAUD file (MHDR not found).");
-        }
-        if (chunk.id == fourcc("MHDR")) {
+    const Chunk sound = walkToData(
+        file, false, fourcc("MDAT"), "Malformed IFF MAUD file (MHDR not found).",
+        [&] { return header.has_value(); },
+        [&](const Chunk& chunk) {
+            if (chunk.id != fourcc("MHDR")) return;
             if (chunk.size < 32) fail("Malformed IFF MAUD file (MHDR too short).");
             header = file.readRecord(FieldDescriptor("UWWUWWWWUUU"));
             if (header->u16(7) != 0) fail("Unsupported IFF MAUD compression mode.");
             if (!(header->u16(6) < 3 && header->u16(5) < 2)) fail(kTwoChannels);
             if (header->u16(2) != 8 && header->u16(2) != 16) fail(kSixteenBits);
-        } else if (chunk.id == fourcc("MDAT")) {
-            if (!header) fail("Malformed IFF MAUD file (MHDR not found).");
-            sound = chunk;
-            break;
-        }
-        skipTo(file, chunk.next());
-    }
+        });
     const std::uint16_t channels = std::max<std::uint16_t>(header->u16(6), 1);
     const bool sixteen = header->u16(2) > 8;
     const std::uint32_t frameBytes = channels * (sixteen ? 2u : 1u);
@@ -318,15 +308,11 @@ Loaded readWave(ModuleFile& file) {
     std::uint16_t bits = 0;
     std::uint16_t blockAlign = 0;
     std::uint32_t rate = 0;
-    Chunk sound;
-    for (;;) {
-        Chunk chunk;
-        try {
-            chunk = nextChunk(file, true);
-        } catch (const SX_EOF&) {
-            fail("Malformed RIFF WAVE file.");
-        }
-        if (chunk.id == fourcc("fmt ")) {
+    const Chunk sound = walkToData(
+        file, true, fourcc("data"), "Malformed RIFF WAVE file.", [&] { return haveFormat; },
+        [&](const Chunk& chunk) {
+            if (chunk.id == fourcc("wavl")) fail("'wavl' chunk not supported in RIFF WAVE files.");
+            if (chunk.id != fourcc("fmt ")) return;
             if (chunk.size < 16) fail("Malformed RIFF WAVE file.");
             std::uint16_t tag = file.readU16LE();
             channels = file.readU16LE();
@@ -346,15 +332,7 @@ Loaded readWave(ModuleFile& file) {
             if (bits > 16) fail(kSixteenBits);
             if (channels == 0 || bits == 0 || blockAlign == 0) fail("Malformed RIFF WAVE file.");
             haveFormat = true;
-        } else if (chunk.id == fourcc("wavl")) {
-            fail("'wavl' chunk not supported in RIFF WAVE files.");
-        } else if (chunk.id == fourcc("data")) {
-            if (!haveFormat) fail("Malformed RIFF WAVE file.");
-            sound = chunk;
-            break;
-        }
-        skipTo(file, chunk.next());
-    }
+        });
     const bool sixteen = bits > 8;
     // The values of a frame are read as channels × width bytes, whatever the
     // block align claims.

@@ -1,0 +1,99 @@
+#include "import_support.h"
+
+#include "app/errors.h"
+#include "files/module_file.h"
+#include "model/module.h"
+
+#include <algorithm>
+
+namespace sx {
+
+void throwTrackerCorrupted() {
+    throw SX_Error_File(kTrackerCorrupted);
+}
+
+std::vector<std::uint8_t> readRegion(ModuleFile& file, std::uint64_t n) {
+    if (n > file.remaining()) throw SX_EOF{};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    if (n > 0) file.readExact(bytes);
+    return bytes;
+}
+
+std::vector<std::uint8_t> readUpTo(ModuleFile& file, std::uint64_t n) {
+    return readRegion(file, std::min(n, file.remaining()));
+}
+
+std::uint8_t byteAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    if (offset >= bytes.size()) throw SX_EOF{};
+    return bytes[offset];
+}
+
+std::uint16_t le16At(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 2) throw SX_EOF{};
+    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+std::uint32_t le32At(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 4) throw SX_EOF{};
+    return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+           std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+}
+
+std::span<const std::uint8_t> bytesAt(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                      std::size_t count) {
+    if (offset > bytes.size() || bytes.size() - offset < count) throw SX_EOF{};
+    return bytes.subspan(offset, count);
+}
+
+std::unique_ptr<Module> newImportModule() {
+    auto module = std::make_unique<Module>(false);
+    module->appendSong(std::make_unique<Song>(Song::Empty{}));
+    module->setCurrentSong(0);
+    return module;
+}
+
+void nameSong(Song& song, std::string_view title) {
+    if (!title.empty()) song.setName(title);
+}
+
+void resetEmptySlots(Module& module) {
+    for (int slot = 0; slot < Module::kSlots; ++slot) {
+        Instrument& instrument = module.instrument(slot);
+        if (!module.slotInUse(slot) && instrument.name().empty()) instrument.reset();
+    }
+}
+
+std::uint8_t trackerVolumeLevel(unsigned volume) {
+    if (volume == 0) return 0;
+    return static_cast<std::uint8_t>(std::min(volume * 2 - 1, 255u));
+}
+
+std::uint8_t signedNibble(unsigned value) {
+    value &= 15;
+    return static_cast<std::uint8_t>(value < 8 ? value : value | 0xF0);
+}
+
+void SampleBudget::take(std::uint64_t frames, unsigned channels, unsigned bytesPerValue) {
+    const std::uint64_t bytes = frames * channels * bytesPerValue;
+    if (bytes > limit_ - used_) throwTrackerCorrupted();
+    used_ += bytes;
+}
+
+std::unique_ptr<Block> CellBudget::newBlock(int lines, int tracks, int pages) {
+    lines = std::clamp(lines, 1, Block::kMaxLines);
+    tracks = std::clamp(tracks, 1, Block::kMaxTracks);
+    const auto cells = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(tracks);
+    if (used_ + cells > kLimit) throwTrackerCorrupted();
+    used_ += cells;
+    return std::make_unique<Block>(lines, tracks, pages);
+}
+
+void CellBudget::resize(Block& block, int tracks) {
+    const auto before =
+        static_cast<std::uint64_t>(block.lines()) * static_cast<std::uint64_t>(block.tracks());
+    block.resize(0, tracks);
+    used_ -= std::min(used_, before);
+    used_ += static_cast<std::uint64_t>(block.lines()) * static_cast<std::uint64_t>(block.tracks());
+}
+
+} // namespace sx

@@ -1,0 +1,90 @@
+#pragma once
+// Pieces every tracker importer shares: checked reads of whole regions,
+// little-endian fields inside them, the song an import builds, and a limit
+// on how many cells a file may make us allocate.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace sx {
+
+class Block;
+class Module;
+class ModuleFile;
+class Song;
+
+inline constexpr std::string_view kTrackerCorrupted =
+    "Error loading tracker module!\nFile seems to be corrupted.";
+
+// Throws the file error "Error loading tracker module!\nFile seems to be corrupted.".
+[[noreturn]] void throwTrackerCorrupted();
+
+// Reads n bytes at the position; throws SX_EOF before allocating anything
+// when the file holds fewer.
+std::vector<std::uint8_t> readRegion(ModuleFile& file, std::uint64_t n);
+// Reads up to n bytes: fewer when the file ends first.
+std::vector<std::uint8_t> readUpTo(ModuleFile& file, std::uint64_t n);
+
+// Little-endian fields of a region read from the file; a field outside the
+// region throws SX_EOF (the file did not hold it).
+[[nodiscard]] std::uint8_t byteAt(std::span<const std::uint8_t> bytes, std::size_t offset);
+[[nodiscard]] std::uint16_t le16At(std::span<const std::uint8_t> bytes, std::size_t offset);
+[[nodiscard]] std::uint32_t le32At(std::span<const std::uint8_t> bytes, std::size_t offset);
+[[nodiscard]] std::span<const std::uint8_t> bytesAt(std::span<const std::uint8_t> bytes,
+                                                    std::size_t offset, std::size_t count);
+
+// A new module holding one new empty song, which is current.
+std::unique_ptr<Module> newImportModule();
+
+// Names the song with the module's title; an empty title keeps the new
+// song's "<unnamed>", which is also what an empty name saves and reloads as.
+void nameSong(Song& song, std::string_view title);
+
+// Resets the record of every slot that ended up with neither sound data
+// nor a name: the settings of an empty tracker sample mean nothing.
+void resetEmptySlots(Module& module);
+
+// Volume 0..64 from a tracker as the model's 0..127 command level:
+// 0 stays 0, otherwise v × 2 − 1 (at most 255).
+[[nodiscard]] std::uint8_t trackerVolumeLevel(unsigned volume);
+// The low four bits as a signed value, stored as a byte (8..15 give 0xF8..0xFF).
+[[nodiscard]] std::uint8_t signedNibble(unsigned value);
+
+// Counts the sample memory an import creates. Tracker files can point
+// several samples at the same bytes, and IT's compression can pack a frame
+// into a bit; no real file makes more sample data than 16 times its own
+// size, so a file that would is lying and ends as corrupted.
+class SampleBudget {
+public:
+    explicit SampleBudget(std::uint64_t fileSize) : limit_(fileSize * 16 + 65536) {}
+    // Counts a sample of frames × channels × bytes per value.
+    void take(std::uint64_t frames, unsigned channels, unsigned bytesPerValue);
+
+private:
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
+// Counts the cells of the blocks an import creates. No real module comes
+// near the limit (the largest: 256 XM patterns of 256 rows × 32 channels,
+// or 200 IT patterns of 200 rows × 64 channels, about 2.6 million cells);
+// a file that would pass it is lying about its sizes and ends with the
+// corrupted-file message instead of a huge allocation.
+class CellBudget {
+public:
+    static constexpr std::uint64_t kLimit = 4u * 1024 * 1024;
+
+    // Creates a block of lines × tracks (limited to the block's ranges)
+    // with the given pages, counting it against the budget.
+    std::unique_ptr<Block> newBlock(int lines, int tracks, int pages);
+    // Resizes a block made here and counts its new size instead.
+    void resize(Block& block, int tracks);
+
+private:
+    std::uint64_t used_ = 0;
+};
+
+} // namespace sx

@@ -1,0 +1,232 @@
+#include "it_patterns.h"
+
+#include "import_support.h"
+#include "model/block.h"
+#include "tracker_effects.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+
+constexpr int kChannels = 64;
+constexpr std::uint8_t kNoteCut = 254;
+constexpr std::uint8_t kNoteFadeOld = 252;
+constexpr std::uint8_t kNoteOff = 255;
+
+struct ChannelMemory {
+    std::uint8_t mask = 0;
+    std::uint8_t note = 0;
+    std::uint8_t instrument = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t effect = 0;
+    std::uint8_t parameter = 0;
+    std::uint8_t volumeSlide = 0; // the last amount of the volume column's slides
+    std::uint8_t slide = 0;       // the last nonzero D parameter
+};
+
+CommandCell volumeSlide(std::uint8_t p) {
+    const std::uint8_t x = p >> 4, y = p & 15;
+    if (x == 0 || y == 0) return makeCommand(0x0D, p);
+    if (y == 0xF) return makeCommand(0x1A, x);
+    if (x == 0xF && y <= 14) return makeCommand(0x1B, y);
+    return makeCommand(0x0D, p);
+}
+
+} // namespace
+
+ItNoteMaps::ItNoteMaps() {
+    for (int instrument = 0; instrument < kItInstruments; ++instrument)
+        for (int note = 0; note < kItMapNotes; ++note)
+            maps_[instrument][note] = {static_cast<std::uint8_t>(note),
+                                       static_cast<std::uint8_t>(instrument + 1)};
+}
+
+const ItMapEntry& ItNoteMaps::entry(int instrument, int note) const {
+    return maps_[static_cast<std::size_t>(std::clamp(instrument, 1, kItInstruments) - 1)]
+                [static_cast<std::size_t>(std::clamp(note, 0, kItMapNotes - 1))];
+}
+
+ItMapEntry& ItNoteMaps::entry(int instrument, int note) {
+    return maps_[static_cast<std::size_t>(std::clamp(instrument, 1, kItInstruments) - 1)]
+                [static_cast<std::size_t>(std::clamp(note, 0, kItMapNotes - 1))];
+}
+
+std::uint8_t convertItNote(int mapped) {
+    if (mapped >= 12 && mapped < 84) return static_cast<std::uint8_t>(mapped - 11);
+    if (mapped >= 84 && mapped < kItMapNotes) {
+        while (mapped >= 72)
+            mapped -= 12;
+        return static_cast<std::uint8_t>(mapped + 1);
+    }
+    return 0;
+}
+
+std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory) {
+    if (volume <= 64) return makeCommand(0x0C, trackerVolumeLevel(volume));
+    if (volume >= 128 && volume <= 192)
+        return makeCommand(0x2E, static_cast<std::uint8_t>(volume / 2 - 16));
+    if (volume > 104) return std::nullopt;
+    const int base = volume < 75 ? 65 : volume < 85 ? 75 : volume < 95 ? 85 : 95;
+    std::uint8_t amount = static_cast<std::uint8_t>(volume - base);
+    if (amount == 0) {
+        amount = memory;
+    } else {
+        memory = amount;
+    }
+    switch (base) {
+    case 65:
+        return makeCommand(0x1B, amount);
+    case 75:
+        return makeCommand(0x1A, amount);
+    case 85:
+        return makeCommand(0x0D, amount);
+    default:
+        return makeCommand(0x0D, static_cast<std::uint8_t>(amount * 16));
+    }
+}
+
+std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, bool oldEffects) {
+    const std::uint8_t x = p >> 4;
+    switch (effect + '@') {
+    case 'A':
+        return makeCommand(0x09, p);
+    case 'B':
+        return makeCommand(0x0B, p);
+    case 'C':
+        return makeCommand(0x1D, p);
+    case 'D':
+        return volumeSlide(p);
+    case 'E':
+        return makeCommand(0x02, p);
+    case 'F':
+        return makeCommand(0x01, p);
+    case 'G':
+        return makeCommand(0x03, p);
+    case 'H':
+        return makeCommand(oldEffects ? 0x04 : 0x14, p);
+    case 'J':
+        return makeCommand(0x00, 0, p);
+    case 'K':
+        return makeCommand(0x06, p);
+    case 'L':
+        return makeCommand(0x05, p);
+    case 'O':
+        return makeCommand(0x19, 0, p);
+    case 'R':
+        return makeCommand(0x07, p);
+    case 'S':
+        switch (x) {
+        case 0xB:
+            return makeCommand(0x16, p & 15);
+        case 0xC: // note cut after x ticks
+            return makeCommand(0x18, p & 15);
+        case 0xE:
+            return makeCommand(0x1E, p & 15);
+        default:
+            return std::nullopt;
+        }
+    case 'T':
+        return makeCommand(0x0F, p);
+    default: // I, M, N, P, Q, letters after T
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// What one cell of a pattern stores; empty parts store nothing.
+struct ItCell {
+    std::uint8_t note = 0;
+    std::optional<std::uint8_t> instrument;
+    std::optional<CommandCell> effect; // page 0
+    std::optional<CommandCell> volume; // page 1
+};
+
+// Walks the packed rows and hands every cell that stores something to
+// `store(line, channel, cell)`. Returns the highest such channel, or −1.
+template <typename Store>
+int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects, Store store) {
+    std::array<ChannelMemory, kChannels> channels{};
+    int highest = -1;
+    int line = 0;
+    std::size_t at = 0;
+    const auto next = [&]() -> std::uint8_t { return at < data.size() ? data[at++] : 0; };
+    while (line < lines && at < data.size()) {
+        const std::uint8_t what = next();
+        if (what == 0) {
+            ++line;
+            continue;
+        }
+        const int channel = (what - 1) & 63;
+        ChannelMemory& memory = channels[static_cast<std::size_t>(channel)];
+        if (what & 0x80) memory.mask = next();
+        const std::uint8_t mask = memory.mask;
+        if (mask & 0x01) memory.note = next();
+        if (mask & 0x02) memory.instrument = next();
+        if (mask & 0x04) memory.volume = next();
+        if (mask & 0x08) {
+            memory.effect = next();
+            memory.parameter = next();
+        }
+
+        ItCell cell;
+        if (mask & 0x11) {
+            const std::uint8_t n = memory.note;
+            const int mapInstrument = memory.instrument >= 1 && memory.instrument <= kItInstruments
+                                          ? memory.instrument
+                                          : 1;
+            if (n == kNoteCut || n == kNoteFadeOld || n >= kNoteOff) {
+                cell.note = note::Off;
+            } else if (n < kItMapNotes) {
+                cell.note = convertItNote(maps.entry(mapInstrument, n).note);
+            }
+        }
+        if ((mask & 0x22) && memory.instrument >= 1 && memory.instrument <= kItInstruments) {
+            // The instrument's map names the sample it plays for this note.
+            const int key = memory.note < kItMapNotes ? memory.note : 60;
+            cell.instrument = maps.entry(memory.instrument, key).sample;
+        }
+        if (mask & 0x44) cell.volume = convertItVolume(memory.volume, memory.volumeSlide);
+        if (mask & 0x88) {
+            std::uint8_t parameter = memory.parameter;
+            if (memory.effect == 'D' - '@') {
+                if (parameter == 0) {
+                    parameter = memory.slide;
+                } else {
+                    memory.slide = parameter;
+                }
+            }
+            cell.effect = convertItEffect(memory.effect, parameter, oldEffects);
+        }
+        if (cell.note != 0 || cell.instrument || cell.volume || cell.effect) {
+            highest = std::max(highest, channel);
+            store(line, channel, cell);
+        }
+    }
+    return highest;
+}
+
+} // namespace
+
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects) {
+    return walkItPattern(data, lines, maps, oldEffects, [](int, int, const ItCell&) {});
+}
+
+int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
+                    bool oldEffects) {
+    return walkItPattern(data, block.lines(), maps, oldEffects,
+                         [&](int line, int channel, const ItCell& cell) {
+                             if (channel >= block.tracks()) return;
+                             NoteCell& notes = block.note(line, channel);
+                             if (cell.note != 0) notes.note = cell.note;
+                             if (cell.instrument) notes.instrument = *cell.instrument;
+                             if (cell.effect) block.command(line, channel, 0) = *cell.effect;
+                             if (cell.volume) block.command(line, channel, 1) = *cell.volume;
+                         });
+}
+
+} // namespace sx

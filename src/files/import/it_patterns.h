@@ -1,0 +1,61 @@
+#pragma once
+// Impulse Tracker pattern data and effects. Notes are rewritten through the
+// note-to-sample maps of the IT instruments: a cell names the sample that
+// its instrument plays for its note, at the note the map gives.
+
+#include "model/cells.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace sx {
+
+class Block;
+
+inline constexpr int kItMapNotes = 120;
+inline constexpr int kItInstruments = 63;
+
+struct ItMapEntry {
+    std::uint8_t note = 0;
+    std::uint8_t sample = 0;
+};
+
+// For each of 63 instruments, note → (note, sample). By default an
+// instrument plays its own number as the sample at the note as written.
+class ItNoteMaps {
+public:
+    ItNoteMaps();
+    [[nodiscard]] const ItMapEntry& entry(int instrument, int note) const;
+    // instrument 1..63, note 0..119.
+    ItMapEntry& entry(int instrument, int note);
+
+private:
+    std::array<std::array<ItMapEntry, kItMapNotes>, kItInstruments> maps_;
+};
+
+// A mapped IT note as our note: 12..83 → 1..72; 84..119 folded down by
+// octaves into the pitch table; lower notes give 0 (nothing stored).
+[[nodiscard]] std::uint8_t convertItNote(int mapped);
+
+// The volume column; `memory` is the channel's last slide amount, used by
+// the lowest value of each slide range and updated by the others.
+[[nodiscard]] std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory);
+
+// An effect (1 = 'A') and parameter, after D's memory has been applied.
+[[nodiscard]] std::optional<CommandCell> convertItEffect(std::uint8_t effect,
+                                                         std::uint8_t parameter, bool oldEffects);
+
+// Decodes one pattern's packed data into a block (notes, page 0 effects,
+// page 1 volume column); channels beyond the block are dropped. Returns the
+// highest channel that stored anything (a note, an instrument, a volume or a
+// command), or −1.
+int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
+                    bool oldEffects);
+// The same walk without a block: only the highest channel that would store
+// anything, so that the block can be made at its final width.
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
+                  bool oldEffects);
+
+} // namespace sx

@@ -1,0 +1,18 @@
+#include "files/importer_registry.h"
+#include "tracker_importers.h"
+
+#include "model/module.h"
+
+namespace sx {
+
+void registerTrackerImporters() {
+    registerImporter(ModuleKind::Mod, [](ImportRequest& request) {
+        return importMod(request.file, request.recognition.modChannels);
+    });
+    registerImporter(ModuleKind::S3m,
+                     [](ImportRequest& request) { return importS3m(request.file); });
+    registerImporter(ModuleKind::Xm, [](ImportRequest& request) { return importXm(request.file); });
+    registerImporter(ModuleKind::It, [](ImportRequest& request) { return importIt(request.file); });
+}
+
+} // namespace sx

@@ -1,0 +1,164 @@
+#include "s3m_patterns.h"
+
+#include "import_support.h"
+#include "model/block.h"
+#include "tracker_effects.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sx {
+
+namespace {
+
+constexpr int kChannels = 32;
+
+// Effects whose argument 0 means "the last nonzero argument of this effect
+// in this channel": D, E, F, J, K, L.
+int memorySlot(std::uint8_t effect) {
+    switch (effect) {
+    case 'D' - '@':
+        return 0;
+    case 'E' - '@':
+        return 1;
+    case 'F' - '@':
+        return 2;
+    case 'J' - '@':
+        return 3;
+    case 'K' - '@':
+        return 4;
+    case 'L' - '@':
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+CommandCell volumeSlide(std::uint8_t argument) {
+    const std::uint8_t x = argument >> 4, y = argument & 15;
+    // D0y and Dx0 are ordinary slides (down y, up x); only with both nibbles
+    // set does an F mark a fine slide.
+    if (x != 0 && y != 0) {
+        if (x == 0xF) return makeCommand(0x1B, y);
+        if (y == 0xF) return makeCommand(0x1A, x);
+    }
+    return makeCommand(0x0D, argument);
+}
+
+} // namespace
+
+std::uint8_t convertS3mNote(std::uint8_t note) {
+    if (note >= 0xFE || (note >> 4) == 0) return 0;
+    const int value = (note & 15) - 11 + 12 * (note >> 4);
+    // Octaves past 9 are no notes a tracker writes; they would land on our
+    // note-off and fixed-rate codes.
+    return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : 0;
+}
+
+std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t argument) {
+    const std::uint8_t x = argument >> 4, y = argument & 15;
+    switch (effect + '@') {
+    case 'A':
+        return makeCommand(0x09, argument);
+    case 'B':
+        return makeCommand(0x0B, argument);
+    case 'C':
+        return makeCommand(0x1D, static_cast<std::uint8_t>(10 * x + y));
+    case 'D':
+        return volumeSlide(argument);
+    case 'E': // EEx and EFx are the extra fine and fine slides by x
+        if (argument < 0xE0) return makeCommand(0x02, argument);
+        return makeCommand(0x12, y);
+    case 'F':
+        if (argument < 0xE0) return makeCommand(0x01, argument);
+        return makeCommand(0x11, y);
+    case 'G':
+        return makeCommand(0x03, argument);
+    case 'H':
+        return makeCommand(0x14, argument);
+    case 'J':
+        return makeCommand(0x00, 0, argument);
+    case 'K':
+        return makeCommand(0x06, argument);
+    case 'L':
+        return makeCommand(0x05, argument);
+    case 'O':
+        return makeCommand(0x19, 0, argument);
+    case 'Q':
+        return makeCommand(0x1F, y);
+    case 'R':
+        return makeCommand(0x07, argument);
+    case 'S':
+        switch (x) {
+        case 0x0:
+            return makeCommand(0x0F, y == 0 ? 0xF9 : 0xF8);
+        case 0x2:
+            return makeCommand(0x15, y);
+        case 0xB:
+            return makeCommand(0x16, y);
+        case 0xC:
+            return makeCommand(0x18, y);
+        case 0xD:
+            return makeCommand(0x1F, static_cast<std::uint8_t>(y * 16));
+        case 0xE:
+            return makeCommand(0x1E, y);
+        default:
+            return makeCommand(0x13, argument);
+        }
+    case 'T':
+        return makeCommand(0x0F, argument);
+    default: // I, M, N, P, letters after T
+        return std::nullopt;
+    }
+}
+
+int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount) {
+    std::array<std::array<std::uint8_t, 6>, kChannels> memory{};
+    int highest = -1;
+    int line = 0;
+    std::size_t at = 0;
+    const auto next = [&]() -> std::uint8_t { return at < data.size() ? data[at++] : 0; };
+    while (line < kS3mPatternLines && at < data.size()) {
+        const std::uint8_t what = next();
+        if (what == 0) {
+            ++line;
+            continue;
+        }
+        const int channel = what & 31;
+        const bool stored = channel < channelCount && channel < block.tracks();
+        if (stored) highest = std::max(highest, channel);
+        if (what & 0x20) {
+            const std::uint8_t note = next();
+            const std::uint8_t instrument = next();
+            if (stored) {
+                NoteCell& cell = block.note(line, channel);
+                if (const std::uint8_t converted = convertS3mNote(note)) cell.note = converted;
+                // Instrument numbers beyond our 63 slots name nothing.
+                if (instrument <= 63) cell.instrument = instrument;
+            }
+        }
+        if (what & 0x40) {
+            const std::uint8_t volume = next();
+            if (stored)
+                block.command(line, channel, 1) = makeCommand(0x0C, trackerVolumeLevel(volume));
+        }
+        if (what & 0x80) {
+            const std::uint8_t effect = next();
+            std::uint8_t argument = next();
+            if (!stored) continue;
+            if (const int slot = memorySlot(effect); slot >= 0) {
+                std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][slot];
+                if (argument == 0) {
+                    argument = remembered;
+                } else {
+                    remembered = argument;
+                }
+            }
+            if (auto command = convertS3mEffect(effect, argument))
+                block.command(line, channel, 0) = *command;
+        }
+    }
+    return highest;
+}
+
+} // namespace sx

@@ -1,0 +1,35 @@
+#pragma once
+// Conversions of tracker effects into our player commands that more than
+// one importer needs.
+
+#include "model/cells.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace sx {
+
+// A command cell with a level high byte and, for commands that take it
+// there, a level low byte.
+[[nodiscard]] constexpr CommandCell makeCommand(std::uint8_t command, std::uint8_t levelHigh,
+                                                std::uint8_t levelLow = 0) {
+    CommandCell cell;
+    cell.command = command;
+    cell.levelHigh = levelHigh;
+    cell.levelLow = levelLow;
+    return cell;
+}
+
+// The extended effect Exy of MOD and XM (x selects, y is the amount).
+[[nodiscard]] std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument);
+
+// A MOD effect 0..F with its argument; empty when it has no counterpart.
+[[nodiscard]] std::optional<CommandCell> convertModEffect(std::uint8_t effect,
+                                                          std::uint8_t argument);
+
+// The note of an Amiga period: the first of the 36 periods from 856 down
+// to 113 that is not above it gives note index + 25; 0 or below 113 gives
+// no note (0).
+[[nodiscard]] std::uint8_t noteFromPeriod(unsigned period);
+
+} // namespace sx
