@@ -1,6 +1,6 @@
 #include "cli_module.h"
 
-#include "cli_sink.h"
+#include "app/message_sink.h"
 #include "demo_song.h"
 #include "load_options.h"
 
@@ -13,7 +13,7 @@ namespace sx::cli {
 
 std::unique_ptr<Module> openModule(std::string_view path) {
     if (path == "--demo") return buildDemoModule();
-    QuietStatusSink sink; // no "Loading module..." lines
+    StderrSink sink(false); // no "Loading module..." lines
     ScopedMessageSink scope(sink);
     LoadedModule loaded = loadModuleFile(path, cliLoadOptions());
     for (const std::string& warning : loaded.warnings.items())
