@@ -1,8 +1,13 @@
 #include "rtmidi_system.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 
 #include <array>
+#include <iostream>
+#include <mutex>
+#include <sstream>
 
 namespace sx::platform::midi {
 
@@ -43,6 +48,40 @@ std::uint32_t codeOf(RtMidiError::Type type) {
     }
 }
 
+// The libraries' own complaints (no sequencer device, no JACK server) would
+// go to stderr on every look at the ports; our callers get result codes
+// instead.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void quietJack(const char*) {}
+
+void silenceLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(&quietAlsa);
+        jack_set_error_function(&quietJack);
+        jack_set_info_function(&quietJack);
+    });
+}
+
+// RtMidi prints its warnings to std::cerr while a client is built, before an
+// error callback can be given; they are held back for that moment.
+class HeldBackWarnings {
+public:
+    HeldBackWarnings() : lock_(mutex()), previous_(std::cerr.rdbuf(held_.rdbuf())) {}
+    ~HeldBackWarnings() { std::cerr.rdbuf(previous_); }
+    HeldBackWarnings(const HeldBackWarnings&) = delete;
+    HeldBackWarnings& operator=(const HeldBackWarnings&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex instance;
+        return instance;
+    }
+    std::lock_guard<std::mutex> lock_;
+    std::ostringstream held_;
+    std::streambuf* previous_;
+};
+
 bool compiled(RtMidi::Api api) {
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
@@ -55,7 +94,9 @@ bool compiled(RtMidi::Api api) {
 // API is missing or its client cannot be built (no sequencer device).
 std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, ErrorState& errors) {
     if (!compiled(api)) return nullptr;
+    silenceLibraries();
     try {
+        HeldBackWarnings quiet;
         auto client = std::make_unique<RtMidiOut>(api, kClientName);
         if (client->getCurrentApi() != api) return nullptr;
         client->setErrorCallback(&recordError, &errors);
