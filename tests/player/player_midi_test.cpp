@@ -241,6 +241,20 @@ TEST(PlayerMidi, DontSendNoteOffInstrumentsNeverGetOne) {
     EXPECT_EQ(sent, (std::vector<Bytes>{noteOn(kNoteIndex), noteOn(kNoteIndex + 1)}));
 }
 
+TEST(PlayerMidi, LiveNotesPlayMidiInstrumentsWithoutASong) {
+    MidiFixture f;
+    f.activate();
+    f.player->setCurrentModule(&f.module);
+    f.player->queueLiveNote(PlayerFixture::kNote, 2, MidiFixture::kMidiSlot);
+    ASSERT_TRUE(f.player->soundActive());
+    EXPECT_FALSE(f.player->playing());
+    f.runTicks(1);
+    f.player->queueLiveNote(note::Off, 2, MidiFixture::kMidiSlot);
+    f.runTicks(1);
+    EXPECT_EQ(f.sent(), (std::vector<Bytes>{noteOn(kNoteIndex), noteOn(kNoteIndex, 0)}));
+    f.player->setCurrentModule(nullptr);
+}
+
 TEST(PlayerMidi, HoldRunningOutSendsTheNoteOff) {
     MidiFixture f;
     f.module.instrument(MidiFixture::kMidiSlot).setHold(2);
