@@ -1,9 +1,9 @@
 #include "cli_module.h"
 
-#include "app/message_sink.h"
 #include "demo_song.h"
 #include "load_options.h"
 
+#include "app/message_sink.h"
 #include "files/module_loader.h"
 #include "model/module.h"
 

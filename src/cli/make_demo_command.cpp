@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "demo_song.h"
 
+#include "app/message_sink.h"
 #include "files/module_saver.h"
 #include "model/module.h"
 
@@ -17,6 +18,8 @@ int runMakeDemo(Arguments args) {
         std::cerr << "usage: sonorix-cli make-demo OUT.srx\n";
         return 2;
     }
+    StderrSink sink(false); // no "Saving module..." line
+    ScopedMessageSink scope(sink);
     const auto module = buildDemoModule();
     SaveOptions options;
     options.skipOverwriteCheck = true;
