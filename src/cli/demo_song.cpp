@@ -2,7 +2,9 @@
 
 #include "model/module.h"
 #include "model/song.h"
+#include "model/synth_sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -63,8 +65,74 @@ void setInstrument(Module& module, int slot, std::string_view name, std::uint32_
     module.setSampleData(slot, std::move(data));
 }
 
-enum Slot { Kick = 1, Snare, Hat, Bass, Lead, Pad };
-enum Track { KickTrack, DrumTrack, BassTrack, LeadTrack, PadLow, PadHigh, kTrackCount };
+enum Slot { Kick = 1, Snare, Hat, Bass, Lead, Pad, Synth, Hybrid };
+enum Track {
+    KickTrack,
+    DrumTrack,
+    BassTrack,
+    LeadTrack,
+    PadLow,
+    PadHigh,
+    SynthTrack,
+    HybridTrack,
+    kTrackCount
+};
+
+// One cycle of kCycle 8-bit values, so synth notes share the samples' pitch.
+Waveform waveform(auto&& shape) {
+    Waveform wave;
+    wave.setWords(kCycle / 2);
+    for (int f = 0; f < kCycle; ++f)
+        wave.data[static_cast<std::size_t>(f)] =
+            static_cast<std::int8_t>(std::lround(shape(static_cast<double>(f) / kCycle) * 100));
+    return wave;
+}
+
+void setProgram(SynthSound::Program& program, std::size_t at,
+                std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), program.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// A synthetic sound: a square that swells, turns into a saw with vibrato
+// and fades; released through position 20 of its volume program.
+std::unique_ptr<SynthSound> synthSound() {
+    auto sound = std::make_unique<SynthSound>();
+    sound->appendWaveform(waveform([](double x) { return x < 0.5 ? 0.8 : -0.8; }));
+    sound->appendWaveform(waveform([](double x) { return 1.0 - 2.0 * x; }));
+    sound->volumeProgram().fill(0xFF);
+    sound->waveformProgram().fill(0xFF);
+    // Swell, then fall by one per step; the release (at the decay, 20)
+    // falls by six. 0xFB holds like 0xFF but does not end the stored
+    // program, so the release part is saved with it.
+    std::fill_n(sound->volumeProgram().begin(), 20, std::uint8_t{0xFB});
+    setProgram(sound->volumeProgram(), 0, {0x18, 0x28, 0x34, 0x3C, 0xF2, 0x01});
+    setProgram(sound->volumeProgram(), 20, {0xF2, 0x06, 0xFF});
+    // Square, four steps later the saw with a gentle vibrato.
+    setProgram(sound->waveformProgram(), 0, {0x00, 0xF1, 0x04, 0x01, 0xF4, 0x20, 0xF5, 0x30, 0xFF});
+    sound->setVolumeProgramLength(23);
+    sound->setWaveformProgramLength(9);
+    sound->setVolumeSpeed(1);
+    sound->setWaveformSpeed(2);
+    return sound;
+}
+
+// A hybrid: a bright looping sample that gives way to a soft sine (waveform
+// 1) after eight steps, fading as it goes.
+std::unique_ptr<SynthSound> hybridSound() {
+    auto sound = std::make_unique<SynthSound>();
+    sound->takeBuffers(*cycle({1.0, 0.7, 0.5, 0.4, 0.3, 0.2}, 9000));
+    sound->appendWaveform(); // waveform 0 stands for the sample
+    sound->appendWaveform(waveform([](double x) { return std::sin(kTwoPi * x); }));
+    sound->volumeProgram().fill(0xFF);
+    sound->waveformProgram().fill(0xFF);
+    setProgram(sound->volumeProgram(), 0, {0x40, 0xF1, 0x08, 0xF2, 0x01, 0xFF});
+    setProgram(sound->waveformProgram(), 0, {0xF1, 0x08, 0x01, 0xFF});
+    sound->setVolumeProgramLength(6);
+    sound->setWaveformProgramLength(4);
+    sound->setVolumeSpeed(1);
+    sound->setWaveformSpeed(1);
+    return sound;
+}
 
 struct Chord {
     int root;  // semitone of the bass note (octave 2)
@@ -132,6 +200,33 @@ void lead(Block& block, bool variation) {
     command(block, 48, LeadTrack, 1, 0x08, 0x26);
 }
 
+// The synth plays the chord roots as arpeggios through a swept filter.
+void synthLine(Block& block) {
+    for (int line = 0; line < 64; line += 4) {
+        const Chord& chord = kChords[line / 16];
+        put(block, line, SynthTrack, pitch(4, chord.root), Synth);
+        command(block, line, SynthTrack, 0, 0x00, 0x00,
+                static_cast<std::uint8_t>(chord.third << 4 | chord.fifth));
+    }
+    command(block, 1, SynthTrack, 1, 0x25, 0x80, 0x01);  // resonant low-pass
+    command(block, 0, SynthTrack, 1, 0x23, 0x40, 0x08);  // sweep down...
+    command(block, 32, SynthTrack, 1, 0x23, 0xF0, 0x10); // ...and up again
+    command(block, 62, SynthTrack, 1, 0x04, 0x46);       // vibrato on the last note
+}
+
+// The hybrid answers the lead: it glides between chord tones and bends
+// the last note down.
+void hybridLine(Block& block) {
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& chord = kChords[bar];
+        put(block, bar * 16 + 2, HybridTrack, pitch(4, chord.root + chord.fifth), Hybrid);
+        put(block, bar * 16 + 10, HybridTrack, pitch(4, chord.root + chord.third), Hybrid);
+        command(block, bar * 16 + 10, HybridTrack, 0, 0x03, 0x08, 0x00); // portamento
+    }
+    command(block, 58, HybridTrack, 0, 0x02, 0x01, 0x00); // pitch slide down
+    command(block, 59, HybridTrack, 0, 0x0D, 0x04);       // and fade
+}
+
 } // namespace
 
 std::unique_ptr<Module> buildDemoModule() {
@@ -159,6 +254,8 @@ std::unique_ptr<Module> buildDemoModule() {
     setInstrument(*module, Lead - 1, "Lead", 90, 0, 2, true,
                   cycle({1.0, 0.0, 0.33, 0.0, 0.2, 0.0, 0.14}, 15000));
     setInstrument(*module, Pad - 1, "Pad", 64, 0, 1, true, cycle({1.0, 0.3, 0.1}, 16000));
+    setInstrument(*module, Synth - 1, "Synth Arp", 80, 3, 20, false, synthSound());
+    setInstrument(*module, Hybrid - 1, "Hybrid Glide", 90, 0, 0, true, hybridSound());
 
     Song& song = module->currentSong();
     song.setName("Sonorix Demo");
@@ -168,7 +265,7 @@ std::unique_ptr<Module> buildDemoModule() {
     song.setBpmMode(true);
     song.setChannels(kTrackCount);
     song.setFlag(songflag::Stereo, true);
-    const int pans[kTrackCount] = {0, 3, -2, 6, -10, 10};
+    const int pans[kTrackCount] = {0, 3, -2, 6, -10, 10, -6, 8};
     for (int track = 0; track < kTrackCount; ++track)
         song.setTrackPan(track, pans[track]);
 
@@ -180,6 +277,9 @@ std::unique_ptr<Module> buildDemoModule() {
     echo.setEchoRate(360);
     echo.setEchoDepth(2);
     groups.setTrackGroup(LeadTrack, 1);
+    // The synth's filter sweep acts on a group of its own.
+    groups.append("Synth Filter");
+    groups.setTrackGroup(SynthTrack, 2);
 
     // Blocks: intro, groove, theme, answer, outro.
     auto makeBlock = [&](std::string_view name) -> Block& {
@@ -198,18 +298,22 @@ std::unique_ptr<Module> buildDemoModule() {
     drums(groove, true);
     bass(groove);
     pad(groove);
+    synthLine(groove);
 
     Block& theme = makeBlock("Theme");
     drums(theme, true);
     bass(theme);
     pad(theme);
     lead(theme, false);
+    hybridLine(theme);
 
     Block& answer = makeBlock("Answer");
     drums(answer, true);
     bass(answer);
     pad(answer);
     lead(answer, true);
+    synthLine(answer);
+    hybridLine(answer);
 
     Block& outro = makeBlock("Outro");
     pad(outro);

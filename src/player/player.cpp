@@ -575,7 +575,9 @@ void Player::updateVoice(int track) {
     if (state.state != trackstate::Normal) return;
     const std::int64_t rate =
         state.soundKind != soundkind::Sampled ? synthRate(*this, track, state) : state.frequency;
-    setFrequency(track, rate + state.arpeggioOffset + state.pitchOffset);
+    VoiceOutput& output = voiceOutputs_[static_cast<std::size_t>(track)];
+    output.rate = rate + state.arpeggioOffset + state.pitchOffset;
+    setFrequency(track, output.rate);
     int volume = state.volume;
     if (state.volumeOverride != 0) {
         volume = state.volumeOverride - 1;
@@ -583,7 +585,9 @@ void Player::updateVoice(int track) {
     }
     const Song& current = *song();
     const int scaled = volume * current.trackVolume(track) * current.masterVolume() / 4096;
-    setVolumePan(track, scaled, current.trackPan(track));
+    output.volume = scaled;
+    output.pan = current.trackPan(track);
+    setVolumePan(track, scaled, output.pan);
     state.arpeggioOffset = 0;
     state.pitchOffset = 0;
 }
@@ -605,6 +609,12 @@ void Player::onTick() {
     if (liveWaiting) takeLiveNotes();
     if (previewPending_) takePreview();
 
+    if (!playing_ && endOfSong_) {
+        // Command 0FFE stopped the song last tick: the output winds down as
+        // after a "Stop playing" entry (its end was marked at the command).
+        setFinished(true);
+        return;
+    }
     if (!playing_) {
         const int tracks = static_cast<int>(std::min<std::uint32_t>(channelCount_, kTracks));
         for (int track = 0; track < tracks; ++track)

@@ -163,6 +163,15 @@ public:
     // Restarts the line note (delays and retriggers).
     void retriggerNote(int track);
     void updateVoice(int track);
+    // What the last voice update of a track handed to the mixer.
+    struct VoiceOutput {
+        std::int64_t rate = 0;
+        int volume = 0;
+        int pan = 0;
+    };
+    [[nodiscard]] const VoiceOutput& voiceOutput(int track) const {
+        return voiceOutputs_[static_cast<std::size_t>(track)];
+    }
 
 protected:
     void onTick() override;
@@ -188,6 +197,7 @@ private:
     [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
 
     std::array<TrackState, kTracks> tracks_{};
+    std::array<VoiceOutput, kTracks> voiceOutputs_{};
     Module* module_ = nullptr;
     std::int32_t tick_ = 0;
     std::int32_t blockDelay_ = 0;

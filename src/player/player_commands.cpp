@@ -1,5 +1,7 @@
 #include "player_commands.h"
 
+#include "command_support.h"
+
 #include "player.h"
 
 #include "model/cells.h"
@@ -40,21 +42,6 @@ void setVolume(Player& player, int, TrackState& state, const CommandCell& cell) 
         player.module()->instrument(static_cast<int>(state.instrument)).setVolume(state.volume);
 }
 
-// [0F] Set Playing Speed and its special forms.
-void playingSpeed(Player& player, int track, TrackState&, const CommandCell& cell) {
-    const std::uint8_t form = cell.levelHigh;
-    if (form == 0x00) {
-        player.setPendingJump(PendingJump::NextBlock, 0); // [0F00] Block Break
-    } else if (form <= 0xF0) {
-        player.song()->setTempo(form);
-        player.tempoChanged();
-    } else if (form == 0xFE) {
-        player.stopPlayingFromSong(); // [0FFE] Stop Playing
-    } else if (form == 0xFF) {
-        player.stopTrack(track); // [0FFF] Kill Note
-    }
-}
-
 // [16] Block Loop: 00 marks the start, xx plays the loop xx + 1 times.
 void blockLoop(Player& player, int, TrackState&, const CommandCell& cell) {
     if (cell.levelHigh == 0) {
@@ -85,10 +72,13 @@ CommandTable buildTable() {
     table[0x09].firstTick = setTicksPerLine;
     table[0x0B].firstTick = positionJump;
     table[0x0C].firstTick = setVolume;
-    table[0x0F].firstTick = playingSpeed;
     table[0x16].firstTick = blockLoop;
     table[0x1D].firstTick = nextBlock;
     table[0x1E].firstTick = blockDelay;
+    command::addPitchCommands(table);
+    command::addVolumeCommands(table);
+    command::addFlowCommands(table);
+    command::addFilterCommands(table);
     return table;
 }
 
@@ -97,11 +87,6 @@ CommandTable buildTable() {
 const CommandTable& commandTable() {
     static const CommandTable table = buildTable();
     return table;
-}
-
-void filterSweepStep(Player&, int, TrackState&) {
-    // The sweep moves the group filter's cutoff; it arrives with the filter
-    // commands (23, 24, 25), which are the only ones that set a sweep target.
 }
 
 } // namespace sx
