@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sx::test {
 namespace {
@@ -386,6 +388,29 @@ TEST(PlayerMidi, StoredMessageGoesOutAndLeavesNothingInTransit) {
     ASSERT_TRUE(f.output->waitUntilIdle());
     EXPECT_FALSE(f.midi->sendingLongMessage());
     EXPECT_EQ(count(f.sent(), Bytes{0xF0, 0x43, 0x10, 0x4C, 0xF7}), 2u);
+}
+
+TEST(PlayerMidi, Command10SendsTheStoredMessageAnd0FF7WaitsForIt) {
+    MidiFixture f;
+    auto message = std::make_unique<MidiMessage>();
+    message->assign({0xF0, 0x7D, 0x01, 0xF7});
+    f.song0().appendMidiMessage(std::move(message));
+    f.midiNote(0, 0, PlayerFixture::kNote);
+    f.command(0, 0, 0x10, 0x00);
+    f.command(1, 1, 0x0F, 0xF7);
+    f.midiNote(2, 0, PlayerFixture::kNote + 1);
+    f.system.holdLongMessages(true); // a slow device
+    f.start();
+    f.runTicks(6 * 5); // line 1 waits instead of moving on
+    const Bytes sysex{0xF0, 0x7D, 0x01, 0xF7};
+    f.deliver(); // the sender thread takes it from here
+    for (int i = 0; i < 1000 && f.system.longMessagesInTransit() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(f.sent(), (std::vector<Bytes>{noteOn(kNoteIndex), sysex}));
+    f.system.finishLongMessages();
+    ASSERT_TRUE(f.output->waitUntilIdle());
+    f.runTicks(6 * 3);
+    EXPECT_EQ(f.sent().back(), noteOn(kNoteIndex + 1));
 }
 
 TEST(PlayerMidi, GmSystemOnFollowsTheSongFlagAndTheOption) {
