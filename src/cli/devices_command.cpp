@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "platform/audio/audio_device.h"
+#include "platform/midi/midi_port.h"
 
 #include <cstdio>
 #include <iostream>
@@ -14,10 +15,19 @@ int runDevices(Arguments args) {
         return 2;
     }
     const auto devices = platform::audio::audioSystem().devices();
-    if (devices.empty()) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
     for (std::size_t i = 0; i < devices.size(); ++i)
         std::printf("%zu%s %s\n", i, devices[i].isDefault ? " *" : "  ",
                     devices[i].description.c_str());
+    // MIDI output ports, numbered as instruments' MIDI ports name them.
+    const auto ports = platform::midi::midiSystem().devices();
+    if (ports.empty()) {
+        std::printf("MIDI output ports: none\n");
+    } else {
+        std::printf("MIDI output ports:\n");
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            std::printf("%zu   %s\n", i, ports[i].name.c_str());
+    }
+    if (devices.empty()) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
     return 0;
 }
 

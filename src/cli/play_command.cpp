@@ -5,9 +5,15 @@
 #include "commands.h"
 
 #include "app/errors.h"
+#include "app/options/options.h"
 #include "model/module.h"
+#include "platform/audio/audio_device.h"
+#include "platform/midi/midi_port.h"
 #include "player/device_glue.h"
+#include "player/midi/midi_options.h"
+#include "player/midi/midi_output.h"
 #include "player/player.h"
+#include "player/player_midi.h"
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +90,14 @@ int runPlay(Arguments args) {
     useDeviceOutput(player);
     player.setCurrentModule(module.get());
 
+    // MIDI instruments play on the MIDI output ports (see `devices`).
+    MidiOutput midiOutput(platform::midi::midiSystem(), platform::audio::audioSystem().timers());
+    PlayerMidiOutput playerMidi(player, midiOutput);
+    player.setMidi(&playerMidi);
+    connectMidiOptions(options(), midiOutput);
+    if (!midiOutput.moduleLoaded(*module))
+        std::cerr << "sonorix-cli play: " << MidiOutput::kOpenFailedText << "\n";
+
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -120,6 +134,9 @@ int runPlay(Arguments args) {
     }
     player.stop();
     player.setListener(nullptr);
+    midiOutput.setMidiActive(false, nullptr);
+    disconnectMidiOptions(options());
+    player.setMidi(nullptr);
     ::sigaction(SIGINT, &previous, nullptr);
     std::fprintf(stderr, "\n%s\n", interrupted ? "Stopped." : "Done.");
     return 0;

@@ -423,12 +423,12 @@ void Player::mixSettingsChanged(Song&) {
     if (active() && outputMutex_.owned()) reopen();
 }
 
-void Player::gmModeChanged(Song&, bool) {
-    // MIDI output sends "GM System On"/"Off" itself when it is wired in.
+void Player::gmModeChanged(Song& song, bool on) {
+    midi_->gmModeChanged(song, on);
 }
 
 void Player::midiRoutingChanged() {
-    // MIDI output re-opens its ports when it is wired in.
+    midi_->routingChanged();
 }
 
 void Player::resyncPosition() {

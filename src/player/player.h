@@ -68,6 +68,7 @@ public:
     void setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
     // The open module, used when a live note turns sound on.
     void setCurrentModule(Module* module) { currentModule_ = module; }
+    [[nodiscard]] Module* currentModule() const { return currentModule_; }
 
     // Transport. The four commands call play(module, continue, block mode,
     // true, false); the song recorder passes render = true (no device, no
@@ -80,6 +81,8 @@ public:
     [[nodiscard]] bool soundActive() const { return active(); }
     [[nodiscard]] bool endOfSong() const { return endOfSong_; }
     [[nodiscard]] bool mutexHeld() const { return outputMutex_.owned(); }
+    // The last start was a render to a file (which sends no MIDI).
+    [[nodiscard]] bool rendering() const { return render_; }
 
     // Live notes and previews, from the user-interface thread.
     void queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t instrument);
@@ -146,6 +149,7 @@ public:
     [[nodiscard]] PositionSnapshot playPosition() const;
     // The device output's event queue while one plays (set by the output).
     void setEventScheduler(EventScheduler* scheduler);
+    [[nodiscard]] EventScheduler* eventScheduler() const { return scheduler_.load(); }
     // A position marker came due: the listener hears of it.
     void positionMarkerHeard(const PositionSnapshot& position);
     static PlayerEvent encodePosition(const PositionSnapshot& position);

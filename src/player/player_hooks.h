@@ -11,6 +11,7 @@
 namespace sx {
 
 class Instrument;
+class Song;
 struct CommandCell;
 struct TrackState;
 
@@ -71,6 +72,10 @@ public:
     virtual void automaticGmOn() = 0;
     // Forgets the ports' running status.
     virtual void clearRunningStatus() = 0;
+    // The song's GM/XG flag changed; an instrument's MIDI channel or port
+    // changed (the ports in use are opened again).
+    virtual void gmModeChanged(const Song&, bool) {}
+    virtual void routingChanged() {}
     // Delivery of messages queued with the device output's event queue, when
     // they come due: a short message (port -1: one byte to all ports), or a
     // stored message already queued under a slot.

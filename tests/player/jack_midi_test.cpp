@@ -1,0 +1,179 @@
+// MIDI output on a real port: a JACK server on its dummy driver, an RtMidi
+// input on a virtual JACK port, and a small song played through the device
+// output (on the simulated sound system) and our MIDI output to that port.
+// Skipped, saying why, where no JACK server can be started.
+
+#include "player_fixture.h"
+
+#include "platform/audio/simulated_audio.h"
+#include "platform/midi/rtmidi_system.h"
+#include "player/device_glue.h"
+#include "player/midi/midi_output.h"
+#include "player/player_midi.h"
+
+#include <RtMidi.h>
+#include <jack/jack.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace sx::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+// A jackd of our own, under a server name no one else uses.
+class JackServer {
+public:
+    explicit JackServer(std::string name) : name_(std::move(name)) {}
+    ~JackServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Empty when the server runs and takes clients; otherwise why not.
+    std::string start() {
+        // jackd1 keeps its metadata under the default server's folder even
+        // for a named server, and gives up when that folder is missing.
+        const std::string shm = "/dev/shm/jack-" + std::to_string(::getuid());
+        ::mkdir(shm.c_str(), 0700);
+        ::mkdir((shm + "/default").c_str(), 0700);
+        pid_ = ::fork();
+        if (pid_ < 0) return "fork failed";
+        if (pid_ == 0) {
+            const char* log = std::getenv("SONORIX_JACKD_LOG");
+            const int null =
+                ::open(log != nullptr ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (null >= 0) {
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+            }
+            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r",
+                     "44100", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 127
+                           ? "jackd is not installed (package jackd1)"
+                           : "jackd exited at once";
+            }
+            jack_status_t result{};
+            jack_client_t* probe = jack_client_open(
+                "sonorix-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                &result, name_.c_str());
+            if (probe != nullptr) {
+                jack_client_close(probe);
+                return {};
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return "jackd did not accept clients within 5 s";
+    }
+
+private:
+    std::string name_;
+    pid_t pid_ = 0;
+};
+
+struct Received {
+    std::mutex mutex;
+    Bytes bytes;
+    static void callback(double, std::vector<unsigned char>* message, void* context) {
+        auto* self = static_cast<Received*>(context);
+        std::lock_guard lock(self->mutex);
+        self->bytes.insert(self->bytes.end(), message->begin(), message->end());
+    }
+    Bytes get() {
+        std::lock_guard lock(mutex);
+        return bytes;
+    }
+};
+
+TEST(JackMidi, SongPlaysItsMidiInstrumentOnARealPort) {
+    std::signal(SIGPIPE, SIG_IGN); // a JACK server that goes away must not end the test
+    JackServer server("sonorix-test-" + std::to_string(::getpid()));
+    if (const std::string why = server.start(); !why.empty())
+        GTEST_SKIP() << "no JACK server: " << why;
+
+    Received received;
+    RtMidiIn input(RtMidi::UNIX_JACK, "sonorix-test");
+    ASSERT_EQ(input.getCurrentApi(), RtMidi::UNIX_JACK);
+    input.ignoreTypes(false, false, false);
+    input.setCallback(&Received::callback, &received);
+    input.openVirtualPort("capture");
+
+    platform::midi::RtMidiSystem system;
+    const auto devices = system.devices();
+    std::optional<std::uint32_t> port;
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        if (devices[i].name.find("sonorix-test:capture") != std::string::npos)
+            port = static_cast<std::uint32_t>(i);
+    ASSERT_TRUE(port.has_value()) << "our virtual input is not listed";
+
+    platform::audio::SimulatedAudioSystem audio;
+    audio.setDevices({{true, "Simulated", ""}});
+    auto* previous = platform::audio::setAudioSystem(&audio);
+    {
+        MidiOutput output(system, audio);
+        output.setSettingsReader([] { return MidiOutputSettings{}; });
+        PlayerFixture f;
+        PlayerMidiOutput midi(*f.player, output);
+        f.player->setMidi(&midi);
+        useDeviceOutput(*f.player, PlaybackSettings{});
+
+        Instrument& instrument = f.module.instrument(1);
+        instrument.setMidiChannel(2);
+        instrument.setMidiPort(*port);
+        instrument.setMidiPreset(3);
+        instrument.setVolume(100);
+        f.note(0, 0, 49, 2);
+        f.note(1, 0, 52, 2);
+        f.note(2, 0, note::Off, 2);
+        f.endAfterBlock0();
+        ASSERT_TRUE(output.setMidiActive(true, &f.module));
+
+        f.player->play(&f.module, false, false, true, false);
+        // Simulated time: 3 lines of 120 ms each, and some to spare.
+        for (int step = 0; step < 100; ++step) {
+            audio.advance(5);
+            std::this_thread::sleep_for(1ms);
+        }
+        f.player->stop();
+        output.setMidiActive(false, nullptr);
+        f.player->setMidi(nullptr);
+    }
+    platform::audio::setAudioSystem(previous);
+
+    // Program 3 on channel 2, the notes under running status, then the
+    // port's reset as it closes: All Notes Off on every channel.
+    Bytes expected = {0xC1, 0x02, 0x91, 0x30, 0x64, 0x30, 0x00, 0x33, 0x64, 0x33, 0x00};
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        expected.insert(expected.end(), {static_cast<std::uint8_t>(0xB0 | channel), 0x7B, 0x00});
+    for (int wait = 0; wait < 100 && received.get().size() < expected.size(); ++wait)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(received.get(), expected);
+    input.closePort();
+}
+
+} // namespace
+} // namespace sx::test
