@@ -130,23 +130,7 @@ void Player::play(Module* module, bool continuePlaying, bool blockMode, bool sta
         throw SX_Error_Misc(kBusyMessage);
 
     resetTracks();
-    const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
-    switch (settings.frequency) {
-    case 0:
-        outputRate_ = 11025;
-        break;
-    case 1:
-        outputRate_ = 22050;
-        break;
-    case 2:
-        outputRate_ = 44100;
-        break;
-    default:
-        break; // keeps the previous rate
-    }
-    bufferSize_ = settings.bufferSize;
-    preciseVolume_ = settings.preciseVolume;
-    smoothing_ = settings.smoothing;
+    const PlayerSettings settings = readOutputSettings();
     sendClock_ = settings.sendSync != 0;
     sendStartStop_ = settings.sendSync == 2;
     render_ = render;
@@ -249,12 +233,7 @@ void Player::resume() {
     }
 }
 
-void Player::reopen() {
-    if (!outputMutex_.owned()) return;
-    if (module_ == nullptr) {
-        stop();
-        return;
-    }
+PlayerSettings Player::readOutputSettings() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
     switch (settings.frequency) {
     case 0:
@@ -267,11 +246,21 @@ void Player::reopen() {
         outputRate_ = 44100;
         break;
     default:
-        break;
+        break; // keeps the previous rate
     }
     bufferSize_ = settings.bufferSize;
     preciseVolume_ = settings.preciseVolume;
     smoothing_ = settings.smoothing;
+    return settings;
+}
+
+void Player::reopen() {
+    if (!outputMutex_.owned()) return;
+    if (module_ == nullptr) {
+        stop();
+        return;
+    }
+    readOutputSettings();
     channelCount_ = song()->channels();
     Mixer::stop();
     startMixer(render_);

@@ -192,6 +192,9 @@ private:
     void sendPositionMarker();
     [[nodiscard]] PlayState currentPlayState() const;
     void resetTracks();
+    // Reads the output rate, buffer size, volume mode and smoothing from the
+    // settings (the options by default) and returns all of them.
+    PlayerSettings readOutputSettings();
     void startMixer(bool render);
     void releaseEffectGroups();
     [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
