@@ -2,6 +2,7 @@
 
 #include "recording_sink.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -406,7 +407,9 @@ TEST(PlayerMidi, Command10SendsTheStoredMessageAnd0FF7WaitsForIt) {
     f.deliver(); // the sender thread takes it from here
     for (int i = 0; i < 1000 && f.system.longMessagesInTransit() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(f.sent(), (std::vector<Bytes>{noteOn(kNoteIndex), sysex}));
+    // The system-exclusive message goes out on the sender thread, so its
+    // place against the note-on of the same tick is not fixed.
+    EXPECT_THAT(f.sent(), ::testing::UnorderedElementsAre(noteOn(kNoteIndex), sysex));
     f.system.finishLongMessages();
     ASSERT_TRUE(f.output->waitUntilIdle());
     f.runTicks(6 * 3);
