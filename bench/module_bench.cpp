@@ -2,10 +2,10 @@
 // speed of the ADPCM coder. Throughput counts the file's bytes.
 
 #include "app/message_sink.h"
+#include "codecs/adpcm_channel.h"
 #include "files/module_loader.h"
 #include "files/module_saver.h"
 #include "large_module.h"
-#include "samples/adpcm_channel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,14 @@
-#include "module_saver.h"
+#include "files/module_saver.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "codecs/adpcm.h"
+#include "files/module_file.h"
+#include "files/module_format.h"
+#include "files/module_writer_parts.h"
+#include "files/note_rates.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
-#include "module_file.h"
-#include "module_format.h"
-#include "module_writer_parts.h"
-#include "note_rates.h"
-#include "samples/adpcm.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "sample_packing.h"
+#include "files/sample_packing.h"
 
-#include "module_file.h"
-#include "samples/adpcm_channel.h"
+#include "codecs/adpcm_channel.h"
+#include "files/module_file.h"
 
 namespace sx {
 

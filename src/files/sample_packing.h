@@ -1,7 +1,7 @@
 #pragma once
 // ADPCM-packed sample channels read from and written to a module file.
 
-#include "samples/adpcm.h"
+#include "codecs/adpcm.h"
 
 #include <cstdint>
 

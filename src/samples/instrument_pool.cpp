@@ -1,10 +1,10 @@
-#include "instrument_pool.h"
+#include "samples/instrument_pool.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "files/module_file.h"
 #include "model/module.h"
-#include "sample_file.h"
+#include "samples/sample_file.h"
 
 #include <algorithm>
 #include <cctype>

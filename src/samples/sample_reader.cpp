@@ -1,4 +1,4 @@
-#include "sample_file.h"
+#include "samples/sample_file.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
@@ -131,8 +131,8 @@ Chunk nextChunk(ModuleFile& file, bool littleEndian) {
 // either, fails with `missing`; a file that ends after the header but
 // before the data ends unexpectedly (SX_EOF).
 template <typename HeaderSeen, typename OnChunk>
-Chunk walkToData(ModuleFile& file, bool littleEndian, std::uint32_t dataId, std::string_view missing,
-                 HeaderSeen headerSeen, OnChunk onChunk) {
+Chunk walkToData(ModuleFile& file, bool littleEndian, std::uint32_t dataId,
+                 std::string_view missing, HeaderSeen headerSeen, OnChunk onChunk) {
     for (;;) {
         Chunk chunk;
         try {

@@ -1,4 +1,4 @@
-#include "sample_file.h"
+#include "samples/sample_file.h"
 
 #include "files/module_file.h"
 #include "model/module.h"

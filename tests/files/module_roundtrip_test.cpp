@@ -2,12 +2,12 @@
 // song choice, sound data, file compression and sample packing.
 
 #include "cli/module_dump.h"
+#include "codecs/adpcm_channel.h"
 #include "files/module_loader.h"
 #include "files/module_saver.h"
 #include "model/synth_sound.h"
 #include "module_fixtures.h"
 #include "recording_sink.h"
-#include "samples/adpcm_channel.h"
 
 #include <gtest/gtest.h>
 

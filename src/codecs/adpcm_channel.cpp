@@ -1,4 +1,4 @@
-#include "adpcm_channel.h"
+#include "codecs/adpcm_channel.h"
 
 #include "model/sample_data.h"
 

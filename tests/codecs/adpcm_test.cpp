@@ -1,5 +1,5 @@
-#include "samples/adpcm.h"
-#include "samples/adpcm_channel.h"
+#include "codecs/adpcm.h"
+#include "codecs/adpcm_channel.h"
 
 #include "model/sample_data.h"
 

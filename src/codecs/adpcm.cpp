@@ -1,4 +1,4 @@
-#include "adpcm.h"
+#include "codecs/adpcm.h"
 
 #include <cstdlib>
 

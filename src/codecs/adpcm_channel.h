@@ -3,7 +3,7 @@
 // packed least significant bits first and flushed with zero codes until the
 // bit count comes out even.
 
-#include "adpcm.h"
+#include "codecs/adpcm.h"
 
 #include <cstddef>
 #include <cstdint>
