@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "app/errors.h"
 
 #include <cerrno>
 #include <cstring>

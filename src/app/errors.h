@@ -2,7 +2,7 @@
 // The failure family. Every failure is thrown as one of these classes, by
 // value, and caught by reference; each knows the finished text it shows.
 
-#include "message_sink.h"
+#include "app/message_sink.h"
 
 #include <cstdint>
 #include <string>

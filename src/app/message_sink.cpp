@@ -1,4 +1,4 @@
-#include "message_sink.h"
+#include "app/message_sink.h"
 
 #include "platform/main_thread.h"
 

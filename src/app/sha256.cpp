@@ -1,4 +1,4 @@
-#include "sha256.h"
+#include "app/sha256.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "warning_list.h"
+#include "app/warning_list.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Non-fatal problems gathered during a longer operation (loading a module,
 // say) and shown together at the end, each distinct text once.
 
-#include "message_sink.h"
+#include "app/message_sink.h"
 
 #include <string>
 #include <string_view>

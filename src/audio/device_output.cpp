@@ -1,4 +1,4 @@
-#include "device_output.h"
+#include "audio/device_output.h"
 
 #include "app/errors.h"
 #include "platform/audio/priority.h"

@@ -9,10 +9,10 @@
 // which runs the mixer's fill, and delivers events. Do not delete the output
 // while holding a lock that the fill takes: deleting waits for the timer.
 
-#include "event_scheduler.h"
-#include "mix_source.h"
-#include "playback_settings.h"
-#include "region_writer.h"
+#include "audio/event_scheduler.h"
+#include "audio/mix_source.h"
+#include "audio/playback_settings.h"
+#include "audio/region_writer.h"
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/control_thread.h"

@@ -1,6 +1,6 @@
-#include "effect_group_processor.h"
+#include "audio/effect_group_processor.h"
 
-#include "mix_routines.h"
+#include "audio/mix_routines.h"
 #include "model/alloc.h"
 #include "model/change_notifier.h"
 

@@ -1,4 +1,4 @@
-#include "event_scheduler.h"
+#include "audio/event_scheduler.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 // going backwards it is position·65536 − frac + 65535 shrinking by the step,
 // whose integer part is again the position.
 
-#include "mix_routines.h"
+#include "audio/mix_routines.h"
 
-#include "volume_table.h"
+#include "audio/volume_table.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // and the two tables the mixer picks them from (without and with
 // smoothing).
 
-#include "mix_voice.h"
+#include "audio/mix_voice.h"
 
 #include <cstdint>
 

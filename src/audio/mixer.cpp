@@ -1,10 +1,10 @@
-#include "mixer.h"
+#include "audio/mixer.h"
 
 #include "app/errors.h"
+#include "audio/pitch_table.h"
 #include "model/instrument.h"
 #include "model/sample_data.h"
 #include "model/song.h"
-#include "pitch_table.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,12 +12,12 @@
 // it mixes and calls onTick. Every voice operation is made either inside
 // onTick or, from the main thread, under the same lock (audioLock()).
 
-#include "audio_output.h"
-#include "effect_group_processor.h"
-#include "mix_routines.h"
-#include "mix_voice.h"
-#include "voice_watcher.h"
-#include "volume_table.h"
+#include "audio/audio_output.h"
+#include "audio/effect_group_processor.h"
+#include "audio/mix_routines.h"
+#include "audio/mix_voice.h"
+#include "audio/voice_watcher.h"
+#include "audio/volume_table.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "pcm_convert.h"
+#include "audio/pcm_convert.h"
 
 namespace sx {
 

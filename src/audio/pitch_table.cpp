@@ -1,4 +1,4 @@
-#include "pitch_table.h"
+#include "audio/pitch_table.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "region_writer.h"
+#include "audio/region_writer.h"
 
-#include "pcm_convert.h"
+#include "audio/pcm_convert.h"
 
 namespace sx {
 

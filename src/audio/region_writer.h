@@ -3,7 +3,7 @@
 // lost buffer once), fill each locked part through the conversion buffer,
 // convert, unlock.
 
-#include "mix_source.h"
+#include "audio/mix_source.h"
 #include "platform/audio/audio_device.h"
 
 #include <cstdint>

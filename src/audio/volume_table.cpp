@@ -1,4 +1,4 @@
-#include "volume_table.h"
+#include "audio/volume_table.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "cli_module.h"
+#include "cli/cli_module.h"
 
-#include "demo_song.h"
-#include "load_options.h"
+#include "cli/demo_song.h"
+#include "cli/load_options.h"
 
 #include "app/message_sink.h"
 #include "files/module_loader.h"

@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "load_options.h"
+#include "cli/commands.h"
+#include "cli/load_options.h"
 
 #include "files/module_loader.h"
 #include "files/module_saver.h"

@@ -1,4 +1,4 @@
-#include "demo_song.h"
+#include "cli/demo_song.h"
 
 #include "model/module.h"
 #include "model/song.h"

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include "app/errors.h"
 #include "platform/audio/audio_device.h"

@@ -1,6 +1,6 @@
-#include "commands.h"
-#include "load_options.h"
-#include "module_dump.h"
+#include "cli/commands.h"
+#include "cli/load_options.h"
+#include "cli/module_dump.h"
 
 #include "files/module_loader.h"
 #include "model/module.h"

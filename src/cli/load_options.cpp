@@ -1,4 +1,4 @@
-#include "load_options.h"
+#include "cli/load_options.h"
 
 #include "samples/instrument_pool.h"
 

@@ -1,7 +1,7 @@
 // sonorix-cli: the command-line face of Sonorix (dump, and later convert,
 // render, play and the rest; see docs/cli.md).
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include "app/errors.h"
 #include "files/import/tracker_importers.h"

@@ -1,8 +1,8 @@
 // sonorix-cli make-demo OUT (not listed): builds the demo song and saves it,
 // which is how examples/demo.srx is made.
 
-#include "commands.h"
-#include "demo_song.h"
+#include "cli/commands.h"
+#include "cli/demo_song.h"
 
 #include "app/message_sink.h"
 #include "files/module_saver.h"

@@ -1,4 +1,4 @@
-#include "module_dump.h"
+#include "cli/module_dump.h"
 
 #include "app/sha256.h"
 #include "model/module.h"

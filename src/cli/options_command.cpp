@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include "app/options/options.h"
 #include "app/options/options_file.h"

@@ -1,8 +1,8 @@
 // sonorix-cli play: plays a song through the audio device and shows the
 // position being heard. Ctrl-C stops cleanly.
 
-#include "cli_module.h"
-#include "commands.h"
+#include "cli/cli_module.h"
+#include "cli/commands.h"
 
 #include "app/errors.h"
 #include "app/options/options.h"

@@ -1,7 +1,7 @@
 // sonorix-cli render: renders a song (or a block) into a sample file.
 
-#include "cli_module.h"
-#include "commands.h"
+#include "cli/cli_module.h"
+#include "cli/commands.h"
 
 #include "app/errors.h"
 #include "model/module.h"

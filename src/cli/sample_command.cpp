@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "module_dump.h"
+#include "cli/commands.h"
+#include "cli/module_dump.h"
 
 #include "model/module.h"
 #include "samples/sample_file.h"

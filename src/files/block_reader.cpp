@@ -1,10 +1,10 @@
 // Reading blocks: the note events, the extra command pages and the command
 // extension bytes, and the old three-byte events of version 0.
 
+#include "files/module_conversions.h"
+#include "files/module_format.h"
+#include "files/module_reader_context.h"
 #include "model/block.h"
-#include "module_conversions.h"
-#include "module_format.h"
-#include "module_reader_context.h"
 
 namespace sx {
 
@@ -17,7 +17,7 @@ constexpr std::uint32_t kMaxBlockNameBytes = 1024;
 
 void storeByteArgument(CommandCell& cell, std::uint8_t command, std::uint8_t argument) {
     cell.command = command;
-    if (srx::argumentInLevelLow(command))
+    if (cmd::argumentInLevelLow(command))
         cell.levelLow = argument;
     else
         cell.levelHigh = argument;
@@ -69,7 +69,7 @@ void readExtensionBytes(ReadContext& c, Block& block, const Shape& shape, std::u
                        for (int track = 0; track < shape.tracks; ++track) {
                            CommandCell& cell = block.command(static_cast<int>(line), track, page);
                            // The second level byte: level high where the event held level low.
-                           if (srx::argumentInLevelLow(cell.command))
+                           if (cmd::argumentInLevelLow(cell.command))
                                cell.levelHigh = row[track];
                            else
                                cell.levelLow = row[track];

@@ -1,8 +1,9 @@
 // Writing blocks in version 3 of the format.
 
+#include "files/module_format.h"
+#include "files/module_writer_parts.h"
 #include "model/block.h"
-#include "module_format.h"
-#include "module_writer_parts.h"
+#include "model/command_numbers.h"
 
 namespace sx {
 
@@ -19,12 +20,12 @@ std::uint8_t oldVolume(std::uint8_t v) {
 
 // The byte that the extension table holds for a cell.
 std::uint8_t secondLevelByte(const CommandCell& cell) {
-    return argumentInLevelLow(cell.command) || cell.command == kVolumeCommand ? cell.levelHigh
-                                                                              : cell.levelLow;
+    return cmd::argumentInLevelLow(cell.command) || cell.command == cmd::SetVolume ? cell.levelHigh
+                                                                                   : cell.levelLow;
 }
 
 std::uint8_t eventArgument(const CommandCell& cell) {
-    return argumentInLevelLow(cell.command) ? cell.levelLow : cell.levelHigh;
+    return cmd::argumentInLevelLow(cell.command) ? cell.levelLow : cell.levelHigh;
 }
 
 } // namespace
@@ -49,7 +50,7 @@ std::uint32_t writeBlock(FileWriter& w, const Block& block) {
             const CommandCell* data = block.pageData(page);
             for (std::size_t i = 0; i < cells; ++i) {
                 bytes[i * 2] = data[i].command;
-                bytes[i * 2 + 1] = data[i].command == kVolumeCommand ? oldVolume(data[i].levelHigh)
+                bytes[i * 2 + 1] = data[i].command == cmd::SetVolume ? oldVolume(data[i].levelHigh)
                                                                      : eventArgument(data[i]);
             }
             offsets.push_back(w.tell32());

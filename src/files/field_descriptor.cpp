@@ -1,4 +1,4 @@
-#include "module_file.h"
+#include "files/module_file.h"
 
 namespace sx {
 

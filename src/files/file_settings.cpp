@@ -1,4 +1,4 @@
-#include "file_settings.h"
+#include "files/file_settings.h"
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"

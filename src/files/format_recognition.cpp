@@ -1,7 +1,7 @@
-#include "format_recognition.h"
+#include "files/format_recognition.h"
 
 #include "app/errors.h"
-#include "module_file.h"
+#include "files/module_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "importer_registry.h"
+#include "files/importer_registry.h"
 
 #include <array>
 #include <mutex>

@@ -3,7 +3,7 @@
 // importers. Each importer registers itself here; a format without one is
 // refused with a file error that names it.
 
-#include "format_recognition.h"
+#include "files/format_recognition.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 // Reading embedded instruments: samples (plain, delta coded or ADPCM
 // packed), synth sounds and hybrids.
 
+#include "files/module_format.h"
+#include "files/module_reader_context.h"
+#include "files/sample_packing.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
-#include "module_format.h"
-#include "module_reader_context.h"
-#include "sample_packing.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // Writing instruments' sound data: samples (plain, delta coded or ADPCM
 // packed) and synth sounds with their waveforms.
 
+#include "files/module_format.h"
+#include "files/module_writer_parts.h"
+#include "files/sample_packing.h"
 #include "model/instrument.h"
 #include "model/synth_sound.h"
-#include "module_format.h"
-#include "module_writer_parts.h"
-#include "sample_packing.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "lzo_wrapper.h"
+#include "files/lzo_wrapper.h"
 
 #include "app/errors.h"
-#include "file_limits.h"
+#include "files/file_limits.h"
 
 #include <lzo/lzo1x.h>
 

@@ -1,9 +1,10 @@
-#include "module_conversions.h"
+#include "files/module_conversions.h"
 
+#include "files/module_format.h"
+#include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/module_visitor.h"
 #include "model/synth_sound.h"
-#include "module_format.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,7 @@ void fixBlockVolumes(Block& block, bool hexVolumes) {
         // A page's cells lie line by line in one run.
         CommandCell* cell = &block.command(0, 0, page);
         for (std::size_t i = 0; i < cells; ++i, ++cell) {
-            if (cell->command != srx::kVolumeCommand) continue;
+            if (cell->command != cmd::SetVolume) continue;
             if (cell->levelLow != 0) {
                 cell->levelHigh = cell->levelLow;
                 cell->levelLow = 0;
@@ -107,7 +108,7 @@ protected:
         song.setTempo(eightChannelTempo(song.tempo()));
     }
     void onCommand(CommandCell& cell) override {
-        if (cell.command == srx::kTempoCommand && cell.levelHigh >= 1 && cell.levelHigh <= 240)
+        if (cell.command == cmd::PlayingSpeed && cell.levelHigh >= 1 && cell.levelHigh <= 240)
             cell.levelHigh = static_cast<std::uint8_t>(eightChannelTempo(cell.levelHigh));
     }
 };

@@ -1,13 +1,13 @@
-#include "module_file.h"
+#include "files/module_file.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "file_limits.h"
-#include "file_messages.h"
-#include "file_settings.h"
-#include "lzo_wrapper.h"
-#include "pp20.h"
-#include "save_target.h"
+#include "files/file_limits.h"
+#include "files/file_messages.h"
+#include "files/file_settings.h"
+#include "files/lzo_wrapper.h"
+#include "files/pp20.h"
+#include "files/save_target.h"
 
 #include <algorithm>
 #include <array>

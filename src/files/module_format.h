@@ -2,7 +2,7 @@
 // The module file format ("QXD0".."QXD3"): record descriptors, sizes, flag
 // bits, tags and the loader's messages, shared by the reader and the writer.
 
-#include "module_file.h"
+#include "files/module_file.h"
 
 #include <cstdint>
 #include <string_view>
@@ -106,14 +106,6 @@ inline constexpr std::uint16_t kFirstNonEntry = 0x8000;
 
 // The port byte that stands for the "MIDI Settings: GM Port" option.
 inline constexpr std::uint8_t kGmPort = 254;
-
-// Player commands whose one-byte argument lives in level low, and the
-// volume command.
-[[nodiscard]] constexpr bool argumentInLevelLow(std::uint8_t command) {
-    return command == 0x00 || command == 0x19;
-}
-inline constexpr std::uint8_t kVolumeCommand = 0x0C;
-inline constexpr std::uint8_t kTempoCommand = 0x0F;
 
 // Messages.
 inline constexpr std::string_view kNeedsNewerVersion =

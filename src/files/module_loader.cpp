@@ -1,11 +1,11 @@
-#include "module_loader.h"
+#include "files/module_loader.h"
 
 #include "app/errors.h"
-#include "file_messages.h"
-#include "format_recognition.h"
-#include "importer_registry.h"
+#include "files/file_messages.h"
+#include "files/format_recognition.h"
+#include "files/importer_registry.h"
+#include "files/module_file.h"
 #include "model/module.h"
-#include "module_file.h"
 
 namespace sx {
 

@@ -3,14 +3,14 @@
 // instrument-pool look-up and the conversions older files need.
 
 #include "app/message_sink.h"
-#include "instrument_pool_lookup.h"
+#include "files/instrument_pool_lookup.h"
+#include "files/module_conversions.h"
+#include "files/module_format.h"
+#include "files/module_loader.h"
+#include "files/module_reader_context.h"
+#include "files/note_rates.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
-#include "module_conversions.h"
-#include "module_format.h"
-#include "module_loader.h"
-#include "module_reader_context.h"
-#include "note_rates.h"
 
 #include <array>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "app/errors.h"
 #include "app/warning_list.h"
-#include "module_file.h"
+#include "files/module_file.h"
 
 #include <algorithm>
 #include <cstdint>

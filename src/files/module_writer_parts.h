@@ -3,7 +3,7 @@
 // small habits (padding, zero-terminated texts, tags, patched offsets), and
 // the writers of blocks and of instruments' sound data.
 
-#include "module_file.h"
+#include "files/module_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "note_rates.h"
+#include "files/note_rates.h"
 
 #include <algorithm>
 #include <array>

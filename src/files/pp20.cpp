@@ -1,7 +1,7 @@
-#include "pp20.h"
+#include "files/pp20.h"
 
 #include "app/errors.h"
-#include "file_limits.h"
+#include "files/file_limits.h"
 
 #include <algorithm>
 #include <array>

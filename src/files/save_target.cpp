@@ -1,7 +1,7 @@
-#include "save_target.h"
+#include "files/save_target.h"
 
 #include "app/errors.h"
-#include "file_messages.h"
+#include "files/file_messages.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "block.h"
+#include "model/block.h"
 
-#include "alloc.h"
 #include "app/message_sink.h"
+#include "model/alloc.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // A block: a grid of tracks by lines of note cells, with one or more command
 // pages of the same size. Cells are stored line by line.
 
-#include "cells.h"
+#include "model/cells.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cells.h"
+#include "model/cells.h"
 
 #include <array>
 #include <cstdio>

@@ -2,6 +2,8 @@
 // The cells of a block: a note cell per track and line, and a command cell
 // per track, line and command page.
 
+#include "model/command_numbers.h"
+
 #include <cstdint>
 #include <string>
 
@@ -42,7 +44,7 @@ struct CommandCell {
     // Stores a one-byte argument from an older file format: it lands in level
     // high, except for commands 0x00 and 0x19, whose byte lands in level low.
     void setByteArgument(std::uint8_t value) {
-        if (command == 0x00 || command == 0x19) {
+        if (cmd::argumentInLevelLow(command)) {
             levelLow = value;
         } else {
             levelHigh = value;

@@ -1,4 +1,4 @@
-#include "change_notifier.h"
+#include "model/change_notifier.h"
 
 #include "platform/main_thread.h"
 

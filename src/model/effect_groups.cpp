@@ -1,4 +1,4 @@
-#include "effect_groups.h"
+#include "model/effect_groups.h"
 
 #include <algorithm>
 #include <cstdio>

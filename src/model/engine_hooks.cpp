@@ -1,4 +1,4 @@
-#include "engine_hooks.h"
+#include "model/engine_hooks.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "instrument.h"
+#include "model/instrument.h"
 
-#include "change_notifier.h"
-#include "engine_hooks.h"
+#include "model/change_notifier.h"
+#include "model/engine_hooks.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "midi_message.h"
+#include "model/midi_message.h"
 
-#include "alloc.h"
+#include "model/alloc.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "module.h"
+#include "model/module.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "change_notifier.h"
-#include "engine_hooks.h"
-#include "module_visitor.h"
-#include "synth_sound.h"
+#include "model/change_notifier.h"
+#include "model/engine_hooks.h"
+#include "model/module_visitor.h"
+#include "model/synth_sound.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // The open module: its songs, the 63 instrument slots they share, and the
 // module annotation.
 
-#include "instrument.h"
-#include "owned_list.h"
-#include "sample_data.h"
-#include "song.h"
+#include "model/instrument.h"
+#include "model/owned_list.h"
+#include "model/sample_data.h"
+#include "model/song.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "module_visitor.h"
+#include "model/module_visitor.h"
 
-#include "module.h"
+#include "model/module.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // calling the hooks a user supplies. Per track, `currentInstrument` follows
 // the last nonzero instrument number met.
 
-#include "cells.h"
+#include "model/cells.h"
 
 #include <cstdint>
 

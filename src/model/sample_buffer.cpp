@@ -1,6 +1,6 @@
-#include "sample_buffer.h"
+#include "model/sample_buffer.h"
 
-#include "alloc.h"
+#include "model/alloc.h"
 
 #include <cstring>
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
-#include "sample_data.h"
+#include "model/sample_data.h"
 
 #include "app/message_sink.h"
-#include "engine_hooks.h"
+#include "model/engine_hooks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // Every change that reallocates or frees a buffer runs under the audio lock
 // and first stops the voices that play from the old memory.
 
-#include "sample_buffer.h"
+#include "model/sample_buffer.h"
 
 #include <cstdint>
 

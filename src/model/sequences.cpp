@@ -1,4 +1,4 @@
-#include "sequences.h"
+#include "model/sequences.h"
 
 namespace sx {
 

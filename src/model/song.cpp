@@ -1,8 +1,8 @@
-#include "song.h"
+#include "model/song.h"
 
 #include "app/message_sink.h"
-#include "change_notifier.h"
-#include "engine_hooks.h"
+#include "model/change_notifier.h"
+#include "model/engine_hooks.h"
 
 #include <algorithm>
 

@@ -3,12 +3,12 @@
 // settings, per-track settings, effect groups, stored MIDI messages,
 // controller command slots and the song position.
 
-#include "block.h"
-#include "effect_groups.h"
-#include "midi_message.h"
-#include "owned_list.h"
-#include "sequences.h"
-#include "song_position.h"
+#include "model/block.h"
+#include "model/effect_groups.h"
+#include "model/midi_message.h"
+#include "model/owned_list.h"
+#include "model/sequences.h"
+#include "model/song_position.h"
 
 #include <array>
 #include <cstdint>

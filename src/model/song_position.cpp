@@ -1,6 +1,6 @@
-#include "song_position.h"
+#include "model/song_position.h"
 
-#include "song.h"
+#include "model/song.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "synth_sound.h"
+#include "model/synth_sound.h"
 
-#include "engine_hooks.h"
+#include "model/engine_hooks.h"
 
 #include <algorithm>
 

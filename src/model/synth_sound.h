@@ -3,7 +3,7 @@
 // and a waveform program. A hybrid is a synth sound that also holds a full
 // sample (its SampleData part), which waveform 0 stands for.
 
-#include "sample_data.h"
+#include "model/sample_data.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "named_mutex.h"
+#include "platform/named_mutex.h"
 
 #include <cstdlib>
 #include <fcntl.h>

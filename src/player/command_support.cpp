@@ -1,6 +1,6 @@
-#include "command_support.h"
+#include "player/command_support.h"
 
-#include "player.h"
+#include "player/player.h"
 
 #include "model/effect_groups.h"
 #include "model/module.h"

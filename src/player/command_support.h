@@ -3,7 +3,7 @@
 // units, the volume slide, vibrato, portamento, and the registration of each
 // group of handlers into the command table.
 
-#include "player_commands.h"
+#include "player/player_commands.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The filter commands on the track's effect group, and the filter sweep.
-#include "command_support.h"
-#include "player.h"
+#include "player/command_support.h"
+#include "player/player.h"
 
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/effect_groups.h"
 
 #include <algorithm>
@@ -85,9 +86,9 @@ void filterSweepStep(Player& player, int track, TrackState& state) {
 
 namespace command {
 void addFilterCommands(CommandTable& table) {
-    table[0x23].firstTick = filterSweep;
-    table[0x24].firstTick = filterCutoff;
-    table[0x25].firstTick = filterTypeResonance;
+    table[cmd::FilterSweep].firstTick = filterSweep;
+    table[cmd::FilterCutoff].firstTick = filterCutoff;
+    table[cmd::FilterTypeResonance].firstTick = filterTypeResonance;
 }
 } // namespace command
 

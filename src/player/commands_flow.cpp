@@ -1,10 +1,11 @@
 // Commands that shape when and where notes play: the forms of 0F, note delay
 // and retrigger, the synth waveform position, the sample offsets and the
 // song's MIDI messages.
-#include "command_support.h"
-#include "player.h"
+#include "player/command_support.h"
+#include "player/player.h"
 
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/song.h"
 
@@ -28,23 +29,24 @@ void waveformPosition(Player&, int, TrackState& state, const CommandCell& cell) 
 // [0F] Set Playing Speed and its special forms.
 void playingSpeed(Player& player, int track, TrackState& state, const CommandCell& cell) {
     const std::uint8_t form = cell.levelHigh;
-    if (form == 0x00) {
+    if (form == cmd::speed::BlockBreak) {
         player.setPendingJump(PendingJump::NextBlock, 0); // [0F00] Block Break
-    } else if (form <= 0xF0) {
+    } else if (form <= cmd::speed::LastTempo) {
         player.song()->setTempo(form);
         player.tempoChanged();
-    } else if (form == 0xF2 || form == 0xF4 || form == 0xF5) {
+    } else if (form == cmd::speed::DelayNoteThreeTicks || form == cmd::speed::TrioleStart ||
+               form == cmd::speed::TrioleEnd) {
         holdNoteBack(state); // delay, triole start and end
-    } else if (form == 0xF7) {
+    } else if (form == cmd::speed::WaitForMidi) {
         if (player.midi().sendingLongMessage()) player.blockDelay() = 2;
-    } else if (form == 0xFD) {
+    } else if (form == cmd::speed::ChangePitch) {
         if (state.lineNote != 0) { // [0FFD] Change Pitch
             state.frequency = lineNoteRate(player, state);
             state.state = trackstate::HeldOff;
         }
-    } else if (form == 0xFE) {
+    } else if (form == cmd::speed::StopPlaying) {
         player.stopPlayingFromSong(); // [0FFE] Stop Playing
-    } else if (form == 0xFF) {
+    } else if (form == cmd::speed::KillNote) {
         player.stopTrack(track); // [0FFF] Kill Note
     }
 }
@@ -53,20 +55,20 @@ void playingSpeedTicks(Player& player, int track, TrackState&, const CommandCell
     const std::int32_t tick = player.tick();
     const std::int32_t ticksPerLine = player.song()->ticksPerLine();
     switch (cell.levelHigh) {
-    case 0xF1: // Play Note Twice
-    case 0xF2: // Delay Note 3 Ticks
+    case cmd::speed::PlayNoteTwice:
+    case cmd::speed::DelayNoteThreeTicks:
         if (tick == 3) player.retriggerNote(track);
         break;
-    case 0xF3: // Play Note 3 Times
+    case cmd::speed::PlayNoteThreeTimes:
         if (tick == 2 || tick == 4) player.retriggerNote(track);
         break;
-    case 0xF4: // Triole Start
+    case cmd::speed::TrioleStart:
         if (tick == ticksPerLine / 3) player.retriggerNote(track);
         break;
-    case 0xF5: // Triole End
+    case cmd::speed::TrioleEnd:
         if (tick == ticksPerLine * 2 / 3) player.retriggerNote(track);
         break;
-    case 0xF7: // wait for MIDI
+    case cmd::speed::WaitForMidi:
         if (tick == 0 && player.midi().sendingLongMessage()) ++player.blockDelay();
         break;
     default:
@@ -124,13 +126,13 @@ void relativeOffset(Player& player, int track, TrackState& state, const CommandC
 } // namespace
 
 void addFlowCommands(CommandTable& table) {
-    table[0x0E].firstTick = waveformPosition;
-    table[0x0F] = {playingSpeed, playingSpeedTicks};
-    table[0x10].firstTick = sendMessage;
-    table[0x19].firstTick = initialOffset;
-    table[0x1F] = {noteDelaySetup, noteDelay};
-    table[0x20] = {sampleDirection, moveSample};
-    table[0x29].everyTick = relativeOffset;
+    table[cmd::SynthWaveformPosition].firstTick = waveformPosition;
+    table[cmd::PlayingSpeed] = {playingSpeed, playingSpeedTicks};
+    table[cmd::SendMidiMessage].firstTick = sendMessage;
+    table[cmd::InitialSampleOffset].firstTick = initialOffset;
+    table[cmd::NoteDelayRetrigger] = {noteDelaySetup, noteDelay};
+    table[cmd::SampleOffset] = {sampleDirection, moveSample};
+    table[cmd::RelativeSampleOffset].everyTick = relativeOffset;
 }
 
 } // namespace sx::command

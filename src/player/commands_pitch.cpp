@@ -1,9 +1,10 @@
 // Pitch commands: arpeggio, slides, portamento, vibratos, finetune and the
 // constant slides.
-#include "command_support.h"
-#include "player.h"
+#include "player/command_support.h"
+#include "player/player.h"
 
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/song.h"
 
 #include <algorithm>
@@ -115,20 +116,20 @@ void constantDown(Player&, int, TrackState& state, const CommandCell& cell) {
 } // namespace
 
 void addPitchCommands(CommandTable& table) {
-    table[0x00].everyTick = arpeggio;
-    table[0x01].everyTick = slideUp;
-    table[0x02].everyTick = slideDown;
-    table[0x03] = {portamentoSetup, portamento};
-    table[0x04].everyTick = vibratoDeep;
-    table[0x05].everyTick = slideAndPortamento;
-    table[0x06].everyTick = slideAndVibrato;
-    table[0x11].everyTick = fineSlideUp;
-    table[0x12].everyTick = fineSlideDown;
-    table[0x13].everyTick = pitchDown;
-    table[0x14].everyTick = vibratoShallow;
-    table[0x15].firstTick = setFinetune;
-    table[0x21].everyTick = constantUp;
-    table[0x22].everyTick = constantDown;
+    table[cmd::Arpeggio].everyTick = arpeggio;
+    table[cmd::PitchSlideUp].everyTick = slideUp;
+    table[cmd::PitchSlideDown].everyTick = slideDown;
+    table[cmd::Portamento] = {portamentoSetup, portamento};
+    table[cmd::VibratoDeeper].everyTick = vibratoDeep;
+    table[cmd::VolumeSlidePortamento].everyTick = slideAndPortamento;
+    table[cmd::VolumeSlideVibrato].everyTick = slideAndVibrato;
+    table[cmd::FinePitchSlideUp].everyTick = fineSlideUp;
+    table[cmd::FinePitchSlideDown].everyTick = fineSlideDown;
+    table[cmd::PitchDownThreeTicks].everyTick = pitchDown;
+    table[cmd::VibratoShallower].everyTick = vibratoShallow;
+    table[cmd::SetFinetune].firstTick = setFinetune;
+    table[cmd::ConstantPitchSlideUp].everyTick = constantUp;
+    table[cmd::ConstantPitchSlideDown].everyTick = constantDown;
 }
 
 } // namespace sx::command

@@ -1,9 +1,10 @@
 // Volume and pan commands: the volume slides, volume to zero, the fine
 // slides, the MIDI preset and the track pan.
-#include "command_support.h"
-#include "player.h"
+#include "player/command_support.h"
+#include "player/player.h"
 
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/song.h"
 
@@ -55,13 +56,13 @@ void trackPan(Player& player, int track, TrackState&, const CommandCell& cell) {
 } // namespace
 
 void addVolumeCommands(CommandTable& table) {
-    table[0x0A].everyTick = slideVolume;
-    table[0x0D].everyTick = slideVolume;
-    table[0x18].everyTick = volumeToZero;
-    table[0x1A].everyTick = fineVolumeUp;
-    table[0x1B].everyTick = fineVolumeDown;
-    table[0x1C].firstTick = midiPreset;
-    table[0x2E].firstTick = trackPan;
+    table[cmd::VolumeSlideAlt].everyTick = slideVolume;
+    table[cmd::VolumeSlide].everyTick = slideVolume;
+    table[cmd::SetVolumeToZero].everyTick = volumeToZero;
+    table[cmd::FineVolumeSlideUp].everyTick = fineVolumeUp;
+    table[cmd::FineVolumeSlideDown].everyTick = fineVolumeDown;
+    table[cmd::SetMidiPreset].firstTick = midiPreset;
+    table[cmd::TrackPan].firstTick = trackPan;
 }
 
 } // namespace sx::command

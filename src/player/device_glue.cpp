@@ -1,6 +1,6 @@
-#include "device_glue.h"
+#include "player/device_glue.h"
 
-#include "player.h"
+#include "player/player.h"
 
 #include "app/errors.h"
 #include "app/options/option_keys.h"

@@ -1,7 +1,7 @@
-#include "player.h"
+#include "player/player.h"
 
-#include "player_commands.h"
-#include "synth_runtime.h"
+#include "player/player_commands.h"
+#include "player/synth_runtime.h"
 
 #include "app/errors.h"
 #include "audio/event_scheduler.h"
@@ -764,7 +764,8 @@ void Player::holdLookAhead(const Block& block) {
         if (state.holdCounter < 0) continue;
         const NoteCell& cell = block.note(line, track);
         const bool instrumentOnly = cell.note == 0 && cell.instrument != 0;
-        const bool portamento = cell.note != 0 && block.command(line, track, 0).command == 0x03;
+        const bool portamento =
+            cell.note != 0 && block.command(line, track, 0).command == cmd::Portamento;
         if (instrumentOnly || portamento) state.holdCounter += ticks;
     }
 }

@@ -11,8 +11,8 @@
 // position lock alone.
 
 #include "audio/mixer.h"
-#include "player_hooks.h"
-#include "track_state.h"
+#include "player/player_hooks.h"
+#include "player/track_state.h"
 
 #include "model/engine_hooks.h"
 #include "platform/named_mutex.h"

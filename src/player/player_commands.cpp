@@ -1,10 +1,11 @@
-#include "player_commands.h"
+#include "player/player_commands.h"
 
-#include "command_support.h"
+#include "player/command_support.h"
 
-#include "player.h"
+#include "player/player.h"
 
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/song.h"
 
@@ -68,13 +69,13 @@ void blockDelay(Player& player, int, TrackState&, const CommandCell& cell) {
 
 CommandTable buildTable() {
     CommandTable table{};
-    table[0x08].firstTick = setHoldDecay;
-    table[0x09].firstTick = setTicksPerLine;
-    table[0x0B].firstTick = positionJump;
-    table[0x0C].firstTick = setVolume;
-    table[0x16].firstTick = blockLoop;
-    table[0x1D].firstTick = nextBlock;
-    table[0x1E].firstTick = blockDelay;
+    table[cmd::SetHoldDecay].firstTick = setHoldDecay;
+    table[cmd::SetTicksPerLine].firstTick = setTicksPerLine;
+    table[cmd::PositionJump].firstTick = positionJump;
+    table[cmd::SetVolume].firstTick = setVolume;
+    table[cmd::BlockLoop].firstTick = blockLoop;
+    table[cmd::NextBlock].firstTick = nextBlock;
+    table[cmd::BlockDelay].firstTick = blockDelay;
     command::addPitchCommands(table);
     command::addVolumeCommands(table);
     command::addFlowCommands(table);

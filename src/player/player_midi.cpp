@@ -1,13 +1,14 @@
-#include "player_midi.h"
+#include "player/player_midi.h"
 
-#include "player.h"
+#include "player/player.h"
 
 #include "audio/event_scheduler.h"
-#include "midi/midi_output.h"
 #include "model/cells.h"
+#include "model/command_numbers.h"
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "player/midi/midi_output.h"
 
 #include <algorithm>
 
@@ -123,14 +124,14 @@ bool PlayerMidiOutput::command(int, TrackState& state, const CommandCell& cell, 
     ChannelMemory& remembered = memory(state.midiPort, channelOf(state));
 
     switch (cell.command) {
-    case 0x00:
+    case cmd::MidiController:
         if (first && d16 != 0) {
             if (d1 != 0) remembered.controller = d1 & 0x7F;
             timedChannel(state, 0xB0, remembered.controller, d2);
         }
         return true;
-    case 0x01:
-    case 0x02:
+    case cmd::PitchSlideUp:
+    case cmd::PitchSlideDown:
         if (d16 == 0) {
             if (first) {
                 remembered.bend = kBendCentre;
@@ -138,46 +139,48 @@ bool PlayerMidiOutput::command(int, TrackState& state, const CommandCell& cell, 
             }
         } else {
             const std::int32_t before = remembered.bend >> 5;
-            remembered.bend = cell.command == 0x01 ? std::min(remembered.bend + d16, kBendMax)
-                                                   : std::max(remembered.bend - d16, 0);
+            remembered.bend = cell.command == cmd::PitchSlideUp
+                                  ? std::min(remembered.bend + d16, kBendMax)
+                                  : std::max(remembered.bend - d16, 0);
             if ((remembered.bend >> 5) != before) sendBend(state, remembered);
         }
         return true;
-    case 0x03:
-    case 0x13:
+    case cmd::MidiBendSet:
+    case cmd::PitchDownThreeTicks:
         if (first) {
             // Taken as signed, so that the bend stays inside its range.
             remembered.bend = static_cast<std::int16_t>(d16) * 8 + kBendCentre;
             sendBend(state, remembered);
         }
         return true;
-    case 0x04:
+    case cmd::MidiModulation:
         if (first) timedChannel(state, 0xB0, 0x01, d1);
         return true;
-    case 0x05:
+    case cmd::MidiRememberController:
         if (first) remembered.controller = d1 & 0x7F;
         return true;
-    case 0x0A:
+    case cmd::MidiPolyAftertouch:
         if (first && state.midiNoteSounding())
             timedChannel(state, 0xA0, static_cast<std::uint8_t>(state.midiNote - 1), d1);
         return true;
-    case 0x0D:
+    case cmd::MidiChannelPressure:
         if (first) timedChannel(state, 0xD0, d1);
         return true;
-    case 0x0E:
+    case cmd::MidiPan:
         if (first) timedChannel(state, 0xB0, 0x0A, d1);
         return true;
-    case 0x0F:
-        if (d1 == 0xFA || d1 == 0xFB) {
-            if (first) timedChannel(state, 0xB0, 0x40, d1 == 0xFA ? 0x7F : 0x00);
+    case cmd::PlayingSpeed:
+        if (d1 == cmd::speed::HoldPedalOn || d1 == cmd::speed::HoldPedalOff) {
+            if (first) timedChannel(state, 0xB0, 0x40, d1 == cmd::speed::HoldPedalOn ? 0x7F : 0x00);
             return true;
         }
         return false;
-    case 0x17:
+    case cmd::MidiVolume:
         if (first) timedChannel(state, 0xB0, 0x07, d1);
         return true;
     default:
-        if (cell.command >= 0x31 && cell.command <= 0x3F) {
+        if (cell.command >= cmd::FirstControllerCommand &&
+            cell.command <= cmd::LastControllerCommand) {
             if (first) controllerCommand(state, remembered, cell.command - 0x31u, d1, d16);
             return true;
         }

@@ -7,7 +7,7 @@
 // so that MIDI is heard together with the buffered audio; without a device
 // output (rendering to a file) nothing is sent.
 
-#include "player_hooks.h"
+#include "player/player_hooks.h"
 
 #include <array>
 #include <cstdint>

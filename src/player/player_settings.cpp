@@ -1,4 +1,4 @@
-#include "player_hooks.h"
+#include "player/player_hooks.h"
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"

@@ -1,6 +1,6 @@
-#include "song_recorder.h"
+#include "player/song_recorder.h"
 
-#include "player.h"
+#include "player/player.h"
 
 #include "app/errors.h"
 #include "files/module_file.h"

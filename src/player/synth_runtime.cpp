@@ -1,8 +1,8 @@
-#include "synth_runtime.h"
+#include "player/synth_runtime.h"
 
-#include "command_support.h"
-#include "player.h"
-#include "track_state.h"
+#include "player/command_support.h"
+#include "player/player.h"
+#include "player/track_state.h"
 
 #include "app/message_sink.h"
 #include "model/module.h"

@@ -1,6 +1,6 @@
-#include "option_rows.h"
+#include "app/options/option_rows.h"
 
-#include "option_keys.h"
+#include "app/options/option_keys.h"
 
 namespace sx {
 

@@ -2,7 +2,7 @@
 // The rows of every subsystem's options, grouped by owner, in the order in
 // which the groups are registered and written to the options file.
 
-#include "option_entry.h"
+#include "app/options/option_entry.h"
 
 #include <span>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "app/options/options.h"
 
-#include "option_keys.h"
-#include "option_rows.h"
-#include "options_file.h"
+#include "app/options/option_keys.h"
+#include "app/options/option_rows.h"
+#include "app/options/options_file.h"
 #include "platform/main_thread.h"
 
 #include <algorithm>

@@ -9,9 +9,9 @@
 // are atomics and lookups take no lock. A set made off the main thread posts
 // the refresh of a bound dialog control instead of doing it.
 
-#include "option_entry.h"
-#include "position_tables.h"
-#include "text_settings.h"
+#include "app/options/option_entry.h"
+#include "app/options/position_tables.h"
+#include "app/options/text_settings.h"
 
 #include <cstdint>
 #include <deque>
@@ -115,7 +115,7 @@ private:
     void connectTextRows();
 
     std::vector<std::unique_ptr<OptionGroup>> groups_;
-    std::unordered_map<std::uint32_t, OptionEntry*> byKey_; // first row of each key
+    std::unordered_map<std::uint32_t, OptionEntry*> byKey_;     // first row of each key
     std::unordered_map<std::string_view, OptionEntry*> byName_; // views of the rows' names
     BoundControlRefresher* refresher_ = nullptr;
     ProgrammableKeysReader keysReader_;

@@ -1,8 +1,8 @@
-#include "options_file.h"
+#include "app/options/options_file.h"
 
 #include "app/errors.h"
-#include "options.h"
-#include "text_scan.h"
+#include "app/options/options.h"
+#include "app/options/text_scan.h"
 
 #include <cinttypes>
 #include <cstdio>

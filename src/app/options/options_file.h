@@ -3,7 +3,7 @@
 // (text-valued rows write their own forms), and "#End"; lines end in CR LF
 // when written, and a bare LF is accepted when read.
 
-#include "plain_file.h"
+#include "app/options/plain_file.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
-#include "options_location.h"
+#include "app/options/options_location.h"
 
 #include "app/errors.h"
-#include "options.h"
-#include "plain_file.h"
+#include "app/options/options.h"
+#include "app/options/plain_file.h"
 
 #include <cstdlib>
 #include <system_error>

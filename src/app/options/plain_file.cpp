@@ -1,4 +1,4 @@
-#include "plain_file.h"
+#include "app/options/plain_file.h"
 
 #include "app/errors.h"
 

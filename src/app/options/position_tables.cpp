@@ -1,6 +1,6 @@
-#include "position_tables.h"
+#include "app/options/position_tables.h"
 
-#include "text_scan.h"
+#include "app/options/text_scan.h"
 
 #include <algorithm>
 #include <cstdio>

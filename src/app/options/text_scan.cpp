@@ -1,4 +1,4 @@
-#include "text_scan.h"
+#include "app/options/text_scan.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "text_settings.h"
+#include "app/options/text_settings.h"
 
-#include "text_scan.h"
+#include "app/options/text_scan.h"
 
 #include <algorithm>
 

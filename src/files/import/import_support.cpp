@@ -1,4 +1,4 @@
-#include "import_support.h"
+#include "files/import/import_support.h"
 
 #include "app/errors.h"
 #include "files/module_file.h"

@@ -1,8 +1,8 @@
-#include "it_compressed.h"
+#include "files/import/it_compressed.h"
 
 #include "app/errors.h"
+#include "files/import/import_support.h"
 #include "files/module_file.h"
-#include "import_support.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "it_patterns.h"
+#include "files/import/it_patterns.h"
 
-#include "import_support.h"
+#include "files/import/import_support.h"
+#include "files/import/tracker_effects.h"
 #include "model/block.h"
-#include "tracker_effects.h"
 
 #include <algorithm>
 

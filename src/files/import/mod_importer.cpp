@@ -1,12 +1,12 @@
 // MOD: 31 instruments, 64-line patterns of 4-byte cells, big-endian.
 
 #include "app/message_sink.h"
+#include "files/import/import_support.h"
+#include "files/import/mod_patterns.h"
+#include "files/import/tracker_importers.h"
+#include "files/import/tracker_text.h"
 #include "files/module_file.h"
-#include "import_support.h"
-#include "mod_patterns.h"
 #include "model/module.h"
-#include "tracker_importers.h"
-#include "tracker_text.h"
 
 #include <algorithm>
 #include <array>

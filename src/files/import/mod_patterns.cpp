@@ -1,7 +1,7 @@
-#include "mod_patterns.h"
+#include "files/import/mod_patterns.h"
 
+#include "files/import/tracker_effects.h"
 #include "model/block.h"
-#include "tracker_effects.h"
 
 namespace sx {
 

@@ -1,4 +1,4 @@
-#include "rate_tuning.h"
+#include "files/import/rate_tuning.h"
 
 #include "files/note_rates.h"
 

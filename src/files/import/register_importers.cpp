@@ -1,5 +1,5 @@
+#include "files/import/tracker_importers.h"
 #include "files/importer_registry.h"
-#include "tracker_importers.h"
 
 #include "model/module.h"
 

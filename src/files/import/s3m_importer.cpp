@@ -3,13 +3,13 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "files/import/import_support.h"
+#include "files/import/rate_tuning.h"
+#include "files/import/s3m_patterns.h"
+#include "files/import/tracker_importers.h"
+#include "files/import/tracker_text.h"
 #include "files/module_file.h"
-#include "import_support.h"
 #include "model/module.h"
-#include "rate_tuning.h"
-#include "s3m_patterns.h"
-#include "tracker_importers.h"
-#include "tracker_text.h"
 
 #include <algorithm>
 #include <array>

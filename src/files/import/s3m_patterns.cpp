@@ -1,8 +1,8 @@
-#include "s3m_patterns.h"
+#include "files/import/s3m_patterns.h"
 
-#include "import_support.h"
+#include "files/import/import_support.h"
+#include "files/import/tracker_effects.h"
 #include "model/block.h"
-#include "tracker_effects.h"
 
 #include <algorithm>
 #include <array>

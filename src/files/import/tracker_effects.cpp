@@ -1,6 +1,6 @@
-#include "tracker_effects.h"
+#include "files/import/tracker_effects.h"
 
-#include "import_support.h"
+#include "files/import/import_support.h"
 
 #include <array>
 

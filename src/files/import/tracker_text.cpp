@@ -1,4 +1,4 @@
-#include "tracker_text.h"
+#include "files/import/tracker_text.h"
 
 #include <algorithm>
 #include <array>

@@ -3,12 +3,12 @@
 // and delta-coded data.
 
 #include "app/message_sink.h"
+#include "files/import/import_support.h"
+#include "files/import/tracker_importers.h"
+#include "files/import/tracker_text.h"
+#include "files/import/xm_patterns.h"
 #include "files/module_file.h"
-#include "import_support.h"
 #include "model/module.h"
-#include "tracker_importers.h"
-#include "tracker_text.h"
-#include "xm_patterns.h"
 
 #include <algorithm>
 

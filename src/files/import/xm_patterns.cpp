@@ -1,8 +1,8 @@
-#include "xm_patterns.h"
+#include "files/import/xm_patterns.h"
 
+#include "files/import/tracker_effects.h"
 #include "model/block.h"
 #include "model/module.h"
-#include "tracker_effects.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "audio_device.h"
-#include "sdl_audio.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/sdl_audio.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "control_thread.h"
+#include "platform/audio/control_thread.h"
 
-#include "priority.h"
+#include "platform/audio/priority.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "priority.h"
+#include "platform/audio/priority.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "sdl_audio.h"
+#include "platform/audio/sdl_audio.h"
 
 #include <SDL.h>
 

@@ -4,8 +4,8 @@
 // it; the write cursor leads it by the device's own period (one callback's
 // worth). SDL converts our format to whatever the hardware takes.
 
-#include "audio_device.h"
-#include "system_timers.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/system_timers.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "simulated_audio.h"
+#include "platform/audio/simulated_audio.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // stall (locks take long, or the play cursor stops), and to refuse things.
 // Every byte a playing buffer hands to the "speaker" is recorded.
 
-#include "audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <mutex>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "system_timers.h"
+#include "platform/audio/system_timers.h"
 
-#include "priority.h"
+#include "platform/audio/priority.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // nanosecond counter, and one thread per periodic timer that asks for
 // real-time scheduling (it runs the mixer).
 
-#include "audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "midi_port.h"
+#include "platform/midi/midi_port.h"
 
-#include "rtmidi_system.h"
+#include "platform/midi/rtmidi_system.h"
 
 #include <atomic>
 

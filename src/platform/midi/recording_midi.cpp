@@ -1,4 +1,4 @@
-#include "recording_midi.h"
+#include "platform/midi/recording_midi.h"
 
 #include <algorithm>
 

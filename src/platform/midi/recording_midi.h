@@ -4,7 +4,7 @@
 // the clock's time. Opening can be refused, and long messages can be held
 // (as a slow device would) until the test lets them finish.
 
-#include "midi_port.h"
+#include "platform/midi/midi_port.h"
 
 #include <functional>
 #include <mutex>

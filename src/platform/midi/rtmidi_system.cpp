@@ -1,4 +1,4 @@
-#include "rtmidi_system.h"
+#include "platform/midi/rtmidi_system.h"
 
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>

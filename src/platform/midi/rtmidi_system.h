@@ -6,7 +6,7 @@
 // through a callback instead of exceptions, and only ports that a fresh
 // client lists by name are opened.
 
-#include "midi_port.h"
+#include "platform/midi/midi_port.h"
 
 #include <mutex>
 

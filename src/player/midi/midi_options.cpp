@@ -1,6 +1,6 @@
-#include "midi_options.h"
+#include "player/midi/midi_options.h"
 
-#include "midi_output.h"
+#include "player/midi/midi_output.h"
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"

@@ -1,4 +1,4 @@
-#include "midi_output.h"
+#include "player/midi/midi_output.h"
 
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"

@@ -8,7 +8,7 @@
 // user-interface thread (stop) and the active-sensing timer; the ports and
 // their running-status memory are kept under one lock.
 
-#include "sysex_sender.h"
+#include "player/midi/sysex_sender.h"
 
 #include "app/errors.h"
 

@@ -1,4 +1,4 @@
-#include "sysex_sender.h"
+#include "player/midi/sysex_sender.h"
 
 #include "model/midi_message.h"
 
