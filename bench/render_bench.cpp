@@ -61,7 +61,7 @@ void renderSeconds(benchmark::State& state, Module& module, bool smoothing, doub
     const auto frames = static_cast<std::uint64_t>(seconds * 44100);
     std::uint64_t rendered = 0;
     for (auto _ : state) {
-        player.play(&module, false, false, true, true);
+        player.play({.module = &module, .render = true});
         std::uint64_t done = 0;
         while (done < frames && !player.finished()) {
             player.fill(block);

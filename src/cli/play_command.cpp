@@ -104,7 +104,7 @@ int runPlay(Arguments args) {
     struct sigaction previous {};
     ::sigaction(SIGINT, &action, &previous);
 
-    player.play(module.get(), false, false, true, false);
+    player.play({.module = module.get()});
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> endedAt;
     std::string lastText;

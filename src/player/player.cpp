@@ -100,8 +100,12 @@ void Player::resetTracks() {
 
 // ---------------------------------------------------------------- transport
 
-void Player::play(Module* module, bool continuePlaying, bool blockMode, bool startPlaying,
-                  bool render) {
+void Player::play(const PlayRequest& request) {
+    Module* const module = request.module;
+    const bool continuePlaying = request.continuePlaying;
+    const bool blockMode = request.blockMode;
+    const bool startPlaying = request.startPlaying;
+    const bool render = request.render;
     if (module == nullptr) {
         if (active()) stop();
         return;
@@ -214,7 +218,8 @@ void Player::stop() {
 }
 
 void Player::ensureSound() {
-    if (!active() && currentModule_ != nullptr) play(currentModule_, false, false, false, false);
+    if (!active() && currentModule_ != nullptr)
+        play({.module = currentModule_, .startPlaying = false});
 }
 
 void Player::suspend() {

@@ -35,6 +35,21 @@ class Block;
 class SampleData;
 struct CommandCell;
 
+// What a start of the player asks for. A null module stops the player.
+struct PlayRequest {
+    Module* module = nullptr;
+    // Keep the position (and, when sound is on for the same module, the
+    // tick, tracks and timing) instead of starting at the song's beginning
+    // or the block's first line.
+    bool continuePlaying = false;
+    // Repeat the current block instead of walking the song.
+    bool blockMode = false;
+    // False starts sound output in live mode only (notes typed, no song).
+    bool startPlaying = true;
+    // Mix for a file: no device, no output mutex, no MIDI.
+    bool render = false;
+};
+
 // The pending jump carried out after a line's notes have started.
 enum class PendingJump : std::int32_t {
     None = 0,
@@ -70,10 +85,10 @@ public:
     void setCurrentModule(Module* module) { currentModule_ = module; }
     [[nodiscard]] Module* currentModule() const { return currentModule_; }
 
-    // Transport. The four commands call play(module, continue, block mode,
-    // true, false); the song recorder passes render = true (no device, no
-    // output mutex). Throws SX_Error_Misc when another instance plays.
-    void play(Module* module, bool continuePlaying, bool blockMode, bool startPlaying, bool render);
+    // Transport. The four play commands ask for a song or a block, from the
+    // start or continuing; the song recorder asks for a render (no device,
+    // no output mutex). Throws SX_Error_Misc when another instance plays.
+    void play(const PlayRequest& request);
     void stop();
     [[nodiscard]] bool isPlayingSong() const;
     [[nodiscard]] bool isPlayingBlock() const;

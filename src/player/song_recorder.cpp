@@ -162,7 +162,10 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     OpenForWriting how;
     how.skipOverwriteCheck = !settings.askBeforeOverwriting;
     file.openWrite(path, how);
-    player_.play(&module, settings.continuePlaying, settings.blockMode, true, true);
+    player_.play({.module = &module,
+                  .continuePlaying = settings.continuePlaying,
+                  .blockMode = settings.blockMode,
+                  .render = true});
     // Stops the player on every way out of this function.
     struct StopGuard {
         Player& player;

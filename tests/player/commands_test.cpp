@@ -249,7 +249,7 @@ TEST(SongCommands, JumpsInBlockModeStayInTheBlock) {
     f.song0().setTicksPerLine(1);
     f.cmd(1, 0, 0x1D, 0x05); // next block from line 5: line 5 of this block
     f.cmd(6, 0, 0x0B, 0x03); // position jump: line 0 again
-    f.player->play(&f.module, false, true, true, true);
+    f.player->play({.module = &f.module, .blockMode = true, .render = true});
     EXPECT_EQ(linesRead(f, 5), (std::vector<std::int32_t>{0, 1, 5, 6, 0}));
 }
 

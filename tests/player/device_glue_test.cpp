@@ -38,7 +38,7 @@ TEST(PlayerDevice, PlaysThroughTheDeviceAndHearsPositionsInOrder) {
         f.player->setListener(&listener);
         useDeviceOutput(*f.player, PlaybackSettings{});
         f.note(0, 0, PlayerFixture::kNote);
-        f.player->play(&f.module, false, false, true, false);
+        f.player->play({.module = &f.module});
         // Simulated time: 300 ms is about 2.5 lines at 120 ms a line.
         for (int step = 0; step < 2000 && listener.count() < 3; ++step) {
             system.advance(5);

@@ -152,7 +152,7 @@ TEST(JackMidi, SongPlaysItsMidiInstrumentOnARealPort) {
         f.endAfterBlock0();
         ASSERT_TRUE(output.setMidiActive(true, &f.module));
 
-        f.player->play(&f.module, false, false, true, false);
+        f.player->play({.module = &f.module});
         // Simulated time: 3 lines of 120 ms each, and some to spare.
         for (int step = 0; step < 100; ++step) {
             audio.advance(5);

@@ -75,7 +75,7 @@ struct MidiFixture : PlayerFixture {
     void activate() { output->setMidiActive(true, &module); }
     void start() {
         activate();
-        player->play(&module, false, false, true, false);
+        player->play({.module = &module});
     }
     void midiNote(int line, int track, std::uint8_t value) {
         note(line, track, value, kMidiSlot + 1);

@@ -117,7 +117,7 @@ struct PlayerFixture {
     void endAfterBlock0() {
         song0().playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::stop()};
     }
-    void render() { player->play(&module, false, false, true, true); }
+    void render() { player->play({.module = &module, .render = true}); }
 
     [[nodiscard]] int channels() const {
         return module.currentSong().flag(songflag::Stereo) ? 2 : 1;

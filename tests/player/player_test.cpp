@@ -116,7 +116,7 @@ TEST(PlayerTracks, DisabledTrackReadsCommandsButStartsNoNote) {
 
 TEST(PlayerLive, LaterLiveNoteForATrackWins) {
     PlayerFixture f;
-    f.player->play(&f.module, false, false, false, true); // live mode
+    f.player->play({.module = &f.module, .startPlaying = false, .render = true}); // live mode
     f.player->queueLiveNote(PlayerFixture::kNote, 0, 0);
     f.player->queueLiveNote(PlayerFixture::kNote + 12, 1, 0);
     f.player->queueLiveNote(PlayerFixture::kNote + 7, 0, 0);
@@ -131,7 +131,7 @@ TEST(PlayerLive, LaterLiveNoteForATrackWins) {
 
 TEST(PlayerLive, NinthWaitingNoteIsDropped) {
     PlayerFixture f;
-    f.player->play(&f.module, false, false, false, true);
+    f.player->play({.module = &f.module, .startPlaying = false, .render = true});
     for (std::uint32_t track = 0; track < 9; ++track)
         f.player->queueLiveNote(PlayerFixture::kNote, track, 0);
     f.song0().setChannels(9);
@@ -174,17 +174,17 @@ TEST(PlayerEnd, CommandStopPlayingEndsAtItsLine) {
 TEST(PlayerTransport, SwitchingSongAndBlockWithContinueKeepsTickAndNotes) {
     PlayerFixture f;
     f.note(0, 0, PlayerFixture::kNote);
-    f.player->play(&f.module, false, false, true, false);
+    f.player->play({.module = &f.module});
     f.runTicks(3);
     ASSERT_TRUE(f.player->isPlayingSong());
     EXPECT_EQ(f.player->tick(), 2);
 
-    f.player->play(&f.module, true, true, true, false);
+    f.player->play({.module = &f.module, .continuePlaying = true, .blockMode = true});
     EXPECT_TRUE(f.player->isPlayingBlock());
     EXPECT_EQ(f.player->tick(), 2);
     EXPECT_EQ(f.player->trackState(0).frequency, 8372);
 
-    f.player->play(&f.module, true, false, true, false);
+    f.player->play({.module = &f.module, .continuePlaying = true});
     EXPECT_TRUE(f.player->isPlayingSong());
     EXPECT_EQ(f.player->tick(), 2);
     EXPECT_EQ(f.listener.states,
@@ -199,7 +199,7 @@ TEST(PlayerTransport, AnotherHolderOfTheOutputMutexRefusesTheStart) {
     platform::NamedMutex other(Player::kMutexName);
     ASSERT_TRUE(other.tryLock());
     try {
-        f.player->play(&f.module, false, false, true, false);
+        f.player->play({.module = &f.module});
         FAIL() << "play started although another instance has sound output";
     } catch (const SX_Error_Misc& error) {
         EXPECT_EQ(error.text(), "Another instance of Sonorix has sound output active.\nPress Stop "
@@ -213,7 +213,7 @@ TEST(PlayerTransport, AnotherHolderOfTheOutputMutexRefusesTheStart) {
     f.player->stop();
 
     other.unlock();
-    f.player->play(&f.module, false, false, true, false);
+    f.player->play({.module = &f.module});
     EXPECT_TRUE(f.player->mutexHeld());
     EXPECT_FALSE(other.tryLock());
     f.player->stop();
@@ -326,7 +326,7 @@ namespace {
 TEST(PlayerTransport, SuspendReleasesOutputAndResumeRestoresItInPlace) {
     PlayerFixture f;
     f.note(0, 0, PlayerFixture::kNote);
-    f.player->play(&f.module, false, false, true, false);
+    f.player->play({.module = &f.module});
     f.runTicks(8);
     const PositionSnapshot before = f.player->playPosition();
     f.player->suspend();
@@ -348,7 +348,7 @@ TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
     f.note(0, 0, PlayerFixture::kNote);        // instrument 1 named on line 0
     f.note(2, 0, PlayerFixture::kNote + 5, 0); // no instrument on line 2
     f.note(0, 1, PlayerFixture::kNote);        // track 1: empty line 2 below a held instrument
-    f.player->play(&f.module, false, false, false, true);
+    f.player->play({.module = &f.module, .startPlaying = false, .render = true});
     f.player->queueLiveNote(PlayerFixture::kNote, 1, 0);
     f.runTicks(1);
     ASSERT_EQ(soundingFrames(f.frames(10)), 10u);

@@ -219,7 +219,7 @@ TEST(SynthDemo, SynthAndHybridTracksSoundWithoutErrors) {
         settings.frequency = 0;
         return settings;
     });
-    player.play(module.get(), false, false, true, true);
+    player.play({.module = module.get(), .render = true});
     constexpr int kSynthTrack = 6;
     constexpr int kHybridTrack = 7;
     std::set<std::uint32_t> kinds;
