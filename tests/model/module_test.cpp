@@ -178,13 +178,14 @@ TEST(ChangeNotifier, SentOnTheMainThreadAndPostedFromOthers) {
     struct Recorder final : ChangeObserver {
         std::vector<std::pair<ModelChange, int>> sent, queued;
         std::mutex mutex;
-        void changed(ModelChange what, int index) override { sent.emplace_back(what, index); }
-        void posted(ModelChange what, int index) override {
+        void changed(const ChangeEvent& change) override {
+            sent.emplace_back(change.what, change.index);
+        }
+        void posted(const ChangeEvent& change) override {
             std::lock_guard lock(mutex);
-            queued.emplace_back(what, index);
+            queued.emplace_back(change.what, change.index);
         }
     } recorder;
-    (void)platform::isMainThread();
     setChangeObserver(&recorder);
     Song song;
     song.setTrackVolume(5, 30);
@@ -194,6 +195,33 @@ TEST(ChangeNotifier, SentOnTheMainThreadAndPostedFromOthers) {
               (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5}}));
     EXPECT_EQ(recorder.queued,
               (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 6}}));
+}
+
+TEST(ChangeNotifier, BatchDeliversEachChangeOnceWhenTheOutermostBatchCloses) {
+    struct Recorder final : ChangeObserver {
+        std::vector<ChangeEvent> sent;
+        void changed(const ChangeEvent& change) override { sent.push_back(change); }
+        void posted(const ChangeEvent&) override {}
+    } recorder;
+    setChangeObserver(&recorder);
+    {
+        ChangeBatch outer;
+        notifyCells(2, {4, 1, 2, 1});
+        {
+            ChangeBatch inner;
+            notifyChange(ModelChange::BlockList);
+            notifyCells(2, {10, 3, 1, 2});
+            notifyCells(5, {0, 0, 1, 1});
+        }
+        notifyChange(ModelChange::BlockList);
+        EXPECT_TRUE(recorder.sent.empty()); // nothing before the outermost batch closes
+    }
+    setChangeObserver(nullptr);
+    EXPECT_EQ(recorder.sent, (std::vector<ChangeEvent>{
+                                 {ModelChange::Cells, 2, {4, 1, 7, 4}},
+                                 {ModelChange::BlockList, -1, {}},
+                                 {ModelChange::Cells, 5, {0, 0, 1, 1}},
+                             }));
 }
 
 } // namespace
