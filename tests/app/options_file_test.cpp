@@ -45,9 +45,12 @@ TEST(OptionsFileWrite, DefaultFileHasEverySavedRowInOrder) {
     ASSERT_GE(written.size(), 3u);
     EXPECT_EQ(written.front(), "#Sonorix_options");
     EXPECT_EQ(written.back(), "#End");
-    // 122 rows, minus the two position rows (nothing placed) and the three
+    // Every row, minus the two position rows (nothing placed) and the three
     // toolbar states, plus header and end.
-    EXPECT_EQ(written.size(), 122u - 2 - 3 + 2);
+    std::size_t rows = 0;
+    for (const auto& group : table.groups())
+        rows += group->rows.size();
+    EXPECT_EQ(written.size(), rows - 2 - 3 + 2);
     EXPECT_EQ(written[1], "Transpose: Out of Range Notes = 0x0");
 
     for (const char* expected : {

@@ -30,10 +30,17 @@ std::vector<const OptionEntry*> allRows(const Options& table) {
 TEST(OptionsTable, DefaultTableHoldsEveryRowOnceInProgramOrder) {
     Options table;
     const auto rows = allRows(table);
-    ASSERT_EQ(rows.size(), 122u);
+    // The original 122 rows in 17 groups come first; rows added since live
+    // in groups after them, so older files read the same.
+    std::size_t original = 0;
+    ASSERT_GT(table.groups().size(), 17u);
+    for (std::size_t group = 0; group < 17; ++group)
+        original += table.groups()[group]->rows.size();
+    ASSERT_EQ(original, 122u);
     EXPECT_EQ(rows.front()->name(), "Transpose: Out of Range Notes");
     EXPECT_EQ(rows[3]->name(), "DialogPosition");
-    EXPECT_EQ(rows.back()->name(), "Display Options: Tracker Font");
+    EXPECT_EQ(rows[121]->name(), "Display Options: Tracker Font");
+    EXPECT_EQ(rows[122]->name(), "Edit: Undo Memory (MB)");
 
     std::set<std::string_view> names;
     std::set<std::uint32_t> keys;
@@ -176,6 +183,32 @@ TEST(OptionsTable, BoundControlIsRefreshedUnlessQuietAndPostedOffTheMainThread) 
     EXPECT_EQ(refresher.refreshed, (std::vector<std::uint32_t>{1234, 1234}));
     EXPECT_EQ(refresher.posted, (std::vector<std::uint32_t>{1234}));
     EXPECT_EQ(table.get(optkey::KeyboardOctaves), 7);
+}
+
+TEST(OptionsTable, ObserversFollowTheHandlerForEverySetAndCanLeave) {
+    Options table;
+    std::vector<std::string> calls;
+    table.setHandler(optkey::KeyboardOctaves, [&](OptionEntry& row) {
+        calls.push_back("handler " + std::to_string(row.value()));
+        if (row.value() == 3) throw OptFuncInvalidValue();
+    });
+    const auto first = table.addObserver(optkey::KeyboardOctaves, [&](const OptionEntry& row) {
+        calls.push_back("first " + std::to_string(row.value()));
+    });
+    table.addObserver(optkey::KeyboardOctaves, [&](const OptionEntry& row) {
+        calls.push_back("second " + std::to_string(row.value()));
+    });
+    table.addObserver(optkey::KeyboardSpacingValue,
+                      [&](const OptionEntry&) { calls.push_back("other key"); });
+
+    table.set(optkey::KeyboardOctaves, 2);
+    table.set(optkey::KeyboardOctaves, 3);       // rejected: observers see the kept value
+    table.set(optkey::KeyboardOctaves, 1, true); // quiet sets are observed too
+    table.removeObserver(first);
+    table.setWithoutHandler(optkey::KeyboardOctaves, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"handler 2", "first 2", "second 2", "handler 3",
+                                               "first 2", "second 2", "handler 1", "first 1",
+                                               "second 1", "second 0"}));
 }
 
 TEST(OptionsTable, SystemColoursFillTheSevenColourRows) {

@@ -179,4 +179,8 @@ inline constexpr std::uint32_t ToolbarSpacing = 1702;     // "Spacing"
 inline constexpr std::uint32_t ToolbarChord = 1703;       // "Chord"
 inline constexpr std::uint32_t EditAffectAllCommandPages = 2450; // "Edit: Affect All Command Pages"
 
+// Rows added after the original table; they are written after every older
+// row, so older options files still read.
+inline constexpr std::uint32_t EditUndoMemoryMegabytes = 3000; // "Edit: Undo Memory (MB)"
+
 } // namespace sx::optkey

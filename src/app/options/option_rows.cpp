@@ -296,6 +296,12 @@ constexpr OptionRowSpec kTrackerFontRows[] = {
     {"Display Options: Tracker Font", kOptionKeyByName, OptionKind::ProgramKept, 0, 0, 0, 0},
 };
 
+// Rows added after the original table: new settings of the desktop program.
+constexpr OptionRowSpec kAddedRows[] = {
+    {"Edit: Undo Memory (MB)", optkey::EditUndoMemoryMegabytes, OptionKind::Number, 0, 256, 16,
+     4096},
+};
+
 constexpr DefaultGroup kDefaultGroups[] = {
     {"range tools", kRangeToolsRows},
     {"dialog positions", kDialogPositionsRows},
@@ -314,6 +320,7 @@ constexpr DefaultGroup kDefaultGroups[] = {
     {"window positions", kWindowPositionsRows},
     {"main window", kMainWindowRows},
     {"tracker font", kTrackerFontRows},
+    {"added", kAddedRows},
 };
 
 } // namespace

@@ -90,6 +90,7 @@ void Options::store(OptionEntry& row, std::int32_t value, bool runHandler, bool 
     } else {
         row.store(value);
     }
+    notifyObservers(row);
     const std::uint32_t control = row.boundControl();
     if (quiet || control == 0 || !refresher_) return;
     if (platform::isMainThread())
@@ -162,6 +163,24 @@ void Options::setSystemColours(std::int32_t window, std::int32_t windowText,
 Options& options() {
     static Options table;
     return table;
+}
+
+Options::ObserverId Options::addObserver(std::uint32_t key, Observer observer) {
+    const ObserverId id = nextObserverId_++;
+    observers_.push_back({id, key, std::move(observer)});
+    return id;
+}
+
+void Options::removeObserver(ObserverId id) {
+    std::erase_if(observers_, [id](const KeyObserver& entry) { return entry.id == id; });
+}
+
+void Options::notifyObservers(const OptionEntry& row) {
+    // Copied first: an observer may add or remove observers.
+    std::vector<Observer> due;
+    for (const KeyObserver& entry : observers_)
+        if (entry.key == row.key()) due.push_back(entry.observer);
+    for (const Observer& observer : due) observer(row);
 }
 
 } // namespace sx

@@ -81,7 +81,16 @@ public:
     [[nodiscard]] const OptionEntry* findByName(std::string_view name) const;
 
     // Attach handlers to existing rows; false when there is no such row.
+    // A row has one handler, which validates and acts for the engine; the
+    // windows listen through observers instead.
     bool setHandler(std::uint32_t key, OptionChangeHandler handler);
+    // Observers: any number per key, called on the setting thread after the
+    // handler (with the value the row kept), for quiet sets too. The id
+    // removes the observer; removing an unknown id does nothing.
+    using ObserverId = std::uint64_t;
+    using Observer = std::function<void(const OptionEntry&)>;
+    ObserverId addObserver(std::uint32_t key, Observer observer);
+    void removeObserver(ObserverId id);
     bool setHandlerByName(std::string_view name, OptionChangeHandler handler);
     bool setTextHandler(std::string_view name, OptionTextHandler handler);
 
@@ -117,6 +126,15 @@ private:
     std::vector<std::unique_ptr<OptionGroup>> groups_;
     std::unordered_map<std::uint32_t, OptionEntry*> byKey_;     // first row of each key
     std::unordered_map<std::string_view, OptionEntry*> byName_; // views of the rows' names
+    struct KeyObserver {
+        ObserverId id;
+        std::uint32_t key;
+        Observer observer;
+    };
+    void notifyObservers(const OptionEntry& row);
+
+    std::vector<KeyObserver> observers_;
+    ObserverId nextObserverId_ = 1;
     BoundControlRefresher* refresher_ = nullptr;
     ProgrammableKeysReader keysReader_;
     DialogPositionTable dialogPositions_;
