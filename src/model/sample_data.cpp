@@ -53,12 +53,8 @@ std::unique_ptr<SampleData> SampleData::clone() const {
 }
 
 void SampleData::copySampleFrom(const SampleData& other) {
-    SampleBuffer left = other.left_.clone();
-    SampleBuffer right = other.right_.clone();
-    replaceBuffers(std::move(left), std::move(right));
-    length_ = other.length_;
-    stereo_ = other.stereo_;
-    sixteenBit_ = other.sixteenBit_;
+    replaceBuffers(other.left_.clone(), other.right_.clone(),
+                   {other.length_, other.stereo_, other.sixteenBit_});
 }
 
 const std::byte* SampleData::channelData(int channel) const {
@@ -99,18 +95,30 @@ void SampleData::setValueClamped(std::uint32_t frame, int channel, std::int32_t 
     setValue(frame, channel, static_cast<std::int16_t>(std::clamp(value, -32768, 32767)));
 }
 
-void SampleData::replaceBuffers(SampleBuffer left, SampleBuffer right) {
-    AudioLockGuard lock;
+void SampleData::replaceBuffers(SampleBuffer left, SampleBuffer right, Shape shape) {
+    {
+        AudioLockGuard lock;
+        swapBuffersLocked(left, right, shape);
+    }
+    // The old buffers (now in left and right) are freed here, after the
+    // audio lock is released.
+}
+
+void SampleData::swapBuffersLocked(SampleBuffer& left, SampleBuffer& right, Shape shape) {
     stopVoicesUsing(left_.data(), left_.size());
     stopVoicesUsing(right_.data(), right_.size());
-    left_ = std::move(left);
-    right_ = std::move(right);
+    // Buffers and the shape that describes them change together: the mixer
+    // never pairs a new buffer with an old length.
+    std::swap(left_, left);
+    std::swap(right_, right);
+    length_ = shape.length;
+    stereo_ = shape.stereo;
+    sixteenBit_ = shape.sixteenBit;
 }
 
 void SampleData::setLength(std::uint32_t frames, bool clear) {
     if (frames == 0) {
-        replaceBuffers({}, {});
-        length_ = 0;
+        replaceBuffers({}, {}, {0, stereo_, sixteenBit_});
         return;
     }
     const std::size_t bytes = static_cast<std::size_t>(frames) * bytesPerFrameAndChannel();
@@ -122,17 +130,13 @@ void SampleData::setLength(std::uint32_t frames, bool clear) {
     };
     SampleBuffer left = resized(left_);
     SampleBuffer right = stereo_ ? resized(right_) : SampleBuffer{};
-    replaceBuffers(std::move(left), std::move(right));
-    length_ = frames;
+    replaceBuffers(std::move(left), std::move(right), {frames, stereo_, sixteenBit_});
 }
 
 void SampleData::setStereo(bool on) {
     if (on == stereo_) return;
     if (on) {
-        SampleBuffer right = left_.clone();
-        AudioLockGuard lock;
-        right_ = std::move(right);
-        stereo_ = true;
+        replaceBuffers(left_.clone(), left_.clone(), {length_, true, sixteenBit_});
         return;
     }
     SampleBuffer mono(left_.size());
@@ -141,8 +145,7 @@ void SampleData::setStereo(bool on) {
                         readValue(right_.data(), sixteenBit_, frame);
         writeValue(mono.data(), sixteenBit_, frame, static_cast<std::int16_t>(sum / 2));
     }
-    replaceBuffers(std::move(mono), {});
-    stereo_ = false;
+    replaceBuffers(std::move(mono), {}, {length_, false, sixteenBit_});
 }
 
 void SampleData::setSixteenBit(bool on) {
@@ -157,20 +160,29 @@ void SampleData::setSixteenBit(bool on) {
     };
     SampleBuffer left = converted(left_);
     SampleBuffer right = converted(right_);
-    replaceBuffers(std::move(left), std::move(right));
-    sixteenBit_ = on;
+    replaceBuffers(std::move(left), std::move(right), {length_, stereo_, on});
 }
 
 void SampleData::takeBuffers(SampleData& other) {
     if (&other == this) return;
-    replaceBuffers(std::move(other.left_), std::move(other.right_));
-    length_ = other.length_;
-    stereo_ = other.stereo_;
-    sixteenBit_ = other.sixteenBit_;
-    other.left_ = {};
-    other.right_ = {};
-    other.length_ = 0;
-    other.stereo_ = false;
+    SampleBuffer left;
+    SampleBuffer right;
+    {
+        // Both objects change in one step: the other's buffers may be
+        // playing too.
+        AudioLockGuard lock;
+        stopVoicesUsing(other.left_.data(), other.left_.size());
+        stopVoicesUsing(other.right_.data(), other.right_.size());
+        left = std::move(other.left_);
+        right = std::move(other.right_);
+        const Shape shape{other.length_, other.stereo_, other.sixteenBit_};
+        other.left_ = {};
+        other.right_ = {};
+        other.length_ = 0;
+        other.stereo_ = false;
+        swapBuffersLocked(left, right, shape);
+    }
+    // Our old buffers, now in left and right, are freed after the lock.
 }
 
 bool SampleData::equals(const SampleData& other) const {

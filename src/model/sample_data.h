@@ -68,8 +68,16 @@ protected:
 
 private:
     void reportOutOfRange(std::uint32_t frame) const;
-    // Replaces the buffers under the audio lock, stopping voices on the old.
-    void replaceBuffers(SampleBuffer left, SampleBuffer right);
+    struct Shape {
+        std::uint32_t length = 0;
+        bool stereo = false;
+        bool sixteenBit = false;
+    };
+    // Replaces the buffers and the shape together under the audio lock,
+    // stopping voices on the old buffers, which are freed after the lock.
+    void replaceBuffers(SampleBuffer left, SampleBuffer right, Shape shape);
+    // Under the audio lock: swaps the given buffers in and sets the shape.
+    void swapBuffersLocked(SampleBuffer& left, SampleBuffer& right, Shape shape);
 
     SampleBuffer left_;
     SampleBuffer right_;
