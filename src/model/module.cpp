@@ -57,7 +57,12 @@ Song& Module::currentSong() const {
 
 void Module::setCurrentSong(std::size_t index) {
     if (songs_.empty()) return;
-    currentSong_ = std::min(index, songs_.count() - 1);
+    index = std::min(index, songs_.count() - 1);
+    if (index != currentSong_) {
+        leavingCurrentSong();
+        AudioLockGuard audio; // the player reads the current song every tick
+        currentSong_ = index;
+    }
     if (EngineHooks* hooks = engineHooks()) hooks->currentSongChanged(currentSong());
     selectInstrument(currentInstrument_);
     notifyChange(ModelChange::SongList);
@@ -65,33 +70,85 @@ void Module::setCurrentSong(std::size_t index) {
 
 Song& Module::appendSong(std::unique_ptr<Song> song) {
     if (!song) song = std::make_unique<Song>();
-    const bool first = songs_.empty();
-    Song& added = songs_.append(std::move(song));
-    if (first) currentSong_ = 0;
+    Song* added = nullptr;
+    {
+        AudioLockGuard audio;
+        const bool first = songs_.empty();
+        added = &songs_.append(std::move(song));
+        if (first) currentSong_ = 0;
+    }
     notifyChange(ModelChange::SongList);
-    return added;
+    return *added;
 }
 
 Song& Module::insertSong(std::size_t index, std::unique_ptr<Song> song) {
     if (!song) song = std::make_unique<Song>();
     if (songs_.empty()) return appendSong(std::move(song));
-    index = std::min(index, songs_.count());
-    Song& added = songs_.insert(std::move(song), index);
-    if (index <= currentSong_) ++currentSong_;
-    notifyChange(ModelChange::SongList);
+    Song& added = *song;
+    putSong(std::move(song), index);
     return added;
 }
 
-bool Module::deleteSong(std::size_t index) {
-    if (songs_.count() <= 1 || index >= songs_.count()) return false;
-    // Keep the song alive until the player has moved to the new current song.
-    std::unique_ptr<Song> removed = songs_.release(index);
-    if (index < currentSong_) {
-        setCurrentSong(currentSong_ - 1);
-    } else {
-        setCurrentSong(currentSong_);
+void Module::putSong(std::unique_ptr<Song> song, std::size_t index) {
+    if (!song) return;
+    {
+        AudioLockGuard audio;
+        const bool first = songs_.empty();
+        index = std::min(index, songs_.count());
+        songs_.insert(std::move(song), index);
+        if (first) {
+            currentSong_ = 0;
+        } else if (index <= currentSong_) {
+            ++currentSong_;
+        }
     }
-    return true;
+    notifyChange(ModelChange::SongList);
+}
+
+void Module::leavingCurrentSong() {
+    // The player stops before the song it reads leaves the list.
+    if (EngineHooks* hooks = engineHooks(); hooks != nullptr && !songs_.empty())
+        hooks->currentSongChanged(currentSong());
+}
+
+bool Module::deleteSong(std::size_t index) {
+    // Destroyed here, once the player has moved to the new current song.
+    return releaseSong(index) != nullptr;
+}
+
+std::unique_ptr<Song> Module::releaseSong(std::size_t index) {
+    if (songs_.count() <= 1 || index >= songs_.count()) return nullptr;
+    const bool current = index == currentSong_;
+    if (current) leavingCurrentSong();
+    std::unique_ptr<Song> removed;
+    {
+        AudioLockGuard audio;
+        removed = songs_.release(index);
+        if (index < currentSong_ || currentSong_ >= songs_.count()) --currentSong_;
+    }
+    if (current) {
+        setCurrentSong(currentSong_);
+    } else {
+        notifyChange(ModelChange::SongList);
+    }
+    return removed;
+}
+
+std::unique_ptr<Song> Module::exchangeSong(std::size_t index, std::unique_ptr<Song> song) {
+    if (!song || index >= songs_.count()) return song;
+    const bool current = index == currentSong_;
+    if (current) leavingCurrentSong();
+    std::unique_ptr<Song> old;
+    {
+        AudioLockGuard audio;
+        old = songs_.exchange(index, std::move(song));
+    }
+    if (current) {
+        setCurrentSong(currentSong_);
+    } else {
+        notifyChange(ModelChange::SongList);
+    }
+    return old;
 }
 
 Instrument& Module::instrument(int slot) {

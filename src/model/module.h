@@ -38,6 +38,14 @@ public:
     Song& insertSong(std::size_t index, std::unique_ptr<Song> song = nullptr);
     // Refused when it is the only song.
     bool deleteSong(std::size_t index);
+    // For the edit layer. Take a song out (refused, null, for the only
+    // song), put one in at index, or exchange song `index` for another.
+    // The list changes under the audio lock; a change of the current song
+    // stops the player first. The current song stays the same song where
+    // it can.
+    std::unique_ptr<Song> releaseSong(std::size_t index);
+    void putSong(std::unique_ptr<Song> song, std::size_t index);
+    std::unique_ptr<Song> exchangeSong(std::size_t index, std::unique_ptr<Song> song);
 
     // Instrument slots 0..62.
     [[nodiscard]] Instrument& instrument(int slot);
@@ -83,6 +91,8 @@ public:
 
 private:
     [[nodiscard]] static bool validSlot(int slot) { return slot >= 0 && slot < kSlots; }
+    // Tells the player that the current song is about to change.
+    void leavingCurrentSong();
 
     OwnedList<Song> songs_;
     std::size_t currentSong_ = 0;

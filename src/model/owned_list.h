@@ -58,6 +58,12 @@ public:
     }
 
     void clear() { items_.clear(); }
+    void swap(OwnedList& other) noexcept { items_.swap(other.items_); }
+    // Puts `item` at index and hands back what was there (null past the end).
+    std::unique_ptr<T> exchange(std::size_t index, std::unique_ptr<T> item) {
+        if (index >= items_.size()) return item;
+        return std::exchange(items_[index], std::move(item));
+    }
 
     // Iteration yields references to the elements.
     class Iterator {

@@ -25,22 +25,30 @@ Song::Song() : Song(Empty{}) {
 // ---- blocks ----
 
 Block& Song::appendBlock(std::unique_ptr<Block> block) {
-    Block& added = blocks_.append(std::move(block));
+    Block* added = nullptr;
+    {
+        AudioLockGuard audio;
+        added = &blocks_.append(std::move(block));
+    }
     notifyChange(ModelChange::BlockList);
-    return added;
+    return *added;
 }
 
 Block& Song::insertBlock(std::unique_ptr<Block> block, std::size_t index) {
-    auto lock = position_.lock();
-    const bool appended = index >= blocks_.count();
-    Block& added = blocks_.insert(std::move(block), index);
-    if (!appended) renumberAfterBlockInsert(index);
+    Block* added = nullptr;
+    {
+        AudioLockGuard audio;
+        auto lock = position_.lock();
+        const bool appended = index >= blocks_.count();
+        added = &blocks_.insert(std::move(block), index);
+        if (!appended) renumberForBlockInsert(sequences_, index);
+    }
     notifyChange(ModelChange::BlockList);
-    return added;
+    return *added;
 }
 
-void Song::renumberAfterBlockInsert(std::size_t index) {
-    for (PlayingSequence& sequence : sequences_)
+void renumberForBlockInsert(OwnedList<PlayingSequence>& sequences, std::size_t index) {
+    for (PlayingSequence& sequence : sequences)
         for (SequenceEntry& entry : sequence.entries())
             if (entry.kind == SequenceKind::Block && entry.value >= index) ++entry.value;
 }
@@ -51,17 +59,44 @@ bool Song::deleteBlock(std::size_t index) {
         return false;
     }
     if (index >= blocks_.count()) return false;
-    auto lock = position_.lock();
-    blocks_.remove(index);
-    renumberAfterBlockDelete(index);
-    position_.clamp();
+    std::unique_ptr<Block> removed; // freed after the locks
+    {
+        AudioLockGuard audio;
+        auto lock = position_.lock();
+        removed = blocks_.release(index);
+        renumberForBlockDelete(sequences_, index, blocks_.count());
+        position_.clamp();
+    }
     notifyChange(ModelChange::BlockList);
     return true;
 }
 
-void Song::renumberAfterBlockDelete(std::size_t index) {
-    const auto last = static_cast<std::uint32_t>(blocks_.count() - 1);
-    for (PlayingSequence& sequence : sequences_) {
+std::unique_ptr<Block> Song::releaseBlock(std::size_t index) {
+    std::unique_ptr<Block> removed;
+    {
+        AudioLockGuard audio;
+        auto lock = position_.lock();
+        removed = blocks_.release(index);
+        position_.clamp();
+    }
+    notifyChange(ModelChange::BlockList);
+    return removed;
+}
+
+void Song::putBlock(std::unique_ptr<Block> block, std::size_t index) {
+    {
+        AudioLockGuard audio;
+        auto lock = position_.lock();
+        blocks_.insert(std::move(block), index);
+        position_.clamp();
+    }
+    notifyChange(ModelChange::BlockList);
+}
+
+void renumberForBlockDelete(OwnedList<PlayingSequence>& sequences, std::size_t index,
+                            std::size_t blocksLeft) {
+    const auto last = static_cast<std::uint32_t>(blocksLeft == 0 ? 0 : blocksLeft - 1);
+    for (PlayingSequence& sequence : sequences) {
         auto& entries = sequence.entries();
         for (std::size_t at = 0; at < entries.size();) {
             SequenceEntry& entry = entries[at];
@@ -80,9 +115,30 @@ void Song::renumberAfterBlockDelete(std::size_t index) {
     }
 }
 
+SequenceSet Song::copySequences() const {
+    SequenceSet copy;
+    for (const PlayingSequence& sequence : sequences_)
+        copy.sequences.append(std::make_unique<PlayingSequence>(sequence));
+    copy.sections = sections_;
+    return copy;
+}
+
+void Song::exchangeSequences(SequenceSet& set) {
+    {
+        AudioLockGuard audio;
+        auto lock = position_.lock();
+        sequences_.swap(set.sequences);
+        sections_.swap(set.sections);
+        position_.clamp();
+    }
+    notifyChange(ModelChange::Sequences);
+    notifyChange(ModelChange::Sections);
+}
+
 // ---- playing sequences ----
 
 PlayingSequence& Song::appendPlayingSequence(std::unique_ptr<PlayingSequence> sequence) {
+    AudioLockGuard audio;
     PlayingSequence& added = sequences_.append(std::move(sequence));
     notifyChange(ModelChange::Sequences);
     return added;
@@ -90,6 +146,7 @@ PlayingSequence& Song::appendPlayingSequence(std::unique_ptr<PlayingSequence> se
 
 PlayingSequence& Song::insertPlayingSequence(std::unique_ptr<PlayingSequence> sequence,
                                              std::size_t index) {
+    AudioLockGuard audio;
     auto lock = position_.lock();
     PlayingSequence& added = sequences_.insert(std::move(sequence), index);
     for (auto& section : sections_)
@@ -100,6 +157,7 @@ PlayingSequence& Song::insertPlayingSequence(std::unique_ptr<PlayingSequence> se
 
 bool Song::deletePlayingSequence(std::size_t index) {
     if (sequences_.count() <= 1 || index >= sequences_.count()) return false;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     sequences_.remove(index);
     const auto last = static_cast<std::uint32_t>(sequences_.count() - 1);
@@ -115,6 +173,7 @@ bool Song::deletePlayingSequence(std::size_t index) {
 void Song::appendEntry(std::size_t sequence, SequenceEntry entry) {
     PlayingSequence* target = sequences_.get(sequence);
     if (target == nullptr) return;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     target->entries().push_back(entry);
     notifyChange(ModelChange::Sequences);
@@ -123,6 +182,7 @@ void Song::appendEntry(std::size_t sequence, SequenceEntry entry) {
 void Song::insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at) {
     PlayingSequence* target = sequences_.get(sequence);
     if (target == nullptr) return;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     auto& entries = target->entries();
     at = std::min(at, entries.size());
@@ -135,6 +195,7 @@ void Song::insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at
 bool Song::deleteEntry(std::size_t sequence, std::size_t at) {
     PlayingSequence* target = sequences_.get(sequence);
     if (target == nullptr || target->count() <= 1 || at >= target->count()) return false;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     auto& entries = target->entries();
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
@@ -148,12 +209,14 @@ bool Song::deleteEntry(std::size_t sequence, std::size_t at) {
 // ---- section entries ----
 
 void Song::appendSection(std::uint32_t sequence) {
+    AudioLockGuard audio;
     auto lock = position_.lock();
     sections_.push_back(sequence);
     notifyChange(ModelChange::Sections);
 }
 
 void Song::insertSection(std::uint32_t sequence, std::size_t at) {
+    AudioLockGuard audio;
     auto lock = position_.lock();
     at = std::min(at, sections_.size());
     sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(at), sequence);
@@ -163,6 +226,7 @@ void Song::insertSection(std::uint32_t sequence, std::size_t at) {
 
 bool Song::deleteSection(std::size_t at) {
     if (sections_.size() <= 1 || at >= sections_.size()) return false;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(at));
     if (at < position_.section()) position_.setSection(position_.section() - 1);
@@ -173,6 +237,7 @@ bool Song::deleteSection(std::size_t at) {
 
 void Song::setSection(std::size_t at, std::uint32_t sequence) {
     if (at >= sections_.size()) return;
+    AudioLockGuard audio;
     auto lock = position_.lock();
     sections_[at] = sequence;
     notifyChange(ModelChange::Sections);

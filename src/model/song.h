@@ -26,6 +26,24 @@ inline constexpr std::uint8_t GmCompatible = 0x10;
 inline constexpr std::uint8_t All = 0x1E;
 } // namespace songflag
 
+// A song's playing sequences and section entries, as one value: the edit
+// layer prepares a changed copy outside the locks and exchanges it in.
+struct SequenceSet {
+    OwnedList<PlayingSequence> sequences;
+    SectionSequence sections;
+};
+
+// What the block list's entries become when a block is inserted at `index`
+// (entries naming it or a later block move up) or deleted (entries naming
+// it go, unless they are a sequence's only entry; later ones move down and
+// all stay below the new block count).
+void renumberForBlockInsert(OwnedList<PlayingSequence>& sequences, std::size_t index);
+void renumberForBlockDelete(OwnedList<PlayingSequence>& sequences, std::size_t index,
+                            std::size_t blocksLeft);
+
+// Locks: whatever the player reads while it plays (the block list, the
+// sequences) changes under the audio lock and then the position lock; the
+// memory of a removed element is freed after both are released.
 class Song {
 public:
     static constexpr int kTracks = 64;
@@ -51,6 +69,10 @@ public:
     // Refused with "Can't delete the last block in memory." on the status
     // line when only one block is left. Returns whether it was deleted.
     bool deleteBlock(std::size_t index);
+    // For the edit layer: takes a block out, or puts one in, without
+    // touching the sequences (it exchanges those itself).
+    std::unique_ptr<Block> releaseBlock(std::size_t index);
+    void putBlock(std::unique_ptr<Block> block, std::size_t index);
 
     // Playing sequences.
     [[nodiscard]] std::size_t playingSequenceCount() const { return sequences_.count(); }
@@ -76,6 +98,11 @@ public:
     void setSection(std::size_t at, std::uint32_t sequence);
     // For loaders: replaces all section entries.
     void setSections(SectionSequence sections) { sections_ = std::move(sections); }
+    // A deep copy of the sequences and sections.
+    [[nodiscard]] SequenceSet copySequences() const;
+    // Exchanges the song's sequences and sections with `set` and brings the
+    // position into range.
+    void exchangeSequences(SequenceSet& set);
 
     // Tempo and mixing settings; each setter clamps to the field's range.
     [[nodiscard]] std::uint16_t tempo() const { return tempo_; }
@@ -131,8 +158,6 @@ public:
     [[nodiscard]] SongPosition& position() const { return position_; }
 
 private:
-    void renumberAfterBlockInsert(std::size_t index);
-    void renumberAfterBlockDelete(std::size_t index);
 
     OwnedList<Block> blocks_;
     OwnedList<PlayingSequence> sequences_;
