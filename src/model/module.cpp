@@ -151,6 +151,13 @@ std::unique_ptr<Song> Module::exchangeSong(std::size_t index, std::unique_ptr<So
     return old;
 }
 
+std::vector<std::unique_ptr<Song>> Module::takeSongs() {
+    std::vector<std::unique_ptr<Song>> taken;
+    while (!songs_.empty()) taken.push_back(songs_.release(0));
+    currentSong_ = 0;
+    return taken;
+}
+
 Instrument& Module::instrument(int slot) {
     return instruments_[static_cast<std::size_t>(std::clamp(slot, 0, kSlots - 1))];
 }

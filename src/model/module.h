@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sx {
 
@@ -46,6 +47,10 @@ public:
     std::unique_ptr<Song> releaseSong(std::size_t index);
     void putSong(std::unique_ptr<Song> song, std::size_t index);
     std::unique_ptr<Song> exchangeSong(std::size_t index, std::unique_ptr<Song> song);
+    // Hands over every song, leaving none, without a word to the player:
+    // only for a module the player has never seen (one just loaded to take
+    // its songs from).
+    std::vector<std::unique_ptr<Song>> takeSongs();
 
     // Instrument slots 0..62.
     [[nodiscard]] Instrument& instrument(int slot);

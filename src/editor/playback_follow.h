@@ -1,0 +1,41 @@
+#pragma once
+// What the desktop program does with the player while the user works: the
+// cursor follows the heard position, and a failure to start sound is shown
+// once, not once per key.
+
+#include "model/song_position.h"
+
+#include <functional>
+
+namespace sx {
+
+class Module;
+
+// Copies each heard position into the current song's position, so that the
+// cursor follows playback, except while frozen (the program is inactive
+// and "Misc Options: Freeze Scrolling when Inactive" is set).
+class PlaybackFollower {
+public:
+    void setFrozen(bool frozen) { frozen_ = frozen; }
+    [[nodiscard]] bool frozen() const { return frozen_; }
+    // Returns whether the position was copied.
+    bool positionHeard(Module& module, const PositionSnapshot& heard) const;
+
+private:
+    bool frozen_ = false;
+};
+
+// Runs the starts of sound output (play commands, a note typed with sound
+// off). The first failure shows its message box; further failures only put
+// the text on the status line, until a start succeeds again.
+class SoundStartReporter {
+public:
+    // Returns whether `start` succeeded. Only SX_Error failures are caught.
+    bool run(const std::function<void()>& start);
+    [[nodiscard]] bool failing() const { return failing_; }
+
+private:
+    bool failing_ = false;
+};
+
+} // namespace sx
