@@ -3,8 +3,24 @@
 // options table fills this in; tests and tools set it directly.
 
 #include <cstdint>
+#include <optional>
 
 namespace sx {
+
+// The output rate a "Playback: Frequency" choice stands for (0 11025,
+// 1 22050, 2 44100 Hz); nothing for a choice that names no rate.
+[[nodiscard]] constexpr std::optional<std::uint32_t> outputRateOfChoice(std::uint32_t choice) {
+    switch (choice) {
+    case 0:
+        return 11025;
+    case 1:
+        return 22050;
+    case 2:
+        return 44100;
+    default:
+        return std::nullopt;
+    }
+}
 
 struct PlaybackSettings {
     std::uint32_t device = 0;               // "Playback: DirectSound Device" (list index)

@@ -1,5 +1,6 @@
 // sonorix-cli render: renders a song (or a block) into a sample file.
 
+#include "audio/playback_settings.h"
 #include "cli/cli_module.h"
 #include "cli/commands.h"
 
@@ -138,7 +139,7 @@ int runRender(Arguments args) {
         playerSettings.frequency = frequency;
         return playerSettings;
     });
-    const std::uint32_t rate = frequency == 0 ? 11025 : frequency == 1 ? 22050 : 44100;
+    const std::uint32_t rate = outputRateOfChoice(frequency).value_or(44100);
     if (maxSeconds > 0) settings.maxFrames = static_cast<std::uint64_t>(maxSeconds * rate);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;

@@ -5,6 +5,7 @@
 
 #include "app/errors.h"
 #include "audio/event_scheduler.h"
+#include "audio/playback_settings.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -240,19 +241,8 @@ void Player::resume() {
 
 PlayerSettings Player::readOutputSettings() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
-    switch (settings.frequency) {
-    case 0:
-        outputRate_ = 11025;
-        break;
-    case 1:
-        outputRate_ = 22050;
-        break;
-    case 2:
-        outputRate_ = 44100;
-        break;
-    default:
-        break; // keeps the previous rate
-    }
+    // A choice that names no rate keeps the previous rate.
+    outputRate_ = outputRateOfChoice(settings.frequency).value_or(outputRate_);
     bufferSize_ = settings.bufferSize;
     preciseVolume_ = settings.preciseVolume;
     smoothing_ = settings.smoothing;

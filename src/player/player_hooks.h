@@ -46,8 +46,8 @@ public:
     virtual void positionHeard(const PositionSnapshot& position) = 0;
 };
 
-// MIDI output during playback. Until MIDI output exists the player uses a
-// MIDI side that sends nothing, so MIDI instruments sound nothing.
+// MIDI output during playback (PlayerMidiOutput). A player without one,
+// and every render, uses a MIDI side that sends nothing.
 class PlayerMidi {
 public:
     virtual ~PlayerMidi() = default;
@@ -89,7 +89,7 @@ public:
     [[nodiscard]] virtual bool sendingLongMessage() const { return false; }
 };
 
-// The MIDI side used until MIDI output is wired in: sends nothing.
+// The MIDI side of a player that has none, and of renders: sends nothing.
 class SilentPlayerMidi final : public PlayerMidi {
 public:
     void noteOn(int, TrackState&, int, const Instrument&) override {}
