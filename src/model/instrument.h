@@ -2,6 +2,8 @@
 // An instrument slot's record: name, volume, tuning, loop, MIDI routing and
 // flags. Its sound data (sample or synth sound) is kept by the module.
 
+#include "model/play_time_value.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,7 +78,7 @@ public:
 
 private:
     std::string name_;
-    std::uint32_t volume_ = 0;
+    PlayTimeValue<std::uint32_t> volume_ = 0; // set by command 0C too
     std::uint32_t loopStart_ = 0;
     std::uint32_t loopLength_ = 0;
     std::int16_t transpose_ = 0;
@@ -84,7 +86,7 @@ private:
     std::uint16_t hold_ = 0;
     std::uint16_t decay_ = 0;
     std::uint32_t midiChannel_ = 0;
-    std::uint32_t midiPreset_ = 0;
+    PlayTimeValue<std::uint32_t> midiPreset_ = 0; // set by command 1C too
     std::uint32_t midiBank_ = 0;
     std::uint32_t slot_ = 0;
     std::uint32_t midiPort_ = 0;

@@ -317,7 +317,7 @@ void Song::setTrackVolume(int track, int volume) {
 }
 
 std::int8_t Song::trackPan(int track) const {
-    return track >= 0 && track < kTracks ? trackPans_[static_cast<std::size_t>(track)] : 0;
+    return track >= 0 && track < kTracks ? trackPans_[static_cast<std::size_t>(track)].load() : 0;
 }
 
 void Song::setTrackPan(int track, int pan) {

@@ -7,6 +7,7 @@
 #include "model/effect_groups.h"
 #include "model/midi_message.h"
 #include "model/owned_list.h"
+#include "model/play_time_value.h"
 #include "model/sequences.h"
 #include "model/song_position.h"
 
@@ -162,8 +163,9 @@ private:
     OwnedList<Block> blocks_;
     OwnedList<PlayingSequence> sequences_;
     SectionSequence sections_;
-    std::uint16_t tempo_ = 125;
-    std::int16_t ticksPerLine_ = 6;
+    // Set by player commands while playing, read by windows meanwhile.
+    PlayTimeValue<std::uint16_t> tempo_ = 125;
+    PlayTimeValue<std::int16_t> ticksPerLine_ = 6;
     std::int16_t linesPerBeat_ = 4;
     bool bpmMode_ = true;
     std::int16_t playTranspose_ = 0;
@@ -173,7 +175,7 @@ private:
     std::uint8_t flags_ = 0;
     std::string name_ = "<unnamed>";
     std::array<std::uint8_t, kTracks> trackVolumes_{};
-    std::array<std::int8_t, kTracks> trackPans_{};
+    std::array<PlayTimeValue<std::int8_t>, kTracks> trackPans_{}; // set by command 2E too
     std::array<std::string, kTracks> trackNames_;
     OwnedList<MidiMessage> midiMessages_;
     std::size_t currentMidiMessage_ = 0;
