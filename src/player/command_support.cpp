@@ -2,6 +2,8 @@
 
 #include "player/player.h"
 
+#include "audio/mixer.h"
+#include "audio/note_playback.h"
 #include "model/effect_groups.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -75,12 +77,6 @@ void portamentoStep(TrackState& state) {
     state.frequency = static_cast<std::int32_t>(next);
 }
 
-int foldNoteNumber(int note) {
-    while (note > 72)
-        note -= 12;
-    return note;
-}
-
 int foldNoteIndex(int index) {
     while (index < 0)
         index += 12;
@@ -93,17 +89,9 @@ std::int32_t lineNoteRate(const Player& player, const TrackState& state) {
     const Module* module = player.module();
     const Song* song = player.song();
     if (module == nullptr || song == nullptr || state.instrument >= Module::kSlots) return 0;
-    int n = state.lineNote;
-    if (n < 0x80) {
-        n += song->playTranspose() + state.transpose;
-        while (n > 127)
-            n -= 12;
-        while (n < 1)
-            n += 12;
-        n = foldNoteNumber(n);
-    }
     return static_cast<std::int32_t>(
-        Mixer::rateForNote(n, module->instrument(static_cast<int>(state.instrument))));
+        playbackRateForNote(state.lineNote, song->playTranspose() + state.transpose,
+                            module->instrument(static_cast<int>(state.instrument))));
 }
 
 EffectGroup* trackFilter(Player& player, int track) {

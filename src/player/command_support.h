@@ -35,9 +35,6 @@ void volumeSlide(TrackState& state, std::uint8_t d1);
 void vibrato(TrackState& state);
 // One portamento step towards the target.
 void portamentoStep(TrackState& state);
-// A note number 1..127 (after transposing) folded into the pitch table's
-// 72 notes by whole octaves, as notes started by triggerNote are.
-[[nodiscard]] int foldNoteNumber(int note);
 // A note index of any sign folded into 0..71 by whole octaves.
 [[nodiscard]] int foldNoteIndex(int index);
 // The line note transposed by the song and the track, wrapped into 1..127
