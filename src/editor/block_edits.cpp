@@ -1,9 +1,11 @@
 #include "editor/block_edits.h"
 
 #include "app/message_sink.h"
+#include "editor/cell_edit.h"
 #include "model/change_notifier.h"
 #include "model/module.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sx {
@@ -59,6 +61,48 @@ std::unique_ptr<EditOperation> makeBlockEdit(std::string name, const Module& mod
     change(copy);
     if (copy == *current) return nullptr;
     return std::make_unique<BlockContentEdit>(std::move(name), song, block, std::move(copy));
+}
+
+namespace {
+
+// The smallest rectangle (all pages) holding every cell that differs;
+// empty when none does. Both blocks have the same size and pages.
+CellRect changedArea(const Block& a, const Block& b) {
+    int top = a.lines(), bottom = -1, left = a.tracks(), right = -1;
+    for (int line = 0; line < a.lines(); ++line) {
+        for (int track = 0; track < a.tracks(); ++track) {
+            bool same = a.note(line, track) == b.note(line, track);
+            for (int page = 0; same && page < a.pages(); ++page)
+                same = a.command(line, track, page) == b.command(line, track, page);
+            if (same) continue;
+            top = std::min(top, line);
+            bottom = std::max(bottom, line);
+            left = std::min(left, track);
+            right = std::max(right, track);
+        }
+    }
+    if (bottom < 0) return {};
+    return {top, left, bottom - top + 1, right - left + 1, 0, a.pages()};
+}
+
+} // namespace
+
+std::unique_ptr<EditOperation> makeBlockChange(std::string name, const Module& module,
+                                               std::size_t song, std::size_t block,
+                                               const std::function<void(Block&)>& change) {
+    const Song* target = module.song(song);
+    const Block* current = target != nullptr ? target->block(block) : nullptr;
+    if (current == nullptr) return nullptr;
+    Block copy = *current;
+    change(copy);
+    if (copy == *current) return nullptr;
+    const bool sameShape = copy.lines() == current->lines() && copy.tracks() == current->tracks() &&
+                           copy.pages() == current->pages() && copy.name() == current->name();
+    if (!sameShape)
+        return std::make_unique<BlockContentEdit>(std::move(name), song, block, std::move(copy));
+    const CellRect area = changedArea(*current, copy);
+    return std::make_unique<CellEdit>(std::move(name), song, block, CellGrid(*current, area),
+                                      CellGrid(copy, area));
 }
 
 BlockListEdit::BlockListEdit(std::string name, Kind kind, std::size_t song, std::size_t index,

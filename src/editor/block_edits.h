@@ -38,6 +38,12 @@ std::unique_ptr<EditOperation> makeBlockEdit(std::string name, const Module& mod
                                              std::size_t song, std::size_t block,
                                              const std::function<void(Block&)>& change);
 
+// The same, recording no more than it must: when the block keeps its size
+// and pages, only the rectangle around the changed cells is recorded.
+std::unique_ptr<EditOperation> makeBlockChange(std::string name, const Module& module,
+                                               std::size_t song, std::size_t block,
+                                               const std::function<void(Block&)>& change);
+
 // Inserts a block at an index, or deletes one; the playing sequences are
 // renumbered as the song's own insert and delete do, and restored by undo.
 class BlockListEdit final : public EditOperation {

@@ -51,11 +51,11 @@ TEST(ModuleEditor, RandomEditsUndoToTheStartAndRedoToTheEnd) {
 
         while (editor.undo()) {
         }
-        EXPECT_EQ(dump(editor.module()), start) << "seed " << seed;
+        EXPECT_TRUE(dump(editor.module()) == start) << "undo, seed " << seed;
         EXPECT_FALSE(editor.modified());
         while (editor.redo()) {
         }
-        EXPECT_EQ(dump(editor.module()), end) << "seed " << seed;
+        EXPECT_TRUE(dump(editor.module()) == end) << "redo, seed " << seed;
         EXPECT_EQ(editor.history().undoSteps(), steps);
     }
 }

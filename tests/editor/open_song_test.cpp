@@ -68,14 +68,14 @@ TEST(OpenSong, TheFilesFirstSongReplacesTheCurrentOneAndFillsOnlyFreeSlots) {
     EXPECT_TRUE(editor.modified());
     EXPECT_EQ(editor.history().undoSteps(), 1u);
     editor.undo();
-    EXPECT_EQ(dumpModule(module).dump(), before);
+    EXPECT_TRUE(dumpModule(module).dump() == before) << "undo did not restore the module";
 }
 
 TEST(OpenSong, AFileThatCannotBeReadChangesNothing) {
     ModuleEditor editor;
     const std::string before = dumpModule(editor.module()).dump();
     EXPECT_THROW(openSongInto(editor, "/nonexistent/song.srx"), SX_Error);
-    EXPECT_EQ(dumpModule(editor.module()).dump(), before);
+    EXPECT_TRUE(dumpModule(editor.module()).dump() == before);
     EXPECT_FALSE(editor.modified());
 }
 
