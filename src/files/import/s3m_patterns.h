@@ -10,6 +10,7 @@
 namespace sx {
 
 class Block;
+class OrderSequence;
 
 inline constexpr int kS3mPatternLines = 64;
 
@@ -25,8 +26,10 @@ inline constexpr int kS3mPatternLines = 64;
 
 // Decodes one packed pattern (without its length word) into a block of 64
 // lines with two pages: notes, page 0 effects, page 1 volumes. Channels not
-// below channelCount are read and dropped. Returns the highest channel that
-// stored something, or −1.
-int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount);
+// below channelCount are read and dropped; position jumps go to where their
+// order plays in `orders`. Returns the highest channel that stored
+// something, or −1.
+int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount,
+                     const OrderSequence& orders);
 
 } // namespace sx

@@ -128,9 +128,13 @@ TEST(ItImport, VolumeColumnAndEffects) {
             << letter << std::hex << int(parameter);
 }
 
-TEST(ItImport, MappedNotesFoldIntoThePitchTable) {
-    const std::pair<int, int> cases[] = {{0, 0},   {11, 0},  {12, 1},   {60, 49}, {83, 72},
-                                         {84, 61}, {95, 72}, {100, 65}, {119, 72}};
+TEST(ItImport, MappedNotesKeepTheirPitch) {
+    // C-5 (60) is our "C-4"; the lowest octave folds up, notes above the
+    // pitch table stay for the player to fold.
+    const std::pair<int, int> cases[] = {
+        {-1, 0},  {0, 1},   {11, 12}, {12, 1},   {23, 12},  {24, 1},  {60, 37},
+        {72, 49}, {95, 72}, {96, 73}, {100, 77}, {119, 96}, {120, 0},
+    };
     for (const auto& [mapped, note] : cases)
         EXPECT_EQ(convertItNote(mapped), note) << mapped;
 }
@@ -250,7 +254,7 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.name(), "it song");
     EXPECT_TRUE(song.flag(songflag::Stereo));
     EXPECT_EQ(song.masterVolume(), 64);
-    EXPECT_EQ(song.volumeAdjust(), 192);
+    EXPECT_EQ(song.volumeAdjust(), 38); // mix volume 48 of 128
     EXPECT_EQ(song.ticksPerLine(), 6);
     EXPECT_EQ(song.tempo(), 125);
     EXPECT_EQ(song.effectGroups().get(0)->stereoSeparation, -2);
@@ -270,7 +274,7 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(block.lines(), 32);
     EXPECT_EQ(block.tracks(), 6); // the highest channel used is 5
     EXPECT_EQ(block.pages(), 2);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 3}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{37, 3}));
     EXPECT_EQ(block.command(0, 5, 1), *cmd(0x2E, 80));
     EXPECT_EQ(block.note(1, 0), (NoteCell{0, 4}));
     EXPECT_EQ(block.note(2, 0), (NoteCell{0, 4}));
@@ -299,7 +303,7 @@ ItFile mappedFile(unsigned flags) {
                {
                    0x81, 0x03, 60,  1,    0x00, // instrument 1, note 60 → 72 on sample 5
                    0x81, 0x03, 61,  1,    0x00, // note 61 → sample 2
-                   0x81, 0x03, 100, 1,    0x00, // note 100 → folded into the table
+                   0x81, 0x03, 100, 1,    0x00, // note 100: above the pitch table
                    0x81, 0x02, 1,   0x00,       // instrument alone: the remembered note
                    0x81, 0x01, 255, 0x00,       // note-off
                });
@@ -311,9 +315,9 @@ TEST(ItImport, NewInstrumentsRewriteNotesThroughTheirMaps) {
     ItFile it = mappedFile(0x04);
     const auto module = importBytes(it.bytes(), "test.it");
     const Block& block = *module->currentSong().block(0);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{61, 5}));
-    EXPECT_EQ(block.note(1, 0), (NoteCell{50, 2}));
-    EXPECT_EQ(block.note(2, 0), (NoteCell{65, 2}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 5}));
+    EXPECT_EQ(block.note(1, 0), (NoteCell{38, 2}));
+    EXPECT_EQ(block.note(2, 0), (NoteCell{77, 2}));
     EXPECT_EQ(block.note(3, 0), (NoteCell{0, 2}));
     EXPECT_EQ(block.note(4, 0), (NoteCell{note::Off, 0}));
     for (int slot : {0, 2, 3})
@@ -327,8 +331,8 @@ TEST(ItImport, InstrumentsNotPlayedThroughNameSamplesDirectly) {
     ItFile it = mappedFile(0x00); // instruments stored, but flags bit 2 clear
     const auto module = importBytes(it.bytes(), "test.it");
     const Block& block = *module->currentSong().block(0);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 1}));
-    EXPECT_EQ(block.note(2, 0), (NoteCell{65, 1}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{37, 1}));
+    EXPECT_EQ(block.note(2, 0), (NoteCell{77, 1}));
     for (int slot = 0; slot < 5; ++slot)
         EXPECT_NE(module->sampleData(slot), nullptr) << slot;
 }
