@@ -69,6 +69,14 @@ Rendered renderSong(Module& module, double maxSeconds) {
     return out;
 }
 
+std::vector<std::int32_t> blocksPlayed(Module& module, double seconds, std::size_t count) {
+    std::vector<std::int32_t> blocks;
+    for (const std::int32_t block : renderSong(module, seconds).blocks)
+        if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
+    blocks.resize(std::min(blocks.size(), count));
+    return blocks;
+}
+
 std::size_t framesOfLines(const Module& module, int lines) {
     const Song& song = module.currentSong();
     const std::uint32_t tick = (kRenderRate * 65536u / (song.tempo() * song.linesPerBeat())) * 10;

@@ -32,6 +32,11 @@ struct Rendered {
 // Renders the current song at 44100 Hz until it ends or `maxSeconds` pass.
 Rendered renderSong(Module& module, double maxSeconds);
 
+// The blocks the current song plays in its first `seconds`, one entry per
+// block started, at most `count` of them.
+[[nodiscard]] std::vector<std::int32_t> blocksPlayed(Module& module, double seconds,
+                                                     std::size_t count);
+
 // The frames the first `lines` lines of the current song last at 44100 Hz
 // (BPM mode, no tempo changes), the ticks' fractions added up as the mixer
 // does.

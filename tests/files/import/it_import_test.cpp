@@ -5,6 +5,7 @@
 #include "files/import/it_compressed.h"
 #include "files/import/it_patterns.h"
 #include "files/import/tracker_effects.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
@@ -173,6 +174,10 @@ public:
         b_.data()[128 + static_cast<std::size_t>(index)] = volume;
         return *this;
     }
+    ItFile& mixVolume(std::uint8_t volume) {
+        b_.data()[49] = volume;
+        return *this;
+    }
     ItFile& message(std::string_view text) {
         b_.putLe16(46, 1).putLe16(54, static_cast<unsigned>(text.size()));
         b_.putLe32(56, static_cast<std::uint32_t>(b_.size()));
@@ -281,6 +286,60 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.block(1)->lines(), 64); // offset 0: an empty block
     EXPECT_EQ(song.block(1)->tracks(), 1);
     EXPECT_EQ(song.channels(), 6u);
+}
+
+TEST(ItImport, TheMixVolumeIsAShareOfTheFullMixingLevel) {
+    SinkScope messages;
+    // 128 is IT's full level, our 100 %; the setter keeps at least 1 %.
+    for (const auto& [mixVolume, percent] : {std::pair{48, 38}, {128, 100}, {255, 100}, {0, 1}}) {
+        ItFile it(0x214, 0, {0}, 0, 0, 1);
+        it.mixVolume(static_cast<std::uint8_t>(mixVolume)).pattern(0, 1, {});
+        EXPECT_EQ(importBytes(it.bytes(), "test.it")->currentSong().volumeAdjust(), percent)
+            << mixVolume;
+    }
+}
+
+TEST(ItImport, NotesPlayAtTheirSamplesSpeed) {
+    SinkScope messages;
+    ItFile it(0x214, 0, {0}, 0, 1, 1);
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value));
+    it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sine});
+    // C-5 with sample 1 on line 0, then C-6 on line 8 and C-3 on line 16.
+    std::vector<std::uint8_t> rows = {0x81, 0x03, 60, 1, 0x00};
+    for (const int note : {72, 36}) {
+        rows.insert(rows.end(), 7, 0x00);
+        rows.insert(rows.end(), {0x81, 0x01, static_cast<std::uint8_t>(note), 0x00});
+    }
+    it.pattern(0, 24, rows);
+    auto module = importBytes(it.bytes(), "test.it");
+    const Rendered rendered = renderSong(*module, 3.0);
+    // A sample's C5 speed is the rate at which C-5 plays it.
+    const double c5 = 8363.0 / 32;
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c5, c5 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c5, 2 * c5 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c5 / 4, c5 / 4 * 0.003);
+}
+
+TEST(ItImport, JumpsLandOnTheOrderTheyNameDespiteMarkers) {
+    SinkScope messages;
+    // The markers are left out of the sequence: order 4 (pattern 2) is its
+    // position 2. Pattern 3 jumps there, pattern 1 to the end marker.
+    ItFile it(0x214, 0, {0, 254, 1, 254, 2, 3, 255}, 0, 0, 4);
+    constexpr std::uint8_t B = 'B' - '@';
+    it.pattern(0, 2, {0x00, 0x00}).pattern(2, 2, {0x00, 0x00});
+    it.pattern(1, 2, {0x00, 0x81, 0x08, B, 6, 0x00});
+    it.pattern(3, 2, {0x00, 0x81, 0x08, B, 4, 0x00});
+    auto module = importBytes(it.bytes(), "test.it");
+    Song& song = module->currentSong();
+    EXPECT_EQ(song.playingSequence(0)->count(), 4u);
+    EXPECT_EQ(song.block(3)->command(1, 0, 0), *cmd(0x0B, 2));
+    EXPECT_EQ(song.block(1)->command(1, 0, 0), *cmd(0x0B, 4)); // past the end: from the start
+    EXPECT_EQ(blocksPlayed(*module, 2.0, 6), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
+    song.block(1)->command(1, 0, 0) = CommandCell{};
+    EXPECT_EQ(blocksPlayed(*module, 2.0, 8), (std::vector<std::int32_t>{0, 1, 2, 3, 2, 3, 2, 3}));
 }
 
 TEST(ItImport, ChannelsWithOnlyCommandsKeepTheirTracks) {

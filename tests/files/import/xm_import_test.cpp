@@ -288,16 +288,6 @@ TEST(XmImport, SamplesBeyondTheSlotsPlayTheirInstrumentsOwnSlot) {
     EXPECT_EQ(module->currentSong().block(0)->note(1, 0), (NoteCell{49, 63}));
 }
 
-// The blocks a song plays, one entry per block started, for its first
-// `count` blocks (each of the test's patterns lasts 0.1 s).
-std::vector<std::int32_t> blocksPlayed(Module& module, std::size_t count) {
-    std::vector<std::int32_t> blocks;
-    for (const std::int32_t block : renderSong(module, 0.1 * static_cast<double>(count)).blocks)
-        if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
-    blocks.resize(std::min(blocks.size(), count));
-    return blocks;
-}
-
 TEST(XmImport, JumpsAndTheRestartPositionKeepTheSongStructure) {
     SinkScope messages;
     // Orders 0 and 1 are a song that B00 loops; 2 and 3 another one.
@@ -305,7 +295,7 @@ TEST(XmImport, JumpsAndTheRestartPositionKeepTheSongStructure) {
     subSongs.pattern(2, {}).pattern(2, {0x80, 0x98, 0x0B, 0x00}).pattern(2, {}).pattern(2, {});
     auto module = importBytes(subSongs.bytes(), "test.xm");
     EXPECT_EQ(module->currentSong().playingSequence(0)->count(), 4u); // restart 0: no jump
-    EXPECT_EQ(blocksPlayed(*module, 8), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(blocksPlayed(*module, 0.8, 8), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1, 0, 1}));
 
     // Restarting at order 1 plays the intro once.
     XmFile intro(1, {0, 1, 2}, 3, 0, 1);
@@ -314,7 +304,46 @@ TEST(XmImport, JumpsAndTheRestartPositionKeepTheSongStructure) {
     EXPECT_EQ(module->currentSong().playingSequence(0)->entries(),
               (std::vector{SequenceEntry::block(0), SequenceEntry::block(1),
                            SequenceEntry::block(2), SequenceEntry::gotoPosition(1)}));
-    EXPECT_EQ(blocksPlayed(*module, 7), (std::vector<std::int32_t>{0, 1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(blocksPlayed(*module, 0.7, 7), (std::vector<std::int32_t>{0, 1, 2, 1, 2, 1, 2}));
+}
+
+TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
+    SinkScope messages;
+    XmFile xm(1, {0}, 1, 1);
+    std::vector<std::uint8_t> rows = {0x9B, 49, 1, 0x8, 0x00}; // C-4, panned hard left
+    rows.insert(rows.end(), 7, 0x80);
+    rows.insert(rows.end(), {0x99, 61, 0x8, 0xFF}); // C-5, hard right
+    rows.insert(rows.end(), 7, 0x80);
+    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7 (folded to C-6), the middle
+    rows.insert(rows.end(), 7, 0x80);
+    xm.pattern(24, rows);
+    XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
+    std::int8_t previous = 0;
+    for (int period = 0; period < 8; ++period) {
+        for (const std::int8_t value : sinePeriod(32)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    xm.instrument("sine", {sine});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Rendered rendered = renderSong(*module, 2.0);
+    ASSERT_EQ(rendered.channels, 2);
+
+    const auto silent = [&](int channel, int line) {
+        const std::vector<std::int32_t> values = rendered.channel(
+            channel, framesOfLines(*module, line), framesOfLines(*module, line + 8));
+        return std::all_of(values.begin(), values.end(), [](auto v) { return v == 0; });
+    };
+    const double c4 = 8363.0 / 32; // relative note 0 plays C-4 at 8363 Hz
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8, 0), c4, c4 * 0.003);
+    EXPECT_TRUE(silent(1, 0));
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8, 1), 2 * c4, 2 * c4 * 0.003);
+    EXPECT_TRUE(silent(0, 8));
+    for (const int channel : {0, 1})
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 4 * c4, 4 * c4 * 0.003);
+    EXPECT_EQ(rendered.channel(0, framesOfLines(*module, 16), framesOfLines(*module, 24)),
+              rendered.channel(1, framesOfLines(*module, 16), framesOfLines(*module, 24)));
 }
 
 TEST(XmImport, SampleDataPastTheEndEndsLoading) {
