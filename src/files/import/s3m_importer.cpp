@@ -92,7 +92,7 @@ int applyChannels(Song& song, const S3mHeader& header,
             if ((pan & 0x20) == 0) {
                 song.setTrackPan(track, stereo ? song.trackPan(track) / 2 : 0);
             } else {
-                song.setTrackPan(track, (pan & 15) == 0 ? -16 : (pan & 15) * 2 - 14);
+                song.setTrackPan(track, s3mPan(pan));
             }
         }
     }

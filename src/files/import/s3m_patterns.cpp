@@ -56,6 +56,11 @@ std::uint8_t convertS3mNote(std::uint8_t note) {
     return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : 0;
 }
 
+int s3mPan(std::uint8_t position) {
+    position &= 15;
+    return position == 0 ? -16 : position * 2 - 14;
+}
+
 std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t argument) {
     const std::uint8_t x = argument >> 4, y = argument & 15;
     switch (effect + '@') {
@@ -104,8 +109,11 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
             return makeCommand(cmd::NoteDelayRetrigger, static_cast<std::uint8_t>(y * 16));
         case 0xE:
             return makeCommand(cmd::BlockDelay, y);
-        default:
-            return makeCommand(cmd::PitchDownThreeTicks, argument);
+        case 0x8:
+            return makeCommand(cmd::TrackPan,
+                               static_cast<std::uint8_t>(static_cast<std::int8_t>(s3mPan(y))));
+        default: // glissando, waveforms, stereo control, funk repeat
+            return std::nullopt;
         }
     case 'T':
         return makeCommand(cmd::PlayingSpeed, argument);

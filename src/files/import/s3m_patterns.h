@@ -19,6 +19,10 @@ inline constexpr int kS3mPatternLines = 64;
 // of octave 0 give 0 (nothing stored).
 [[nodiscard]] std::uint8_t convertS3mNote(std::uint8_t note);
 
+// An S3M pan position 0..15 (the low nibble) as our pan: 0 hard left, 7
+// the middle, 15 hard right.
+[[nodiscard]] int s3mPan(std::uint8_t position);
+
 // An S3M effect (1 = 'A') with its argument, after effect memory has been
 // applied; empty when it has no counterpart.
 [[nodiscard]] std::optional<CommandCell> convertS3mEffect(std::uint8_t effect,

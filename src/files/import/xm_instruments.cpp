@@ -16,6 +16,7 @@ constexpr std::uint32_t kKeyMapOffset = 33;         // from the instrument's sta
 constexpr std::uint32_t kSampleFields = 18;         // up to the relative note
 constexpr std::uint32_t kSampleHeaderWithName = 40; // the name follows them
 constexpr std::size_t kSampleNameSize = 22;
+constexpr unsigned kXmMaxSamples = 16; // what FastTracker 2 lets an instrument hold
 
 static_assert(Module::kSlots == 63, "XmKeyMaps holds one map per slot");
 
@@ -56,17 +57,16 @@ XmInstrumentHeader readXmInstrument(ModuleFile& file) {
         std::copy(keys.begin(), keys.end(), instrument.keyMap.begin());
     }
 
+    // The data of all samples follow all headers, in the same order. Only
+    // the samples a key can name are kept; the others' data are skipped.
     const std::uint64_t headers = start + headerSize;
-    instrument.samples.reserve(std::min<std::size_t>(sampleCount, 16));
+    std::uint64_t data = headers + std::uint64_t{sampleCount} * sampleHeaderSize;
     for (unsigned i = 0; i < sampleCount; ++i) {
         file.seek(headers + std::uint64_t{i} * sampleHeaderSize);
-        instrument.samples.push_back(readSampleHeader(file, sampleHeaderSize));
-    }
-    // The data of all samples follow all headers, in the same order.
-    std::uint64_t data = headers + std::uint64_t{sampleCount} * sampleHeaderSize;
-    for (XmSampleHeader& sample : instrument.samples) {
+        XmSampleHeader sample = readSampleHeader(file, sampleHeaderSize);
         sample.dataOffset = data;
         data += sample.length;
+        if (i < kXmMaxSamples) instrument.samples.push_back(std::move(sample));
     }
     file.seek(data);
     return instrument;

@@ -33,7 +33,7 @@ struct XmSampleHeader {
 
 struct XmInstrumentHeader {
     std::string name;
-    std::vector<XmSampleHeader> samples;
+    std::vector<XmSampleHeader> samples;        // the first 16, as many as FastTracker 2 keeps
     std::array<std::uint8_t, kXmKeys> keyMap{}; // key (note − 1) → sample index
 };
 
