@@ -24,8 +24,8 @@ constexpr std::uint64_t kHeaderSizeField = 60; // the header size counts from he
 constexpr std::size_t kMaxOrders = 256;
 
 constexpr std::string_view kWarnSlotsRanOut =
-    "Not every sample of this XM module fits into the 63 instrument slots;\n"
-    "some notes play another sample of their instrument.";
+    "This module has more samples than the 63 instrument slots hold.\n"
+    "Some notes play another sample of their instrument.";
 
 struct XmHeader {
     std::string name;

@@ -280,10 +280,10 @@ TEST(XmImport, SamplesBeyondTheSlotsPlayTheirInstrumentsOwnSlot) {
     xm.instrument("kit", {oneFrame(20, 0, "low"), oneFrame(30, 0, "high")}, {{48, 1}});
     WarningList warnings;
     const auto module = importBytes(xm.bytes(), "test.xm", &warnings);
-    EXPECT_EQ(warnings.items(),
-              std::vector<std::string>{
-                  "Not every sample of this XM module fits into the 63 instrument slots;\n"
-                  "some notes play another sample of their instrument."});
+    EXPECT_EQ(
+        warnings.items(),
+        std::vector<std::string>{"This module has more samples than the 63 instrument slots hold.\n"
+                                 "Some notes play another sample of their instrument."});
     EXPECT_EQ(module->sampleData(62)->value(0, 0), 20 * 256);
     EXPECT_EQ(module->currentSong().block(0)->note(1, 0), (NoteCell{49, 63}));
 }
