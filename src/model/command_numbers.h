@@ -73,6 +73,10 @@ inline constexpr std::uint8_t PlayNoteThreeTimes = 0xF3;
 inline constexpr std::uint8_t TrioleStart = 0xF4;
 inline constexpr std::uint8_t TrioleEnd = 0xF5;
 inline constexpr std::uint8_t WaitForMidi = 0xF7;
+// The Amiga's output filter, off and on: kept from imported modules, nothing
+// on our mixer.
+inline constexpr std::uint8_t AmigaFilterOff = 0xF8;
+inline constexpr std::uint8_t AmigaFilterOn = 0xF9;
 inline constexpr std::uint8_t HoldPedalOn = 0xFA;  // MIDI tracks
 inline constexpr std::uint8_t HoldPedalOff = 0xFB; // MIDI tracks
 inline constexpr std::uint8_t ChangePitch = 0xFD;

@@ -73,6 +73,21 @@ std::uint8_t signedNibble(unsigned value) {
     return static_cast<std::uint8_t>(value < 8 ? value : value | 0xF0);
 }
 
+void OrderSequence::add(std::uint32_t block) {
+    positions_.push_back(static_cast<std::uint32_t>(entries_.size()));
+    entries_.push_back(SequenceEntry::block(block));
+}
+
+void OrderSequence::skip() {
+    positions_.push_back(static_cast<std::uint32_t>(entries_.size()));
+}
+
+std::uint8_t OrderSequence::positionOf(unsigned order) const {
+    const std::size_t position = order < positions_.size() ? positions_[order] : entries_.size();
+    // A skipped order is never before its entry, so a one-byte order stays a byte.
+    return static_cast<std::uint8_t>(std::min<std::size_t>(position, 255));
+}
+
 void SampleBudget::take(std::uint64_t frames, unsigned channels, unsigned bytesPerValue) {
     const std::uint64_t bytes = frames * channels * bytesPerValue;
     if (bytes > limit_ - used_) throwTrackerCorrupted();

@@ -3,6 +3,8 @@
 // little-endian fields inside them, the song an import builds, and a limit
 // on how many cells a file may make us allocate.
 
+#include "model/sequences.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,6 +54,27 @@ void resetEmptySlots(Module& module);
 [[nodiscard]] std::uint8_t trackerVolumeLevel(unsigned volume);
 // The low four bits as a signed value, stored as a byte (8..15 give 0xF8..0xFF).
 [[nodiscard]] std::uint8_t signedNibble(unsigned value);
+
+// A playing sequence built from a tracker's order list, which remembers
+// where each order went: markers that play nothing are left out, so the
+// position jumps of the patterns must be renumbered to the positions built.
+class OrderSequence {
+public:
+    // The next order becomes a block entry.
+    void add(std::uint32_t block);
+    // The next order plays nothing and is left out.
+    void skip();
+    // Where a jump to the order plays: the entry made from it, or from the
+    // first order after it that made one. Orders past the last entry give
+    // the entry count, which the sequence walk wraps to its start.
+    [[nodiscard]] std::uint8_t positionOf(unsigned order) const;
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] std::vector<SequenceEntry> entries() const { return entries_; }
+
+private:
+    std::vector<SequenceEntry> entries_;
+    std::vector<std::uint32_t> positions_; // per order
+};
 
 // Counts the sample memory an import creates. Tracker files can point
 // several samples at the same bytes, and IT's compression can pack a frame

@@ -29,6 +29,7 @@ constexpr std::uint64_t kInstrumentMapOffset = 64;
 constexpr std::size_t kSampleHeaderSize = 80;
 constexpr int kEmptyPatternLines = 64;
 constexpr std::size_t kMaxSequenceEntries = 409;
+constexpr int kFullMixVolume = 128;
 
 struct ItHeader {
     std::string name;
@@ -91,11 +92,19 @@ std::int8_t stereoSeparation(std::int8_t s) {
     return 0;
 }
 
+// IT's mix volume 0..128 scales the whole mix, 128 being the full level;
+// ours is a percentage of the level at which every voice at full volume
+// just reaches full scale.
+int volumeAdjust(std::uint8_t mixVolume) {
+    const int level = std::min<int>(mixVolume, kFullMixVolume);
+    return (level * 100 + kFullMixVolume / 2) / kFullMixVolume;
+}
+
 void applySongSettings(Song& song, const ItHeader& header) {
     nameSong(song, header.name);
     song.setFlag(songflag::Stereo, header.stereo());
     song.setMasterVolume(header.globalVolume / 2);
-    song.setVolumeAdjust(header.mixVolume * 4);
+    song.setVolumeAdjust(volumeAdjust(header.mixVolume));
     song.setLinesPerBeat(4);
     song.setTicksPerLine(header.initialSpeed);
     song.setTempo(header.initialTempo);
@@ -159,7 +168,7 @@ std::string readMessage(ModuleFile& file, const ItHeader& header) {
 }
 
 void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>& offsets,
-                  const ItNoteMaps& maps, bool oldEffects) {
+                  const ItPatternRules& rules) {
     CellBudget budget;
     int widest = 1;
     for (const std::uint32_t offset : offsets) {
@@ -175,9 +184,9 @@ void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>
         // Sized to the highest channel that stores anything, as if made
         // with 64 tracks and cut down after reading.
         const int lines = std::clamp<int>(rows, 1, Block::kMaxLines);
-        const int highest = scanItPattern(data, lines, maps, oldEffects);
+        const int highest = scanItPattern(data, lines, rules);
         auto block = budget.newBlock(lines, std::max(highest + 1, 1), 2);
-        decodeItPattern(data, *block, maps, oldEffects);
+        decodeItPattern(data, *block, rules);
         widest = std::max(widest, block->tracks());
         song.appendBlock(std::move(block));
     }
@@ -305,13 +314,18 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     const ItHeader header = parseHeader(headerBytes);
     applySongSettings(song, header);
 
-    const std::vector<std::uint8_t> orders = readRegion(file, header.orderCount);
-    std::vector<SequenceEntry> entries;
-    for (const std::uint8_t order : orders)
-        if (order < header.patternCount && entries.size() < kMaxSequenceEntries)
-            entries.push_back(SequenceEntry::block(order));
+    // Orders naming no pattern (the markers 254 "+++" and 255 "---" among
+    // them) play nothing and are left out.
+    OrderSequence sequence;
+    for (const std::uint8_t order : readRegion(file, header.orderCount)) {
+        if (order < header.patternCount && sequence.size() < kMaxSequenceEntries) {
+            sequence.add(order);
+        } else {
+            sequence.skip();
+        }
+    }
     song.appendSection(0);
-    song.appendPlayingSequence(std::make_unique<PlayingSequence>(std::move(entries)));
+    song.appendPlayingSequence(std::make_unique<PlayingSequence>(sequence.entries()));
 
     const std::vector<std::uint32_t> instrumentOffsets = readOffsets(file, header.instrumentCount);
     const std::vector<std::uint32_t> sampleOffsets = readOffsets(file, header.sampleCount);
@@ -328,7 +342,7 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     if (header.hasMessage() && header.messageLength != 0)
         module->setAnnotationLong(readMessage(file, header));
 
-    readPatterns(file, song, patternOffsets, maps, header.oldEffects());
+    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence});
 
     SampleBudget budget(file.size());
     const std::size_t samples = std::min<std::size_t>(sampleOffsets.size(), Module::kSlots);

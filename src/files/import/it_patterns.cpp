@@ -3,6 +3,7 @@
 #include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
 #include "model/block.h"
+#include "model/command_numbers.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ constexpr int kChannels = 64;
 constexpr std::uint8_t kNoteCut = 254;
 constexpr std::uint8_t kNoteFadeOld = 252;
 constexpr std::uint8_t kNoteOff = 255;
+constexpr int kItNoteOffset = 23; // IT's C-5 (60) is our "C-4" (37)
 
 struct ChannelMemory {
     std::uint8_t mask = 0;
@@ -28,10 +30,10 @@ struct ChannelMemory {
 
 CommandCell volumeSlide(std::uint8_t p) {
     const std::uint8_t x = p >> 4, y = p & 15;
-    if (x == 0 || y == 0) return makeCommand(0x0D, p);
-    if (y == 0xF) return makeCommand(0x1A, x);
-    if (x == 0xF && y <= 14) return makeCommand(0x1B, y);
-    return makeCommand(0x0D, p);
+    if (x == 0 || y == 0) return makeCommand(cmd::VolumeSlide, p);
+    if (y == 0xF) return makeCommand(cmd::FineVolumeSlideUp, x);
+    if (x == 0xF && y <= 14) return makeCommand(cmd::FineVolumeSlideDown, y);
+    return makeCommand(cmd::VolumeSlide, p);
 }
 
 } // namespace
@@ -54,19 +56,17 @@ ItMapEntry& ItNoteMaps::entry(int instrument, int note) {
 }
 
 std::uint8_t convertItNote(int mapped) {
-    if (mapped >= 12 && mapped < 84) return static_cast<std::uint8_t>(mapped - 11);
-    if (mapped >= 84 && mapped < kItMapNotes) {
-        while (mapped >= 72)
-            mapped -= 12;
-        return static_cast<std::uint8_t>(mapped + 1);
-    }
-    return 0;
+    if (mapped < 0 || mapped >= kItMapNotes) return 0;
+    int note = mapped - kItNoteOffset;
+    while (note < 1)
+        note += 12;
+    return static_cast<std::uint8_t>(note);
 }
 
 std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory) {
-    if (volume <= 64) return makeCommand(0x0C, trackerVolumeLevel(volume));
+    if (volume <= 64) return makeCommand(cmd::SetVolume, trackerVolumeLevel(volume));
     if (volume >= 128 && volume <= 192)
-        return makeCommand(0x2E, static_cast<std::uint8_t>(volume / 2 - 16));
+        return makeCommand(cmd::TrackPan, static_cast<std::uint8_t>(volume / 2 - 16));
     if (volume > 104) return std::nullopt;
     const int base = volume < 75 ? 65 : volume < 85 ? 75 : volume < 95 ? 85 : 95;
     std::uint8_t amount = static_cast<std::uint8_t>(volume - base);
@@ -77,13 +77,13 @@ std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& me
     }
     switch (base) {
     case 65:
-        return makeCommand(0x1B, amount);
+        return makeCommand(cmd::FineVolumeSlideDown, amount);
     case 75:
-        return makeCommand(0x1A, amount);
+        return makeCommand(cmd::FineVolumeSlideUp, amount);
     case 85:
-        return makeCommand(0x0D, amount);
+        return makeCommand(cmd::VolumeSlide, amount);
     default:
-        return makeCommand(0x0D, static_cast<std::uint8_t>(amount * 16));
+        return makeCommand(cmd::VolumeSlide, static_cast<std::uint8_t>(amount * 16));
     }
 }
 
@@ -91,44 +91,44 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
     const std::uint8_t x = p >> 4;
     switch (effect + '@') {
     case 'A':
-        return makeCommand(0x09, p);
+        return makeCommand(cmd::SetTicksPerLine, p);
     case 'B':
-        return makeCommand(0x0B, p);
+        return makeCommand(cmd::PositionJump, p);
     case 'C':
-        return makeCommand(0x1D, p);
+        return makeCommand(cmd::NextBlock, p);
     case 'D':
         return volumeSlide(p);
     case 'E':
-        return makeCommand(0x02, p);
+        return makeCommand(cmd::PitchSlideDown, p);
     case 'F':
-        return makeCommand(0x01, p);
+        return makeCommand(cmd::PitchSlideUp, p);
     case 'G':
-        return makeCommand(0x03, p);
+        return makeCommand(cmd::Portamento, p);
     case 'H':
-        return makeCommand(oldEffects ? 0x04 : 0x14, p);
+        return makeCommand(oldEffects ? cmd::VibratoDeeper : cmd::VibratoShallower, p);
     case 'J':
-        return makeCommand(0x00, 0, p);
+        return makeCommand(cmd::Arpeggio, 0, p);
     case 'K':
-        return makeCommand(0x06, p);
+        return makeCommand(cmd::VolumeSlideVibrato, p);
     case 'L':
-        return makeCommand(0x05, p);
+        return makeCommand(cmd::VolumeSlidePortamento, p);
     case 'O':
-        return makeCommand(0x19, 0, p);
+        return makeCommand(cmd::InitialSampleOffset, 0, p);
     case 'R':
-        return makeCommand(0x07, p);
+        return makeCommand(cmd::Tremolo, p);
     case 'S':
         switch (x) {
         case 0xB:
-            return makeCommand(0x16, p & 15);
+            return makeCommand(cmd::BlockLoop, p & 15);
         case 0xC: // note cut after x ticks
-            return makeCommand(0x18, p & 15);
+            return makeCommand(cmd::SetVolumeToZero, p & 15);
         case 0xE:
-            return makeCommand(0x1E, p & 15);
+            return makeCommand(cmd::BlockDelay, p & 15);
         default:
             return std::nullopt;
         }
     case 'T':
-        return makeCommand(0x0F, p);
+        return makeCommand(cmd::PlayingSpeed, p);
     default: // I, M, N, P, Q, letters after T
         return std::nullopt;
     }
@@ -147,8 +147,9 @@ struct ItCell {
 // Walks the packed rows and hands every cell that stores something to
 // `store(line, channel, cell)`. Returns the highest such channel, or −1.
 template <typename Store>
-int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
-                  bool oldEffects, Store store) {
+int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPatternRules& rules,
+                  Store store) {
+    const ItNoteMaps& maps = rules.maps;
     std::array<ChannelMemory, kChannels> channels{};
     int highest = -1;
     int line = 0;
@@ -199,7 +200,10 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMap
                     memory.slide = parameter;
                 }
             }
-            cell.effect = convertItEffect(memory.effect, parameter, oldEffects);
+            cell.effect = convertItEffect(memory.effect, parameter, rules.oldEffects);
+            // Jumps name an order; the sequence left out the orders that play nothing.
+            if (cell.effect && cell.effect->command == cmd::PositionJump)
+                cell.effect->levelHigh = rules.orders.positionOf(parameter);
         }
         if (cell.note != 0 || cell.instrument || cell.volume || cell.effect) {
             highest = std::max(highest, channel);
@@ -211,14 +215,12 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMap
 
 } // namespace
 
-int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
-                  bool oldEffects) {
-    return walkItPattern(data, lines, maps, oldEffects, [](int, int, const ItCell&) {});
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItPatternRules& rules) {
+    return walkItPattern(data, lines, rules, [](int, int, const ItCell&) {});
 }
 
-int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
-                    bool oldEffects) {
-    return walkItPattern(data, block.lines(), maps, oldEffects,
+int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItPatternRules& rules) {
+    return walkItPattern(data, block.lines(), rules,
                          [&](int line, int channel, const ItCell& cell) {
                              if (channel >= block.tracks()) return;
                              NoteCell& notes = block.note(line, channel);

@@ -13,6 +13,7 @@
 namespace sx {
 
 class Block;
+class OrderSequence;
 
 inline constexpr int kItMapNotes = 120;
 inline constexpr int kItInstruments = 63;
@@ -35,8 +36,11 @@ private:
     std::array<std::array<ItMapEntry, kItMapNotes>, kItInstruments> maps_;
 };
 
-// A mapped IT note as our note: 12..83 → 1..72; 84..119 folded down by
-// octaves into the pitch table; lower notes give 0 (nothing stored).
+// A mapped IT note as our note: IT's C-5 (60) plays a sample at its C5
+// speed, which is what our note 37 ("C-4") does with the transpose the
+// speed gives, so every note is lowered by 23. Notes below our first
+// octave are raised by whole octaves into it; notes above the pitch table
+// (up to 96) are stored as they are and folded by the player.
 [[nodiscard]] std::uint8_t convertItNote(int mapped);
 
 // The volume column; `memory` is the channel's last slide amount, used by
@@ -47,15 +51,21 @@ private:
 [[nodiscard]] std::optional<CommandCell> convertItEffect(std::uint8_t effect,
                                                          std::uint8_t parameter, bool oldEffects);
 
+// What converting a pattern needs besides its bytes.
+struct ItPatternRules {
+    const ItNoteMaps& maps;
+    bool oldEffects = false;
+    // Where each order plays in the playing sequence, for command B.
+    const OrderSequence& orders;
+};
+
 // Decodes one pattern's packed data into a block (notes, page 0 effects,
 // page 1 volume column); channels beyond the block are dropped. Returns the
 // highest channel that stored anything (a note, an instrument, a volume or a
 // command), or −1.
-int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItNoteMaps& maps,
-                    bool oldEffects);
+int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItPatternRules& rules);
 // The same walk without a block: only the highest channel that would store
 // anything, so that the block can be made at its final width.
-int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItNoteMaps& maps,
-                  bool oldEffects);
+int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItPatternRules& rules);
 
 } // namespace sx

@@ -11,7 +11,9 @@ void registerTrackerImporters() {
     });
     registerImporter(ModuleKind::S3m,
                      [](ImportRequest& request) { return importS3m(request.file); });
-    registerImporter(ModuleKind::Xm, [](ImportRequest& request) { return importXm(request.file); });
+    registerImporter(ModuleKind::Xm, [](ImportRequest& request) {
+        return importXm(request.file, request.warnings);
+    });
     registerImporter(ModuleKind::It, [](ImportRequest& request) { return importIt(request.file); });
 }
 

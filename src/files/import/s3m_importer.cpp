@@ -92,7 +92,7 @@ int applyChannels(Song& song, const S3mHeader& header,
             if ((pan & 0x20) == 0) {
                 song.setTrackPan(track, stereo ? song.trackPan(track) / 2 : 0);
             } else {
-                song.setTrackPan(track, (pan & 15) == 0 ? -16 : (pan & 15) * 2 - 14);
+                song.setTrackPan(track, s3mPan(pan));
             }
         }
     }
@@ -183,14 +183,17 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
     song.setMasterVolume(header.globalVolume);
     song.appendSection(0);
 
-    const std::vector<std::uint8_t> orders = readRegion(file, header.orderCount);
-    std::vector<SequenceEntry> entries;
-    for (const std::uint8_t order : orders) {
+    // 0xFF ends the order list; the marker 0xFE plays nothing and is left out.
+    OrderSequence sequence;
+    for (const std::uint8_t order : readRegion(file, header.orderCount)) {
         if (order == 0xFF) break;
-        if (order == 0xFE) continue;
-        entries.push_back(SequenceEntry::block(order));
+        if (order == 0xFE) {
+            sequence.skip();
+        } else {
+            sequence.add(order);
+        }
     }
-    song.appendPlayingSequence(std::make_unique<PlayingSequence>(std::move(entries)));
+    song.appendPlayingSequence(std::make_unique<PlayingSequence>(sequence.entries()));
 
     const std::vector<std::uint16_t> instrumentPointers =
         readPointers(file, header.instrumentCount);
@@ -213,7 +216,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
             // others; the rows end the pattern either way.
             if (packedLength > 2 && packedLength - 2u > file.remaining()) throw SX_EOF{};
             const std::vector<std::uint8_t> data = readUpTo(file, packedLength);
-            const int highest = decodeS3mPattern(data, *block, channelCount);
+            const int highest = decodeS3mPattern(data, *block, channelCount, sequence);
             if (highest >= 0) budget.resize(*block, highest + 1);
         }
         song.appendBlock(std::move(block));

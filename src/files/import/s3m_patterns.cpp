@@ -3,6 +3,7 @@
 #include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
 #include "model/block.h"
+#include "model/command_numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -39,10 +40,10 @@ CommandCell volumeSlide(std::uint8_t argument) {
     // D0y and Dx0 are ordinary slides (down y, up x); only with both nibbles
     // set does an F mark a fine slide.
     if (x != 0 && y != 0) {
-        if (x == 0xF) return makeCommand(0x1B, y);
-        if (y == 0xF) return makeCommand(0x1A, x);
+        if (x == 0xF) return makeCommand(cmd::FineVolumeSlideDown, y);
+        if (y == 0xF) return makeCommand(cmd::FineVolumeSlideUp, x);
     }
-    return makeCommand(0x0D, argument);
+    return makeCommand(cmd::VolumeSlide, argument);
 }
 
 } // namespace
@@ -55,64 +56,74 @@ std::uint8_t convertS3mNote(std::uint8_t note) {
     return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : 0;
 }
 
+int s3mPan(std::uint8_t position) {
+    position &= 15;
+    return position == 0 ? -16 : position * 2 - 14;
+}
+
 std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t argument) {
     const std::uint8_t x = argument >> 4, y = argument & 15;
     switch (effect + '@') {
     case 'A':
-        return makeCommand(0x09, argument);
+        return makeCommand(cmd::SetTicksPerLine, argument);
     case 'B':
-        return makeCommand(0x0B, argument);
+        return makeCommand(cmd::PositionJump, argument);
     case 'C':
-        return makeCommand(0x1D, static_cast<std::uint8_t>(10 * x + y));
+        return makeCommand(cmd::NextBlock, static_cast<std::uint8_t>(10 * x + y));
     case 'D':
         return volumeSlide(argument);
     case 'E': // EEx and EFx are the extra fine and fine slides by x
-        if (argument < 0xE0) return makeCommand(0x02, argument);
-        return makeCommand(0x12, y);
+        if (argument < 0xE0) return makeCommand(cmd::PitchSlideDown, argument);
+        return makeCommand(cmd::FinePitchSlideDown, y);
     case 'F':
-        if (argument < 0xE0) return makeCommand(0x01, argument);
-        return makeCommand(0x11, y);
+        if (argument < 0xE0) return makeCommand(cmd::PitchSlideUp, argument);
+        return makeCommand(cmd::FinePitchSlideUp, y);
     case 'G':
-        return makeCommand(0x03, argument);
+        return makeCommand(cmd::Portamento, argument);
     case 'H':
-        return makeCommand(0x14, argument);
+        return makeCommand(cmd::VibratoShallower, argument);
     case 'J':
-        return makeCommand(0x00, 0, argument);
+        return makeCommand(cmd::Arpeggio, 0, argument);
     case 'K':
-        return makeCommand(0x06, argument);
+        return makeCommand(cmd::VolumeSlideVibrato, argument);
     case 'L':
-        return makeCommand(0x05, argument);
+        return makeCommand(cmd::VolumeSlidePortamento, argument);
     case 'O':
-        return makeCommand(0x19, 0, argument);
+        return makeCommand(cmd::InitialSampleOffset, 0, argument);
     case 'Q':
-        return makeCommand(0x1F, y);
+        return makeCommand(cmd::NoteDelayRetrigger, y);
     case 'R':
-        return makeCommand(0x07, argument);
+        return makeCommand(cmd::Tremolo, argument);
     case 'S':
         switch (x) {
         case 0x0:
-            return makeCommand(0x0F, y == 0 ? 0xF9 : 0xF8);
+            return makeCommand(cmd::PlayingSpeed,
+                               y == 0 ? cmd::speed::AmigaFilterOn : cmd::speed::AmigaFilterOff);
         case 0x2:
-            return makeCommand(0x15, y);
+            return makeCommand(cmd::SetFinetune, y);
         case 0xB:
-            return makeCommand(0x16, y);
+            return makeCommand(cmd::BlockLoop, y);
         case 0xC:
-            return makeCommand(0x18, y);
+            return makeCommand(cmd::SetVolumeToZero, y);
         case 0xD:
-            return makeCommand(0x1F, static_cast<std::uint8_t>(y * 16));
+            return makeCommand(cmd::NoteDelayRetrigger, static_cast<std::uint8_t>(y * 16));
         case 0xE:
-            return makeCommand(0x1E, y);
-        default:
-            return makeCommand(0x13, argument);
+            return makeCommand(cmd::BlockDelay, y);
+        case 0x8:
+            return makeCommand(cmd::TrackPan,
+                               static_cast<std::uint8_t>(static_cast<std::int8_t>(s3mPan(y))));
+        default: // glissando, waveforms, stereo control, funk repeat
+            return std::nullopt;
         }
     case 'T':
-        return makeCommand(0x0F, argument);
+        return makeCommand(cmd::PlayingSpeed, argument);
     default: // I, M, N, P, letters after T
         return std::nullopt;
     }
 }
 
-int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount) {
+int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount,
+                     const OrderSequence& orders) {
     std::array<std::array<std::uint8_t, 6>, kChannels> memory{};
     int highest = -1;
     int line = 0;
@@ -140,7 +151,8 @@ int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int chann
         if (what & 0x40) {
             const std::uint8_t volume = next();
             if (stored)
-                block.command(line, channel, 1) = makeCommand(0x0C, trackerVolumeLevel(volume));
+                block.command(line, channel, 1) =
+                    makeCommand(cmd::SetVolume, trackerVolumeLevel(volume));
         }
         if (what & 0x80) {
             const std::uint8_t effect = next();
@@ -154,8 +166,11 @@ int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int chann
                     remembered = argument;
                 }
             }
-            if (auto command = convertS3mEffect(effect, argument))
-                block.command(line, channel, 0) = *command;
+            auto command = convertS3mEffect(effect, argument);
+            if (!command) continue;
+            if (command->command == cmd::PositionJump)
+                command->levelHigh = orders.positionOf(argument);
+            block.command(line, channel, 0) = *command;
         }
     }
     return highest;

@@ -10,6 +10,7 @@
 namespace sx {
 
 class Block;
+class OrderSequence;
 
 inline constexpr int kS3mPatternLines = 64;
 
@@ -18,6 +19,10 @@ inline constexpr int kS3mPatternLines = 64;
 // of octave 0 give 0 (nothing stored).
 [[nodiscard]] std::uint8_t convertS3mNote(std::uint8_t note);
 
+// An S3M pan position 0..15 (the low nibble) as our pan: 0 hard left, 7
+// the middle, 15 hard right.
+[[nodiscard]] int s3mPan(std::uint8_t position);
+
 // An S3M effect (1 = 'A') with its argument, after effect memory has been
 // applied; empty when it has no counterpart.
 [[nodiscard]] std::optional<CommandCell> convertS3mEffect(std::uint8_t effect,
@@ -25,8 +30,10 @@ inline constexpr int kS3mPatternLines = 64;
 
 // Decodes one packed pattern (without its length word) into a block of 64
 // lines with two pages: notes, page 0 effects, page 1 volumes. Channels not
-// below channelCount are read and dropped. Returns the highest channel that
-// stored something, or −1.
-int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount);
+// below channelCount are read and dropped; position jumps go to where their
+// order plays in `orders`. Returns the highest channel that stored
+// something, or −1.
+int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount,
+                     const OrderSequence& orders);
 
 } // namespace sx

@@ -1,6 +1,7 @@
 #include "files/import/tracker_effects.h"
 
 #include "files/import/import_support.h"
+#include "model/command_numbers.h"
 
 #include <array>
 
@@ -20,27 +21,27 @@ std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument) {
     const std::uint8_t y = argument & 15;
     switch (argument >> 4) {
     case 0x1:
-        return makeCommand(0x11, y);
+        return makeCommand(cmd::FinePitchSlideUp, y);
     case 0x2:
-        return makeCommand(0x12, y);
+        return makeCommand(cmd::FinePitchSlideDown, y);
     case 0x5:
-        return makeCommand(0x15, signedNibble(y));
+        return makeCommand(cmd::SetFinetune, signedNibble(y));
     case 0x6:
-        return makeCommand(0x16, y);
+        return makeCommand(cmd::BlockLoop, y);
     case 0x9:
         if (y == 0) return std::nullopt;
-        return makeCommand(0x1F, y);
+        return makeCommand(cmd::NoteDelayRetrigger, y);
     case 0xA:
-        return makeCommand(0x1A, y);
+        return makeCommand(cmd::FineVolumeSlideUp, y);
     case 0xB:
-        return makeCommand(0x1B, y);
+        return makeCommand(cmd::FineVolumeSlideDown, y);
     case 0xC:
-        return makeCommand(0x18, y);
+        return makeCommand(cmd::SetVolumeToZero, y);
     case 0xD:
         if (y == 0) return std::nullopt;
-        return makeCommand(0x1F, static_cast<std::uint8_t>(y * 16));
+        return makeCommand(cmd::NoteDelayRetrigger, static_cast<std::uint8_t>(y * 16));
     case 0xE:
-        return makeCommand(0x1E, y);
+        return makeCommand(cmd::BlockDelay, y);
     default: // 0, 3, 4, 7, 8, F
         return std::nullopt;
     }
@@ -50,31 +51,41 @@ std::optional<CommandCell> convertModEffect(std::uint8_t effect, std::uint8_t ar
     switch (effect & 15) {
     case 0x0:
         if (argument == 0) return std::nullopt;
-        return makeCommand(0x00, 0, argument);
+        return makeCommand(cmd::Arpeggio, 0, argument);
     case 0x1:
+        return makeCommand(cmd::PitchSlideUp, argument);
     case 0x2:
+        return makeCommand(cmd::PitchSlideDown, argument);
     case 0x3:
-    case 0x5:
-    case 0x6:
-    case 0x7:
-    case 0x8:
-    case 0xB:
-        return makeCommand(effect, argument);
+        return makeCommand(cmd::Portamento, argument);
     case 0x4:
-        return makeCommand(0x14, argument);
+        return makeCommand(cmd::VibratoShallower, argument);
+    case 0x5:
+        return makeCommand(cmd::VolumeSlidePortamento, argument);
+    case 0x6:
+        return makeCommand(cmd::VolumeSlideVibrato, argument);
+    case 0x7:
+        return makeCommand(cmd::Tremolo, argument);
+    case 0x8:
+        return makeCommand(cmd::SetHoldDecay, argument);
     case 0x9:
-        return makeCommand(0x19, 0, argument);
+        return makeCommand(cmd::InitialSampleOffset, 0, argument);
     case 0xA:
-        return makeCommand(0x0D, argument);
+        return makeCommand(cmd::VolumeSlide, argument);
+    case 0xB:
+        return makeCommand(cmd::PositionJump, argument);
     case 0xC:
-        return makeCommand(0x0C, trackerVolumeLevel(argument));
+        return makeCommand(cmd::SetVolume, trackerVolumeLevel(argument));
     case 0xD:
-        if (argument == 0) return makeCommand(0x0F, 0);
-        return makeCommand(0x1D, static_cast<std::uint8_t>(10 * (argument >> 4) + (argument & 15)));
+        if (argument == 0) return makeCommand(cmd::PlayingSpeed, cmd::speed::BlockBreak);
+        return makeCommand(cmd::NextBlock,
+                           static_cast<std::uint8_t>(10 * (argument >> 4) + (argument & 15)));
     case 0xE:
         return convertExtendedEffect(argument);
-    default: // F
-        return makeCommand(argument <= 32 ? 0x09 : 0x0F, argument);
+    default: // F: speed 0 stops the song in the trackers that wrote MODs
+        if (argument == 0) return makeCommand(cmd::PlayingSpeed, cmd::speed::StopPlaying);
+        if (argument <= 32) return makeCommand(cmd::SetTicksPerLine, argument);
+        return makeCommand(cmd::PlayingSpeed, argument);
     }
 }
 

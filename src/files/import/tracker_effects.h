@@ -24,6 +24,7 @@ namespace sx {
 [[nodiscard]] std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument);
 
 // A MOD effect 0..F with its argument; empty when it has no counterpart.
+// F00 stops the song, as it did in the trackers that wrote these files.
 [[nodiscard]] std::optional<CommandCell> convertModEffect(std::uint8_t effect,
                                                           std::uint8_t argument);
 

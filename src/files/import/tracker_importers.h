@@ -11,12 +11,16 @@ namespace sx {
 
 class Module;
 class ModuleFile;
+class WarningList;
 
 // A MOD file with the channel count its tag gave (1..32).
 std::unique_ptr<Module> importMod(ModuleFile& file, int channels);
 // A Scream Tracker 3 module ("SCRM").
 std::unique_ptr<Module> importS3m(ModuleFile& file);
-// A FastTracker 2 module ("Extended Module: ").
+// A FastTracker 2 module ("Extended Module: "). Warns when the samples of
+// its instruments do not all fit into our slots; the first form drops the
+// warnings.
+std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings);
 std::unique_ptr<Module> importXm(ModuleFile& file);
 // An Impulse Tracker module ("IMPM").
 std::unique_ptr<Module> importIt(ModuleFile& file);

@@ -3,14 +3,17 @@
 // and delta-coded data.
 
 #include "app/message_sink.h"
+#include "app/warning_list.h"
 #include "files/import/import_support.h"
 #include "files/import/tracker_importers.h"
 #include "files/import/tracker_text.h"
+#include "files/import/xm_instruments.h"
 #include "files/import/xm_patterns.h"
 #include "files/module_file.h"
 #include "model/module.h"
 
 #include <algorithm>
+#include <array>
 
 namespace sx {
 
@@ -19,12 +22,16 @@ namespace {
 constexpr std::uint64_t kSignatureSize = 17;   // "Extended Module: "
 constexpr std::uint64_t kHeaderSizeField = 60; // the header size counts from here
 constexpr std::size_t kMaxOrders = 256;
-constexpr std::size_t kSampleHeaderFields = 18; // up to and including the relative note
+
+constexpr std::string_view kWarnSlotsRanOut =
+    "This module has more samples than the 63 instrument slots hold.\n"
+    "Some notes play another sample of their instrument.";
 
 struct XmHeader {
     std::string name;
     std::uint32_t headerSize = 0;
     std::uint16_t songLength = 0;
+    std::uint16_t restartPosition = 0;
     std::uint16_t channels = 0;
     std::uint16_t patterns = 0;
     std::uint16_t instruments = 0;
@@ -41,6 +48,7 @@ XmHeader readHeader(ModuleFile& file) {
     header.headerSize = le32At(start, 43);
     const std::vector<std::uint8_t> fields = readRegion(file, 16);
     header.songLength = le16At(fields, 0);
+    header.restartPosition = le16At(fields, 2);
     header.channels = le16At(fields, 4);
     header.patterns = le16At(fields, 6);
     header.instruments = le16At(fields, 8);
@@ -50,9 +58,13 @@ XmHeader readHeader(ModuleFile& file) {
     return header;
 }
 
-void readPatterns(ModuleFile& file, Song& song, const XmHeader& header) {
+// Makes a block for every pattern and returns the patterns' packed data,
+// decoded once the instruments' key maps are known.
+std::vector<std::vector<std::uint8_t>> readPatterns(ModuleFile& file, Song& song,
+                                                    const XmHeader& header) {
     file.seek(kHeaderSizeField + header.headerSize);
     CellBudget budget;
+    std::vector<std::vector<std::uint8_t>> patterns;
     for (unsigned pattern = 0; pattern < header.patterns; ++pattern) {
         const std::uint64_t start = file.tell();
         const std::vector<std::uint8_t> patternHeader = readRegion(file, 9);
@@ -60,43 +72,27 @@ void readPatterns(ModuleFile& file, Song& song, const XmHeader& header) {
         const std::uint16_t rows = le16At(patternHeader, 5);
         const std::uint16_t packedSize = le16At(patternHeader, 7);
         file.seek(start + headerLength);
-        const std::vector<std::uint8_t> data = readRegion(file, packedSize);
-        auto block = budget.newBlock(rows, header.channels, 2);
-        decodeXmPattern(data, *block, header.channels);
-        song.appendBlock(std::move(block));
+        patterns.push_back(readRegion(file, packedSize));
+        song.appendBlock(budget.newBlock(rows, header.channels, 2));
     }
     if (song.blockCount() == 0) song.appendBlock(budget.newBlock(64, header.channels, 2));
+    return patterns;
 }
 
-struct XmSample {
-    std::uint32_t length = 0; // bytes
-    std::uint32_t loopStart = 0;
-    std::uint32_t loopLength = 0;
-    std::uint8_t volume = 0;
-    std::int8_t finetune = 0;
-    std::uint8_t type = 0;
-    std::int8_t relativeNote = 0;
-
-    [[nodiscard]] bool sixteenBit() const { return (type & 0x10) != 0; }
-    [[nodiscard]] int loopKind() const { return type & 3; }
-};
-
-XmSample readSampleHeader(ModuleFile& file) {
-    const std::vector<std::uint8_t> bytes = readRegion(file, kSampleHeaderFields);
-    XmSample sample;
-    sample.length = le32At(bytes, 0);
-    sample.loopStart = le32At(bytes, 4);
-    sample.loopLength = le32At(bytes, 8);
-    sample.volume = bytes[12];
-    sample.finetune = static_cast<std::int8_t>(bytes[13]);
-    sample.type = bytes[14];
-    sample.relativeNote = static_cast<std::int8_t>(bytes[16]);
-    return sample;
+// One block entry per order; a song that restarts elsewhere than at its
+// start ends with a jump to its restart position.
+std::vector<SequenceEntry> playingSequence(const XmHeader& header) {
+    std::vector<SequenceEntry> entries;
+    for (const std::uint8_t order : header.orders)
+        entries.push_back(SequenceEntry::block(order));
+    if (header.restartPosition != 0 && header.restartPosition < entries.size())
+        entries.push_back(SequenceEntry::gotoPosition(header.restartPosition));
+    return entries;
 }
 
 // Delta-coded sample data: each value is added to the running sum, which
 // wraps in the sample's own width.
-std::unique_ptr<SampleData> readDeltaSample(ModuleFile& file, const XmSample& header) {
+std::unique_ptr<SampleData> readDeltaSample(ModuleFile& file, const XmSampleHeader& header) {
     const std::vector<std::uint8_t> bytes = readRegion(file, header.length);
     if (header.sixteenBit()) {
         const std::uint32_t frames = header.length / 2;
@@ -119,49 +115,51 @@ std::unique_ptr<SampleData> readDeltaSample(ModuleFile& file, const XmSample& he
     return data;
 }
 
-void readInstrument(ModuleFile& file, Module& module, int slot) {
-    const std::uint64_t start = file.tell();
-    const std::uint32_t headerSize = file.readU32LE();
-    const std::vector<std::uint8_t> fields = readRegion(file, 22 + 1 + 2);
-    const std::uint16_t sampleCount = le16At(fields, 23);
-    Instrument& instrument = module.instrument(slot);
-    instrument.setName(limitUtf8(textFromOem(bytesAt(fields, 0, 22)), Instrument::kMaxNameLength));
-    if (sampleCount == 0) {
-        file.seek(start + headerSize);
-        return;
+// One sample of an instrument into a slot. The instrument's own slot is
+// named after the instrument, other slots after their sample when it has a
+// name.
+void loadSample(ModuleFile& file, Module& module, const XmSlotAssignment& assignment,
+                const XmInstrumentHeader& source) {
+    const XmSampleHeader& sample = source.samples[assignment.sample];
+    Instrument& instrument = module.instrument(assignment.slot);
+    const bool own = assignment.slot == static_cast<int>(assignment.instrument);
+    const std::string& name = own || sample.name.empty() ? source.name : sample.name;
+    instrument.setName(limitUtf8(name, Instrument::kMaxNameLength));
+    if (sample.volume != 0) instrument.setVolume(sample.volume * 2 - 1);
+    instrument.setFinetune(sample.finetune / 16);
+    instrument.setTranspose(sample.relativeNote);
+    if (sample.length > 0) {
+        file.seek(sample.dataOffset);
+        module.setSampleData(assignment.slot, readDeltaSample(file, sample));
     }
-    const std::uint32_t sampleHeaderSize = file.readU32LE();
-
-    // Only the first sample becomes the instrument; the others are skipped.
-    const std::uint64_t headers = start + headerSize;
-    std::uint64_t dataBytes = 0;
-    XmSample first;
-    for (unsigned i = 0; i < sampleCount; ++i) {
-        file.seek(headers + std::uint64_t{i} * sampleHeaderSize);
-        const XmSample sample = readSampleHeader(file);
-        if (i == 0) first = sample;
-        dataBytes += sample.length;
-    }
-    const std::uint64_t dataStart = headers + std::uint64_t{sampleCount} * sampleHeaderSize;
-
-    if (first.volume != 0) instrument.setVolume(first.volume * 2 - 1);
-    instrument.setFinetune(first.finetune / 16);
-    instrument.setTranspose(first.relativeNote);
-    if (first.length > 0) {
-        file.seek(dataStart);
-        module.setSampleData(slot, readDeltaSample(file, first));
-    }
-    const std::uint32_t divisor = first.sixteenBit() ? 2 : 1;
-    const int kind = first.loopKind();
-    module.setLoop(slot, first.loopStart / divisor, first.loopLength / divisor,
+    const std::uint32_t divisor = sample.sixteenBit() ? 2 : 1;
+    const int kind = sample.loopKind();
+    module.setLoop(assignment.slot, sample.loopStart / divisor, sample.loopLength / divisor,
                    kind == 1 || kind == 2);
     if (kind == 2) instrument.setFlag(instflag::PingPong, true);
-    file.seek(dataStart + dataBytes);
+}
+
+// Reads the instruments we keep; the file is left after the last one read.
+std::vector<XmInstrumentHeader> readInstruments(ModuleFile& file, Module& module,
+                                                const XmHeader& header) {
+    std::vector<XmInstrumentHeader> instruments;
+    const int count = std::min<int>(header.instruments, Module::kSlots);
+    for (int slot = 0; slot < count; ++slot) {
+        instruments.push_back(readXmInstrument(file));
+        module.instrument(slot).setName(
+            limitUtf8(instruments.back().name, Instrument::kMaxNameLength));
+    }
+    return instruments;
 }
 
 } // namespace
 
 std::unique_ptr<Module> importXm(ModuleFile& file) {
+    WarningList ignored;
+    return importXm(file, ignored);
+}
+
+std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     showStatus("Loading XM module...");
     auto module = newImportModule();
     Song& song = module->currentSong();
@@ -172,16 +170,23 @@ std::unique_ptr<Module> importXm(ModuleFile& file) {
     song.setTempo(header.bpm);
     song.setBpmMode(true);
     song.setLinesPerBeat(4);
+    // Panning commands place the channels; without them every track is in
+    // the middle.
+    song.setFlag(songflag::Stereo, true);
     song.appendSection(0);
-    std::vector<SequenceEntry> entries;
-    for (const std::uint8_t order : header.orders)
-        entries.push_back(SequenceEntry::block(order));
-    song.appendPlayingSequence(std::make_unique<PlayingSequence>(std::move(entries)));
+    song.appendPlayingSequence(std::make_unique<PlayingSequence>(playingSequence(header)));
 
-    readPatterns(file, song, header);
-    const int instruments = std::min<int>(header.instruments, Module::kSlots);
-    for (int slot = 0; slot < instruments; ++slot)
-        readInstrument(file, *module, slot);
+    const std::vector<std::vector<std::uint8_t>> patterns = readPatterns(file, song, header);
+    const std::vector<XmInstrumentHeader> instruments = readInstruments(file, *module, header);
+    std::array<bool, 256> named{};
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        markXmInstruments(patterns[i], song.block(i)->lines(), header.channels, named);
+    const XmSlotPlan plan = planXmSlots(instruments, named);
+    if (plan.slotsRanOut) warnings.add(kWarnSlotsRanOut);
+    for (const XmSlotAssignment& assignment : plan.assignments)
+        loadSample(file, *module, assignment, instruments[assignment.instrument]);
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps);
     resetEmptySlots(*module);
     return module;
 }

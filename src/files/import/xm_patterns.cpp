@@ -1,15 +1,20 @@
 #include "files/import/xm_patterns.h"
 
+#include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
+#include "files/import/xm_instruments.h"
 #include "model/block.h"
+#include "model/command_numbers.h"
 #include "model/module.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sx {
 
 namespace {
 
+constexpr std::uint8_t kHighestNote = 96; // B-7
 constexpr std::uint8_t kKeyOff = 97;
 
 // Effects whose parameter 0 continues with the last nonzero parameter of
@@ -34,7 +39,7 @@ bool hasMemory(std::uint8_t type) {
 
 std::uint8_t convertXmNote(std::uint8_t note) {
     if (note >= 1 && note <= 12) return note;
-    if (note >= 13 && note <= 83) return static_cast<std::uint8_t>(note - 12);
+    if (note >= 13 && note <= kHighestNote) return static_cast<std::uint8_t>(note - 12);
     if (note == kKeyOff) return note::Off;
     return 0;
 }
@@ -42,107 +47,187 @@ std::uint8_t convertXmNote(std::uint8_t note) {
 std::optional<CommandCell> convertXmVolume(std::uint8_t volume) {
     const std::uint8_t low = volume & 15;
     // 0x10..0x50 set the volume 0..64.
-    if (volume == 0x10) return makeCommand(0x0C, 0);
+    if (volume == 0x10) return makeCommand(cmd::SetVolume, 0);
     if (volume >= 0x11 && volume <= 0x50)
-        return makeCommand(0x0C, static_cast<std::uint8_t>(volume * 2 - 33));
+        return makeCommand(cmd::SetVolume, static_cast<std::uint8_t>(volume * 2 - 33));
     switch (volume >> 4) {
     case 0x6:
-        return makeCommand(0x0D, low);
+        return makeCommand(cmd::VolumeSlide, low);
     case 0x7:
-        return makeCommand(0x0D, static_cast<std::uint8_t>(low * 16));
+        return makeCommand(cmd::VolumeSlide, static_cast<std::uint8_t>(low * 16));
     case 0x8:
-        return makeCommand(0x1A, low);
+        return makeCommand(cmd::FineVolumeSlideUp, low);
     case 0x9:
-        return makeCommand(0x1B, low);
+        return makeCommand(cmd::FineVolumeSlideDown, low);
     case 0xA:
-        return makeCommand(0x14, static_cast<std::uint8_t>(low * 16));
+        return makeCommand(cmd::VibratoShallower, static_cast<std::uint8_t>(low * 16));
     case 0xB:
-        return makeCommand(0x14, low);
+        return makeCommand(cmd::VibratoShallower, low);
+    case 0xC:
+        return makeCommand(cmd::TrackPan, convertXmPan(static_cast<std::uint8_t>(low * 16)));
     case 0xF:
-        return makeCommand(0x03, low);
+        return makeCommand(cmd::Portamento, low);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t parameter,
-                                           bool hasParameter) {
+std::uint8_t convertXmPan(std::uint8_t pan) {
+    // 0 is hard left, 128 the middle and 255 hard right; ours is −16..16,
+    // rounded to the nearest step.
+    const int offset = pan - 128;
+    const int pan16 = (offset * 16 + (offset < 0 ? -64 : 64)) / 128;
+    return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(pan16, -16, 16)));
+}
+
+std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t parameter) {
     switch (type) {
     case 0x0:
-        return makeCommand(0x00, 0, parameter);
+        return makeCommand(cmd::Arpeggio, 0, parameter);
     case 0x1:
+        return makeCommand(cmd::PitchSlideUp, parameter);
     case 0x2:
+        return makeCommand(cmd::PitchSlideDown, parameter);
     case 0x3:
-    case 0x5:
-    case 0x6:
-    case 0x7:
-        return makeCommand(type, parameter);
+        return makeCommand(cmd::Portamento, parameter);
     case 0x4:
-        return makeCommand(0x14, parameter);
+        return makeCommand(cmd::VibratoShallower, parameter);
+    case 0x5:
+        return makeCommand(cmd::VolumeSlidePortamento, parameter);
+    case 0x6:
+        return makeCommand(cmd::VolumeSlideVibrato, parameter);
+    case 0x7:
+        return makeCommand(cmd::Tremolo, parameter);
     case 0x8:
-        return makeCommand(0x2E,
-                           static_cast<std::uint8_t>(static_cast<std::int8_t>(parameter) / 16));
+        return makeCommand(cmd::TrackPan, convertXmPan(parameter));
     case 0x9:
-        return makeCommand(0x19, 0, parameter);
+        return makeCommand(cmd::InitialSampleOffset, 0, parameter);
     case 0xA:
-        return makeCommand(0x0D, parameter);
-    case 0xD:
-        if (parameter == 0) return makeCommand(0x1D, 0);
-        return makeCommand(0x0F, 0);
+        return makeCommand(cmd::VolumeSlide, parameter);
+    case 0xB: // each order is one entry of our playing sequence, at the same position
+        return makeCommand(cmd::PositionJump, parameter);
+    case 0xC:
+        return makeCommand(cmd::SetVolume, trackerVolumeLevel(std::min<unsigned>(parameter, 64)));
+    case 0xD: // the line to go on from, in decimal digits
+        return makeCommand(cmd::NextBlock,
+                           static_cast<std::uint8_t>(10 * (parameter >> 4) + (parameter & 15)));
     case 0xE:
         return convertExtendedEffect(parameter);
     case 0xF:
-        return makeCommand(parameter < 0x21 ? 0x09 : 0x0F, parameter);
-    case 0xB:
-    case 0xC:
-        if (hasParameter) return std::nullopt;
-        return makeCommand(type, 0);
+        return makeCommand(parameter < 0x21 ? cmd::SetTicksPerLine : cmd::PlayingSpeed, parameter);
     default:
         return std::nullopt;
     }
 }
 
-void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels) {
-    std::array<std::array<std::uint8_t, 16>, Block::kMaxTracks> memory{};
+namespace {
+
+// What a channel last named within the pattern, for the notes that follow
+// without an instrument number.
+struct ChannelInstrument {
+    int instrument = 0;    // the XM instrument, 0 unknown
+    int note = 0;          // the last key played, 0 none
+    std::uint8_t slot = 0; // the instrument number in force on the track
+};
+
+bool isKey(std::uint8_t note) {
+    return note >= 1 && note <= kHighestNote;
+}
+
+// A portamento glides the sounding sample to the note: no sample change.
+bool glides(std::uint8_t volume, std::uint8_t type) {
+    return type == 0x3 || type == 0x5 || (volume >> 4) == 0xF;
+}
+
+} // namespace
+
+namespace {
+
+// One packed cell; absent fields are 0.
+struct XmCell {
+    std::uint8_t note = 0;
+    std::uint8_t instrument = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t type = 0;
+    std::uint8_t parameter = 0;
+    bool hasEffect = false; // a type or a parameter was stored
+};
+
+// Hands every cell of the first `lines` rows to visit(line, channel, cell),
+// channels beyond the block included; stops where the data end.
+template <typename Visit>
+void walkXmPattern(std::span<const std::uint8_t> data, int lines, int channels, Visit visit) {
     std::size_t at = 0;
     const auto next = [&]() -> std::uint8_t { return at < data.size() ? data[at++] : 0; };
-    for (int line = 0; line < block.lines(); ++line) {
+    for (int line = 0; line < lines; ++line) {
         for (int channel = 0; channel < channels; ++channel) {
             if (at >= data.size()) return;
             std::uint8_t mask = next();
-            std::uint8_t note = 0;
+            XmCell cell;
             if (mask & 0x80) {
                 mask &= 0x1F;
             } else {
-                note = mask;
+                cell.note = mask;
                 mask = 0x1E; // the note was the first byte; every other field follows
             }
-            if (mask & 0x01) note = next();
-            const std::uint8_t instrument = (mask & 0x02) ? next() : 0;
-            const std::uint8_t volume = (mask & 0x04) ? next() : 0;
-            const bool hasType = (mask & 0x08) != 0;
-            const std::uint8_t type = hasType ? next() : 0;
-            const bool hasParameter = (mask & 0x10) != 0;
-            std::uint8_t parameter = hasParameter ? next() : 0;
-            if (channel >= block.tracks()) continue;
-
-            NoteCell& cell = block.note(line, channel);
-            if (const std::uint8_t converted = convertXmNote(note)) cell.note = converted;
-            if (instrument >= 1 && instrument <= Module::kSlots) cell.instrument = instrument;
-            if (auto command = convertXmVolume(volume)) block.command(line, channel, 0) = *command;
-            if (!hasType && !hasParameter) continue;
-            if (type < 16 && hasMemory(type)) {
-                std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][type];
-                if (parameter == 0) {
-                    parameter = remembered;
-                } else {
-                    remembered = parameter;
-                }
-            }
-            if (auto command = convertXmEffect(type, parameter, hasParameter))
-                block.command(line, channel, 1) = *command;
+            if (mask & 0x01) cell.note = next();
+            if (mask & 0x02) cell.instrument = next();
+            if (mask & 0x04) cell.volume = next();
+            if (mask & 0x08) cell.type = next();
+            if (mask & 0x10) cell.parameter = next();
+            cell.hasEffect = (mask & 0x18) != 0;
+            visit(line, channel, cell);
         }
     }
+}
+
+} // namespace
+
+void markXmInstruments(std::span<const std::uint8_t> data, int lines, int channels,
+                       std::array<bool, 256>& named) {
+    walkXmPattern(data, lines, channels,
+                  [&](int, int, const XmCell& cell) { named[cell.instrument] = true; });
+}
+
+void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
+                     const XmKeyMaps& keyMaps) {
+    std::array<std::array<std::uint8_t, 16>, Block::kMaxTracks> memory{};
+    std::array<ChannelInstrument, Block::kMaxTracks> named{};
+    walkXmPattern(data, block.lines(), channels, [&](int line, int channel, const XmCell& xm) {
+        if (channel >= block.tracks()) return;
+        NoteCell& cell = block.note(line, channel);
+        if (const std::uint8_t converted = convertXmNote(xm.note)) cell.note = converted;
+        ChannelInstrument& last = named[static_cast<std::size_t>(channel)];
+        if (isKey(xm.note)) last.note = xm.note;
+        if (xm.instrument != 0) {
+            // Instrument numbers beyond our slots name nothing we keep.
+            last.instrument = xm.instrument <= Module::kSlots ? xm.instrument : 0;
+            if (last.instrument != 0) {
+                last.slot = keyMaps.slotFor(last.instrument, last.note);
+                cell.instrument = last.slot;
+            }
+        } else if (isKey(xm.note) && last.instrument != 0 && !glides(xm.volume, xm.type)) {
+            // A new key of a multi-sample instrument may play another slot.
+            const std::uint8_t slot = keyMaps.slotFor(last.instrument, xm.note);
+            if (slot != last.slot) {
+                last.slot = slot;
+                cell.instrument = slot;
+            }
+        }
+        if (auto command = convertXmVolume(xm.volume)) block.command(line, channel, 0) = *command;
+        if (!xm.hasEffect) return;
+        std::uint8_t parameter = xm.parameter;
+        if (xm.type < 16 && hasMemory(xm.type)) {
+            std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][xm.type];
+            if (parameter == 0) {
+                parameter = remembered;
+            } else {
+                remembered = parameter;
+            }
+        }
+        if (auto command = convertXmEffect(xm.type, parameter))
+            block.command(line, channel, 1) = *command;
+    });
 }
 
 } // namespace sx

@@ -3,6 +3,7 @@
 
 #include "model/cells.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,22 +11,36 @@
 namespace sx {
 
 class Block;
+class XmKeyMaps;
 
-// An XM note as our note: 1..12 unchanged, 13..83 lowered by an octave,
-// 97 (key off) as note-off; anything else 0 (nothing stored).
+// An XM note as our note: 1..12 unchanged, 13..96 lowered by an octave (the
+// player folds notes above its pitch table down by octaves), 97 (key off)
+// as note-off; anything else 0 (nothing stored).
 [[nodiscard]] std::uint8_t convertXmNote(std::uint8_t note);
+
+// An XM panning 0..255 (128 the middle) as our track pan −16..16, stored as
+// a signed byte.
+[[nodiscard]] std::uint8_t convertXmPan(std::uint8_t pan);
 
 // The volume column; empty when it has no counterpart.
 [[nodiscard]] std::optional<CommandCell> convertXmVolume(std::uint8_t volume);
 
-// An effect type and parameter after effect memory has been applied.
-// hasParameter is false when a packed cell carried the type alone.
-[[nodiscard]] std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t parameter,
-                                                         bool hasParameter);
+// An effect type and parameter after effect memory has been applied (a
+// packed cell without a parameter gives 0); empty when it has no
+// counterpart.
+[[nodiscard]] std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t parameter);
 
 // Decodes one pattern's packed data into a block with two pages: notes,
 // page 0 volume column, page 1 effects. Cells of channels beyond the block
-// are read and dropped; the data ending early leaves the rest empty.
-void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels);
+// are read and dropped; the data ending early leaves the rest empty. Each
+// note's instrument number is the slot its instrument's key map gives for
+// it; a note without one that needs another slot of the channel's
+// instrument than the one in force gets that slot's number.
+void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
+                     const XmKeyMaps& keyMaps);
+
+// Marks the instrument numbers that the cells of the first `lines` rows name.
+void markXmInstruments(std::span<const std::uint8_t> data, int lines, int channels,
+                       std::array<bool, 256>& named);
 
 } // namespace sx

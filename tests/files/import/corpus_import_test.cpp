@@ -6,12 +6,14 @@
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
 #include "files/module_saver.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,11 +123,15 @@ TEST_F(CorpusImport, EveryTrackerModuleLoadsAgreesWithTheManifestAndSurvivesConv
         // Header facts every importer carries over as they are.
         EXPECT_EQ(static_cast<int>(song.channels()), number(row, "channels"));
         EXPECT_EQ(static_cast<int>(song.blockCount()), number(row, "patterns"));
-        EXPECT_EQ(static_cast<int>(song.playingSequence(0)->count()), number(row, "orders"));
+        const auto& entries = song.playingSequence(0)->entries();
+        EXPECT_EQ(std::count_if(
+                      entries.begin(), entries.end(),
+                      [](const SequenceEntry& entry) { return entry.kind == SequenceKind::Block; }),
+                  number(row, "orders"));
         EXPECT_EQ(counts.stereo, 0); // our importers keep tracker samples mono
         if (format == "XM") {
-            // Only the first sample of each of the first 63 instruments is loaded.
-            EXPECT_LE(counts.withData, number(row, "instruments"));
+            // Samples that no key plays, or that find no slot, are left out.
+            EXPECT_LE(counts.withData, number(row, "samples"));
             EXPECT_LE(counts.sixteenBit, number(row, "samples_16bit"));
         } else {
             EXPECT_EQ(counts.withData, number(row, "samples"));
@@ -142,6 +148,35 @@ TEST_F(CorpusImport, EveryTrackerModuleLoadsAgreesWithTheManifestAndSurvivesConv
         EXPECT_TRUE(comparableDump(*reloaded.module) == comparableDump(module));
     }
     EXPECT_EQ(imported, 27);
+}
+
+// Imported songs played as their authors wrote them: IT songs at their own
+// volumes do not clip, XM songs place their channels, and a MOD that stops
+// with F00 ends.
+TEST_F(CorpusImport, ImportedSongsPlayAsWritten) {
+    for (const Row& row : readManifest()) {
+        const std::string& name = row.at("file");
+        const bool it = row.at("format") == "IT";
+        const bool pans = name == "xm_ri-li-data_jeu2.xm";
+        const bool stops = name == "mod_bugsquish_adventures.mod";
+        if (!it && !pans && !stops) continue;
+        SCOPED_TRACE(name);
+        LoadedModule loaded = loadModuleFromMemory(name, readFile(kCorpus / name));
+        const Rendered rendered = renderSong(*loaded.module, it ? 300 : 600);
+        if (it) {
+            EXPECT_EQ(rendered.clipped(), 0u);
+        }
+        if (stops) {
+            EXPECT_TRUE(rendered.ended);
+        }
+        if (pans) {
+            ASSERT_EQ(rendered.channels, 2);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i + 1 < rendered.values.size(); i += 2)
+                differing += rendered.values[i] != rendered.values[i + 1] ? 1 : 0;
+            EXPECT_GT(differing, rendered.frames() / 2);
+        }
+    }
 }
 
 } // namespace

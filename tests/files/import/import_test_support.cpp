@@ -1,5 +1,6 @@
 #include "import_test_support.h"
 
+#include "app/warning_list.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_file.h"
 #include "model/module.h"
@@ -82,7 +83,9 @@ TrackerSignature trackerSignature(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-std::unique_ptr<Module> importBytes(std::span<const std::uint8_t> bytes, std::string_view name) {
+std::unique_ptr<Module> importBytes(std::span<const std::uint8_t> bytes, std::string_view name,
+                                    WarningList* warnings) {
+    WarningList dropped;
     ModuleFile file;
     file.openMemory(name, bytes);
     const TrackerSignature signature = trackerSignature(bytes);
@@ -92,7 +95,7 @@ std::unique_ptr<Module> importBytes(std::span<const std::uint8_t> bytes, std::st
     case TrackerKind::S3m:
         return importS3m(file);
     case TrackerKind::Xm:
-        return importXm(file);
+        return importXm(file, warnings != nullptr ? *warnings : dropped);
     case TrackerKind::It:
         return importIt(file);
     case TrackerKind::Unknown:

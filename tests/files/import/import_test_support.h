@@ -11,7 +11,8 @@
 
 namespace sx {
 class Module;
-}
+class WarningList;
+} // namespace sx
 
 namespace sx::test {
 
@@ -48,8 +49,10 @@ struct TrackerSignature {
 };
 TrackerSignature trackerSignature(std::span<const std::uint8_t> bytes);
 
-// Imports bytes held in memory with the importer their signature names.
+// Imports bytes held in memory with the importer their signature names;
+// its warnings go to `warnings` when given.
 std::unique_ptr<Module> importBytes(std::span<const std::uint8_t> bytes,
-                                    std::string_view name = "test.mod");
+                                    std::string_view name = "test.mod",
+                                    WarningList* warnings = nullptr);
 
 } // namespace sx::test

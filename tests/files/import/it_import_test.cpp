@@ -5,6 +5,7 @@
 #include "files/import/it_compressed.h"
 #include "files/import/it_patterns.h"
 #include "files/import/tracker_effects.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
@@ -128,9 +129,13 @@ TEST(ItImport, VolumeColumnAndEffects) {
             << letter << std::hex << int(parameter);
 }
 
-TEST(ItImport, MappedNotesFoldIntoThePitchTable) {
-    const std::pair<int, int> cases[] = {{0, 0},   {11, 0},  {12, 1},   {60, 49}, {83, 72},
-                                         {84, 61}, {95, 72}, {100, 65}, {119, 72}};
+TEST(ItImport, MappedNotesKeepTheirPitch) {
+    // C-5 (60) is our "C-4"; the lowest octave folds up, notes above the
+    // pitch table stay for the player to fold.
+    const std::pair<int, int> cases[] = {
+        {-1, 0},  {0, 1},   {11, 12}, {12, 1},   {23, 12},  {24, 1},  {60, 37},
+        {72, 49}, {95, 72}, {96, 73}, {100, 77}, {119, 96}, {120, 0},
+    };
     for (const auto& [mapped, note] : cases)
         EXPECT_EQ(convertItNote(mapped), note) << mapped;
 }
@@ -167,6 +172,10 @@ public:
     ItFile& channel(int index, std::uint8_t pan, std::uint8_t volume) {
         b_.data()[64 + static_cast<std::size_t>(index)] = pan;
         b_.data()[128 + static_cast<std::size_t>(index)] = volume;
+        return *this;
+    }
+    ItFile& mixVolume(std::uint8_t volume) {
+        b_.data()[49] = volume;
         return *this;
     }
     ItFile& message(std::string_view text) {
@@ -250,7 +259,7 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.name(), "it song");
     EXPECT_TRUE(song.flag(songflag::Stereo));
     EXPECT_EQ(song.masterVolume(), 64);
-    EXPECT_EQ(song.volumeAdjust(), 192);
+    EXPECT_EQ(song.volumeAdjust(), 38); // mix volume 48 of 128
     EXPECT_EQ(song.ticksPerLine(), 6);
     EXPECT_EQ(song.tempo(), 125);
     EXPECT_EQ(song.effectGroups().get(0)->stereoSeparation, -2);
@@ -270,13 +279,67 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(block.lines(), 32);
     EXPECT_EQ(block.tracks(), 6); // the highest channel used is 5
     EXPECT_EQ(block.pages(), 2);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 3}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{37, 3}));
     EXPECT_EQ(block.command(0, 5, 1), *cmd(0x2E, 80));
     EXPECT_EQ(block.note(1, 0), (NoteCell{0, 4}));
     EXPECT_EQ(block.note(2, 0), (NoteCell{0, 4}));
     EXPECT_EQ(song.block(1)->lines(), 64); // offset 0: an empty block
     EXPECT_EQ(song.block(1)->tracks(), 1);
     EXPECT_EQ(song.channels(), 6u);
+}
+
+TEST(ItImport, TheMixVolumeIsAShareOfTheFullMixingLevel) {
+    SinkScope messages;
+    // 128 is IT's full level, our 100 %; the setter keeps at least 1 %.
+    for (const auto& [mixVolume, percent] : {std::pair{48, 38}, {128, 100}, {255, 100}, {0, 1}}) {
+        ItFile it(0x214, 0, {0}, 0, 0, 1);
+        it.mixVolume(static_cast<std::uint8_t>(mixVolume)).pattern(0, 1, {});
+        EXPECT_EQ(importBytes(it.bytes(), "test.it")->currentSong().volumeAdjust(), percent)
+            << mixVolume;
+    }
+}
+
+TEST(ItImport, NotesPlayAtTheirSamplesSpeed) {
+    SinkScope messages;
+    ItFile it(0x214, 0, {0}, 0, 1, 1);
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value));
+    it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sine});
+    // C-5 with sample 1 on line 0, then C-6 on line 8 and C-3 on line 16.
+    std::vector<std::uint8_t> rows = {0x81, 0x03, 60, 1, 0x00};
+    for (const int note : {72, 36}) {
+        rows.insert(rows.end(), 7, 0x00);
+        rows.insert(rows.end(), {0x81, 0x01, static_cast<std::uint8_t>(note), 0x00});
+    }
+    it.pattern(0, 24, rows);
+    auto module = importBytes(it.bytes(), "test.it");
+    const Rendered rendered = renderSong(*module, 3.0);
+    // A sample's C5 speed is the rate at which C-5 plays it.
+    const double c5 = 8363.0 / 32;
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c5, c5 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c5, 2 * c5 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c5 / 4, c5 / 4 * 0.003);
+}
+
+TEST(ItImport, JumpsLandOnTheOrderTheyNameDespiteMarkers) {
+    SinkScope messages;
+    // The markers are left out of the sequence: order 4 (pattern 2) is its
+    // position 2. Pattern 3 jumps there, pattern 1 to the end marker.
+    ItFile it(0x214, 0, {0, 254, 1, 254, 2, 3, 255}, 0, 0, 4);
+    constexpr std::uint8_t B = 'B' - '@';
+    it.pattern(0, 2, {0x00, 0x00}).pattern(2, 2, {0x00, 0x00});
+    it.pattern(1, 2, {0x00, 0x81, 0x08, B, 6, 0x00});
+    it.pattern(3, 2, {0x00, 0x81, 0x08, B, 4, 0x00});
+    auto module = importBytes(it.bytes(), "test.it");
+    Song& song = module->currentSong();
+    EXPECT_EQ(song.playingSequence(0)->count(), 4u);
+    EXPECT_EQ(song.block(3)->command(1, 0, 0), *cmd(0x0B, 2));
+    EXPECT_EQ(song.block(1)->command(1, 0, 0), *cmd(0x0B, 4)); // past the end: from the start
+    EXPECT_EQ(blocksPlayed(*module, 2.0, 6), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1}));
+    song.block(1)->command(1, 0, 0) = CommandCell{};
+    EXPECT_EQ(blocksPlayed(*module, 2.0, 8), (std::vector<std::int32_t>{0, 1, 2, 3, 2, 3, 2, 3}));
 }
 
 TEST(ItImport, ChannelsWithOnlyCommandsKeepTheirTracks) {
@@ -299,7 +362,7 @@ ItFile mappedFile(unsigned flags) {
                {
                    0x81, 0x03, 60,  1,    0x00, // instrument 1, note 60 → 72 on sample 5
                    0x81, 0x03, 61,  1,    0x00, // note 61 → sample 2
-                   0x81, 0x03, 100, 1,    0x00, // note 100 → folded into the table
+                   0x81, 0x03, 100, 1,    0x00, // note 100: above the pitch table
                    0x81, 0x02, 1,   0x00,       // instrument alone: the remembered note
                    0x81, 0x01, 255, 0x00,       // note-off
                });
@@ -311,9 +374,9 @@ TEST(ItImport, NewInstrumentsRewriteNotesThroughTheirMaps) {
     ItFile it = mappedFile(0x04);
     const auto module = importBytes(it.bytes(), "test.it");
     const Block& block = *module->currentSong().block(0);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{61, 5}));
-    EXPECT_EQ(block.note(1, 0), (NoteCell{50, 2}));
-    EXPECT_EQ(block.note(2, 0), (NoteCell{65, 2}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 5}));
+    EXPECT_EQ(block.note(1, 0), (NoteCell{38, 2}));
+    EXPECT_EQ(block.note(2, 0), (NoteCell{77, 2}));
     EXPECT_EQ(block.note(3, 0), (NoteCell{0, 2}));
     EXPECT_EQ(block.note(4, 0), (NoteCell{note::Off, 0}));
     for (int slot : {0, 2, 3})
@@ -327,8 +390,8 @@ TEST(ItImport, InstrumentsNotPlayedThroughNameSamplesDirectly) {
     ItFile it = mappedFile(0x00); // instruments stored, but flags bit 2 clear
     const auto module = importBytes(it.bytes(), "test.it");
     const Block& block = *module->currentSong().block(0);
-    EXPECT_EQ(block.note(0, 0), (NoteCell{49, 1}));
-    EXPECT_EQ(block.note(2, 0), (NoteCell{65, 1}));
+    EXPECT_EQ(block.note(0, 0), (NoteCell{37, 1}));
+    EXPECT_EQ(block.note(2, 0), (NoteCell{77, 1}));
     for (int slot = 0; slot < 5; ++slot)
         EXPECT_NE(module->sampleData(slot), nullptr) << slot;
 }

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "files/import/tracker_effects.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
@@ -36,8 +37,9 @@ TEST(ModImport, EffectsBecomeOurCommands) {
         {0xE, 0x58, cmd(0x15, 0xF8)}, {0xE, 0x62, cmd(0x16, 2)},       {0xE, 0x90, std::nullopt},
         {0xE, 0x93, cmd(0x1F, 3)},    {0xE, 0xA1, cmd(0x1A, 1)},       {0xE, 0xB2, cmd(0x1B, 2)},
         {0xE, 0xC3, cmd(0x18, 3)},    {0xE, 0xD0, std::nullopt},       {0xE, 0xD2, cmd(0x1F, 0x20)},
-        {0xE, 0xE4, cmd(0x1E, 4)},    {0xE, 0xF1, std::nullopt},       {0xF, 0x00, cmd(0x09, 0)},
-        {0xF, 0x20, cmd(0x09, 32)},   {0xF, 0x21, cmd(0x0F, 33)},      {0xF, 0x7D, cmd(0x0F, 0x7D)},
+        {0xE, 0xE4, cmd(0x1E, 4)},    {0xE, 0xF1, std::nullopt},       {0xF, 0x00, cmd(0x0F, 0xFE)},
+        {0xF, 0x01, cmd(0x09, 1)},    {0xF, 0x20, cmd(0x09, 32)},      {0xF, 0x21, cmd(0x0F, 33)},
+        {0xF, 0x7D, cmd(0x0F, 0x7D)},
     };
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.effect) << " " << int(c.argument));
@@ -178,6 +180,46 @@ TEST(ModImport, CellsInstrumentsAndSongSettings) {
     ASSERT_NE(module->sampleData(1), nullptr);
     EXPECT_EQ(module->sampleData(1)->value(5, 0), 6 * 256);
     EXPECT_EQ(module->sampleData(2), nullptr);
+}
+
+// Instrument 1 is a looping sine of 32 frames a period; the song plays
+// patterns 0 and 1, empty until cells are set.
+ModFile sineMod() {
+    ModFile mod(4);
+    mod.instrument(1, "sine", 128, 0, 64, 0, 128);
+    mod.orders({0, 1}, 2).pattern().pattern();
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            mod.bytes().push_back(static_cast<std::uint8_t>(value));
+    return mod;
+}
+
+TEST(ModImport, NotesPlayAtTheirPitch) {
+    SinkScope messages;
+    ModFile mod = sineMod();
+    mod.cell(0, 0, 0, {0x01, 0xAC, 0x10, 0x00});  // period 428 ("C-2" there, our "C-4")
+    mod.cell(0, 8, 0, {0x00, 0xD6, 0x10, 0x00});  // period 214, an octave up
+    mod.cell(0, 16, 0, {0x03, 0x58, 0x10, 0x00}); // period 856, an octave down
+    auto module = importBytes(mod.bytes());
+    const Rendered rendered = renderSong(*module, 3.0);
+    // The Amiga's C-2 plays a sample at 8363 Hz.
+    const double middle = 8363.0 / 32;
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), middle, middle * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * middle, 2 * middle * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), middle / 2, middle / 2 * 0.003);
+}
+
+TEST(ModImport, SpeedZeroStopsTheSongThere) {
+    SinkScope messages;
+    ModFile mod = sineMod();
+    mod.cell(0, 0, 0, {0x01, 0xAC, 0x10, 0x00});
+    mod.cell(1, 10, 2, {0x00, 0x00, 0x0F, 0x00}); // F00 on line 10 of the second pattern
+    auto module = importBytes(mod.bytes());
+    EXPECT_EQ(module->currentSong().block(1)->command(10, 2, 0), makeCommand(0x0F, 0xFE));
+    const Rendered rendered = renderSong(*module, 60.0);
+    EXPECT_TRUE(rendered.ended);
+    // Every line before the stop is heard, and nothing after it.
+    EXPECT_EQ(rendered.frames(), framesOfLines(*module, 64 + 10));
 }
 
 TEST(ModImport, ChannelTagsGiveTheTrackCount) {

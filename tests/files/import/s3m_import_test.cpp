@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "files/import/s3m_patterns.h"
 #include "files/import/tracker_effects.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
@@ -109,7 +110,8 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
         {'L', 0x50, cmd(0x05, 0x50)}, {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
         {'R', 0x44, cmd(0x07, 0x44)}, {'S', 0x00, cmd(0x0F, 0xF9)},    {'S', 0x01, cmd(0x0F, 0xF8)},
         {'S', 0x2E, cmd(0x15, 0xE)},  {'S', 0xB2, cmd(0x16, 2)},       {'S', 0xC3, cmd(0x18, 3)},
-        {'S', 0xD2, cmd(0x1F, 0x20)}, {'S', 0xE4, cmd(0x1E, 4)},       {'S', 0x81, cmd(0x13, 0x81)},
+        {'S', 0xD2, cmd(0x1F, 0x20)}, {'S', 0xE4, cmd(0x1E, 4)},       {'S', 0x80, cmd(0x2E, 0xF0)},
+        {'S', 0x87, cmd(0x2E, 0)},    {'S', 0x8F, cmd(0x2E, 16)},      {'S', 0x31, std::nullopt},
         {'T', 0x96, cmd(0x0F, 0x96)}, {'I', 0x11, std::nullopt},       {'M', 0x11, std::nullopt},
         {'N', 0x11, std::nullopt},    {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
         {'Z', 0x11, std::nullopt},
@@ -120,6 +122,7 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
     }
 }
 
+constexpr std::uint8_t B = 'B' - '@';
 constexpr std::uint8_t D = 'D' - '@';
 
 TEST(S3mImport, PatternsChannelsAndEffectMemory) {
@@ -136,7 +139,9 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
                        0x82, D,    0x04, 0x00,       // channel 2: D04
                        0x82, D,    0x00, 0x00,       // D00 continues with 4
                    });
-    s3m.pattern(1, {0x82, D, 0x00, 0x00}); // channel 2: the memory starts empty again
+    // Channel 2: the memory starts empty again. Channel 0 jumps to order 2,
+    // which plays at position 1 of the sequence without the marker.
+    s3m.pattern(1, {0x82, D, 0x00, 0x80, B, 0x02, 0x00});
 
     const auto module = importBytes(s3m.bytes(), "test.s3m");
     const Song& song = module->currentSong();
@@ -170,6 +175,30 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
     const Block& second = *song.block(1);
     EXPECT_EQ(second.tracks(), 3);
     EXPECT_EQ(second.command(0, 2, 0), makeCommand(0x0D, 0));
+    EXPECT_EQ(second.command(0, 0, 0), makeCommand(0x0B, 1));
+}
+
+TEST(S3mImport, NotesPlayAtTheirSamplesC4Speed) {
+    SinkScope messages;
+    S3mFile s3m(channelSettings({0x00}), {0}, 1, 1);
+    // C-4 on line 0, C-5 on line 8, C-3 on line 16.
+    std::vector<std::uint8_t> rows;
+    for (const std::uint8_t note : {0x40, 0x50, 0x30}) {
+        rows.insert(rows.end(), {0x20, note, 0x01, 0x00});
+        rows.insert(rows.end(), 7, 0x00);
+    }
+    s3m.pattern(0, rows);
+    std::vector<std::uint8_t> sine; // unsigned, as the header says
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value + 128));
+    s3m.instrument(0, 1, 0x01, 256, 0, 256, 64, 8363, sine);
+    auto module = importBytes(s3m.bytes(), "test.s3m");
+    const Rendered rendered = renderSong(*module, 3.0);
+    const double c4 = 8363.0 / 32;
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c4, c4 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c4, 2 * c4 * 0.003);
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c4 / 2, c4 / 2 * 0.003);
 }
 
 TEST(S3mImport, PanTableAndTrackerVersion) {

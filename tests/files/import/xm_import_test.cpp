@@ -1,9 +1,12 @@
 // XM import: packed cells, the volume column and effects with their memory,
-// the first-sample rule and delta-coded samples.
+// instruments with several samples, delta-coded samples, the song's
+// structure, pitch and panning as heard.
 
 #include "app/errors.h"
+#include "app/warning_list.h"
 #include "files/import/tracker_effects.h"
 #include "files/import/xm_patterns.h"
+#include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
@@ -25,13 +28,15 @@ struct XmSampleSpec {
     std::uint8_t type = 0;
     std::int8_t relativeNote = 0;
     std::vector<std::uint8_t> data; // delta coded, length bytes
+    std::string name = "sample";
 };
 
 class XmFile {
 public:
-    XmFile(int channels, std::vector<std::uint8_t> orders, int patterns, int instruments) {
+    XmFile(int channels, std::vector<std::uint8_t> orders, int patterns, int instruments,
+           unsigned restart = 0) {
         b_.text("Extended Module: ", 17).text("xm song   ", 20).u8(0x1A).text("tracker", 20);
-        b_.le16(0x0104).le32(276).le16(static_cast<unsigned>(orders.size())).le16(0);
+        b_.le16(0x0104).le32(276).le16(static_cast<unsigned>(orders.size())).le16(restart);
         b_.le16(static_cast<unsigned>(channels)).le16(static_cast<unsigned>(patterns));
         b_.le16(static_cast<unsigned>(instruments)).le16(1).le16(3).le16(150);
         orders.resize(256);
@@ -42,15 +47,26 @@ public:
         b_.le16(static_cast<unsigned>(packed.size())).raw(packed);
         return *this;
     }
-    XmFile& instrument(const char* name, const std::vector<XmSampleSpec>& samples) {
+    // `keys` lists (first key, sample) from which keys play a sample; by
+    // default every key plays the first.
+    XmFile& instrument(const char* name, const std::vector<XmSampleSpec>& samples,
+                       const std::vector<std::pair<int, int>>& keys = {}) {
         const std::size_t start = b_.size();
         b_.le32(263).text(name, 22).u8(0).le16(static_cast<unsigned>(samples.size()));
-        if (!samples.empty()) b_.le32(40);
+        if (!samples.empty()) {
+            b_.le32(40);
+            for (int key = 0; key < 96; ++key) {
+                int sample = 0;
+                for (const auto& [first, number] : keys)
+                    if (key >= first) sample = number;
+                b_.u8(static_cast<unsigned>(sample));
+            }
+        }
         b_.padTo(start + 263);
         for (const XmSampleSpec& s : samples) {
             b_.le32(s.length).le32(s.loopStart).le32(s.loopLength).u8(s.volume);
             b_.u8(static_cast<std::uint8_t>(s.finetune)).u8(s.type).u8(128);
-            b_.u8(static_cast<std::uint8_t>(s.relativeNote)).u8(0).text("sample", 22);
+            b_.u8(static_cast<std::uint8_t>(s.relativeNote)).u8(0).text(s.name, 22);
         }
         for (const XmSampleSpec& s : samples)
             b_.raw(s.data);
@@ -64,7 +80,8 @@ private:
 
 TEST(XmImport, NotesVolumeColumnAndEffects) {
     const std::pair<std::uint8_t, std::uint8_t> notes[] = {
-        {1, 1}, {12, 12}, {13, 1}, {49, 37}, {83, 71}, {84, 0}, {96, 0}, {97, 128}, {98, 0}, {0, 0},
+        {1, 1},   {12, 12}, {13, 1},   {49, 37}, {83, 71},
+        {84, 72}, {96, 84}, {97, 128}, {98, 0},  {0, 0}, // up to B-7; the player folds them
     };
     for (const auto& [xm, note] : notes)
         EXPECT_EQ(convertXmNote(xm), note) << int(xm);
@@ -74,33 +91,36 @@ TEST(XmImport, NotesVolumeColumnAndEffects) {
         {0x11, cmd(0x0C, 1)},    {0x30, cmd(0x0C, 63)}, {0x50, cmd(0x0C, 127)},
         {0x51, std::nullopt},    {0x5F, std::nullopt},  {0x63, cmd(0x0D, 3)},
         {0x75, cmd(0x0D, 0x50)}, {0x85, cmd(0x1A, 5)},  {0x9F, cmd(0x1B, 15)},
-        {0xA3, cmd(0x14, 0x30)}, {0xB3, cmd(0x14, 3)},  {0xC8, std::nullopt},
+        {0xA3, cmd(0x14, 0x30)}, {0xB3, cmd(0x14, 3)},  {0xC0, cmd(0x2E, 0xF0)},
+        {0xC8, cmd(0x2E, 0)},    {0xCF, cmd(0x2E, 14)}, {0xD3, std::nullopt},
         {0xE1, std::nullopt},    {0xF2, cmd(0x03, 2)},
     };
     for (const auto& [volume, expected] : volumes)
         EXPECT_EQ(convertXmVolume(volume), expected) << std::hex << int(volume);
 
-    const std::tuple<int, int, bool, std::optional<CommandCell>> effects[] = {
-        {0x0, 0x37, true, cmd(0x00, 0, 0x37)}, {0x1, 0x12, true, cmd(0x01, 0x12)},
-        {0x3, 0x08, true, cmd(0x03, 0x08)},    {0x7, 0x44, true, cmd(0x07, 0x44)},
-        {0x4, 0x34, true, cmd(0x14, 0x34)},    {0x8, 0x80, true, cmd(0x2E, 0xF8)},
-        {0x8, 0x7F, true, cmd(0x2E, 7)},       {0x8, 0xF1, true, cmd(0x2E, 0)},
-        {0x9, 0x10, true, cmd(0x19, 0, 0x10)}, {0xA, 0x0F, true, cmd(0x0D, 0x0F)},
-        {0xD, 0x00, true, cmd(0x1D, 0)},       {0xD, 0x10, true, cmd(0x0F, 0)},
-        {0xE, 0x13, true, cmd(0x11, 3)},       {0xE, 0x5F, true, cmd(0x15, 0xFF)},
-        {0xE, 0x90, true, std::nullopt},       {0xE, 0x92, true, cmd(0x1F, 2)},
-        {0xE, 0xD0, true, std::nullopt},       {0xE, 0xD3, true, cmd(0x1F, 0x30)},
-        {0xE, 0x32, true, std::nullopt},       {0xF, 0x20, true, cmd(0x09, 0x20)},
-        {0xF, 0x21, true, cmd(0x0F, 0x21)},    {0xB, 0x02, true, std::nullopt},
-        {0xC, 0x40, true, std::nullopt},       {0xB, 0x00, false, cmd(0x0B, 0)},
-        {0xC, 0x00, false, cmd(0x0C, 0)},      {0x10, 0x40, true, std::nullopt},
-        {0x11, 0x00, false, std::nullopt},
+    const std::pair<std::pair<int, int>, std::optional<CommandCell>> effects[] = {
+        {{0x0, 0x37}, cmd(0x00, 0, 0x37)}, {{0x1, 0x12}, cmd(0x01, 0x12)},
+        {{0x3, 0x08}, cmd(0x03, 0x08)},    {{0x7, 0x44}, cmd(0x07, 0x44)},
+        {{0x4, 0x34}, cmd(0x14, 0x34)},    {{0x8, 0x00}, cmd(0x2E, 0xF0)}, // hard left
+        {{0x8, 0x40}, cmd(0x2E, 0xF8)},    {{0x8, 0x80}, cmd(0x2E, 0)},    // the middle
+        {{0x8, 0xC0}, cmd(0x2E, 8)},       {{0x8, 0xFF}, cmd(0x2E, 16)},   // hard right
+        {{0x9, 0x10}, cmd(0x19, 0, 0x10)}, {{0xA, 0x0F}, cmd(0x0D, 0x0F)},
+        {{0xB, 0x00}, cmd(0x0B, 0)},       {{0xB, 0x12}, cmd(0x0B, 0x12)},
+        {{0xC, 0x00}, cmd(0x0C, 0)},       {{0xC, 0x20}, cmd(0x0C, 63)},
+        {{0xC, 0x40}, cmd(0x0C, 127)},     {{0xC, 0x50}, cmd(0x0C, 127)},
+        {{0xD, 0x00}, cmd(0x1D, 0)},       {{0xD, 0x16}, cmd(0x1D, 16)},
+        {{0xE, 0x13}, cmd(0x11, 3)},       {{0xE, 0x5F}, cmd(0x15, 0xFF)},
+        {{0xE, 0x90}, std::nullopt},       {{0xE, 0x92}, cmd(0x1F, 2)},
+        {{0xE, 0xD0}, std::nullopt},       {{0xE, 0xD3}, cmd(0x1F, 0x30)},
+        {{0xE, 0x32}, std::nullopt},       {{0xF, 0x20}, cmd(0x09, 0x20)},
+        {{0xF, 0x21}, cmd(0x0F, 0x21)},    {{0x10, 0x40}, std::nullopt},
+        {{0x11, 0x00}, std::nullopt},
     };
-    for (const auto& [type, parameter, hasParameter, expected] : effects)
-        EXPECT_EQ(convertXmEffect(static_cast<std::uint8_t>(type),
-                                  static_cast<std::uint8_t>(parameter), hasParameter),
+    for (const auto& [effect, expected] : effects)
+        EXPECT_EQ(convertXmEffect(static_cast<std::uint8_t>(effect.first),
+                                  static_cast<std::uint8_t>(effect.second)),
                   expected)
-            << std::hex << type << " " << parameter;
+            << std::hex << effect.first << " " << effect.second;
 }
 
 TEST(XmImport, PatternsAndEffectMemory) {
@@ -110,7 +130,7 @@ TEST(XmImport, PatternsAndEffectMemory) {
                       0x83, 0x31, 0x05,             // note and instrument only
                       0x00, 0x00, 0x00, 0x04, 0x34, // every field: effect 4, 0x34
                       0x98, 0x01, 0x20,             // effect 1 with 0x20
-                      0x98, 0x0B, 0x07,             // B with a parameter: nothing
+                      0x98, 0x0B, 0x01,             // B01: to position 1
                       0x80, 0x80, 0x98, 0x01, 0x00, // row 1: effect 1 continues with 0x20
                       0x88, 0x0C,                   // C without a parameter
                       0x85, 0x61, 0x40,             // note 97 is note-off; volume 0x40
@@ -123,6 +143,7 @@ TEST(XmImport, PatternsAndEffectMemory) {
     EXPECT_EQ(song.channels(), 4u);
     EXPECT_EQ(song.ticksPerLine(), 3);
     EXPECT_EQ(song.tempo(), 150);
+    EXPECT_TRUE(song.flag(songflag::Stereo));
     EXPECT_EQ(song.playingSequence(0)->count(), 3u);
 
     ASSERT_EQ(song.blockCount(), 2u);
@@ -135,7 +156,7 @@ TEST(XmImport, PatternsAndEffectMemory) {
     EXPECT_EQ(first.command(0, 0, 1), CommandCell{});
     EXPECT_EQ(first.command(0, 1, 1), *cmd(0x14, 0x34));
     EXPECT_EQ(first.command(0, 2, 1), *cmd(0x01, 0x20));
-    EXPECT_EQ(first.command(0, 3, 1), CommandCell{});
+    EXPECT_EQ(first.command(0, 3, 1), *cmd(0x0B, 1));
     EXPECT_EQ(first.command(1, 2, 1), *cmd(0x01, 0x20));
     EXPECT_EQ(first.command(1, 3, 1), *cmd(0x0C, 0));
     EXPECT_EQ(first.note(2, 0), (NoteCell{note::Off, 0}));
@@ -144,7 +165,7 @@ TEST(XmImport, PatternsAndEffectMemory) {
     EXPECT_EQ(song.block(1)->command(0, 2, 1), *cmd(0x01, 0));
 }
 
-TEST(XmImport, OnlyTheFirstSampleOfAnInstrumentIsLoaded) {
+TEST(XmImport, SamplesThatNoKeyPlaysAreSkipped) {
     SinkScope messages;
     XmFile xm(2, {0}, 1, 2);
     xm.pattern(1, {});
@@ -193,6 +214,136 @@ TEST(XmImport, OnlyTheFirstSampleOfAnInstrumentIsLoaded) {
     EXPECT_EQ(wideData->value(1, 0), 0);
     EXPECT_EQ(wideData->value(2, 0), -32768);
     EXPECT_EQ(module->sampleData(2), nullptr);
+}
+
+// A one-byte sample of `value`, delta coded.
+XmSampleSpec oneFrame(std::uint8_t value, std::int8_t relativeNote, const char* name) {
+    XmSampleSpec sample{1, 0, 0, 64, 0, 0, relativeNote, {value}};
+    sample.name = name;
+    return sample;
+}
+
+TEST(XmImport, InstrumentsKeepEverySampleTheirKeysPlay) {
+    SinkScope messages;
+    XmFile xm(1, {0}, 1, 4);
+    xm.pattern(8, {
+                      0x83, 37, 1,    // C-3 with instrument 1: the low sample
+                      0x83, 61, 1,    // C-5: the high sample
+                      0x81, 37,       // C-3 alone: the low sample again
+                      0x81, 38,       // D-3 alone: the same slot goes on
+                      0x89, 61, 0x03, // C-5 with a portamento glides: no slot
+                      0x82, 1,        // instrument alone: the key last played
+                      0x83, 37, 2,    // instrument 2 has one sample
+                      0x81, 61,       // and keeps its slot for every key
+                  });
+    // Instrument 1: sample 0 is played by no key, sample 1 below C-4,
+    // sample 2 from C-4 up. Instrument 3 holds a message, 4 nothing at all.
+    xm.instrument("kit",
+                  {oneFrame(10, 0, "unused"), oneFrame(20, 12, "low"), oneFrame(30, -12, "high")},
+                  {{0, 1}, {48, 2}});
+    xm.instrument("single", {oneFrame(40, 0, "")}).instrument("a message", {});
+    xm.instrument("", {});
+    const auto module = importBytes(xm.bytes(), "test.xm");
+
+    const auto sound = [&](int slot) {
+        const SampleData* data = module->sampleData(slot);
+        return data == nullptr ? -1 : data->value(0, 0) / 256;
+    };
+    // The instrument's own slot plays its lowest key; the next sample goes
+    // to slot 3, the first that no instrument claims.
+    EXPECT_EQ(sound(0), 20);
+    EXPECT_EQ(module->instrument(0).name(), "kit");
+    EXPECT_EQ(module->instrument(0).transpose(), 12);
+    EXPECT_EQ(sound(1), 40);
+    EXPECT_EQ(sound(2), -1);
+    EXPECT_EQ(module->instrument(2).name(), "a message");
+    EXPECT_EQ(sound(3), 30);
+    EXPECT_EQ(module->instrument(3).name(), "high");
+    EXPECT_EQ(module->instrument(3).transpose(), -12);
+    EXPECT_EQ(sound(4), -1); // sample 0 of the kit is never played
+
+    const Block& block = *module->currentSong().block(0);
+    const std::pair<int, NoteCell> cells[] = {
+        {0, {25, 1}}, {1, {49, 4}}, {2, {25, 1}}, {3, {26, 0}},
+        {4, {49, 0}}, {5, {0, 4}},  {6, {25, 2}}, {7, {49, 0}},
+    };
+    for (const auto& [line, cell] : cells)
+        EXPECT_EQ(block.note(line, 0), cell) << line;
+}
+
+TEST(XmImport, SamplesBeyondTheSlotsPlayTheirInstrumentsOwnSlot) {
+    SinkScope messages;
+    XmFile xm(1, {0}, 1, 63);
+    xm.pattern(2, {0x83, 37, 63, 0x83, 61, 63});
+    for (int i = 0; i < 62; ++i)
+        xm.instrument("named", {});
+    xm.instrument("kit", {oneFrame(20, 0, "low"), oneFrame(30, 0, "high")}, {{48, 1}});
+    WarningList warnings;
+    const auto module = importBytes(xm.bytes(), "test.xm", &warnings);
+    EXPECT_EQ(
+        warnings.items(),
+        std::vector<std::string>{"This module has more samples than the 63 instrument slots hold.\n"
+                                 "Some notes play another sample of their instrument."});
+    EXPECT_EQ(module->sampleData(62)->value(0, 0), 20 * 256);
+    EXPECT_EQ(module->currentSong().block(0)->note(1, 0), (NoteCell{49, 63}));
+}
+
+TEST(XmImport, JumpsAndTheRestartPositionKeepTheSongStructure) {
+    SinkScope messages;
+    // Orders 0 and 1 are a song that B00 loops; 2 and 3 another one.
+    XmFile subSongs(1, {0, 1, 2, 3}, 4, 0);
+    subSongs.pattern(2, {}).pattern(2, {0x80, 0x98, 0x0B, 0x00}).pattern(2, {}).pattern(2, {});
+    auto module = importBytes(subSongs.bytes(), "test.xm");
+    EXPECT_EQ(module->currentSong().playingSequence(0)->count(), 4u); // restart 0: no jump
+    EXPECT_EQ(blocksPlayed(*module, 0.8, 8), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1, 0, 1}));
+
+    // Restarting at order 1 plays the intro once.
+    XmFile intro(1, {0, 1, 2}, 3, 0, 1);
+    intro.pattern(2, {}).pattern(2, {}).pattern(2, {});
+    module = importBytes(intro.bytes(), "test.xm");
+    EXPECT_EQ(module->currentSong().playingSequence(0)->entries(),
+              (std::vector{SequenceEntry::block(0), SequenceEntry::block(1),
+                           SequenceEntry::block(2), SequenceEntry::gotoPosition(1)}));
+    EXPECT_EQ(blocksPlayed(*module, 0.7, 7), (std::vector<std::int32_t>{0, 1, 2, 1, 2, 1, 2}));
+}
+
+TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
+    SinkScope messages;
+    XmFile xm(1, {0}, 1, 1);
+    std::vector<std::uint8_t> rows = {0x9B, 49, 1, 0x8, 0x00}; // C-4, panned hard left
+    rows.insert(rows.end(), 7, 0x80);
+    rows.insert(rows.end(), {0x99, 61, 0x8, 0xFF}); // C-5, hard right
+    rows.insert(rows.end(), 7, 0x80);
+    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7 (folded to C-6), the middle
+    rows.insert(rows.end(), 7, 0x80);
+    xm.pattern(24, rows);
+    XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
+    std::int8_t previous = 0;
+    for (int period = 0; period < 8; ++period) {
+        for (const std::int8_t value : sinePeriod(32)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    xm.instrument("sine", {sine});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Rendered rendered = renderSong(*module, 2.0);
+    ASSERT_EQ(rendered.channels, 2);
+
+    const auto silent = [&](int channel, int line) {
+        const std::vector<std::int32_t> values = rendered.channel(
+            channel, framesOfLines(*module, line), framesOfLines(*module, line + 8));
+        return std::all_of(values.begin(), values.end(), [](auto v) { return v == 0; });
+    };
+    const double c4 = 8363.0 / 32; // relative note 0 plays C-4 at 8363 Hz
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8, 0), c4, c4 * 0.003);
+    EXPECT_TRUE(silent(1, 0));
+    EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8, 1), 2 * c4, 2 * c4 * 0.003);
+    EXPECT_TRUE(silent(0, 8));
+    for (const int channel : {0, 1})
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 4 * c4, 4 * c4 * 0.003);
+    EXPECT_EQ(rendered.channel(0, framesOfLines(*module, 16), framesOfLines(*module, 24)),
+              rendered.channel(1, framesOfLines(*module, 16), framesOfLines(*module, 24)));
 }
 
 TEST(XmImport, SampleDataPastTheEndEndsLoading) {

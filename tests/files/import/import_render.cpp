@@ -1,0 +1,122 @@
+#include "import_render.h"
+
+#include "model/module.h"
+#include "player/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sx::test {
+
+namespace {
+
+// Notes which block each line it reads comes from.
+class TracingPlayer : public Player {
+public:
+    std::vector<std::int32_t> blocks;
+
+protected:
+    void onTick() override {
+        Player::onTick();
+        if (playing() && tick() == 0) blocks.push_back(lastBlock());
+    }
+};
+
+} // namespace
+
+std::vector<std::int32_t> Rendered::channel(int index, std::size_t from, std::size_t to) const {
+    std::vector<std::int32_t> out;
+    for (std::size_t frame = from; frame < std::min(to, frames()); ++frame)
+        out.push_back(
+            values[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(index)]);
+    return out;
+}
+
+std::size_t Rendered::clipped() const {
+    return static_cast<std::size_t>(std::count_if(
+        values.begin(), values.end(), [](auto v) { return v >= 32767 || v <= -32768; }));
+}
+
+Rendered renderSong(Module& module, double maxSeconds) {
+    TracingPlayer player;
+    player.setSettingsReader([] {
+        PlayerSettings settings;
+        settings.frequency = 2; // 44100 Hz
+        return settings;
+    });
+    Rendered out;
+    out.channels = module.currentSong().flag(songflag::Stereo) ? 2 : 1;
+    const auto maxFrames = static_cast<std::size_t>(maxSeconds * kRenderRate);
+    player.play(&module, false, false, true, true);
+    std::vector<std::int32_t> block(4096);
+    const std::size_t blockFrames = block.size() / static_cast<std::size_t>(out.channels);
+    while (!out.ended && out.frames() < maxFrames) {
+        player.fill(block);
+        std::size_t valid = blockFrames;
+        if (const auto end = player.takeEndOffset()) {
+            valid = std::min<std::size_t>(valid, *end);
+            out.ended = true;
+        } else if (player.finished() || !player.playing()) {
+            out.ended = true;
+        }
+        valid = std::min(valid, maxFrames - out.frames());
+        out.values.insert(out.values.end(), block.begin(),
+                          block.begin() + static_cast<std::ptrdiff_t>(valid * out.channels));
+    }
+    player.stop();
+    out.blocks = std::move(player.blocks);
+    return out;
+}
+
+std::vector<std::int32_t> blocksPlayed(Module& module, double seconds, std::size_t count) {
+    std::vector<std::int32_t> blocks;
+    for (const std::int32_t block : renderSong(module, seconds).blocks)
+        if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
+    blocks.resize(std::min(blocks.size(), count));
+    return blocks;
+}
+
+std::size_t framesOfLines(const Module& module, int lines) {
+    const Song& song = module.currentSong();
+    const std::uint32_t tick = (kRenderRate * 65536u / (song.tempo() * song.linesPerBeat())) * 10;
+    std::size_t frames = 0;
+    std::uint32_t accumulator = 0;
+    for (int i = 0; i < lines * song.ticksPerLine(); ++i) {
+        frames += (tick >> 16) + (((accumulator & 0xFFFF) + (tick & 0xFFFF) > 0xFFFF) ? 1 : 0);
+        accumulator += tick & 0xFFFF;
+    }
+    return frames;
+}
+
+double measurePitch(std::span<const std::int32_t> values) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const double before = values[i - 1], after = values[i];
+        if (before < 0 && after >= 0) {
+            const double at = static_cast<double>(i - 1) + before / (before - after);
+            if (crossings++ == 0) first = at;
+            last = at;
+        }
+    }
+    if (crossings < 2) return 0;
+    return (crossings - 1) * static_cast<double>(kRenderRate) / (last - first);
+}
+
+double pitchOfLines(const Rendered& rendered, const Module& module, int line, int lines,
+                    int channel) {
+    const std::size_t start = framesOfLines(module, line);
+    const std::size_t length = framesOfLines(module, line + lines) - start;
+    return measurePitch(rendered.channel(channel, start + length / 10, start + length * 9 / 10));
+}
+
+std::vector<std::int8_t> sinePeriod(int frames) {
+    std::vector<std::int8_t> out;
+    for (int i = 0; i < frames; ++i)
+        out.push_back(static_cast<std::int8_t>(
+            std::lround(127 * std::sin(2 * std::numbers::pi * i / frames))));
+    return out;
+}
+
+} // namespace sx::test
