@@ -48,7 +48,7 @@ Rendered renderSong(Module& module, double maxSeconds) {
     Rendered out;
     out.channels = module.currentSong().flag(songflag::Stereo) ? 2 : 1;
     const auto maxFrames = static_cast<std::size_t>(maxSeconds * kRenderRate);
-    player.play(&module, false, false, true, true);
+    player.play({.module = &module, .render = true});
     std::vector<std::int32_t> block(4096);
     const std::size_t blockFrames = block.size() / static_cast<std::size_t>(out.channels);
     while (!out.ended && out.frames() < maxFrames) {
