@@ -153,7 +153,8 @@ std::unique_ptr<Song> Module::exchangeSong(std::size_t index, std::unique_ptr<So
 
 std::vector<std::unique_ptr<Song>> Module::takeSongs() {
     std::vector<std::unique_ptr<Song>> taken;
-    while (!songs_.empty()) taken.push_back(songs_.release(0));
+    while (!songs_.empty())
+        taken.push_back(songs_.release(0));
     currentSong_ = 0;
     return taken;
 }
@@ -301,7 +302,7 @@ int Module::discardUnusedInstruments(bool ask) {
     return cleared;
 }
 
-void Module::squeezeInstruments() {
+std::array<int, Module::kSlots> Module::squeezeMap() const {
     const auto marked = slotsNamedByNotes();
     std::array<bool, kSlots> taken{};
     std::array<int, kSlots> map{};
@@ -310,21 +311,30 @@ void Module::squeezeInstruments() {
             slotInUse(slot) || marked[static_cast<std::size_t>(slot)];
         map[static_cast<std::size_t>(slot)] = slot;
     }
-    bool moved = false;
     for (int slot = 1; slot < kSlots; ++slot) {
         if (!taken[static_cast<std::size_t>(slot)]) continue;
         int target = 1;
         while (target < slot && taken[static_cast<std::size_t>(target)])
             ++target;
         if (target == slot) continue;
+        taken[static_cast<std::size_t>(slot)] = false;
+        taken[static_cast<std::size_t>(target)] = true;
+        map[static_cast<std::size_t>(slot)] = target;
+    }
+    return map;
+}
+
+void Module::squeezeInstruments() {
+    const std::array<int, kSlots> map = squeezeMap();
+    bool moved = false;
+    for (int slot = 1; slot < kSlots; ++slot) {
+        const int target = map[static_cast<std::size_t>(slot)];
+        if (target == slot) continue;
         const auto from = static_cast<std::size_t>(slot);
         const auto to = static_cast<std::size_t>(target);
         instruments_[to].copyFrom(instruments_[from]);
         samples_[to] = std::move(samples_[from]); // same memory: playing voices are unaffected
         instruments_[from].reset();
-        taken[from] = false;
-        taken[to] = true;
-        map[from] = target;
         moved = true;
         notifyChange(ModelChange::Instrument, target);
         notifyChange(ModelChange::Instrument, slot);

@@ -88,6 +88,9 @@ public:
     // Moves used slots down into free ones (slot 0 never moves, and nothing
     // moves into it) and renumbers the notes.
     void squeezeInstruments();
+    // Where squeezeInstruments would move each slot (its own index when it
+    // stays).
+    [[nodiscard]] std::array<int, kSlots> squeezeMap() const;
 
     [[nodiscard]] const std::string& annotationShort() const { return annotationShort_; }
     [[nodiscard]] const std::string& annotationLong() const { return annotationLong_; }
