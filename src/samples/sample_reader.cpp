@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "files/module_file.h"
 #include "model/change_notifier.h"
 #include "model/module.h"
@@ -417,12 +418,14 @@ Loaded readRaw(ModuleFile& file) {
     return loaded;
 }
 
+// The file name without folder and extension. File names may hold any
+// bytes; the instrument keeps them as text, cut to its length in characters.
 std::string instrumentNameFromPath(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     const auto dot = path.rfind('.');
     if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
-    return std::string(path.substr(0, Instrument::kMaxNameLength));
+    return boundedText(path, Instrument::kMaxNameLength);
 }
 
 } // namespace
