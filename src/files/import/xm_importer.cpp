@@ -19,6 +19,10 @@ namespace {
 constexpr std::uint64_t kSignatureSize = 17;   // "Extended Module: "
 constexpr std::uint64_t kHeaderSizeField = 60; // the header size counts from here
 constexpr std::size_t kMaxOrders = 256;
+// Fast Tracker 2's limits: patterns follow one another in the file, so a
+// count above the format's is refused rather than cut.
+constexpr unsigned kMaxPatterns = 256;
+constexpr int kMaxRows = 256;
 constexpr std::size_t kSampleHeaderFields = 18; // up to and including the relative note
 
 struct XmHeader {
@@ -51,6 +55,7 @@ XmHeader readHeader(ModuleFile& file) {
 }
 
 void readPatterns(ModuleFile& file, Song& song, const XmHeader& header) {
+    if (header.patterns > kMaxPatterns) throwTrackerCorrupted();
     file.seek(kHeaderSizeField + header.headerSize);
     CellBudget budget;
     for (unsigned pattern = 0; pattern < header.patterns; ++pattern) {
@@ -61,7 +66,7 @@ void readPatterns(ModuleFile& file, Song& song, const XmHeader& header) {
         const std::uint16_t packedSize = le16At(patternHeader, 7);
         file.seek(start + headerLength);
         const std::vector<std::uint8_t> data = readRegion(file, packedSize);
-        auto block = budget.newBlock(rows, header.channels, 2);
+        auto block = budget.newBlock(std::min<int>(rows, kMaxRows), header.channels, 2);
         decodeXmPattern(data, *block, header.channels);
         song.appendBlock(std::move(block));
     }
