@@ -11,6 +11,13 @@ namespace sx {
 class Module;
 class ModuleFile;
 
+// The longest sample a file may give: a voice counts its position in signed
+// 32-bit frames. A longer one is refused before anything is read.
+inline constexpr std::uint64_t kMaxSampleFrames = 2147483647;
+inline constexpr std::string_view kSampleTooLong =
+    "The sample in file \"%s\" is longer than 2147483647 frames.\n"
+    "Sonorix only supports samples up to that length.";
+
 enum class SampleSaveFormat : int {
     Wave = 0,
     Aiff = 1,

@@ -2,6 +2,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_file.h"
+#include "app/options/plain_file.h"
 
 #include <gtest/gtest.h>
 
@@ -264,12 +265,28 @@ TEST_F(OptionsFileOnDisk, FileErrorsCarryTheFileName) {
     EXPECT_EQ(errorOf([&] { table.readFile(missing); }), "Can't open file \"" + missing + "\".");
     const std::string nowhere = path("no/such/dir/Sonorix.cfg");
     EXPECT_EQ(errorOf([&] { table.writeFile(nowhere); }), "Can't open file \"" + nowhere + "\".");
-    EXPECT_EQ(errorOf([&] { table.readFile(dir_.string()); }),
-              "Read error accessing file \"" + dir_.string() + "\".");
+    // Only regular files are read: a folder, a device or a FIFO that no one
+    // writes to is refused at once.
+    const std::string fifo = path("fifo.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {dir_.string(), std::string("/dev/zero"), fifo})
+        EXPECT_EQ(errorOf([&] { table.readFile(other); }), "Can't open file \"" + other + "\".");
     const std::string notConfig = path("notes.txt");
     put(notConfig, "hello\n");
     EXPECT_EQ(errorOf([&] { table.readFile(notConfig); }),
               "File \"" + notConfig + "\" is not a valid Sonorix config file.");
+}
+
+TEST_F(OptionsFileOnDisk, OnlyTheFirstMegabyteIsRead) {
+    // A setting past the first MiB is never reached, however the file goes on.
+    const std::string file = path("huge.cfg");
+    std::string text = "#Sonorix_options\nKeyboard: Octaves = 5\n";
+    text.append(PlainFileReader::kMaxBytes, '\n');
+    text += "Keyboard: Octaves = 7\n";
+    put(file, text);
+    Options table;
+    table.readFile(file);
+    EXPECT_EQ(table.get(optkey::KeyboardOctaves), 5);
 }
 
 TEST_F(OptionsFileOnDisk, ProgrammableKeysFilesAreHandedOver) {

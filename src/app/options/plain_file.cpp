@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,18 +13,31 @@
 namespace sx {
 
 PlainFileReader::PlainFileReader(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw SX_Error_File(kCantOpenFileText, path);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd_ >= 0) ::close(fd_);
+        throw SX_Error_File(kCantOpenFileText, path);
+    }
 }
 
 PlainFileReader::~PlainFileReader() {
-    if (file_) std::fclose(file_);
+    ::close(fd_);
 }
 
 bool PlainFileReader::refill() {
-    size_ = std::fread(buffer_, 1, sizeof buffer_, file_);
     pos_ = 0;
-    if (size_ == 0 && std::ferror(file_)) throw SX_Error_File(kReadErrorText, path_);
+    size_ = 0;
+    const std::size_t wanted = std::min(sizeof buffer_, kMaxBytes - total_);
+    while (wanted > 0) {
+        const ssize_t got = ::read(fd_, buffer_, wanted);
+        if (got >= 0) {
+            size_ = static_cast<std::size_t>(got);
+            break;
+        }
+        if (errno != EINTR) throw SX_Error_File(kReadErrorText, path_);
+    }
+    total_ += size_;
     return size_ > 0;
 }
 
@@ -33,9 +47,8 @@ int PlainFileReader::next() {
 }
 
 void PlainFileReader::rewind() {
-    if (std::fseek(file_, 0, SEEK_SET) != 0) throw SX_Error_File(kReadErrorText, path_);
-    std::clearerr(file_);
-    size_ = pos_ = 0;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throw SX_Error_File(kReadErrorText, path_);
+    size_ = pos_ = total_ = 0;
 }
 
 namespace {
