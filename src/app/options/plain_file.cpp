@@ -1,11 +1,13 @@
 #include "app/options/plain_file.h"
 
 #include "app/errors.h"
+#include "platform/unfinished_files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,12 +55,16 @@ void PlainFileReader::rewind() {
 
 namespace {
 
-// Creates a new file next to `path` that no one else uses; returns its
-// descriptor and name.
+// Creates a new hidden file next to `path` that no one else uses (one left
+// by a killed run is never reused); returns its descriptor and name.
 int createTemporaryBeside(const std::string& path, std::string& tempName) {
     static std::atomic<unsigned> counter{0};
+    const std::filesystem::path target(path);
+    const std::string stem = "." + target.filename().string() + ".sxsave-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = path + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(counter++);
+        tempName = (target.parent_path() /
+                    (stem + std::to_string(::getpid()) + '-' + std::to_string(counter++)))
+                       .string();
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -84,6 +90,8 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
     const int fd = createTemporaryBeside(path, tempName);
     if (fd < 0) throw SX_Error_File(kCantOpenFileText, path);
 
+    const platform::UnfinishedFile unfinished(tempName);
+    platform::reportFileSizeLimitAsWriteError();
     bool ok = writeAll(fd, contents);
     struct stat existing {};
     if (ok && ::stat(path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
@@ -92,6 +100,14 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
     if (!ok || std::rename(tempName.c_str(), path.c_str()) != 0) {
         ::unlink(tempName.c_str());
         throw SX_Error_File(kWriteErrorText, path);
+    }
+    // The rename is durable once the folder is synced.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const int folderFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        (void)::fsync(folderFd);
+        ::close(folderFd);
     }
 }
 
