@@ -83,7 +83,6 @@ TEST(OptionsFileRoundTrip, WritingThenReadingReproducesEverySavedValue) {
     source.set(optkey::DisplayColorBackground, 0x123456);
     source.set(optkey::SampleEditorAdjustDcLevel, -128);
     source.set(optkey::ToolbarEdit, 1); // not saved
-    // A default outside its range is written as it is and clamped when read.
     source.set(optkey::SampleEditorAddWorkspaceSamples, 5);
     source.dialogPositions().findByName("Tempo")->x = -5;
     source.dialogPositions().findByName("Tempo")->y = 7;
@@ -96,6 +95,12 @@ TEST(OptionsFileRoundTrip, WritingThenReadingReproducesEverySavedValue) {
     EXPECT_EQ(copy.get(optkey::KeyboardSpacingValue), -2);
     EXPECT_EQ(copy.get(optkey::DisplayColorBackground), 0x123456);
     EXPECT_EQ(copy.get(optkey::ToolbarEdit), 0);
+
+    // The file of defaults (options --defaults) reads back as itself.
+    const Options defaults;
+    Options back;
+    ASSERT_EQ(readText(back, formatOptionsFile(defaults)), "");
+    EXPECT_EQ(formatOptionsFile(back), formatOptionsFile(defaults));
 }
 
 // Each case: the option lines after the header, the key, the value read.
