@@ -62,7 +62,7 @@ int runSample(Arguments args) {
             {"loopOn", instrument.flag(instflag::Loop)},
             {"name", instrument.name()},
             {"sha256", data != nullptr ? sampleSha256(*data) : sampleSha256(SampleData())}};
-        std::cout << info.dump(2) << '\n';
+        std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
     const bool force = args.size() == 6 && args[5] == "--force";
