@@ -129,8 +129,9 @@ TEST(OptionsTable, EveryDefaultLiesInItsRangeAndEveryChoiceHasOne) {
         for (const OptionEntry& row : group->rows) {
             SCOPED_TRACE(std::string(row.name()));
             EXPECT_EQ(row.clamp(row.value()), row.value());
-            if (row.kind() == OptionKind::RadioChoice || row.kind() == OptionKind::ListChoice)
+            if (row.kind() == OptionKind::RadioChoice || row.kind() == OptionKind::ListChoice) {
                 EXPECT_TRUE(row.hasRange());
+            }
         }
 }
 
