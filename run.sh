@@ -7,8 +7,8 @@ cd "$(dirname "$0")"
 cmake --preset default >/dev/null
 cmake --build --preset default
 cli=./build/default/src/cli/sonorix-cli
-echo "+ sonorix-cli render examples/demo.srx -o demo.wav"
-"$cli" render examples/demo.srx -o demo.wav
+echo "+ sonorix-cli render examples/demo.srx -o demo.wav --force"
+"$cli" render examples/demo.srx -o demo.wav --force
 # Play only when the sound system lists an output device; never for long.
 if "$cli" devices >/dev/null 2>&1; then
   echo "+ sonorix-cli play examples/demo.srx --seconds 75"

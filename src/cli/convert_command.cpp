@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/load_options.h"
+#include "cli/output_file.h"
 
 #include "files/module_loader.h"
 #include "files/module_saver.h"
@@ -14,7 +15,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: sonorix-cli convert IN OUT [--song-only] [--no-samples] [--compress] "
-                 "[--adpcm 1|2|3]\n";
+                 "[--adpcm 1|2|3] [--force]\n";
     return 2;
 }
 
@@ -23,13 +24,16 @@ int usage() {
 int runConvert(Arguments args) {
     std::vector<std::string_view> files;
     SaveOptions options;
-    options.skipOverwriteCheck = true; // the command line asks nothing
+    options.skipOverwriteCheck = true; // asked here, before the load
+    bool force = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
         if (word == "--song-only") {
             options.allSongs = false;
         } else if (word == "--no-samples") {
             options.withInstruments = false;
+        } else if (word == "--force") {
+            force = true;
         } else if (word == "--compress") {
             options.compress = true;
         } else if (word == "--adpcm") {
@@ -44,6 +48,8 @@ int runConvert(Arguments args) {
         }
     }
     if (files.size() != 2) return usage();
+    if (!mayWriteOutput(files[1], force)) return 1;
+    const StopRemovesUnfinishedOutput stop(files[1]);
     StderrSink sink(false); // no status lines on the command line
     ScopedMessageSink scope(sink);
     const LoadedModule loaded = loadModuleFile(files[0], cliLoadOptions());

@@ -12,7 +12,8 @@ namespace sx::cli {
 int runDump(Arguments args) {
     if (args.size() == 1 && args[0] == "--new") {
         Module module;
-        std::cout << dumpModule(module).dump(2) << '\n';
+        writeModuleDump(std::cout, module);
+        std::cout << '\n';
         return 0;
     }
     if (args.size() == 1 && !args[0].starts_with("--")) {
@@ -21,7 +22,8 @@ int runDump(Arguments args) {
         const LoadedModule loaded = loadModuleFile(args[0], cliLoadOptions());
         for (const std::string& warning : loaded.warnings.items())
             std::cerr << "warning: " << warning << '\n';
-        std::cout << dumpModule(*loaded.module, loaded.warnings.items()).dump(2) << '\n';
+        writeModuleDump(std::cout, *loaded.module, loaded.warnings.items());
+        std::cout << '\n';
         return 0;
     }
     std::cerr << "usage: sonorix-cli dump FILE | dump --new\n";

@@ -1,12 +1,13 @@
 #include "cli/module_dump.h"
 
 #include "app/sha256.h"
+#include "cli/json_writer.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 
-namespace sx {
+#include <sstream>
 
-using Json = nlohmann::ordered_json;
+namespace sx {
 
 std::string sampleSha256(const SampleData& data) {
     Sha256 hash;
@@ -47,180 +48,265 @@ const char* sequenceKindName(SequenceKind kind) {
     return "block";
 }
 
-Json dumpBlock(const Block& block) {
-    Json notes = Json::array();
+// Shorthands for the writer: a key followed by its value.
+template <typename T> void field(JsonWriter& json, std::string_view name, const T& value) {
+    json.key(name);
+    json.value(value);
+}
+
+// One block's cells, one line of one page at a time: the writer holds no
+// more than a line however large the block is.
+void dumpBlock(JsonWriter& json, const Block& block) {
+    json.beginObject();
+    field(json, "name", block.name());
+    field(json, "lines", block.lines());
+    field(json, "tracks", block.tracks());
+    field(json, "pages", block.pages());
+    json.key("notes");
+    json.beginArray();
     for (int line = 0; line < block.lines(); ++line) {
-        Json row = Json::array();
+        json.beginArray();
         for (int track = 0; track < block.tracks(); ++track) {
             const NoteCell& cell = block.note(line, track);
-            row.push_back({cell.note, cell.instrument});
+            json.beginArray();
+            json.value(cell.note);
+            json.value(cell.instrument);
+            json.endArray();
         }
-        notes.push_back(std::move(row));
+        json.endArray();
     }
-    Json pages = Json::array();
+    json.endArray();
+    json.key("commands");
+    json.beginArray();
     for (int page = 0; page < block.pages(); ++page) {
-        Json lines = Json::array();
+        json.beginArray();
         for (int line = 0; line < block.lines(); ++line) {
-            Json row = Json::array();
+            json.beginArray();
             for (int track = 0; track < block.tracks(); ++track) {
                 const CommandCell& cell = block.command(line, track, page);
-                row.push_back({cell.command, cell.levelHigh, cell.levelLow});
+                json.beginArray();
+                json.value(cell.command);
+                json.value(cell.levelHigh);
+                json.value(cell.levelLow);
+                json.endArray();
             }
-            lines.push_back(std::move(row));
+            json.endArray();
         }
-        pages.push_back(std::move(lines));
+        json.endArray();
     }
-    return Json{{"name", block.name()},      {"lines", block.lines()},
-                {"tracks", block.tracks()},  {"pages", block.pages()},
-                {"notes", std::move(notes)}, {"commands", std::move(pages)}};
+    json.endArray();
+    json.endObject();
 }
 
-Json dumpSong(const Song& song) {
-    Json volumes = Json::array(), pans = Json::array(), names = Json::array(),
-         groups = Json::array();
-    for (int track = 0; track < Song::kTracks; ++track) {
-        volumes.push_back(song.trackVolume(track));
-        pans.push_back(song.trackPan(track));
-        names.push_back(song.trackName(track));
-        groups.push_back(song.effectGroups().trackGroup(track));
-    }
-    Json blocks = Json::array();
-    for (const Block& block : song.blocks())
-        blocks.push_back(dumpBlock(block));
+template <typename Fn> void trackArray(JsonWriter& json, std::string_view name, Fn&& valueOf) {
+    json.key(name);
+    json.beginArray();
+    for (int track = 0; track < Song::kTracks; ++track)
+        json.value(valueOf(track));
+    json.endArray();
+}
 
-    Json sequences = Json::array();
+void dumpSong(JsonWriter& json, const Song& song) {
+    json.beginObject();
+    field(json, "name", song.name());
+    field(json, "tempo", song.tempo());
+    field(json, "ticksPerLine", song.ticksPerLine());
+    field(json, "linesPerBeat", song.linesPerBeat());
+    field(json, "bpmMode", song.bpmMode());
+    field(json, "playTranspose", song.playTranspose());
+    field(json, "channels", song.channels());
+    field(json, "volumeAdjust", song.volumeAdjust());
+    field(json, "masterVolume", song.masterVolume());
+    field(json, "flags", song.flags());
+    trackArray(json, "trackVolumes", [&](int track) { return song.trackVolume(track); });
+    trackArray(json, "trackPans", [&](int track) { return song.trackPan(track); });
+    trackArray(json, "trackNames",
+               [&](int track) -> const std::string& { return song.trackName(track); });
+    trackArray(json, "trackGroups",
+               [&](int track) { return song.effectGroups().trackGroup(track); });
+
+    json.key("blocks");
+    json.beginArray();
+    for (const Block& block : song.blocks())
+        dumpBlock(json, block);
+    json.endArray();
+
+    json.key("playingSequences");
+    json.beginArray();
     for (const PlayingSequence& sequence : song.playingSequences()) {
-        Json entries = Json::array();
-        for (const SequenceEntry& entry : sequence.entries())
-            entries.push_back({{"kind", sequenceKindName(entry.kind)}, {"value", entry.value}});
-        sequences.push_back({{"name", sequence.name()}, {"entries", std::move(entries)}});
+        json.beginObject();
+        field(json, "name", sequence.name());
+        json.key("entries");
+        json.beginArray();
+        for (const SequenceEntry& entry : sequence.entries()) {
+            json.beginObject();
+            field(json, "kind", sequenceKindName(entry.kind));
+            field(json, "value", entry.value);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
     }
+    json.endArray();
+
+    json.key("sectionSequence");
+    json.beginArray();
+    for (const auto section : song.sections())
+        json.value(section);
+    json.endArray();
 
     const PositionSnapshot position = song.position().snapshot();
-    Json effectGroups = Json::array();
-    for (const EffectGroup& group : song.effectGroups().groups())
-        effectGroups.push_back({{"name", group.name},
-                                {"echoType", static_cast<std::uint32_t>(group.echoType)},
-                                {"echoDepth", group.echoDepth},
-                                {"echoRate", group.echoRate},
-                                {"stereoSeparation", group.stereoSeparation}});
+    json.key("position");
+    json.beginObject();
+    field(json, "section", position.section);
+    field(json, "sequence", position.sequence);
+    field(json, "position", position.position);
+    field(json, "block", position.block);
+    field(json, "line", position.line);
+    json.endObject();
 
-    Json controllers = Json::array();
-    for (int slot = 0; slot < Song::kControllerSlots; ++slot)
-        controllers.push_back({{"number", song.controllerSlot(slot).number()},
-                               {"type", song.controllerSlot(slot).type()}});
+    json.key("effectGroups");
+    json.beginArray();
+    for (const EffectGroup& group : song.effectGroups().groups()) {
+        json.beginObject();
+        field(json, "name", group.name);
+        field(json, "echoType", static_cast<std::uint32_t>(group.echoType));
+        field(json, "echoDepth", group.echoDepth);
+        field(json, "echoRate", group.echoRate);
+        field(json, "stereoSeparation", group.stereoSeparation);
+        json.endObject();
+    }
+    json.endArray();
 
-    Json messages = Json::array();
-    for (const MidiMessage& message : song.midiMessages())
-        messages.push_back({{"name", message.name()},
-                            {"length", message.length()},
-                            {"sha256", midiMessageSha256(message)}});
+    json.key("controllerCommands");
+    json.beginArray();
+    for (int slot = 0; slot < Song::kControllerSlots; ++slot) {
+        json.beginObject();
+        field(json, "number", song.controllerSlot(slot).number());
+        field(json, "type", song.controllerSlot(slot).type());
+        json.endObject();
+    }
+    json.endArray();
 
-    return Json{{"name", song.name()},
-                {"tempo", song.tempo()},
-                {"ticksPerLine", song.ticksPerLine()},
-                {"linesPerBeat", song.linesPerBeat()},
-                {"bpmMode", song.bpmMode()},
-                {"playTranspose", song.playTranspose()},
-                {"channels", song.channels()},
-                {"volumeAdjust", song.volumeAdjust()},
-                {"masterVolume", song.masterVolume()},
-                {"flags", song.flags()},
-                {"trackVolumes", std::move(volumes)},
-                {"trackPans", std::move(pans)},
-                {"trackNames", std::move(names)},
-                {"trackGroups", std::move(groups)},
-                {"blocks", std::move(blocks)},
-                {"playingSequences", std::move(sequences)},
-                {"sectionSequence", song.sections()},
-                {"position",
-                 {{"section", position.section},
-                  {"sequence", position.sequence},
-                  {"position", position.position},
-                  {"block", position.block},
-                  {"line", position.line}}},
-                {"effectGroups", std::move(effectGroups)},
-                {"controllerCommands", std::move(controllers)},
-                {"midiMessages", std::move(messages)}};
+    json.key("midiMessages");
+    json.beginArray();
+    for (const MidiMessage& message : song.midiMessages()) {
+        json.beginObject();
+        field(json, "name", message.name());
+        field(json, "length", message.length());
+        field(json, "sha256", midiMessageSha256(message));
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
 }
 
-Json programBytes(const SynthSound::Program& program, std::uint32_t length) {
-    Json bytes = Json::array();
-    for (std::uint32_t i = 0; i < length && i < program.size(); ++i)
-        bytes.push_back(program[i]);
-    return bytes;
+template <typename Bytes>
+void byteArray(JsonWriter& json, std::string_view name, const Bytes& bytes, std::size_t count) {
+    json.key(name);
+    json.beginArray();
+    for (std::size_t i = 0; i < count && i < bytes.size(); ++i)
+        json.value(bytes[i]);
+    json.endArray();
 }
 
-Json dumpSound(const Module& module, int slot) {
+void dumpSound(JsonWriter& json, const Module& module, int slot) {
     const SampleData* data = module.sampleData(slot);
-    if (data == nullptr) return nullptr;
+    if (data == nullptr) {
+        json.null();
+        return;
+    }
     const char* kind = "sample";
     const SynthSound* synth = nullptr;
     if (data->isSynthSound()) {
         synth = static_cast<const SynthSound*>(data);
         kind = synth->isHybrid() ? "hybrid" : "synth";
     }
-    Json sound{{"kind", kind},
-               {"frames", data->length()},
-               {"stereo", data->stereo()},
-               {"bits", data->sixteenBit() ? 16 : 8},
-               {"sha256", sampleSha256(*data)}};
+    json.beginObject();
+    field(json, "kind", kind);
+    field(json, "frames", data->length());
+    field(json, "stereo", data->stereo());
+    field(json, "bits", data->sixteenBit() ? 16 : 8);
+    field(json, "sha256", sampleSha256(*data));
     if (synth != nullptr) {
-        sound["volumeProgram"] = programBytes(synth->volumeProgram(), synth->volumeProgramLength());
-        sound["waveformProgram"] =
-            programBytes(synth->waveformProgram(), synth->waveformProgramLength());
-        sound["volumeSpeed"] = synth->volumeSpeed();
-        sound["waveformSpeed"] = synth->waveformSpeed();
-        Json waveforms = Json::array();
+        byteArray(json, "volumeProgram", synth->volumeProgram(), synth->volumeProgramLength());
+        byteArray(json, "waveformProgram", synth->waveformProgram(),
+                  synth->waveformProgramLength());
+        field(json, "volumeSpeed", synth->volumeSpeed());
+        field(json, "waveformSpeed", synth->waveformSpeed());
+        json.key("waveforms");
+        json.beginArray();
         for (std::size_t i = 0; i < synth->waveformCount(); ++i) {
             const Waveform& waveform = *synth->waveform(i);
-            Json bytes = Json::array();
-            for (std::uint32_t at = 0; at < waveform.bytes(); ++at)
-                bytes.push_back(waveform.data[at]);
-            waveforms.push_back({{"words", waveform.words}, {"data", std::move(bytes)}});
+            json.beginObject();
+            field(json, "words", waveform.words);
+            byteArray(json, "data", waveform.data, waveform.bytes());
+            json.endObject();
         }
-        sound["waveforms"] = std::move(waveforms);
+        json.endArray();
     }
-    return sound;
+    json.endObject();
 }
 
-Json dumpInstrument(const Module& module, int slot) {
+void dumpInstrument(JsonWriter& json, const Module& module, int slot) {
     const Instrument& instrument = module.instrument(slot);
-    return Json{{"slot", slot},
-                {"name", instrument.name()},
-                {"volume", instrument.volume()},
-                {"loopStart", instrument.loopStart()},
-                {"loopLength", instrument.loopLength()},
-                {"transpose", instrument.transpose()},
-                {"finetune", instrument.finetune()},
-                {"hold", instrument.hold()},
-                {"decay", instrument.decay()},
-                {"midiChannel", instrument.midiChannel()},
-                {"midiPreset", instrument.midiPreset()},
-                {"midiBank", instrument.midiBank()},
-                {"midiPort", instrument.midiPort()},
-                {"defaultFrequency", instrument.defaultFrequency()},
-                {"flags", instrument.flags()},
-                {"sound", dumpSound(module, slot)}};
+    json.beginObject();
+    field(json, "slot", slot);
+    field(json, "name", instrument.name());
+    field(json, "volume", instrument.volume());
+    field(json, "loopStart", instrument.loopStart());
+    field(json, "loopLength", instrument.loopLength());
+    field(json, "transpose", instrument.transpose());
+    field(json, "finetune", instrument.finetune());
+    field(json, "hold", instrument.hold());
+    field(json, "decay", instrument.decay());
+    field(json, "midiChannel", instrument.midiChannel());
+    field(json, "midiPreset", instrument.midiPreset());
+    field(json, "midiBank", instrument.midiBank());
+    field(json, "midiPort", instrument.midiPort());
+    field(json, "defaultFrequency", instrument.defaultFrequency());
+    field(json, "flags", instrument.flags());
+    json.key("sound");
+    dumpSound(json, module, slot);
+    json.endObject();
 }
 
 } // namespace
 
-Json dumpModule(const Module& module, const std::vector<std::string>& warnings) {
-    Json songs = Json::array();
+void writeModuleDump(std::ostream& out, const Module& module,
+                     const std::vector<std::string>& warnings) {
+    JsonWriter json(out);
+    json.beginObject();
+    field(json, "format", "sonorix-dump-1");
+    field(json, "currentSong", module.currentSongIndex());
+    field(json, "currentInstrument", module.currentInstrument());
+    json.key("annotation");
+    json.beginObject();
+    field(json, "short", module.annotationShort());
+    field(json, "long", module.annotationLong());
+    json.endObject();
+    json.key("warnings");
+    json.beginArray();
+    for (const std::string& warning : warnings)
+        json.value(warning);
+    json.endArray();
+    json.key("songs");
+    json.beginArray();
     for (const Song& song : module.songs())
-        songs.push_back(dumpSong(song));
-    Json instruments = Json::array();
+        dumpSong(json, song);
+    json.endArray();
+    json.key("instruments");
+    json.beginArray();
     for (int slot = 0; slot < Module::kSlots; ++slot)
-        instruments.push_back(dumpInstrument(module, slot));
-    return Json{
-        {"format", "sonorix-dump-1"},
-        {"currentSong", module.currentSongIndex()},
-        {"currentInstrument", module.currentInstrument()},
-        {"annotation", {{"short", module.annotationShort()}, {"long", module.annotationLong()}}},
-        {"warnings", warnings},
-        {"songs", std::move(songs)},
-        {"instruments", std::move(instruments)}};
+        dumpInstrument(json, module, slot);
+    json.endArray();
+    json.endObject();
+}
+
+nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::string>& warnings) {
+    std::ostringstream text;
+    writeModuleDump(text, module, warnings);
+    return nlohmann::ordered_json::parse(text.str());
 }
 
 } // namespace sx

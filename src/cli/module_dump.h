@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ class Module;
 class SampleData;
 class MidiMessage;
 
+// Writes the dump as it goes (laid out as nlohmann's dump(2)): memory stays
+// bounded by one line of one block, whatever the size of the text. Any
+// model content is written; nothing in it makes the dump fail.
+void writeModuleDump(std::ostream& out, const Module& module,
+                     const std::vector<std::string>& warnings = {});
+// The same document as a JSON value (tests, small modules).
 nlohmann::ordered_json dumpModule(const Module& module,
                                   const std::vector<std::string>& warnings = {});
 

@@ -3,6 +3,7 @@
 #include "audio/playback_settings.h"
 #include "cli/cli_module.h"
 #include "cli/commands.h"
+#include "cli/output_file.h"
 
 #include "app/errors.h"
 #include "model/module.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr std::string_view kRenderUsage =
     "usage: sonorix-cli render FILE|--demo -o OUT [--format wav|aiff|maud|raw]\n"
     "       [--rate 11025|22050|44100] [--bits 8|16] [--song N] [--block N]\n"
-    "       [--max-seconds S] [--speed P]\n";
+    "       [--max-seconds S] [--speed P] [--force]\n";
 
 std::optional<long> number(std::string_view text) {
     long value = 0;
@@ -63,10 +64,13 @@ int runRender(Arguments args) {
     // render stops after this long.
     constexpr double kDefaultMaxSeconds = 1200;
     double maxSeconds = kDefaultMaxSeconds;
+    bool force = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (word == "--demo" && input.empty()) {
+        if (word == "--force") {
+            force = true;
+        } else if (word == "--demo" && input.empty()) {
             input = word;
         } else if (!word.starts_with("-") && input.empty()) {
             input = word;
@@ -118,6 +122,7 @@ int runRender(Arguments args) {
         }
     }
     if (input.empty() || output.empty()) return usageError("FILE and -o OUT are needed");
+    if (!mayWriteOutput(output, force)) return 1;
 
     std::unique_ptr<Module> module = openModule(input);
     if (songIndex) {
@@ -148,6 +153,7 @@ int runRender(Arguments args) {
                                     : 1;
     int blocksSinceDraw = 0;
     SongRecorder recorder(player);
+    std::optional<StopRemovesUnfinishedOutput> stop(std::in_place, output);
     const RecordProgress result =
         recorder.record(*module, output, settings, [&](const RecordProgress& progress) {
             if (terminal && ++blocksSinceDraw >= 16) {
@@ -160,6 +166,7 @@ int runRender(Arguments args) {
             }
             return true;
         });
+    stop.reset(); // the file is complete
     if (terminal) {
         drawProgress(1.0, result.seconds());
         std::fputc('\n', stderr);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/module_dump.h"
+#include "cli/output_file.h"
 
 #include "model/module.h"
 #include "samples/sample_file.h"
@@ -16,7 +17,7 @@ namespace {
 int usage() {
     std::cerr << "usage: sonorix-cli sample info FILE\n"
                  "       sonorix-cli sample convert IN OUT --format "
-                 "wav|aiff|maud|8svx|raw-signed|raw-unsigned\n";
+                 "wav|aiff|maud|8svx|raw-signed|raw-unsigned [--force]\n";
     return 2;
 }
 
@@ -61,15 +62,19 @@ int runSample(Arguments args) {
             {"loopOn", instrument.flag(instflag::Loop)},
             {"name", instrument.name()},
             {"sha256", data != nullptr ? sampleSha256(*data) : sampleSha256(SampleData())}};
-        std::cout << info.dump(2) << '\n';
+        std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
-    if (args.size() == 5 && args[0] == "convert" && args[3] == "--format") {
+    const bool force = args.size() == 6 && args[5] == "--force";
+    if ((args.size() == 5 || force) && args[0] == "convert" && args[3] == "--format") {
         SampleSaveFormat format{};
         if (!formatByName(args[4], format)) return usage();
+        const std::string output(args[2]);
+        if (!mayWriteOutput(output, force)) return 1;
+        const StopRemovesUnfinishedOutput stop(output);
         Module module;
         loadSampleFile(module, 0, std::string(args[1]), false);
-        saveSampleFile(module, 0, std::string(args[2]), format);
+        saveSampleFile(module, 0, output, format, OpenForWriting{false, true});
         return 0;
     }
     return usage();

@@ -371,11 +371,14 @@ void ModuleFile::adopt(std::unique_ptr<Impl> impl) {
 void ModuleFile::openRead(std::string_view name) {
     close();
     auto impl = std::make_unique<Impl>(std::string(name), Impl::Mode::ReadDisk);
-    impl->fd = ::open(impl->name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO with no writer (or a device) would
+    // block a plain open for ever. Only regular files are read.
+    impl->fd = ::open(impl->name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {};
     if (impl->fd < 0 || ::fstat(impl->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         impl->fail(kCantOpenFile);
     }
+    (void)::fcntl(impl->fd, F_SETFL, ::fcntl(impl->fd, F_GETFL) & ~O_NONBLOCK);
     impl->fileSize = static_cast<std::uint64_t>(status.st_size);
     impl->window = allocateBytes(kReadWindow);
     impl->unpackIfPacked();

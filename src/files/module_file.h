@@ -82,7 +82,9 @@ public:
     ModuleFile& operator=(const ModuleFile&) = delete;
 
     // Opens for reading: PP20 files and wrapped files are unpacked into
-    // memory at once. Throws SX_Error_File with "Can't open file \"%s\".",
+    // memory at once. Only regular files are read: anything else (a FIFO,
+    // a device, a folder) is refused at once with "Can't open file", never
+    // waited on. Throws SX_Error_File with "Can't open file \"%s\".",
     // "Decompression failed!" and the like.
     void openRead(std::string_view name);
     // Reads from bytes in memory, as if they were the file (tests, fuzzing,

@@ -3,6 +3,7 @@
 // instrument-pool look-up and the conversions older files need.
 
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "files/instrument_pool_lookup.h"
 #include "files/module_conversions.h"
 #include "files/module_format.h"
@@ -25,10 +26,14 @@ std::string ReadContext::textAt(std::uint32_t offset, std::uint32_t length,
     seekInside(offset);
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, limit));
     need(n);
-    std::string text(n, '\0');
-    if (n > 0) file.readExact(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-    if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-    return text;
+    std::vector<std::uint8_t> bytes(n);
+    if (n > 0) file.readExact(bytes);
+    return textOfField(bytes);
+}
+
+std::string ReadContext::textOfField(std::span<const std::uint8_t> bytes) {
+    const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return textFromCodePage1252(bytes.first(static_cast<std::size_t>(zero - bytes.begin())));
 }
 
 namespace {
@@ -288,7 +293,7 @@ private:
             }
         }
         auto sequence = std::make_unique<PlayingSequence>(std::move(entries));
-        sequence->setName(reinterpret_cast<const char*>(name.data()));
+        sequence->setName(ReadContext::textOfField(name));
         return sequence;
     }
 
@@ -408,10 +413,9 @@ private:
             const std::uint16_t rest = c_.file.readU16();
             std::string name;
             if (rest >= kMidiMessageNameSize) {
-                std::array<char, kMidiMessageNameSize> bytes{};
-                c_.file.readExact(
-                    std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-                name.assign(bytes.data(), ::strnlen(bytes.data(), bytes.size()));
+                std::array<std::uint8_t, kMidiMessageNameSize> bytes{};
+                c_.file.readExact(bytes);
+                name = ReadContext::textOfField(bytes);
             }
             c_.charge(ReadContext::kObjectCost + length);
             auto message = std::make_unique<MidiMessage>();
@@ -453,10 +457,9 @@ private:
         if (info.u16(2) != 1) return;
         const std::uint32_t length = info.u32(3);
         c_.need(length);
-        std::string text(length, '\0');
-        if (length > 0)
-            c_.file.readExact(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-        if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+        std::vector<std::uint8_t> bytes(length);
+        if (length > 0) c_.file.readExact(bytes);
+        const std::string text = ReadContext::textOfField(bytes);
         std::string withCrLf;
         withCrLf.reserve(text.size() + text.size() / 16);
         for (char ch : text) {

@@ -55,8 +55,11 @@ struct ReadContext {
         file.seek(offset);
     }
     // `length` bytes at `offset`, at most `limit` of them, cut at the first
-    // zero byte.
+    // zero byte, as model text.
     std::string textAt(std::uint32_t offset, std::uint32_t length, std::size_t limit) const;
+    // A text field of the file (code page 1252, ended by a zero byte or by
+    // the field's end) as model text.
+    static std::string textOfField(std::span<const std::uint8_t> bytes);
     // Calls fn(row, bytes) for `rows` rows of `rowBytes` bytes each, read in
     // large chunks.
     template <typename Fn> void readRows(std::size_t rows, std::size_t rowBytes, Fn&& fn) {

@@ -244,14 +244,16 @@ private:
         w_.pad();
         if (!module_.annotationLong().empty()) {
             e.longText = w_.tell32();
-            std::string text;
+            std::string lines;
             for (char ch : module_.annotationLong())
-                if (ch != '\r') text += ch;
+                if (ch != '\r') lines += ch;
+            const std::string text = FileWriter::fileText(lines);
             w_.file.writeU32(0);
             w_.file.writeU16(0);
             w_.file.writeU16(1);
             w_.file.writeU32(static_cast<std::uint32_t>(text.size() + 1));
-            w_.text(text);
+            w_.file.writeText(text);
+            w_.file.writeU8(0);
             w_.pad();
         }
     }

@@ -3,10 +3,12 @@
 // small habits (padding, zero-terminated texts, tags, patched offsets), and
 // the writers of blocks and of instruments' sound data.
 
+#include "app/text.h"
 #include "files/module_file.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,16 +38,21 @@ struct FileWriter {
             count -= n;
         }
     }
+    // Model text as the format stores it: code page 1252, one byte per
+    // character.
+    static std::string fileText(std::string_view s) { return textToCodePage1252(s); }
     // The text and its terminating zero; returns the bytes written.
     std::uint32_t text(std::string_view s) {
-        file.writeText(s);
+        const std::string bytes = fileText(s);
+        file.writeText(bytes);
         file.writeU8(0);
-        return static_cast<std::uint32_t>(s.size() + 1);
+        return static_cast<std::uint32_t>(bytes.size() + 1);
     }
     // The text cut or zero-padded to exactly `size` bytes.
     void fixedText(std::string_view s, std::size_t size) {
-        const std::size_t n = std::min(s.size(), size);
-        file.writeText(s.substr(0, n));
+        const std::string bytes = fileText(s);
+        const std::size_t n = std::min(bytes.size(), size);
+        file.writeText(std::string_view(bytes).substr(0, n));
         zeros(size - n);
     }
     void tag(std::uint32_t tag, std::uint32_t value) {

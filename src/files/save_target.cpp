@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "files/file_messages.h"
+#include "platform/unfinished_files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,6 +60,8 @@ SaveTarget::SaveTarget(std::string_view name) {
         temporaryPath_.clear();
         cantOpen(name);
     }
+    registration_ = std::make_unique<platform::UnfinishedFile>(temporaryPath_);
+    platform::reportFileSizeLimitAsWriteError();
     if (exists) {
         // The replacement keeps the permissions (and, where allowed, the
         // owner) of the file it replaces.
@@ -89,17 +92,33 @@ bool SaveTarget::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 void SaveTarget::commit(std::string_view name) {
     const int fd = fd_;
     fd_ = -1;
+    // The content must be on the disk before the name points at it: after
+    // a power cut the target is then either the old file or the new one,
+    // never an empty one.
+    const bool synced = ::fsync(fd) == 0;
     if (::close(fd) != 0) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
+        abandon();
         throw SX_Error_File(kCloseError, name);
     }
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
+    if (!synced || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        abandon();
         throw SX_Error_File(kWriteError, name);
     }
     temporaryPath_.clear();
+    registration_.reset();
+    syncFolder();
+}
+
+// Makes the rename itself durable. A folder that cannot be synced (some
+// file systems refuse) leaves the save done as far as we can tell.
+void SaveTarget::syncFolder() const {
+    const fs::path folder = fs::path(targetPath_).has_parent_path()
+                                ? fs::path(targetPath_).parent_path()
+                                : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 void SaveTarget::abandon() noexcept {
@@ -111,6 +130,7 @@ void SaveTarget::abandon() noexcept {
         ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();
     }
+    registration_.reset();
 }
 
 } // namespace sx

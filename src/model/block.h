@@ -2,6 +2,7 @@
 // A block: a grid of tracks by lines of note cells, with one or more command
 // pages of the same size. Cells are stored line by line.
 
+#include "app/text.h"
 #include "model/cells.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     [[nodiscard]] int tracks() const { return tracks_; }
     [[nodiscard]] int pages() const { return static_cast<int>(pages_.size()); }
     [[nodiscard]] const std::string& name() const { return name_; }
-    void setName(std::string_view name) { name_ = name; }
+    void setName(std::string_view name) { name_ = validText(name); }
 
     // Cell access. An index outside the block is a programming error: it is
     // reported and a scratch cell is returned, never memory outside the block.

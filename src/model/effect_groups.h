@@ -3,6 +3,7 @@
 // the map of tracks to groups. The mixer keeps the play-time state (buffers,
 // delay lines, filter history) of its own, keyed by group index.
 
+#include "app/text.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ enum class EchoType : std::uint32_t { None = 0, Normal = 1, Cross = 2 };
 enum class FilterType : std::uint32_t { LowPass = 0, HighPass = 1, BandPass = 2 };
 
 struct EffectGroup {
+    // Names are model text (see app/text.h), limited in characters: each is
+    // one byte in a module file.
     static constexpr std::size_t kMaxNameLength = 79;
     static constexpr std::uint32_t kDefaultCutoff = 22050;
     static constexpr double kDefaultQ = 0.707;
@@ -32,7 +35,7 @@ struct EffectGroup {
     double q = kDefaultQ;
     std::uint32_t resonance = 0; // 0..4095
 
-    void setName(std::string_view text) { name = text.substr(0, kMaxNameLength); }
+    void setName(std::string_view text) { name = boundedText(text, kMaxNameLength); }
     void setEchoType(EchoType type) { echoType = type; }
     void setEchoDepth(std::uint16_t depth);
     void setEchoRate(std::uint16_t ms) { echoRate = ms; }

@@ -2,6 +2,7 @@
 // An instrument slot's record: name, volume, tuning, loop, MIDI routing and
 // flags. Its sound data (sample or synth sound) is kept by the module.
 
+#include "app/text.h"
 #include "model/play_time_value.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ inline constexpr std::uint32_t NoMidiNoteOff = 0x10;
 
 class Instrument {
 public:
+    // Names are model text (see app/text.h), limited in characters: each is
+    // one byte in a module file.
     static constexpr std::size_t kMaxNameLength = 40;
     static constexpr std::uint32_t kDefaultRate = 22050;
 
@@ -47,7 +50,7 @@ public:
     [[nodiscard]] bool flag(std::uint32_t bit) const { return (flags_ & bit) != 0; }
     [[nodiscard]] bool isMidi() const { return midiChannel_ != 0; }
 
-    void setName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
+    void setName(std::string_view name) { name_ = boundedText(name, kMaxNameLength); }
     void setVolume(std::int64_t volume); // 0..127
     void setLoopStartRaw(std::uint32_t start) { loopStart_ = start; }
     void setLoopLengthRaw(std::uint32_t length) { loopLength_ = length; }

@@ -3,6 +3,7 @@
 // serialises the editor and the MIDI output thread: every read-modify-write of
 // the buffer holds it, and sending holds it until the output is done.
 
+#include "app/text.h"
 #include <cstdint>
 #include <semaphore>
 #include <string>
@@ -13,6 +14,8 @@ namespace sx {
 
 class MidiMessage {
 public:
+    // Names are model text (see app/text.h), limited in characters: each is
+    // one byte in a module file.
     static constexpr std::size_t kMaxNameLength = 20;
 
     MidiMessage() = default;
@@ -20,7 +23,7 @@ public:
     MidiMessage& operator=(const MidiMessage&) = delete;
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    void setName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
+    void setName(std::string_view name) { name_ = boundedText(name, kMaxNameLength); }
 
     [[nodiscard]] std::uint32_t length() const { return static_cast<std::uint32_t>(data_.size()); }
     [[nodiscard]] const std::vector<std::uint8_t>& data() const { return data_; }

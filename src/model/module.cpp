@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "model/change_notifier.h"
 #include "model/engine_hooks.h"
 #include "model/module_visitor.h"
@@ -345,12 +346,12 @@ void Module::squeezeInstruments() {
 }
 
 void Module::setAnnotationShort(std::string_view text) {
-    annotationShort_ = text;
+    annotationShort_ = validText(text);
     notifyChange(ModelChange::Annotation);
 }
 
 void Module::setAnnotationLong(std::string_view text) {
-    annotationLong_ = text;
+    annotationLong_ = validText(text);
     notifyChange(ModelChange::Annotation);
 }
 

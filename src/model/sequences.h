@@ -2,6 +2,7 @@
 // Playing sequences (ordered block numbers and position commands) and the
 // section sequence (the order of playing sequences).
 
+#include "app/text.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,13 +31,15 @@ std::string sequenceCommandText(const SequenceEntry& entry);
 
 class PlayingSequence {
 public:
+    // Names are model text (see app/text.h), limited in characters: each is
+    // one byte in a module file.
     static constexpr std::size_t kMaxNameLength = 31;
 
     PlayingSequence() = default;
     explicit PlayingSequence(std::vector<SequenceEntry> entries) : entries_(std::move(entries)) {}
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    void setName(std::string_view name) { name_ = name.substr(0, kMaxNameLength); }
+    void setName(std::string_view name) { name_ = boundedText(name, kMaxNameLength); }
 
     [[nodiscard]] std::size_t count() const { return entries_.size(); }
     [[nodiscard]] const SequenceEntry* get(std::size_t index) const {

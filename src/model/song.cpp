@@ -1,6 +1,7 @@
 #include "model/song.h"
 
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "model/change_notifier.h"
 #include "model/engine_hooks.h"
 
@@ -299,7 +300,7 @@ void Song::setFlag(std::uint8_t bit, bool on) {
 }
 
 void Song::setName(std::string_view name) {
-    name_ = name;
+    name_ = validText(name);
     notifyChange(ModelChange::SongName);
 }
 
@@ -334,7 +335,7 @@ const std::string& Song::trackName(int track) const {
 
 void Song::setTrackName(int track, std::string_view name) {
     if (track < 0 || track >= kTracks) return;
-    trackNames_[static_cast<std::size_t>(track)] = name.substr(0, kMaxTrackNameLength);
+    trackNames_[static_cast<std::size_t>(track)] = boundedText(name, kMaxTrackNameLength);
     notifyChange(ModelChange::Track, track);
 }
 

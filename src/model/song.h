@@ -49,6 +49,8 @@ class Song {
 public:
     static constexpr int kTracks = 64;
     static constexpr int kControllerSlots = 15;
+    // Names are model text (see app/text.h), limited in characters: each is
+    // one byte in a module file.
     static constexpr std::size_t kMaxTrackNameLength = 80;
 
     // A new song: one block of 64 lines by 4 tracks, one playing sequence

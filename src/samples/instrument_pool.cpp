@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "samples/sample_file.h"
@@ -222,7 +223,9 @@ void InstrumentPool::addDirectory(const std::filesystem::path& directory) {
 const PoolEntry* InstrumentPool::find(std::string_view name, const PoolDirectory** where) const {
     for (const PoolDirectory& directory : directories_)
         for (const PoolEntry& entry : directory.entries)
-            if (entry.name == name) {
+            // Entry names are file names, bytes as the folder holds them;
+            // a module names its instruments in model text.
+            if (entry.name == name || validText(entry.name) == name) {
                 if (where != nullptr) *where = &directory;
                 return &entry;
             }

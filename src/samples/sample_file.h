@@ -3,13 +3,21 @@
 // MAUD, SAFF (read only) and raw data, loaded into and saved from one
 // instrument slot.
 
+#include "files/module_file.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace sx {
 
 class Module;
-class ModuleFile;
+
+// The longest sample a file may give: a voice counts its position in signed
+// 32-bit frames. A longer one is refused before anything is read.
+inline constexpr std::uint64_t kMaxSampleFrames = 2147483647;
+inline constexpr std::string_view kSampleTooLong =
+    "The sample in file \"%s\" is longer than 2147483647 frames.\n"
+    "Sonorix only supports samples up to that length.";
 
 enum class SampleSaveFormat : int {
     Wave = 0,
@@ -29,8 +37,10 @@ void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSe
 // The same from a file that is already open for reading at its start.
 void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
 
-// Writes the slot's sample in the given format (file-layer errors only).
-void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format);
+// Writes the slot's sample in the given format (file-layer errors only);
+// `how` as for ModuleFile::openWrite (compression is not used).
+void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format,
+                    OpenForWriting how = {});
 
 // The reader of synthsound files, recognised by their magic "QSH\0"; the
 // synth editor installs it. Without one such files are refused.

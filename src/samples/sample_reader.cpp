@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "app/text.h"
 #include "files/module_file.h"
 #include "model/change_notifier.h"
 #include "model/module.h"
@@ -58,6 +59,15 @@ struct Loaded {
     std::unique_ptr<SampleData> data;
     Settings settings; // ignored with keep-settings
 };
+
+// A new sample for a file, refused with a message when it is longer than
+// a voice can play (positions are signed 32-bit frame counts): reading it
+// would take gigabytes and minutes for nothing.
+std::unique_ptr<SampleData> newSample(const ModuleFile& file, std::uint64_t frames, bool stereo,
+                                      bool sixteenBit) {
+    if (frames > kMaxSampleFrames) throw SX_Error_File(kSampleTooLong, file.name());
+    return std::make_unique<SampleData>(static_cast<std::uint32_t>(frames), stereo, sixteenBit);
+}
 
 // Frames the remaining bytes of the file can hold; header counts are cut
 // to it so that a lying header never allocates more than the file holds.
@@ -191,7 +201,7 @@ Loaded read8svx(ModuleFile& file) {
     const auto volume = std::min<std::uint32_t>(header->u32(6), 0x10000);
     loaded.settings.volume = static_cast<std::uint32_t>(std::uint64_t(volume) * 127 / 0x10000);
 
-    auto data = std::make_unique<SampleData>(static_cast<std::uint32_t>(length), stereo, false);
+    auto data = newSample(file, length, stereo, false);
     if (!fibonacci) {
         for (int channel = 0; channel < channels; ++channel) {
             std::size_t got = 0;
@@ -261,7 +271,7 @@ Loaded readAiff(ModuleFile& file) {
     const double hz = decodeExtended(rate);
     if (hz >= 1.0 && hz < 4294967295.0)
         loaded.settings.rate = static_cast<std::uint32_t>(std::lround(hz));
-    loaded.data = std::make_unique<SampleData>(frames, channels == 2, sixteen);
+    loaded.data = newSample(file, frames, channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::SignedBig);
     return loaded;
 }
@@ -291,7 +301,7 @@ Loaded readMaud(ModuleFile& file) {
     Loaded loaded;
     loaded.settings.loop = Settings::Loop{};
     if (header->u16(4) != 0) loaded.settings.rate = header->u32(3) / header->u16(4);
-    loaded.data = std::make_unique<SampleData>(frames, channels == 2, sixteen);
+    loaded.data = newSample(file, frames, channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::UnsignedBig);
     return loaded;
 }
@@ -340,8 +350,8 @@ Loaded readWave(ModuleFile& file) {
     Loaded loaded;
     loaded.settings.loop = Settings::Loop{};
     loaded.settings.rate = rate;
-    loaded.data = std::make_unique<SampleData>(framesAvailable(file, sound.size, frameBytes),
-                                               channels == 2, sixteen);
+    loaded.data =
+        newSample(file, framesAvailable(file, sound.size, frameBytes), channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::UnsignedLittle);
     return loaded;
 }
@@ -370,7 +380,7 @@ Loaded readSaff(ModuleFile& file) {
         loop = {header.u32(6), header.u32(7) - header.u32(6), true};
     loaded.settings.loop = loop;
     loaded.settings.rate = header.u32(5);
-    loaded.data = std::make_unique<SampleData>(frames, stereo, bytes == 2);
+    loaded.data = newSample(file, frames, stereo, bytes == 2);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(frames) * bytes);
     for (int channel = 0; channel < (stereo ? 2 : 1); ++channel) {
         std::size_t got = 0;
@@ -411,18 +421,19 @@ Loaded readRaw(ModuleFile& file) {
     const std::uint64_t frames = sixteen ? (size - 8) / 2 : size;
     Loaded loaded;
     loaded.settings.loop = Settings::Loop{};
-    loaded.data = std::make_unique<SampleData>(
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 0xFFFFFFFFu)), false, sixteen);
+    loaded.data = newSample(file, frames, false, sixteen);
     readInterleaved(file, *loaded.data, DataMode::SignedBig);
     return loaded;
 }
 
+// The file name without folder and extension. File names may hold any
+// bytes; the instrument keeps them as text, cut to its length in characters.
 std::string instrumentNameFromPath(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     const auto dot = path.rfind('.');
     if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
-    return std::string(path.substr(0, Instrument::kMaxNameLength));
+    return boundedText(path, Instrument::kMaxNameLength);
 }
 
 } // namespace

@@ -82,8 +82,8 @@ double decodeExtended(const std::uint8_t in[10]) {
     return (in[0] & 0x80) ? -value : value;
 }
 
-void saveSampleFile(const Module& module, int slot, std::string_view path,
-                    SampleSaveFormat format) {
+void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format,
+                    OpenForWriting how) {
     const SampleData* data = module.sampleData(slot);
     const Instrument& instrument = module.instrument(slot);
     static const SampleData empty;
@@ -97,7 +97,7 @@ void saveSampleFile(const Module& module, int slot, std::string_view path,
     const std::uint32_t dataSize = frames * static_cast<std::uint32_t>(channels) * bytes;
 
     ModuleFile file;
-    file.openWrite(path);
+    file.openWrite(path, how);
     switch (format) {
     case SampleSaveFormat::Wave:
         writeId(file, "RIFF");

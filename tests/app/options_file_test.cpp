@@ -2,6 +2,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_file.h"
+#include "app/options/plain_file.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,6 @@ TEST(OptionsFileRoundTrip, WritingThenReadingReproducesEverySavedValue) {
     source.set(optkey::DisplayColorBackground, 0x123456);
     source.set(optkey::SampleEditorAdjustDcLevel, -128);
     source.set(optkey::ToolbarEdit, 1); // not saved
-    // A default outside its range is written as it is and clamped when read.
     source.set(optkey::SampleEditorAddWorkspaceSamples, 5);
     source.dialogPositions().findByName("Tempo")->x = -5;
     source.dialogPositions().findByName("Tempo")->y = 7;
@@ -98,6 +98,12 @@ TEST(OptionsFileRoundTrip, WritingThenReadingReproducesEverySavedValue) {
     EXPECT_EQ(copy.get(optkey::KeyboardSpacingValue), -2);
     EXPECT_EQ(copy.get(optkey::DisplayColorBackground), 0x123456);
     EXPECT_EQ(copy.get(optkey::ToolbarEdit), 0);
+
+    // The file of defaults (options --defaults) reads back as itself.
+    const Options defaults;
+    Options back;
+    ASSERT_EQ(readText(back, formatOptionsFile(defaults)), "");
+    EXPECT_EQ(formatOptionsFile(back), formatOptionsFile(defaults));
 }
 
 // Each case: the option lines after the header, the key, the value read.
@@ -267,12 +273,28 @@ TEST_F(OptionsFileOnDisk, FileErrorsCarryTheFileName) {
     EXPECT_EQ(errorOf([&] { table.readFile(missing); }), "Can't open file \"" + missing + "\".");
     const std::string nowhere = path("no/such/dir/Sonorix.cfg");
     EXPECT_EQ(errorOf([&] { table.writeFile(nowhere); }), "Can't open file \"" + nowhere + "\".");
-    EXPECT_EQ(errorOf([&] { table.readFile(dir_.string()); }),
-              "Read error accessing file \"" + dir_.string() + "\".");
+    // Only regular files are read: a folder, a device or a FIFO that no one
+    // writes to is refused at once.
+    const std::string fifo = path("fifo.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {dir_.string(), std::string("/dev/zero"), fifo})
+        EXPECT_EQ(errorOf([&] { table.readFile(other); }), "Can't open file \"" + other + "\".");
     const std::string notConfig = path("notes.txt");
     put(notConfig, "hello\n");
     EXPECT_EQ(errorOf([&] { table.readFile(notConfig); }),
               "File \"" + notConfig + "\" is not a valid Sonorix config file.");
+}
+
+TEST_F(OptionsFileOnDisk, OnlyTheFirstMegabyteIsRead) {
+    // A setting past the first MiB is never reached, however the file goes on.
+    const std::string file = path("huge.cfg");
+    std::string text = "#Sonorix_options\nKeyboard: Octaves = 5\n";
+    text.append(PlainFileReader::kMaxBytes, '\n');
+    text += "Keyboard: Octaves = 7\n";
+    put(file, text);
+    Options table;
+    table.readFile(file);
+    EXPECT_EQ(table.get(optkey::KeyboardOctaves), 5);
 }
 
 TEST_F(OptionsFileOnDisk, ProgrammableKeysFilesAreHandedOver) {

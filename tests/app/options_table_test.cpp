@@ -75,10 +75,11 @@ TEST(OptionsTable, RowsCarryTheirKindDefaultAndRange) {
         {optkey::DisplayColorSelection, "Display Options: Color/Selection", OptionKind::Colour,
          0x808080, 0, 0},
         {optkey::SampleEditorAddWorkspaceSamples, "Sample Editor: Add Workspace / Samples",
-         OptionKind::Number, 0, 1, 2147483647},
+         OptionKind::Number, 1, 1, 2147483647},
         {optkey::KeyboardSpacingValue, "Keyboard: Spacing Value", OptionKind::ProgramKept, 2, 0, 0},
         {optkey::SampleEditorChordsThird, "Sample Editor: Chords / Third", OptionKind::ListChoice,
-         2, 0, 0},
+         2, 0, 11},
+        {optkey::PlaybackFrequency, "Playback: Frequency", OptionKind::RadioChoice, 2, 0, 2},
         {optkey::ToolbarChord, "Chord", OptionKind::ProgramKept, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -111,10 +112,17 @@ TEST(OptionsTable, SetClampsIntoTheRangeOnlyWhenThereIsOne) {
         std::int32_t given, stored;
     };
     const Case cases[] = {
-        {optkey::PlaybackBufferSize, 100, 4096},    {optkey::PlaybackBufferSize, 0x200000, 1048576},
-        {optkey::VolumeEchoDistance, -3, 1},        {optkey::SampleEditorFilterGain, -100, -100},
+        {optkey::PlaybackBufferSize, 100, 4096},
+        {optkey::PlaybackBufferSize, 0x200000, 1048576},
+        {optkey::VolumeEchoDistance, -3, 1},
+        {optkey::SampleEditorFilterGain, -100, -100},
         {optkey::KeyboardSpacingValue, -7, -7}, // no range
         {optkey::KeyboardSpacingValue, 5000, 5000},
+        // Choices are clamped to their lists like numbers.
+        {optkey::PlaybackFrequency, 99, 2},
+        {optkey::PlaybackFrequency, -1, 0},
+        {optkey::MidiSendSync, 0x7FFFFFFF, 2},
+        {optkey::PlaybackDirectSoundDevice, 16, 15},
     };
     for (const Case& c : cases) {
         table.set(c.key, c.given);
@@ -122,11 +130,16 @@ TEST(OptionsTable, SetClampsIntoTheRangeOnlyWhenThereIsOne) {
     }
 }
 
-TEST(OptionsTable, DefaultOutsideItsRangeStaysUntilFirstSet) {
+TEST(OptionsTable, EveryDefaultLiesInItsRangeAndEveryChoiceHasOne) {
     Options table;
-    EXPECT_EQ(table.get(optkey::SampleEditorAddWorkspaceSamples), 0);
-    table.set(optkey::SampleEditorAddWorkspaceSamples, 0);
-    EXPECT_EQ(table.get(optkey::SampleEditorAddWorkspaceSamples), 1);
+    for (const auto& group : table.groups())
+        for (const OptionEntry& row : group->rows) {
+            SCOPED_TRACE(std::string(row.name()));
+            EXPECT_EQ(row.clamp(row.value()), row.value());
+            if (row.kind() == OptionKind::RadioChoice || row.kind() == OptionKind::ListChoice) {
+                EXPECT_TRUE(row.hasRange());
+            }
+        }
 }
 
 TEST(OptionsTable, HandlerSeesTheNewValueAndMayRejectIt) {

@@ -15,9 +15,9 @@ for module in "$corpus"/{mod,s3m,xm,it}_*; do
   name=$(basename "$module")
   count=$((count + 1))
   if ! "$cli" dump "$module" >/dev/null 2>"$work/$name.err" ||
-     ! "$cli" convert "$module" "$work/$name.srx" 2>>"$work/$name.err" ||
+     ! "$cli" convert "$module" "$work/$name.srx" --force 2>>"$work/$name.err" ||
      ! "$cli" render "$work/$name.srx" -o "$work/$name.wav" --max-seconds 20 --rate 22050 \
-         >>"$work/$name.err" 2>&1; then
+         --force >>"$work/$name.err" 2>&1; then
     echo "FAILED: $name"; cat "$work/$name.err"; failed=$((failed + 1)); continue
   fi
   peak=$(sox "$work/$name.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -231,9 +233,20 @@ TEST(ModuleFileRead, OpenFailuresNameTheFile) {
         EXPECT_EQ(error.text(), "Can't open file \"" + missing + "\".");
     }
     EXPECT_FALSE(file.isOpen());
-    // A folder is not a file to read.
-    EXPECT_THROW(file.openRead(folder.path().string()), SX_Error_File);
-    EXPECT_FALSE(file.isOpen());
+    // Only regular files are read; the rest is refused at once, even a FIFO
+    // that no one writes to (opening it plainly would wait for ever).
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {folder.path().string(), fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(other);
+        try {
+            file.openRead(other);
+            FAIL() << "opened";
+        } catch (const SX_Error_File& error) {
+            EXPECT_EQ(error.text(), "Can't open file \"" + other + "\".");
+        }
+        EXPECT_FALSE(file.isOpen());
+    }
 }
 
 } // namespace

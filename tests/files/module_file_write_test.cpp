@@ -8,6 +8,7 @@
 #include "files/file_settings.h"
 #include "files/lzo_wrapper.h"
 #include "files/module_file.h"
+#include "platform/unfinished_files.h"
 #include "recording_sink.h"
 
 #include "app/errors.h"
@@ -220,26 +221,22 @@ TEST_P(WriteEitherWay, NewFileIsNotAskedAbout) {
 }
 
 // Lowers the largest file this process may write, so that writing fails
-// part-way as on a full disk.
+// part-way as on a full disk. The signal such a write raises is left as it
+// is: the file layer must turn the limit into a write error itself.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &previous_);
         rlimit lowered = previous_;
         lowered.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &lowered);
     }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
 };
 
 TEST_P(WriteEitherWay, FailedSaveKeepsTheOldFile) {
@@ -282,6 +279,31 @@ TEST_P(WriteEitherWay, UnclosedSaveIsDiscarded) {
         file.writeText("abandoned");
     }
     expectOnlyEntries(folder_, {"kept.srx"});
+}
+
+TEST_P(WriteEitherWay, AStopRemovesTheUnfinishedFileAndStaleOnesAreNeverUsed) {
+    const std::string path = folder_.file("kept.srx");
+    test::writeWholeFile(path, bytesOf("old"));
+    // What a save killed outright leaves: never written into, never read.
+    const std::string stale = folder_.file(".kept.srx.sxsave-stale000");
+    test::writeWholeFile(stale, bytesOf("stale"));
+    {
+        ModuleFile file;
+        file.openWrite(path, {.compress = GetParam(), .skipOverwriteCheck = true});
+        file.writeText("half a new file");
+        // What a signal handler does before the process ends.
+        platform::removeUnfinishedFiles();
+        EXPECT_THROW(file.close(), SX_Error_File);
+    }
+    EXPECT_EQ(test::readWholeFile(path), bytesOf("old"));
+    expectOnlyEntries(folder_, {"kept.srx", ".kept.srx.sxsave-stale000"});
+
+    ModuleFile file;
+    file.openWrite(path, {.compress = GetParam(), .skipOverwriteCheck = true});
+    file.writeText("new");
+    file.close();
+    EXPECT_EQ(test::readWholeFile(path), bytesOf("new"));
+    EXPECT_EQ(test::readWholeFile(stale), bytesOf("stale"));
 }
 
 TEST_P(WriteEitherWay, ReplacementKeepsModeAndFollowsSymbolicLinks) {

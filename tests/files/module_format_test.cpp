@@ -2,6 +2,8 @@
 // versions, and saved ones patched where a rule needs other bytes.
 
 #include "app/errors.h"
+#include "app/text.h"
+#include "cli/module_dump.h"
 #include "files/format_recognition.h"
 #include "files/importer_registry.h"
 #include "files/instrument_pool_lookup.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace sx {
 namespace {
@@ -576,6 +579,47 @@ TEST_F(ModuleFormat, AFailedLoadLeavesTheCurrentModule) {
     saveModuleFile(*test::makeRichModule(), file.path(), SaveOptions{true, true, false, 0, true});
     loadModuleInto(current, file.path());
     EXPECT_NE(current.get(), before);
+}
+
+// ---- texts --------------------------------------------------------------
+
+TEST_F(ModuleFormat, NamesKeepEveryByteValueThroughLoadDumpAndSave) {
+    // Names made of every byte value but zero, as a file written with the
+    // Windows ANSI code page holds them.
+    std::string all;
+    for (int value = 1; value < 256; ++value)
+        all.push_back(static_cast<char>(value));
+    auto module = smallModule();
+    for (int slot = 0; slot * 40 < static_cast<int>(all.size()); ++slot)
+        module->instrument(slot).setName(
+            textFromCodePage1252(std::string_view(all).substr(slot * 40u, 40)));
+    module->currentSong().setName(textFromCodePage1252(all));
+    module->currentSong().setTrackName(0, textFromCodePage1252(all.substr(0, 80)));
+    module->currentSong().playingSequence(0)->setName(textFromCodePage1252(all.substr(100, 31)));
+    module->setAnnotationShort(textFromCodePage1252(all.substr(200)));
+
+    const std::vector<std::uint8_t> first = saved(*module);
+    const std::string bytes(first.begin(), first.end());
+    EXPECT_NE(bytes.find(all), std::string::npos);                // the song name, byte for byte
+    EXPECT_NE(bytes.find(all.substr(40, 40)), std::string::npos); // an instrument name
+
+    const LoadedModule loaded = loadBytes(first);
+    EXPECT_EQ(loaded.module->currentSong().name(), module->currentSong().name());
+    EXPECT_EQ(loaded.module->instrument(1).name(), module->instrument(1).name());
+    EXPECT_EQ(saved(*loaded.module), first);
+    const auto dump = dumpModule(*loaded.module);
+    EXPECT_EQ(dump["instruments"][5]["name"], textFromCodePage1252(all.substr(200, 40)));
+}
+
+TEST_F(ModuleFormat, ADumpIsLaidOutAsTheJsonLibraryWouldAndNeverFailsOnText) {
+    auto module = test::makeRichModule();
+    // A field the model does not check: any bytes at all.
+    module->currentSong().effectGroups().get(0)->name = "\xE9\xFF\x01\"";
+    std::ostringstream out;
+    writeModuleDump(out, *module, {"a warning"});
+    const auto parsed = nlohmann::ordered_json::parse(out.str());
+    EXPECT_EQ(out.str(), parsed.dump(2));
+    EXPECT_EQ(parsed["songs"][0]["effectGroups"][0]["name"], "\u00E9\u00FF\u0001\"");
 }
 
 } // namespace

@@ -24,6 +24,15 @@ TEST(Instrument, NewSlotDefaultsAndClamps) {
     EXPECT_EQ(instrument.decay(), 0);
     EXPECT_EQ(instrument.volume(), 127u);
     EXPECT_EQ(instrument.name().size(), 40u);
+    // Names count characters and keep any bytes as valid text: 41 two-byte
+    // characters keep 40, and a Latin-1 byte becomes its character.
+    std::string accents;
+    for (int i = 0; i < 41; ++i)
+        accents += "\u00E9";
+    instrument.setName(accents);
+    EXPECT_EQ(instrument.name(), accents.substr(0, 80));
+    instrument.setName("\xE9t\xE9");
+    EXPECT_EQ(instrument.name(), "\u00E9t\u00E9");
     instrument.reset();
     EXPECT_EQ(instrument.slot(), 7u);
     EXPECT_EQ(instrument.volume(), 0u);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace sx {
 namespace {
 
@@ -216,6 +219,24 @@ TEST(SampleFiles, RawFilesAndTheirMagic) {
     EXPECT_EQ(module.sampleData(0)->value(0, 0), 'R' * 256);
     EXPECT_EQ(module.instrument(0).name(), "sample");
     EXPECT_EQ(module.instrument(0).volume(), 127u);
+}
+
+TEST(SampleFiles, RawFilesLongerThanAVoiceCanPlayAreRefusedUnread) {
+    // A sparse file of 2 GiB: one frame more than a voice can count.
+    TempDir dir;
+    const std::string path = dir.file("huge.raw");
+    std::ofstream(path).put('x');
+    std::filesystem::resize_file(path, kMaxSampleFrames + 1);
+    Module module;
+    try {
+        loadSampleFile(module, 0, path, false);
+        FAIL() << "loaded";
+    } catch (const SX_Error_File& error) {
+        EXPECT_EQ(error.text(), "The sample in file \"" + path +
+                                    "\" is longer than 2147483647 frames.\n"
+                                    "Sonorix only supports samples up to that length.");
+    }
+    EXPECT_EQ(module.sampleData(0), nullptr);
 }
 
 TEST(SampleFiles, SavingPadsAndDropsAsTheFormatsNeed) {

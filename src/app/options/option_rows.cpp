@@ -6,13 +6,18 @@ namespace sx {
 
 namespace {
 
-// Fields: name, key, kind, flags, default, minimum, maximum. A default may lie
-// outside its range; clamping happens only when a value is set.
+// Fields: name, key, kind, flags, default, minimum, maximum. Every default
+// lies in its range, so that a file of defaults reads back as itself. Choice
+// rows carry the range of their list (devices and ports: the 16 the program
+// lists), so that a file cannot choose what the program does not have. The
+// sample editor's chord, display type and record rate lists are bounded by
+// sizes chosen here (12 intervals, 4 inversions, 3 display types, 4 rates)
+// until their dialogs exist.
 
 // range tools
 constexpr OptionRowSpec kRangeToolsRows[] = {
     {"Transpose: Out of Range Notes", optkey::TransposeOutOfRangeNotes, OptionKind::ListChoice, 0,
-     0, 0, 0},
+     0, 0, 2},
     {"Volume Echo: Distance", optkey::VolumeEchoDistance, OptionKind::Number, 0, 4, 1, 16},
     {"Volume Echo: Minimum Volume", optkey::VolumeEchoMinimumVolume, OptionKind::Number, 0, 2, 1,
      63},
@@ -25,12 +30,12 @@ constexpr OptionRowSpec kDialogPositionsRows[] = {
 
 // playback
 constexpr OptionRowSpec kPlaybackRows[] = {
-    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 0},
-    {"Playback: Resolution", optkey::PlaybackResolution, OptionKind::RadioChoice, 0, 1, 0, 0},
+    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 2},
+    {"Playback: Resolution", optkey::PlaybackResolution, OptionKind::RadioChoice, 0, 1, 0, 1},
     {"Playback: DirectSound Device", optkey::PlaybackDirectSoundDevice, OptionKind::ListChoice, 0,
-     0, 0, 0},
+     0, 0, 15},
     {"Playback: Smoothing", optkey::PlaybackSmoothing, OptionKind::Switch, 0, 0, 0, 0},
-    {"Playback: Clipping Mode", optkey::PlaybackClippingMode, OptionKind::ListChoice, 0, 1, 0, 0},
+    {"Playback: Clipping Mode", optkey::PlaybackClippingMode, OptionKind::ListChoice, 0, 1, 0, 1},
     {"Playback: Full 16-bit Sample Volume", optkey::PlaybackFull16BitSampleVolume,
      OptionKind::Switch, 0, 1, 0, 0},
     {"Playback: Buffer Size", optkey::PlaybackBufferSize, OptionKind::Number, 0, 32768, 4096,
@@ -43,7 +48,7 @@ constexpr OptionRowSpec kPlaybackRows[] = {
      65536},
     {"Playback: Initial Fill Size", optkey::PlaybackInitialFillSize, OptionKind::Number, 0, 3, 1,
      6},
-    {"Playback: Priority", optkey::PlaybackPriority, OptionKind::ListChoice, 0, 1, 0, 0},
+    {"Playback: Priority", optkey::PlaybackPriority, OptionKind::ListChoice, 0, 1, 0, 2},
     {"Playback: Switch to Solid Mode when Inactive", optkey::PlaybackSwitchToSolidModeWhenInactive,
      OptionKind::Switch, 0, 1, 0, 0},
     {"Playback: Mix to Primary Buffer", optkey::PlaybackMixToPrimaryBuffer, OptionKind::Switch, 0,
@@ -133,13 +138,13 @@ constexpr OptionRowSpec kTrackerKeyboardRows[] = {
 
 // MIDI settings
 constexpr OptionRowSpec kMidiSettingsRows[] = {
-    {"MIDI Settings: GM Port", optkey::MidiGmPort, OptionKind::ListChoice, 0, 0, 0, 0},
-    {"MIDI Settings: Old Port", optkey::MidiOldPort, OptionKind::ListChoice, 0, 0, 0, 0},
+    {"MIDI Settings: GM Port", optkey::MidiGmPort, OptionKind::ListChoice, 0, 0, 0, 15},
+    {"MIDI Settings: Old Port", optkey::MidiOldPort, OptionKind::ListChoice, 0, 0, 0, 15},
     {"MIDI Settings: Running Status", optkey::MidiRunningStatus, OptionKind::Switch, 0, 1, 0, 0},
     {"MIDI Settings: Active Sensing", optkey::MidiActiveSensing, OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Settings: Kill Notes by All Notes Off", optkey::MidiKillNotesByAllNotesOff,
      OptionKind::Switch, 0, 0, 0, 0},
-    {"MIDI Settings: Send Sync", optkey::MidiSendSync, OptionKind::ListChoice, 0, 0, 0, 0},
+    {"MIDI Settings: Send Sync", optkey::MidiSendSync, OptionKind::ListChoice, 0, 0, 0, 2},
     {"MIDI Settings: Automatic GM System On", optkey::MidiAutomaticGmSystemOn, OptionKind::Switch,
      0, 1, 0, 0},
     {"MIDI Settings: Set Instrument Name to Patch Name", optkey::MidiSetInstrumentNameToPatchName,
@@ -149,7 +154,7 @@ constexpr OptionRowSpec kMidiSettingsRows[] = {
 // record as sample
 constexpr OptionRowSpec kRecordAsSampleRows[] = {
     {"Record As Sample: File Format", optkey::RecordAsSampleFileFormat, OptionKind::ListChoice, 0,
-     0, 0, 0},
+     0, 0, 3},
     {"Record As Sample: Recording Speed", optkey::RecordAsSampleRecordingSpeed, OptionKind::Number,
      0, 100, 10, 1000},
 };
@@ -163,9 +168,9 @@ constexpr OptionRowSpec kSampleEditorRows[] = {
     {"Sample Editor: Add Workspace / Adjust", optkey::SampleEditorAddWorkspaceAdjust,
      OptionKind::ScrollNumber, 0, 50, 0, 100},
     {"Sample Editor: Add Workspace / Samples", optkey::SampleEditorAddWorkspaceSamples,
-     OptionKind::Number, 0, 0, 1, 2147483647},
+     OptionKind::Number, 0, 1, 1, 2147483647},
     {"Sample Editor: Add Workspace / Add to End", optkey::SampleEditorAddWorkspaceAddToEnd,
-     OptionKind::RadioChoice, 0, 1, 0, 0},
+     OptionKind::RadioChoice, 0, 1, 0, 1},
     {"Sample Editor: Volume / Start Level", optkey::SampleEditorVolumeStartLevel,
      OptionKind::ScrollNumber, 0, 100, 0, 1000},
     {"Sample Editor: Volume / End Level", optkey::SampleEditorVolumeEndLevel,
@@ -183,7 +188,7 @@ constexpr OptionRowSpec kSampleEditorRows[] = {
     {"Sample Editor: Mix / Destination Level", optkey::SampleEditorMixDestinationLevel,
      OptionKind::ScrollNumber, 0, 50, 1, 500},
     {"Sample Editor: Filter / Type", optkey::SampleEditorFilterType, OptionKind::RadioChoice, 0, 0,
-     0, 0},
+     0, 3},
     {"Sample Editor: Filter / Lower Frequency", optkey::SampleEditorFilterLowerFrequency,
      OptionKind::Number, 0, 2000, 20, 60000},
     {"Sample Editor: Filter / Upper Frequency", optkey::SampleEditorFilterUpperFrequency,
@@ -209,13 +214,13 @@ constexpr OptionRowSpec kSampleEditorRows[] = {
     {"Sample Editor: Chords / Note4", optkey::SampleEditorChordsNote4, OptionKind::Note, 0, 0, 0,
      72},
     {"Sample Editor: Chords / Basic", optkey::SampleEditorChordsBasic, OptionKind::ListChoice, 0, 0,
-     0, 0},
+     0, 11},
     {"Sample Editor: Chords / Third", optkey::SampleEditorChordsThird, OptionKind::ListChoice, 0, 2,
-     0, 0},
+     0, 11},
     {"Sample Editor: Chords / Fourth", optkey::SampleEditorChordsFourth, OptionKind::ListChoice, 0,
-     0, 0, 0},
+     0, 0, 11},
     {"Sample Editor: Chords / Inversion", optkey::SampleEditorChordsInversion,
-     OptionKind::ListChoice, 0, 0, 0, 0},
+     OptionKind::ListChoice, 0, 0, 0, 3},
     {"Sample Editor: Chords / Erase Trailing Notes", optkey::SampleEditorChordsEraseTrailingNotes,
      OptionKind::Switch, 0, 0, 0, 0},
     {"Sample Editor: Chords / Full Volume", optkey::SampleEditorChordsFullVolume,
@@ -225,7 +230,7 @@ constexpr OptionRowSpec kSampleEditorRows[] = {
     {"Sample Editor: Time Stretch / Block Size", optkey::SampleEditorTimeStretchBlockSize,
      OptionKind::Number, 0, 32, 2, 2048},
     {"Sample Editor: Display Type", optkey::SampleEditorDisplayType, OptionKind::RadioChoice, 0, 0,
-     0, 0},
+     0, 2},
     {"Sample Editor: Pixel Density", optkey::SampleEditorPixelDensity, OptionKind::ScrollNumber, 0,
      1, 1, 50},
     {"Sample Editor: Minimum Zoom", optkey::SampleEditorMinimumZoom, OptionKind::Number, 0, 2, 2,
@@ -239,23 +244,23 @@ constexpr OptionRowSpec kSampleEditorRows[] = {
     {"Sample Editor: New / Stereo", optkey::SampleEditorNewStereo, OptionKind::Switch, 0, 0, 0, 0},
     {"Sample Editor: New / 16-bit", optkey::SampleEditorNew16Bit, OptionKind::Switch, 0, 0, 0, 0},
     {"Sample Editor: Record / Device", optkey::SampleEditorRecordDevice, OptionKind::ListChoice, 0,
-     0, 0, 0},
+     0, 0, 15},
     {"Sample Editor: Record / Rate", optkey::SampleEditorRecordRate, OptionKind::RadioChoice, 0, 1,
-     0, 0},
+     0, 3},
     {"Sample Editor: Record / Other Rate", optkey::SampleEditorRecordOtherRate, OptionKind::Number,
      0, 8000, 200, 65535},
     {"Sample Editor: Record / Duration", optkey::SampleEditorRecordDuration, OptionKind::Number, 0,
      100000, 512, 2147483647},
     {"Sample Editor: Record / Stereo", optkey::SampleEditorRecordStereo, OptionKind::RadioChoice, 0,
-     0, 0, 0},
+     0, 0, 1},
     {"Sample Editor: Record / 16-bit", optkey::SampleEditorRecord16Bit, OptionKind::RadioChoice, 0,
-     0, 0, 0},
+     0, 0, 1},
 };
 
 // synth editor
 constexpr OptionRowSpec kSynthEditorRows[] = {
     {"Synth Editor: Mix", optkey::SynthEditorMix, OptionKind::Switch, 0, 0, 0, 0},
-    {"Synth Editor: Draw Mode", optkey::SynthEditorDrawMode, OptionKind::RadioChoice, 0, 0, 0, 0},
+    {"Synth Editor: Draw Mode", optkey::SynthEditorDrawMode, OptionKind::RadioChoice, 0, 0, 0, 2},
     {"Synth Editor: Change Volume / Level", optkey::SynthEditorChangeVolumeLevel,
      OptionKind::Number, 0, 200, 1, 1000},
     {"Synth Editor: Stretch / Stretch by", optkey::SynthEditorStretchStretchBy, OptionKind::Number,
@@ -267,7 +272,7 @@ constexpr OptionRowSpec kMidiMessageEditorRows[] = {
     {"MIDI Message Editor: Auto-terminate Capture", optkey::MidiMessageEditorAutoTerminateCapture,
      OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Message Editor: Output Port", optkey::MidiMessageEditorOutputPort,
-     OptionKind::ListChoice, 0, 0, 0, 0},
+     OptionKind::ListChoice, 0, 0, 0, 15},
 };
 
 // display settings

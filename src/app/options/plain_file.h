@@ -5,7 +5,6 @@
 // never destroys the existing file.
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -35,10 +34,14 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Reads a file in buffered chunks. Throws SX_Error_File when the file cannot
-// be opened or read.
+// Reads a regular file in buffered chunks. Anything else (a FIFO, a
+// device) is refused at once, never waited on, and a file is read only up
+// to kMaxBytes: the files read this way are small, and a larger one ends
+// there. Throws SX_Error_File when the file cannot be opened or read.
 class PlainFileReader final : public ByteSource {
 public:
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
+
     explicit PlainFileReader(const std::string& path);
     ~PlainFileReader() override;
     PlainFileReader(const PlainFileReader&) = delete;
@@ -52,10 +55,11 @@ private:
     bool refill();
 
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     unsigned char buffer_[16384];
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
+    std::size_t total_ = 0; // bytes read so far
 };
 
 // Replaces the file at `path` with `contents`; keeps an existing file's

@@ -30,6 +30,10 @@ constexpr std::size_t kSampleHeaderSize = 80;
 constexpr int kEmptyPatternLines = 64;
 constexpr std::size_t kMaxSequenceEntries = 409;
 constexpr int kFullMixVolume = 128;
+// What the format allows: Impulse Tracker's patterns have at most 200
+// rows, and orders are bytes, so no order names a pattern past 255.
+constexpr int kMaxRows = 200;
+constexpr std::size_t kMaxPatterns = 256;
 
 struct ItHeader {
     std::string name;
@@ -183,7 +187,7 @@ void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>
         const std::vector<std::uint8_t> data = readRegion(file, packedLength);
         // Sized to the highest channel that stores anything, as if made
         // with 64 tracks and cut down after reading.
-        const int lines = std::clamp<int>(rows, 1, Block::kMaxLines);
+        const int lines = std::clamp<int>(rows, 1, kMaxRows);
         const int highest = scanItPattern(data, lines, rules);
         auto block = budget.newBlock(lines, std::max(highest + 1, 1), 2);
         decodeItPattern(data, *block, rules);
@@ -329,7 +333,8 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
 
     const std::vector<std::uint32_t> instrumentOffsets = readOffsets(file, header.instrumentCount);
     const std::vector<std::uint32_t> sampleOffsets = readOffsets(file, header.sampleCount);
-    const std::vector<std::uint32_t> patternOffsets = readOffsets(file, header.patternCount);
+    const std::vector<std::uint32_t> patternOffsets =
+        readOffsets(file, std::min<std::size_t>(header.patternCount, kMaxPatterns));
 
     ItNoteMaps maps;
     std::array<bool, Module::kSlots> used{};

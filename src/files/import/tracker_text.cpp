@@ -1,5 +1,7 @@
 #include "files/import/tracker_text.h"
 
+#include "app/text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -20,13 +22,6 @@ constexpr std::array<char16_t, 128> kOemHigh = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-// Code page 1252 differs from Latin-1 only in 0x80..0x9F; its five unused
-// positions keep their C1 code points.
-constexpr std::array<char16_t, 32> kAnsiC1 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -59,9 +54,8 @@ std::string textFromOem(std::span<const std::uint8_t> bytes) {
 }
 
 std::string textFromAnsi(std::span<const std::uint8_t> bytes) {
-    return convert(bytes, [](std::uint8_t byte) {
-        return byte < 0xA0 ? char32_t{kAnsiC1[byte - 0x80]} : char32_t{byte};
-    });
+    const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return textFromCodePage1252(bytes.first(static_cast<std::size_t>(zero - bytes.begin())));
 }
 
 std::string withoutTrailingBlanks(std::string text) {

@@ -26,6 +26,10 @@ constexpr std::size_t kMaxOrders = 256;
 constexpr std::string_view kWarnSlotsRanOut =
     "This module has more samples than the 63 instrument slots hold.\n"
     "Some notes play another sample of their instrument.";
+// Fast Tracker 2's limits: patterns follow one another in the file, so a
+// count above the format's is refused rather than cut.
+constexpr unsigned kMaxPatterns = 256;
+constexpr int kMaxRows = 256;
 
 struct XmHeader {
     std::string name;
@@ -62,6 +66,7 @@ XmHeader readHeader(ModuleFile& file) {
 // decoded once the instruments' key maps are known.
 std::vector<std::vector<std::uint8_t>> readPatterns(ModuleFile& file, Song& song,
                                                     const XmHeader& header) {
+    if (header.patterns > kMaxPatterns) throwTrackerCorrupted();
     file.seek(kHeaderSizeField + header.headerSize);
     CellBudget budget;
     std::vector<std::vector<std::uint8_t>> patterns;
@@ -73,7 +78,7 @@ std::vector<std::vector<std::uint8_t>> readPatterns(ModuleFile& file, Song& song
         const std::uint16_t packedSize = le16At(patternHeader, 7);
         file.seek(start + headerLength);
         patterns.push_back(readRegion(file, packedSize));
-        song.appendBlock(budget.newBlock(rows, header.channels, 2));
+        song.appendBlock(budget.newBlock(std::min<int>(rows, kMaxRows), header.channels, 2));
     }
     if (song.blockCount() == 0) song.appendBlock(budget.newBlock(64, header.channels, 2));
     return patterns;

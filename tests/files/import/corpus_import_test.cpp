@@ -1,6 +1,7 @@
 // Every tracker module of the corpus imports, and the model agrees with the
 // header facts the manifest lists wherever the import makes them certain.
 
+#include "app/text.h"
 #include "cli/module_dump.h"
 #include "file_test_support.h"
 #include "files/import/tracker_importers.h"
@@ -79,10 +80,23 @@ Counts sampleCounts(const Module& module) {
     return counts;
 }
 
+// Every text of a dump as our format stores it: a character that code page
+// 1252 does not have (a DOS tracker's box drawing, a Greek letter) comes
+// back as '?'.
+void asStored(nlohmann::ordered_json& json) {
+    if (json.is_string()) {
+        json = textFromCodePage1252(textToCodePage1252(json.get<std::string>()));
+    } else if (json.is_structured()) {
+        for (auto& item : json)
+            asStored(item);
+    }
+}
+
 // The dump of a module, with the per-track tables cut to the tracks our
 // format stores (as many as the widest block has).
 nlohmann::ordered_json comparableDump(const Module& module) {
     nlohmann::ordered_json dump = dumpModule(module);
+    asStored(dump);
     for (std::size_t s = 0; s < module.songCount(); ++s) {
         int widest = 0;
         for (const Block& block : module.song(s)->blocks())

@@ -491,5 +491,19 @@ TEST(ItImport, SamplesSharingTheirDataCannotMultiplyTheFile) {
     }
 }
 
+TEST(ItImport, PatternsKeepAtMost200Rows) {
+    SinkScope messages;
+    // A pattern that claims 9999 rows and holds a note on each of 300.
+    ItFile it(0x214, 0, {0}, 0, 0, 1);
+    std::vector<std::uint8_t> packed;
+    for (int row = 0; row < 300; ++row)
+        packed.insert(packed.end(), {0x81, 0x01, static_cast<std::uint8_t>(24 + row % 48), 0x00});
+    it.pattern(0, 9999, packed);
+    const auto module = importBytes(it.bytes(), "test.it");
+    const Block& block = *module->currentSong().block(0);
+    EXPECT_EQ(block.lines(), 200);
+    EXPECT_EQ(block.note(199, 0).note, convertItNote(24 + 199 % 48));
+}
+
 } // namespace
 } // namespace sx::test

@@ -369,5 +369,13 @@ TEST(XmImport, PatternSizesBeyondAnyRealModuleAreRefused) {
     }
 }
 
+TEST(XmImport, PatternsKeepAtMost256Rows) {
+    SinkScope messages;
+    XmFile xm(2, {0}, 1, 0);
+    xm.pattern(9999, {});
+    const auto module = importBytes(xm.bytes(), "test.xm");
+    EXPECT_EQ(module->currentSong().block(0)->lines(), 256);
+}
+
 } // namespace
 } // namespace sx::test

@@ -1,0 +1,85 @@
+// Past loading: a hostile but loadable module (our format or any tracker
+// module) is dumped, saved, loaded again, and a few ticks of its current
+// song are rendered. Only loading may refuse the input; a module we could
+// load must dump, save and load again, and must play.
+
+#include "app/errors.h"
+#include "app/message_sink.h"
+#include "cli/module_dump.h"
+#include "files/import/tracker_importers.h"
+#include "files/module_loader.h"
+#include "files/module_saver.h"
+#include "fuzz_scratch.h"
+#include "model/module.h"
+#include "player/player.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <span>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+// Takes whatever the dump writes and keeps none of it.
+class Discard final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void renderAFewTicks(sx::Module& module) {
+    static sx::Player player;
+    static const bool lowRate = [] {
+        player.setSettingsReader([] {
+            sx::PlayerSettings settings;
+            settings.frequency = 0; // 11025 Hz: a tick is about 220 frames
+            return settings;
+        });
+        return true;
+    }();
+    (void)lowRate;
+    std::vector<std::int32_t> block(2048);
+    player.play({.module = &module, .render = true});
+    for (int i = 0; i < 4 && !player.finished(); ++i)
+        player.fill(block);
+    player.stop();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static sx::SilentSink sink;
+    static sx::ScopedMessageSink scope(sink);
+    static const bool registered = (sx::registerTrackerImporters(), true);
+    (void)registered;
+
+    sx::LoadedModule loaded;
+    try {
+        loaded = sx::loadModuleFromMemory("fuzz.mod", std::span(data, size));
+    } catch (const sx::SX_Error&) {
+        return 0;
+    }
+    sx::Module& module = *loaded.module;
+
+    Discard discard;
+    std::ostream nowhere(&discard);
+    sx::writeModuleDump(nowhere, module, loaded.warnings.items());
+
+    static const sx::fuzz::ScratchFile scratch("srx");
+    const std::string& path = scratch.path();
+    sx::SaveOptions options;
+    options.skipOverwriteCheck = true;
+    try {
+        sx::saveModuleFile(module, path, options);
+        const sx::LoadedModule again = sx::loadModuleFile(path);
+        sx::writeModuleDump(nowhere, *again.module);
+    } catch (const sx::SX_Error&) {
+        std::abort(); // a module we hold must save, and what we saved must load
+    }
+
+    renderAFewTicks(module);
+    return 0;
+}
