@@ -78,7 +78,8 @@ void renderDigest(const std::string& name, Module& module, const Mode& mode) {
     }
     player.stop();
     std::printf("%s\t%s\t%llu\t%016llx\n", name.c_str(), mode.name,
-                static_cast<unsigned long long>(done), static_cast<unsigned long long>(digest.hash));
+                static_cast<unsigned long long>(done),
+                static_cast<unsigned long long>(digest.hash));
 }
 
 std::vector<std::filesystem::path> corpusModules(const std::filesystem::path& corpus) {

@@ -4,6 +4,7 @@
 // EffectGroupSet; this keeps, per group index, what exists only while
 // playing. Runs inside the mixer's fill under the audio lock.
 
+#include "audio/audio_kernels.h"
 #include "model/effect_groups.h"
 
 #include <array>
@@ -40,11 +41,7 @@ public:
 private:
     struct Biquad {
         bool valid = false; // coefficients computed for this play's rate
-        double b0 = 0, b1 = 0, b2 = 0, na1 = 0, na2 = 0;
-        std::int32_t x1[2] = {0, 0};
-        std::int32_t x2[2] = {0, 0};
-        double y1[2] = {0, 0};
-        double y2[2] = {0, 0};
+        BiquadFilter filter;
     };
     struct GroupState {
         std::vector<std::int32_t> mix;

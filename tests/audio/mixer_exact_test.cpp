@@ -1,11 +1,14 @@
-// The fast mixing routines against the plain per-frame model, bit for bit:
-// random voices of every width, layout, direction and loop kind, volumes,
-// pans, rates from 1 Hz to 65535 Hz, offsets near the ends, and fills that
-// span several ticks while the ticks restart voices and change them.
+// The fast mixing routines against the plain per-frame model, bit for bit,
+// on every instruction set path this processor has: random voices of every
+// width, layout, direction and loop kind, volumes, pans, rates from 1 Hz to
+// 65535 Hz, offsets near the ends, and fills that span several ticks while
+// the ticks restart voices and change them.
 
 #include "audio/mixer.h"
+#include "audio/simd_path.h"
 #include "mixer_reference.h"
 #include "model/effect_groups.h"
+#include "simd_path_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +372,11 @@ private:
     std::uint32_t framesPerTick_ = 0, fraction_ = 0, accumulator_ = 0, untilTick_ = 0;
 };
 
-TEST(MixerExact, FastRoutinesMatchThePerFrameModel) {
+class MixerExact : public ::testing::TestWithParam<SimdPath> {};
+
+TEST_P(MixerExact, FastRoutinesMatchThePerFrameModel) {
+    if (!simdPathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    const SimdPathScope path(GetParam());
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
         ExactRun run(seed);
@@ -377,6 +384,10 @@ TEST(MixerExact, FastRoutinesMatchThePerFrameModel) {
         if (::testing::Test::HasFailure()) break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, MixerExact,
+                         ::testing::Values(SimdPath::Baseline, SimdPath::Avx2),
+                         [](const auto& info) { return std::string(simdPathName(info.param)); });
 
 } // namespace
 } // namespace sx::test
