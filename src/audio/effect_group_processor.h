@@ -38,6 +38,12 @@ public:
     // (frames × channels values).
     void finishFill(std::int32_t* out, std::uint32_t frames);
 
+    // The filter's coefficients and history of group `group` while prepared,
+    // else null.
+    [[nodiscard]] const BiquadFilter* filterState(std::size_t group) const {
+        return group < activeGroups() ? &states_[group].filter.filter : nullptr;
+    }
+
 private:
     struct Biquad {
         bool valid = false; // coefficients computed for this play's rate
