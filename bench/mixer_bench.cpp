@@ -108,6 +108,7 @@ constexpr int kCoarse = static_cast<int>(MixWidth::Coarse16);
 constexpr int kPrecise = static_cast<int>(MixWidth::Precise16);
 constexpr int kStep = 49152; // 0.75 frame: 33075 Hz at 44100 Hz
 constexpr int kBigStep = 2 * 65536 + 12345;
+constexpr int kJustOverOne = 65536 + 9830; // 1.15 frames: the usual averaging step
 
 // clang-format off
 BENCHMARK(BM_Routine)->ArgNames({"layout", "width", "back", "smooth", "step"})
@@ -124,7 +125,8 @@ BENCHMARK(BM_Routine)->ArgNames({"layout", "width", "back", "smooth", "step"})
     // smoothing: upsampling and averaging
     ->Args({kMono, k8, 0, 1, kStep})->Args({kBoth, k8, 0, 1, kStep})
     ->Args({kBoth, kPrecise, 0, 1, kStep})->Args({kStereo, kPrecise, 0, 1, kStep})
-    ->Args({kBoth, k8, 0, 1, kBigStep})->Args({kBoth, kPrecise, 0, 1, kBigStep});
+    ->Args({kBoth, k8, 0, 1, kBigStep})->Args({kBoth, kPrecise, 0, 1, kBigStep})
+    ->Args({kBoth, k8, 0, 1, kJustOverOne})->Args({kStereo, kPrecise, 0, 1, kJustOverOne});
 // clang-format on
 
 // The loop every mixer starts from: 8-bit samples, both channels, a table
