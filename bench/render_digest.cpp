@@ -1,14 +1,15 @@
 // Render digests: renders the demo song and every module of the corpus in
 // each mixing mode and prints a digest of the mixer's raw 32-bit output (the
 // values before clipping, so that no difference hides behind a clip). Speed
-// work on the engine must leave every digest as it was:
+// work on the engine must leave every digest as it was, on every path:
 //
-//   build/default/bench/render_digest > after.tsv
-//   diff bench/render_digests.tsv after.tsv
+//   build/default/bench/render_digest --check bench/render_digests.tsv
+//   SONORIX_SIMD=baseline build/default/bench/render_digest --check bench/render_digests.tsv
 //
-// The recorded file also holds a line per module and mode; a change made on
+// The recorded file holds a line per module and mode; a change made on
 // purpose elsewhere (an importer, a player command) changes its lines, and
 // the file is then recorded again from the build before the speed change.
+// That is also why this is a tool and not a test.
 
 #include "cli/demo_song.h"
 #include "files/import/tracker_importers.h"
@@ -19,8 +20,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -55,7 +60,8 @@ struct Digest {
     }
 };
 
-void renderDigest(const std::string& name, Module& module, const Mode& mode) {
+// One line per render: name, mode, frames, digest.
+std::string renderDigest(const std::string& name, Module& module, const Mode& mode) {
     Player player;
     player.setSettingsReader([mode] {
         PlayerSettings settings;
@@ -77,9 +83,11 @@ void renderDigest(const std::string& name, Module& module, const Mode& mode) {
         done += block.size() / static_cast<std::size_t>(channels);
     }
     player.stop();
-    std::printf("%s\t%s\t%llu\t%016llx\n", name.c_str(), mode.name,
-                static_cast<unsigned long long>(done),
-                static_cast<unsigned long long>(digest.hash));
+    char line[512];
+    std::snprintf(line, sizeof line, "%s\t%s\t%llu\t%016llx", name.c_str(), mode.name,
+                  static_cast<unsigned long long>(done),
+                  static_cast<unsigned long long>(digest.hash));
+    return line;
 }
 
 std::vector<std::filesystem::path> corpusModules(const std::filesystem::path& corpus) {
@@ -97,18 +105,52 @@ std::vector<std::filesystem::path> corpusModules(const std::filesystem::path& co
 
 } // namespace
 
+// With --check FILE, compares every line with the recorded one and exits
+// with 1 when any differs; otherwise prints the lines. An optional last
+// argument names the corpus folder.
 int main(int argc, char** argv) {
-    const std::filesystem::path corpus = argc > 1 ? argv[1] : "../shared/corpus";
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::vector<std::string> recorded;
+    if (args.size() >= 2 && args[0] == "--check") {
+        std::ifstream in{std::string(args[1])};
+        for (std::string line; std::getline(in, line);)
+            recorded.push_back(line);
+        if (recorded.empty()) {
+            std::fprintf(stderr, "render_digest: nothing recorded in %s\n",
+                         std::string(args[1]).c_str());
+            return 2;
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    const std::filesystem::path corpus =
+        args.empty() ? "../shared/corpus" : std::filesystem::path(args[0]);
     registerTrackerImporters();
+    std::vector<std::string> lines;
     for (const Mode& mode : kModes) {
         auto demo = cli::buildDemoModule();
-        renderDigest("demo", *demo, mode);
+        lines.push_back(renderDigest("demo", *demo, mode));
     }
     for (const auto& path : corpusModules(corpus)) {
         for (const Mode& mode : kModes) {
             LoadedModule loaded = loadModuleFile(path.string());
-            renderDigest(path.filename().string(), *loaded.module, mode);
+            lines.push_back(renderDigest(path.filename().string(), *loaded.module, mode));
         }
     }
-    return 0;
+    if (recorded.empty()) {
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    int differences = 0;
+    for (std::size_t i = 0; i < std::max(lines.size(), recorded.size()); ++i) {
+        const std::string now = i < lines.size() ? lines[i] : "(none)";
+        const std::string then = i < recorded.size() ? recorded[i] : "(none)";
+        if (now != then) {
+            std::printf("differs: %s\n   was: %s\n", now.c_str(), then.c_str());
+            ++differences;
+        }
+    }
+    std::printf("%zu renders, %d differ (%s path)\n", lines.size(), differences,
+                std::getenv("SONORIX_SIMD") ? std::getenv("SONORIX_SIMD") : "default");
+    return differences == 0 ? 0 : 1;
 }
