@@ -1,15 +1,26 @@
-// Mixer speed: each routine family on one voice (ns per voice-frame), and a
-// whole 64-voice fill at 44100 Hz stereo (times real time).
+// Mixer speed: each routine family on one voice (ns per voice-frame), our
+// 8-bit both-channels routine against the plain scalar loop on each
+// instruction set path, a whole 64-voice fill at 44100 Hz stereo (times real
+// time), and the effect groups' filter fed silence after loud input beside
+// one fed noise.
 //
 //   nice build/default/bench/mixer_bench --benchmark_repetitions=5
+//
+// The routines run on the path in force (SONORIX_SIMD=baseline forces the
+// baseline); BM_AgainstPlainLoop names its path.
 
+#include "audio/effect_group_processor.h"
 #include "audio/mix_routines.h"
 #include "audio/mixer.h"
+#include "audio/simd_path.h"
 #include "audio/volume_table.h"
 #include "model/effect_groups.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -97,6 +108,7 @@ constexpr int kCoarse = static_cast<int>(MixWidth::Coarse16);
 constexpr int kPrecise = static_cast<int>(MixWidth::Precise16);
 constexpr int kStep = 49152; // 0.75 frame: 33075 Hz at 44100 Hz
 constexpr int kBigStep = 2 * 65536 + 12345;
+constexpr int kJustOverOne = 65536 + 9830; // 1.15 frames: the usual averaging step
 
 // clang-format off
 BENCHMARK(BM_Routine)->ArgNames({"layout", "width", "back", "smooth", "step"})
@@ -113,8 +125,71 @@ BENCHMARK(BM_Routine)->ArgNames({"layout", "width", "back", "smooth", "step"})
     // smoothing: upsampling and averaging
     ->Args({kMono, k8, 0, 1, kStep})->Args({kBoth, k8, 0, 1, kStep})
     ->Args({kBoth, kPrecise, 0, 1, kStep})->Args({kStereo, kPrecise, 0, 1, kStep})
-    ->Args({kBoth, k8, 0, 1, kBigStep})->Args({kBoth, kPrecise, 0, 1, kBigStep});
+    ->Args({kBoth, k8, 0, 1, kBigStep})->Args({kBoth, kPrecise, 0, 1, kBigStep})
+    ->Args({kBoth, k8, 0, 1, kJustOverOne})->Args({kStereo, kPrecise, 0, 1, kJustOverOne});
 // clang-format on
+
+// The loop every mixer starts from: 8-bit samples, both channels, a table
+// look-up per channel and 16.16 stepping, one frame at a time.
+__attribute__((noinline)) void plainLoop(const std::uint8_t* data, const std::int16_t* left,
+                                         const std::int16_t* right, std::uint64_t position,
+                                         std::uint64_t step, std::uint32_t frames,
+                                         std::int32_t* out) {
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint8_t b = data[position >> 16];
+        position += step;
+        out[0] += left[b];
+        out[1] += right[b];
+        out += 2;
+    }
+}
+
+// Both loops in turn on the same voice, each timed over kCalls calls; the
+// fastest turn of each counts, so that load from other programs falls out.
+// ratio = our time / the plain loop's (smaller is better). Arg: the path
+// (0 baseline, 1 AVX2).
+void BM_AgainstPlainLoop(benchmark::State& state) {
+    static Fixture fixture;
+    constexpr int kCalls = 8;
+    const auto path = static_cast<SimdPath>(state.range(0));
+    const SimdPath previous = simdPath();
+    if (!useSimdPath(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    const MixRoutine routine = mixRoutine(MixLayout::Both, MixWidth::Bits8, false, false);
+    useSimdPath(previous);
+    const MixVoice start = fixture.voice(MixWidth::Bits8, false, 0, kStep);
+    MixVoice voice = start;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plainBest = Clock::duration::max(), oursBest = Clock::duration::max();
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int call = 0; call < kCalls; ++call)
+            plainLoop(reinterpret_cast<const std::uint8_t*>(fixture.left8.data()),
+                      fixture.tableLeft.data(), fixture.tableRight.data(), 0, kStep, kFrames,
+                      fixture.out.data());
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        plainBest = std::min(plainBest, t1 - t0);
+        t0 = Clock::now();
+        for (int call = 0; call < kCalls; ++call) {
+            voice.position = start.position;
+            routine(voice, kFrames, fixture.out.data());
+        }
+        benchmark::ClobberMemory();
+        t1 = Clock::now();
+        oursBest = std::min(oursBest, t1 - t0);
+    }
+    const auto perFrame = [](Clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / (kCalls * kFrames);
+    };
+    state.SetLabel(std::string(simdPathName(path)));
+    state.counters["plain_ns_per_voice_frame"] = perFrame(plainBest);
+    state.counters["ours_ns_per_voice_frame"] = perFrame(oursBest);
+    state.counters["ratio"] = perFrame(oursBest) / perFrame(plainBest);
+}
+BENCHMARK(BM_AgainstPlainLoop)->ArgName("path")->Arg(0)->Arg(1);
 
 class SilentPlayer : public Mixer {};
 
@@ -158,6 +233,42 @@ void BM_Fill64(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Fill64)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+// The filter of a stereo group after a second of loud noise, then fed
+// silence (arg 0) or more noise (arg 1): a filter whose history decays into
+// subnormal numbers costs many times more per frame on silence.
+void BM_FilterAfterLoud(benchmark::State& state) {
+    constexpr std::uint32_t kFill = 1024;
+    const bool noise = state.range(0) != 0;
+    EffectGroupSet groups;
+    EffectGroup& global = *groups.get(0);
+    global.setCutoff(2000);
+    global.setResonance(4095);
+    EffectGroupProcessor processor;
+    processor.prepare(groups, true, 44100, kFill);
+    std::array<std::int32_t*, EffectGroupProcessor::kVoices> cursors{};
+    std::mt19937 rng(1);
+    std::vector<std::int32_t> loud(kFill * 2);
+    for (auto& v : loud)
+        v = static_cast<std::int32_t>(rng() % 60001) - 30000;
+    std::vector<std::int32_t> out(kFill * 2);
+    const auto fill = [&](bool withNoise) {
+        processor.beginFill(kFill, cursors);
+        if (withNoise) std::copy(loud.begin(), loud.end(), cursors[0]);
+        processor.filterChunk(kFill);
+        processor.finishFill(out.data(), kFill);
+    };
+    for (int i = 0; i < 44; ++i)
+        fill(true);
+    for (auto _ : state) {
+        fill(noise);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(1e-9 * kFill * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterAfterLoud)->ArgName("noise")->Arg(0)->Arg(1);
 
 } // namespace
 

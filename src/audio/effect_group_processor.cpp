@@ -1,6 +1,5 @@
 #include "audio/effect_group_processor.h"
 
-#include "audio/mix_routines.h"
 #include "model/alloc.h"
 #include "model/change_notifier.h"
 
@@ -14,12 +13,6 @@ namespace {
 
 // The Effects dialog's range of the separation strength.
 constexpr int kMaxSeparation = 4;
-
-std::int32_t saturateToInt(double value) {
-    if (!(value > -2147483648.0)) return value != value ? 0 : INT32_MIN;
-    if (value >= 2147483647.0) return INT32_MAX;
-    return roundToNearest(value);
-}
 
 } // namespace
 
@@ -80,7 +73,7 @@ void EffectGroupProcessor::beginFill(std::uint32_t frames,
     }
 }
 
-void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& filter) const {
+void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& biquad) const {
     const std::uint32_t limit = rate_ / 2 > 50 ? rate_ / 2 - 50 : 1;
     settings.cutoff = std::min(settings.cutoff, limit);
     // A cutoff of 0 would put both poles on the unit circle: the filter would
@@ -89,6 +82,7 @@ void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& fil
     const double q = settings.q > 0 ? settings.q : EffectGroup::kDefaultQ;
     const double k = std::tan(std::numbers::pi * cutoff / rate_);
     const double norm = 1 + k / q + k * k;
+    BiquadFilter& filter = biquad.filter;
     filter.na1 = -(2 * k * k - 2) / norm;
     filter.na2 = -(1 - k / q + k * k) / norm;
     if (settings.filterType == FilterType::HighPass) {
@@ -100,7 +94,7 @@ void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& fil
         filter.b1 = 2 * filter.b0;
     }
     filter.b2 = filter.b0;
-    filter.valid = true;
+    biquad.valid = true;
     settings.coefficientsDirty = false;
     notifyChange(ModelChange::EffectGroups);
 }
@@ -108,6 +102,7 @@ void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& fil
 void EffectGroupProcessor::filterChunk(std::uint32_t frames) {
     const std::size_t count = activeGroups();
     const int channels = stereo_ ? 2 : 1;
+    const AudioKernels& kernels = audioKernels();
     for (std::size_t g = 0; g < count; ++g) {
         EffectGroup& settings = *groups_->get(g);
         GroupState& state = states_[g];
@@ -116,24 +111,7 @@ void EffectGroupProcessor::filterChunk(std::uint32_t frames) {
         Biquad& f = state.filter;
         if (settings.coefficientsDirty || !f.valid) updateCoefficients(settings, f);
         std::int32_t* start = state.mix.data() + std::size_t{state.filterCursor} * channels;
-        for (int c = 0; c < channels; ++c) {
-            std::int32_t x1 = f.x1[c], x2 = f.x2[c];
-            double y1 = f.y1[c], y2 = f.y2[c];
-            std::int32_t* value = start + c;
-            for (std::uint32_t i = 0; i < frames; ++i, value += channels) {
-                const std::int32_t x = *value;
-                const double y = f.na2 * y2 + f.na1 * y1 + f.b2 * x2 + f.b1 * x1 + f.b0 * x;
-                x2 = x1;
-                x1 = x;
-                y2 = y1;
-                y1 = y;
-                *value = saturateToInt(y);
-            }
-            f.x1[c] = x1;
-            f.x2[c] = x2;
-            f.y1[c] = y1;
-            f.y2[c] = y2;
-        }
+        kernels.filter(f.filter, start, frames, stereo_);
         state.filterCursor += frames;
     }
 }
@@ -145,31 +123,15 @@ void EffectGroupProcessor::applyEcho(const EffectGroup& settings, GroupState& st
     if (settings.echoType == EchoType::None || state.delayFrames == 0 || state.echoLine.empty())
         return;
     const int depth = std::clamp<int>(settings.echoDepth, 1, 6);
-    std::int32_t* line = state.echoLine.data();
+    const bool cross = stereo_ && settings.echoType == EchoType::Cross;
+    const std::size_t channels = stereo_ ? 2 : 1;
+    const AudioKernels& kernels = audioKernels();
     std::uint32_t position = state.echoPosition % state.delayFrames;
     std::uint32_t done = 0;
     while (done < frames) {
         const std::uint32_t run = std::min(frames - done, state.delayFrames - position);
-        if (!stereo_) {
-            std::int32_t* v = values + done;
-            std::int32_t* l = line + position;
-            for (std::uint32_t i = 0; i < run; ++i) {
-                v[i] += l[i] >> depth;
-                l[i] = v[i];
-            }
-        } else {
-            std::int32_t* v = values + std::size_t{done} * 2;
-            std::int32_t* l = line + std::size_t{position} * 2;
-            const bool cross = settings.echoType == EchoType::Cross;
-            for (std::uint32_t i = 0; i < run; ++i, v += 2, l += 2) {
-                const std::int32_t echoLeft = l[0] >> depth;
-                const std::int32_t echoRight = l[1] >> depth;
-                v[0] += cross ? echoRight : echoLeft;
-                v[1] += cross ? echoLeft : echoRight;
-                l[0] = v[0];
-                l[1] = v[1];
-            }
-        }
+        kernels.echo(values + done * channels, state.echoLine.data() + position * channels,
+                     run * channels, depth, cross);
         done += run;
         position += run;
         if (position >= state.delayFrames) position = 0;
@@ -182,18 +144,7 @@ void EffectGroupProcessor::applySeparation(const EffectGroup& settings, std::int
     if (!stereo_) return;
     const int s = std::clamp<int>(settings.stereoSeparation, -kMaxSeparation, kMaxSeparation);
     if (s == 0) return;
-    const int k = s > 0 ? 5 - s : 5 + s;
-    for (std::uint32_t i = 0; i < frames; ++i, values += 2) {
-        const std::int32_t left = values[0];
-        const std::int32_t right = values[1];
-        if (s > 0) {
-            values[0] = left - (right >> k);
-            values[1] = right - (left >> k);
-        } else {
-            values[0] = left + (right >> k);
-            values[1] = right + (left >> k);
-        }
-    }
+    audioKernels().separate(values, frames, s);
 }
 
 void EffectGroupProcessor::finishFill(std::int32_t* out, std::uint32_t frames) {
@@ -209,8 +160,7 @@ void EffectGroupProcessor::finishFill(std::int32_t* out, std::uint32_t frames) {
         std::int32_t* mix = states_[g].mix.data();
         applyEcho(settings, states_[g], mix, frames);
         applySeparation(settings, mix, frames);
-        for (std::size_t i = 0; i < values; ++i)
-            out[i] += mix[i];
+        audioKernels().accumulate(out, mix, values);
     }
     const EffectGroup& global = *groups_->get(0);
     applyEcho(global, states_[0], out, frames);

@@ -4,6 +4,7 @@
 // EffectGroupSet; this keeps, per group index, what exists only while
 // playing. Runs inside the mixer's fill under the audio lock.
 
+#include "audio/audio_kernels.h"
 #include "model/effect_groups.h"
 
 #include <array>
@@ -37,14 +38,16 @@ public:
     // (frames × channels values).
     void finishFill(std::int32_t* out, std::uint32_t frames);
 
+    // The filter's coefficients and history of group `group` while prepared,
+    // else null.
+    [[nodiscard]] const BiquadFilter* filterState(std::size_t group) const {
+        return group < activeGroups() ? &states_[group].filter.filter : nullptr;
+    }
+
 private:
     struct Biquad {
         bool valid = false; // coefficients computed for this play's rate
-        double b0 = 0, b1 = 0, b2 = 0, na1 = 0, na2 = 0;
-        std::int32_t x1[2] = {0, 0};
-        std::int32_t x2[2] = {0, 0};
-        double y1[2] = {0, 0};
-        double y2[2] = {0, 0};
+        BiquadFilter filter;
     };
     struct GroupState {
         std::vector<std::int32_t> mix;

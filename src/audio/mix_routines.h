@@ -1,11 +1,17 @@
 #pragma once
 // The mixing routines, one per output layout, sample width and direction,
 // and the two tables the mixer picks them from (without and with
-// smoothing).
+// smoothing). The routines come in one copy per instruction set
+// (simd_path.h); all give the same results bit for bit.
 
 #include "audio/mix_voice.h"
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sx {
 
@@ -22,13 +28,19 @@ enum class MixLayout : std::uint8_t {
 
 enum class MixWidth : std::uint8_t { Bits8 = 0, Coarse16 = 1, Precise16 = 2 };
 
-// The routine of a group, width and direction. With smoothing, forward and
-// backward are one routine and the coarse 16-bit entries are the precise
-// (gain-multiplying) ones.
+// The routine of a group, width and direction, for the instruction set in
+// force. With smoothing, forward and backward are one routine and the
+// coarse 16-bit entries are the precise (gain-multiplying) ones.
 MixRoutine mixRoutine(MixLayout layout, MixWidth width, bool backwards, bool smoothing);
 
 // Rounds to the nearest integer, ties to even (the processor's default
 // rounding), as the precise and smoothing paths do.
-std::int32_t roundToNearest(double value);
+inline std::int32_t roundToNearest(double value) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
+    return static_cast<std::int32_t>(std::nearbyint(value));
+#endif
+}
 
 } // namespace sx

@@ -17,6 +17,19 @@ class VolumeTable;
 // positionFrac stepped past them. Never reads outside the voice's data.
 using MixRoutine = void (*)(MixVoice& voice, std::uint32_t frames, std::int32_t* out);
 
+// The volume tables of an 8-bit voice merged into one 32-bit word per
+// sample byte for its layout: left in the low and right in the high 16 bits
+// when both channels have their own volume, else the one value. The
+// routines rebuild it when the tables, their contents or the layout change.
+struct VolumeLookup {
+    std::uint8_t layout = 0xFF; // MixLayout; none yet
+    const VolumeTable* first = nullptr;
+    const VolumeTable* second = nullptr;
+    std::uint32_t firstVersion = 0;
+    std::uint32_t secondVersion = 0;
+    alignas(16) std::array<std::uint32_t, 256> words{};
+};
+
 namespace voiceflag {
 inline constexpr std::uint8_t PingPong = 0x01;
 inline constexpr std::uint8_t StereoSample = 0x04;
@@ -60,6 +73,7 @@ struct MixVoice {
     // picks the matching routine at once.
     std::uint8_t volume = 0;
     std::int8_t pan = 0;
+    VolumeLookup lookup;
 
     [[nodiscard]] bool stopped() const { return (flags & voiceflag::Stopped) != 0; }
     [[nodiscard]] bool backwards() const { return (flags & voiceflag::Backwards) != 0; }

@@ -1,8 +1,13 @@
 #include "audio/volume_table.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace sx {
+
+namespace {
+std::atomic<std::uint32_t> builds{0};
+} // namespace
 
 void VolumeTable::build(std::uint32_t volume, std::uint32_t level, std::uint32_t voices) {
     const std::int64_t divisor = static_cast<std::int64_t>(voices) * 12700;
@@ -12,6 +17,7 @@ void VolumeTable::build(std::uint32_t volume, std::uint32_t level, std::uint32_t
         entries_[static_cast<std::size_t>(b)] =
             static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
     }
+    version_ = builds.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::uint8_t coarseShift(std::uint32_t volume) {

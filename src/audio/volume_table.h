@@ -15,9 +15,13 @@ public:
 
     [[nodiscard]] std::int16_t operator[](std::uint8_t byte) const { return entries_[byte]; }
     [[nodiscard]] const std::int16_t* data() const { return entries_.data(); }
+    // Changes with every build, and no two builds anywhere share one: what a
+    // copy of the entries (a voice's volume lookup) checks against.
+    [[nodiscard]] std::uint32_t version() const { return version_; }
 
 private:
     std::array<std::int16_t, 256> entries_{};
+    std::uint32_t version_ = 0;
 };
 
 // The right shift that stands for a volume in the coarse 16-bit mode:

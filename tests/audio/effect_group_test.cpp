@@ -2,13 +2,17 @@
 // and the resonant filter, driven directly through begin, filter and finish.
 
 #include "audio/effect_group_processor.h"
+#include "audio/simd_path.h"
 #include "model/effect_groups.h"
+#include "simd_path_scope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace sx::test {
@@ -225,6 +229,161 @@ TEST_F(GroupFixture, CutoffZeroStaysQuietAndBounded) {
         for (std::int32_t v : run(0, std::vector<std::int32_t>(256, 0)))
             largest = std::max(largest, std::abs(v));
     EXPECT_LT(largest, 40000);
+}
+
+// Silence after loud input must bring the filter's history to exact zeros,
+// and keep it there, rather than let it decay into subnormal numbers (slow
+// on every processor, and never reaching zero by itself).
+TEST_F(GroupFixture, FilterFedSilenceComesToExactRest) {
+    struct Case {
+        bool stereo;
+        FilterType type;
+        std::uint32_t cutoff, resonance;
+    };
+    const Case cases[] = {
+        {true, FilterType::LowPass, 2000, 4095}, // the slowest decay of these
+        {true, FilterType::HighPass, 500, 0},
+        {false, FilterType::LowPass, 8000, 2000},
+    };
+    for (const SimdPath path : availableSimdPaths()) {
+        const SimdPathScope scope(path);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << simdPathName(path) << " " << c.stereo << " "
+                                            << c.cutoff << "/" << c.resonance);
+            stereo = c.stereo;
+            EffectGroup& global = *set.get(0);
+            global.setFilterType(c.type);
+            global.setCutoff(c.cutoff);
+            global.setResonance(c.resonance);
+            prepare(44100, 1024);
+            std::mt19937 rng(9);
+            std::vector<std::int32_t> loud(stereo ? 2048 : 1024);
+            for (auto& v : loud)
+                v = static_cast<std::int32_t>(rng() % 60001) - 30000;
+            for (int fill = 0; fill < 8; ++fill)
+                run(0, loud);
+            const BiquadFilter& state = *processor.filterState(0);
+            ASSERT_NE(state.y1[0], 0.0);
+            const std::vector<std::int32_t> silence(loud.size(), 0);
+            const auto atRest = [&] {
+                for (int ch = 0; ch < 2; ++ch)
+                    if (state.y1[ch] != 0.0 || state.y2[ch] != 0.0 || state.x1[ch] != 0 ||
+                        state.x2[ch] != 0)
+                        return false;
+                return true;
+            };
+            int fills = 0;
+            for (; fills < 44 && !atRest(); ++fills) // one second
+                run(0, silence);
+            EXPECT_TRUE(atRest()) << "after " << fills << " silent fills";
+            for (int fill = 0; fill < 4; ++fill)
+                EXPECT_EQ(run(0, silence), silence);
+            EXPECT_TRUE(atRest());
+        }
+    }
+}
+
+// The echo's arithmetic shift leaves a fading negative tail at -1 (and a
+// positive one at 0); either way it stops changing within a bounded time
+// (cross echo then swaps its channels each repeat: a fill of two repeats
+// is the same as the next).
+TEST_F(GroupFixture, EchoFedSilenceComesToRest) {
+    for (const EchoType type : {EchoType::Normal, EchoType::Cross}) {
+        for (const std::uint16_t depth : {1, 6}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " depth " << depth);
+            EffectGroup& global = *set.get(0);
+            global.setEchoType(type);
+            global.setEchoRate(10); // 441 frames
+            global.setEchoDepth(depth);
+            prepare(44100, 882);
+            std::vector<std::int32_t> loud(1764); // two repeats
+            for (std::size_t i = 0; i < loud.size(); ++i)
+                loud[i] = (i % 3 == 0 ? 1 : -1) * 2000000000 / static_cast<std::int32_t>(i + 1);
+            run(0, loud);
+            const std::vector<std::int32_t> silence(loud.size(), 0);
+            // Each repeat is at least halved: 32 repeats reach 0 or -1.
+            for (int fill = 0; fill < 16; ++fill)
+                run(0, silence);
+            const auto rested = run(0, silence);
+            for (std::int32_t v : rested)
+                ASSERT_TRUE(v == 0 || v == -1) << v;
+            EXPECT_EQ(run(0, silence), rested);
+        }
+    }
+}
+
+// One group with filter, echo and separation, on every path, against the
+// per-frame rules written out here; fills of odd lengths wrap the delay line
+// at every offset.
+TEST_F(GroupFixture, EveryPathMatchesThePerFrameRules) {
+    for (const SimdPath path : availableSimdPaths()) {
+        for (const bool stereoOut : {true, false}) {
+            for (const EchoType type : {EchoType::Normal, EchoType::Cross}) {
+                const SimdPathScope scope(path);
+                SCOPED_TRACE(testing::Message() << simdPathName(path) << " stereo " << stereoOut
+                                                << " echo " << static_cast<int>(type));
+                stereo = stereoOut;
+                EffectGroup& global = *set.get(0);
+                global.setEchoType(type);
+                global.setEchoRate(7); // 7 frames at 1000 Hz
+                global.setEchoDepth(2);
+                global.setStereoSeparation(-3);
+                global.setFilterType(FilterType::LowPass);
+                global.setCutoff(150);
+                global.setResonance(3000);
+                prepare(1000, 64);
+
+                const int channels = stereo ? 2 : 1;
+                const double k = std::tan(std::numbers::pi * 150 / 1000);
+                const double q = global.q;
+                const double norm = 1 + k / q + k * k;
+                const double na1 = -(2 * k * k - 2) / norm, na2 = -(1 - k / q + k * k) / norm;
+                const double b0 = k * k / norm, b1 = 2 * b0, b2 = b0;
+                std::array<double, 2> y1{}, y2{};
+                std::array<std::int32_t, 2> x1{}, x2{};
+                std::vector<std::int32_t> line(7 * static_cast<std::size_t>(channels), 0);
+                std::size_t at = 0; // frame in the line
+
+                std::mt19937 rng(11);
+                for (int fill = 0; fill < 20; ++fill) {
+                    const std::size_t frames = 1 + rng() % 64;
+                    std::vector<std::int32_t> input(frames * channels);
+                    for (auto& v : input)
+                        v = static_cast<std::int32_t>(rng() % 200001) - 100000;
+                    std::vector<std::int32_t> want = input;
+                    for (std::size_t f = 0; f < frames; ++f) {
+                        std::int32_t* v = want.data() + f * channels;
+                        for (int c = 0; c < channels; ++c) {
+                            const double y =
+                                na2 * y2[c] + na1 * y1[c] + b2 * x2[c] + b1 * x1[c] + b0 * v[c];
+                            x2[c] = x1[c];
+                            x1[c] = v[c];
+                            y2[c] = y1[c];
+                            y1[c] = y;
+                            v[c] = static_cast<std::int32_t>(std::nearbyint(y));
+                        }
+                        std::int32_t* l = line.data() + at * channels;
+                        if (channels == 1) {
+                            v[0] += l[0] >> 2;
+                            l[0] = v[0];
+                        } else {
+                            const bool cross = type == EchoType::Cross;
+                            const std::int32_t echoLeft = l[0] >> 2, echoRight = l[1] >> 2;
+                            v[0] += cross ? echoRight : echoLeft;
+                            v[1] += cross ? echoLeft : echoRight;
+                            l[0] = v[0];
+                            l[1] = v[1];
+                            const std::int32_t left = v[0], right = v[1];
+                            v[0] = left + (right >> 2);
+                            v[1] = right + (left >> 2);
+                        }
+                        at = (at + 1) % 7;
+                    }
+                    ASSERT_EQ(run(0, input), want) << "fill " << fill;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

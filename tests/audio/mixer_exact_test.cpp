@@ -1,11 +1,14 @@
-// The fast mixing routines against the plain per-frame model, bit for bit:
-// random voices of every width, layout, direction and loop kind, volumes,
-// pans, rates from 1 Hz to 65535 Hz, offsets near the ends, and fills that
-// span several ticks while the ticks restart voices and change them.
+// The fast mixing routines against the plain per-frame model, bit for bit,
+// on every instruction set path this processor has: random voices of every
+// width, layout, direction and loop kind, volumes, pans, rates from 1 Hz to
+// 65535 Hz, offsets near the ends, and fills that span several ticks while
+// the ticks restart voices and change them.
 
 #include "audio/mixer.h"
+#include "audio/simd_path.h"
 #include "mixer_reference.h"
 #include "model/effect_groups.h"
+#include "simd_path_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +372,11 @@ private:
     std::uint32_t framesPerTick_ = 0, fraction_ = 0, accumulator_ = 0, untilTick_ = 0;
 };
 
-TEST(MixerExact, FastRoutinesMatchThePerFrameModel) {
+class MixerExact : public ::testing::TestWithParam<SimdPath> {};
+
+TEST_P(MixerExact, FastRoutinesMatchThePerFrameModel) {
+    if (!simdPathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    const SimdPathScope path(GetParam());
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
         ExactRun run(seed);
@@ -377,6 +384,79 @@ TEST(MixerExact, FastRoutinesMatchThePerFrameModel) {
         if (::testing::Test::HasFailure()) break;
     }
 }
+
+// Smoothing reads ahead of the position. A call whose reach lands exactly on
+// the sample's last frame (its first, backwards) reads up to it and no
+// further; the next call reaches past it and must keep its reads inside.
+// The frames around the data hold loud values, and the sample loops, so
+// that a sample read from outside would show in the frames after the wrap.
+TEST_P(MixerExact, SmoothingReachEndsExactlyOnTheLastFrame) {
+    if (!simdPathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    const SimdPathScope path(GetParam());
+    constexpr std::uint32_t kLength = 64, kGuard = 16;
+    std::vector<std::int8_t> bytes(kLength + 2 * kGuard, 127);
+    std::vector<std::int16_t> words(kLength + 2 * kGuard, 32767);
+    for (std::uint32_t i = 0; i < kLength; ++i) {
+        bytes[kGuard + i] = static_cast<std::int8_t>(i * 37 % 200 - 100);
+        words[kGuard + i] = static_cast<std::int16_t>(i * 9001 % 60000 - 30000);
+    }
+    for (const bool sixteen : {false, true}) {
+        for (const bool backwards : {false, true}) {
+            for (const bool stereo : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "16-bit " << sixteen << " backwards "
+                                                << backwards << " stereo " << stereo);
+                SampleView view;
+                view.left = sixteen ? reinterpret_cast<const std::byte*>(words.data() + kGuard)
+                                    : reinterpret_cast<const std::byte*>(bytes.data() + kGuard);
+                view.length = kLength;
+                view.sixteenBit = sixteen;
+                EffectGroupSet groups;
+                Mixer mixer;
+                MixerSettings settings;
+                settings.voices = 1;
+                settings.stereo = stereo;
+                settings.smoothing = true;
+                settings.bufferFrames = 512;
+                mixer.start(settings, TickTiming{true, 32, 1}, groups);
+                mixer.startSample(0, view, 0, 0, kLength,
+                                  playmode::Loop | (backwards ? playmode::Backwards : 0));
+                mixer.setVolumePan(0, 127, stereo ? -5 : 0);
+                mixer.setFrequency(0, 22050); // half a frame per output frame
+
+                RefMixer ref;
+                ref.stereo = stereo;
+                ref.smoothing = true;
+                ref.voiceCount = 1;
+                const MixVoice& fast = mixer.voice(0);
+                RefVoice voice;
+                voice.data = fast.data;
+                voice.length = fast.length;
+                voice.position = fast.position;
+                voice.bound = fast.bound;
+                voice.loopLength = fast.loopLength;
+                voice.flags = fast.flags;
+                voice.volume = 127;
+                voice.pan = stereo ? -5 : 0;
+                ref.setFrequency(voice, 22050);
+
+                // 126 frames reach 63 frames on: exactly the last (or first)
+                // frame; the next call goes one beyond, then the loop wraps.
+                for (const std::uint32_t frames : {126u, 12u}) {
+                    const std::size_t channels = stereo ? 2 : 1;
+                    std::vector<std::int32_t> out(frames * channels), want(frames * channels);
+                    mixer.fill(out);
+                    for (std::uint32_t f = 0; f < frames; ++f)
+                        ref.voiceFrame(voice, want.data() + f * channels);
+                    EXPECT_EQ(out, want) << frames << " frames";
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, MixerExact,
+                         ::testing::Values(SimdPath::Baseline, SimdPath::Avx2),
+                         [](const auto& info) { return std::string(simdPathName(info.param)); });
 
 } // namespace
 } // namespace sx::test

@@ -1,10 +1,16 @@
 #include "audio/pcm_convert.h"
 
+#include "audio/simd_path.h"
+#include "simd_path_scope.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
+#include <vector>
 
-namespace sx {
+namespace sx::test {
 namespace {
 
 TEST(PcmConvert, BothClippingModesToSixteenAndEightBit) {
@@ -36,6 +42,42 @@ TEST(PcmConvert, BothClippingModesToSixteenAndEightBit) {
     }
 }
 
+// The vector loops against the per-value rule, on every path this processor
+// has: runs of every length around the vector widths, values all over the
+// 32-bit range and at the clipping edges.
+TEST(PcmConvert, EveryPathConvertsLikeTheOneValueRule) {
+    std::mt19937 rng(5);
+    std::vector<std::int32_t> in(203);
+    const std::int32_t edges[] = {32767, 32768, -32768, -32769, 255, 256, -256, -257, 0, -1};
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = i % 3 == 0 ? edges[i / 3 % std::size(edges)]
+                : i % 3 == 1 ? static_cast<std::int32_t>(rng())
+                             : static_cast<std::int32_t>(rng() % 100000) - 50000;
+    for (const SimdPath path : availableSimdPaths()) {
+        const SimdPathScope scope(path);
+        for (const std::uint32_t clipping : {kClipNone, kClipNormal}) {
+            for (const std::size_t count : {std::size_t{203}, std::size_t{37}, std::size_t{16}}) {
+                SCOPED_TRACE(testing::Message() << simdPathName(path) << " clipping " << clipping
+                                                << " count " << count);
+                std::vector<std::uint8_t> out16(2 * count + 1, 0xEE), out8(count + 1, 0xEE);
+                ASSERT_TRUE(convertTo16(in.data(), count, out16.data(), clipping));
+                ASSERT_TRUE(convertTo8(in.data(), count, out8.data(), clipping));
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::int32_t v = clipping == kClipNormal
+                                               ? std::clamp(in[i], -32768, 32767)
+                                               : in[i];
+                    const auto u = static_cast<std::uint32_t>(v);
+                    ASSERT_EQ(out16[2 * i], static_cast<std::uint8_t>(u)) << i;
+                    ASSERT_EQ(out16[2 * i + 1], static_cast<std::uint8_t>(u >> 8)) << i;
+                    ASSERT_EQ(out8[i], static_cast<std::uint8_t>((u >> 8) ^ 0x80)) << i;
+                }
+                EXPECT_EQ(out16.back(), 0xEE); // nothing written past the end
+                EXPECT_EQ(out8.back(), 0xEE);
+            }
+        }
+    }
+}
+
 TEST(PcmConvert, AnUnknownClippingModeWritesNothing) {
     const std::int32_t in[2] = {1000, -1000};
     std::uint8_t out[4] = {7, 7, 7, 7};
@@ -46,4 +88,4 @@ TEST(PcmConvert, AnUnknownClippingModeWritesNothing) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::test

@@ -1,0 +1,31 @@
+// The engine's inner loops for the x86-64 baseline (SSE2).
+
+#include "audio/audio_kernels.h"
+#include "audio/mix_voice.h"
+#include "audio/volume_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <emmintrin.h>
+
+namespace sx {
+namespace kernels_baseline {
+
+#include "audio/simd_ops_sse2.inc"
+
+#include "audio/effect_kernels.inc"
+#include "audio/mix_kernels.inc"
+
+} // namespace kernels_baseline
+
+const AudioKernels& baselineKernels() {
+    using namespace kernels_baseline;
+    static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, filterRun,
+                                             echoRun,        separateRun,     accumulateRun};
+    return kernels;
+}
+
+} // namespace sx
