@@ -76,7 +76,7 @@ std::string renderDigest(const std::string& name, Module& module, const Mode& mo
     const auto frames = static_cast<std::uint64_t>(kSeconds * rate);
     Digest digest;
     std::uint64_t done = 0;
-    player.play(&module, false, false, true, true);
+    player.play({.module = &module, .render = true});
     while (done < frames && !player.finished()) {
         player.fill(block);
         digest.add(block.data(), block.size());
