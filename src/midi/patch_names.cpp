@@ -177,6 +177,17 @@ void PatchNameTable::addName(std::uint32_t preset, std::string_view name) {
     names_.emplace(preset, cut(name, kMaxPatchNameLength));
 }
 
+bool PatchNameTable::empty() const {
+    return std::all_of(names_.begin(), names_.end(),
+                       [](const auto& entry) { return entry.second.empty(); });
+}
+
+bool PatchNameTable::operator==(const PatchNameTable& other) const {
+    for (std::uint32_t preset = 1; preset <= kPatchPresets; ++preset)
+        if (name(preset) != other.name(preset)) return false;
+    return true;
+}
+
 bool PatchDevice::answersOn(std::uint32_t channel) const {
     return channel >= 1 && channel <= 16 && (channels & (1u << (channel - 1))) != 0;
 }

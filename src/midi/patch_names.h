@@ -43,8 +43,10 @@ public:
     void setName(std::uint32_t preset, std::string_view name);
     // As a file line adds it: a preset keeps the first name it was given.
     void addName(std::uint32_t preset, std::string_view name);
-    [[nodiscard]] bool empty() const { return names_.empty(); }
-    bool operator==(const PatchNameTable&) const = default;
+    // True when no preset has a name.
+    [[nodiscard]] bool empty() const;
+    // Equal when every preset has the same name.
+    bool operator==(const PatchNameTable& other) const;
 
 private:
     std::map<std::uint32_t, std::string> names_;
