@@ -149,6 +149,15 @@ void readListLine(PatchNameList& list, std::string_view line) {
     }
 }
 
+// A text as one line of the file: a line end in a name (typed, not read)
+// would start a line of its own.
+std::string oneLine(std::string_view text) {
+    std::string out(text);
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return out;
+}
+
 std::string formatted(const char* format, long a, long b) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, format, a, b);
@@ -232,8 +241,8 @@ std::string patchNamesText(const PatchNameList& list) {
     };
     line(kPatchNamesHeader);
     for (const PatchDevice& device : list.devices()) {
-        line("#Device " + device.name);
-        line("#Port " + device.port);
+        line("#Device " + oneLine(device.name));
+        line("#Port " + oneLine(device.port));
         std::string channels;
         for (std::uint32_t channel = 1; channel <= 16; ++channel) {
             if (!device.answersOn(channel)) continue;
@@ -248,11 +257,11 @@ std::string patchNamesText(const PatchNameList& list) {
                 const PatchBank& bank = device.banks[b];
                 const long number = static_cast<long>(b + 1);
                 if (!bank.name.empty())
-                    line("#BankName " + std::to_string(number) + "," + bank.name);
+                    line("#BankName " + std::to_string(number) + "," + oneLine(bank.name));
                 line("#BankNumMapping " + formatted("%ld,%ld", number, bank.mapping));
                 for (std::uint32_t preset = 1; preset <= kPatchPresets; ++preset)
                     line(formatted("%ld/%03ld:", number, preset) +
-                         std::string(bank.names.name(preset)));
+                         oneLine(bank.names.name(preset)));
             }
         }
         line("");

@@ -158,6 +158,11 @@ TEST(PatchNames, SaveThenLoadGivesTheSameList) {
     PatchNameList back;
     loadPatchNames(back, path, false);
     EXPECT_EQ(back, list);
+
+    // A typed name with a line end stays on its line.
+    PatchNameList typed;
+    typed.devices().push_back(device("Two\r\nLines"));
+    EXPECT_EQ(read(patchNamesText(typed)).devices().at(0).name, "Two  Lines");
 }
 
 TEST(PatchNames, ADeviceHoldsAtMost128Banks) {
