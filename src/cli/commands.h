@@ -19,5 +19,8 @@ int runOptions(Arguments args);
 int runSample(Arguments args);
 int runDevices(Arguments args);
 int runConvert(Arguments args);
+int runMidi(Arguments args);
+// "midi patchnames FILE"
+int runMidiPatchNames(Arguments args);
 
 } // namespace sx::cli

@@ -33,6 +33,9 @@ constexpr Command kCommands[] = {
     {"convert", sx::cli::runConvert,
      "convert IN OUT [--song-only] [--no-samples] [--compress] [--adpcm 1|2|3]\n"
      "                       load a module and save it in the newest format"},
+    {"midi", sx::cli::runMidi,
+     "midi ports | send FILE.sxmsg [--port N] | monitor [--port N] [--seconds S]\n"
+     "                       | patchnames FILE   MIDI ports, messages and patch names"},
     // Hidden (no usage line): how examples/demo.srx is made.
     {"make-demo", sx::cli::runMakeDemo, ""},
 };

@@ -38,6 +38,9 @@ public:
     // Past the end: reads give 0, writes do nothing.
     [[nodiscard]] std::uint8_t byte(std::uint32_t at) const;
     void setByte(std::uint32_t at, std::uint8_t value);
+    // Exchanges the bytes with `bytes`, for the edit layer: new contents are
+    // built outside the locks and swapped in, the old kept for undo.
+    void swapData(std::vector<std::uint8_t>& bytes) { data_.swap(bytes); }
 
     // The guard. acquire() waits until the message is free; release() may be
     // called from another thread (the sender, when it is done).

@@ -354,15 +354,19 @@ MidiMessage& Song::insertMidiMessage(std::unique_ptr<MidiMessage> message, std::
 }
 
 bool Song::deleteMidiMessage(std::size_t index) {
+    return releaseMidiMessage(index) != nullptr;
+}
+
+std::unique_ptr<MidiMessage> Song::releaseMidiMessage(std::size_t index) {
     MidiMessage* message = midiMessages_.get(index);
-    if (message == nullptr) return false;
+    if (message == nullptr) return nullptr;
     message->acquire(); // wait until the MIDI output is done with it
     message->release();
-    midiMessages_.remove(index);
+    auto taken = midiMessages_.release(index);
     if (currentMidiMessage_ >= midiMessages_.count() && currentMidiMessage_ > 0)
         currentMidiMessage_ = midiMessages_.count() == 0 ? 0 : midiMessages_.count() - 1;
     notifyChange(ModelChange::MidiMessages);
-    return true;
+    return taken;
 }
 
 void Song::setCurrentMidiMessage(std::size_t index) {

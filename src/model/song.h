@@ -147,6 +147,9 @@ public:
     MidiMessage& appendMidiMessage(std::unique_ptr<MidiMessage> message);
     MidiMessage& insertMidiMessage(std::unique_ptr<MidiMessage> message, std::size_t index);
     bool deleteMidiMessage(std::size_t index);
+    // For the edit layer: takes a message out without destroying it (null
+    // when there is none), after the MIDI output is done with it.
+    std::unique_ptr<MidiMessage> releaseMidiMessage(std::size_t index);
     [[nodiscard]] std::size_t currentMidiMessage() const { return currentMidiMessage_; }
     void setCurrentMidiMessage(std::size_t index);
 

@@ -5,6 +5,7 @@
 #include "audio/event_scheduler.h"
 #include "model/cells.h"
 #include "model/command_numbers.h"
+#include "model/engine_hooks.h"
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -296,6 +297,14 @@ bool PlayerMidiOutput::sendingLongMessage() const {
 
 void PlayerMidiOutput::gmModeChanged(const Song&, bool on) {
     output_.gmFlagChanged(on);
+}
+
+void PlayerMidiOutput::resetPresetsAndBenders(const Module& module) {
+    {
+        AudioLockGuard lock;
+        memory_.fill(ChannelMemory{});
+    }
+    output_.resetPresetsAndBenders(module);
 }
 
 void PlayerMidiOutput::routingChanged() {

@@ -16,6 +16,7 @@
 namespace sx {
 
 class MidiOutput;
+class Module;
 class Player;
 
 class PlayerMidiOutput final : public PlayerMidi {
@@ -43,6 +44,13 @@ public:
     [[nodiscard]] bool sendingLongMessage() const override;
     void gmModeChanged(const Song& song, bool on) override;
     void routingChanged() override;
+
+    // "Reset Presets and Pitchbenders": forgets the programs, banks, bends
+    // and parameter numbers sent (under the audio lock, which the tick
+    // holds while it uses them), so that the next note sends its program
+    // again, and has the output send the module's presets and centred
+    // bends now.
+    void resetPresetsAndBenders(const Module& module);
 
     [[nodiscard]] std::int32_t pitchBend(std::uint32_t port, std::uint32_t channel) const {
         return memory(port, channel).bend;

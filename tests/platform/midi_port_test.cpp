@@ -54,5 +54,17 @@ TEST(RtMidiSystem, ListsAndOpensOnlyWhatExists) {
     EXPECT_EQ(port, nullptr);
 }
 
+TEST(RtMidiSystem, ListsAndOpensOnlyInputsThatExist) {
+    RtMidiSystem system;
+    std::vector<MidiDeviceInfo> devices;
+    ASSERT_NO_THROW(devices = system.inputDevices());
+    EXPECT_LE(devices.size(), kMaxInputDevices);
+    std::unique_ptr<MidiInputPort> port;
+    EXPECT_EQ(system.openInput(
+                  devices.size(), [](const MidiInputData&) {}, port),
+              result::BadDeviceId);
+    EXPECT_EQ(port, nullptr);
+}
+
 } // namespace
 } // namespace sx::platform::midi

@@ -3,6 +3,7 @@
 // output (on the simulated sound system) and our MIDI output to that port.
 // Skipped, saying why, where no JACK server can be started.
 
+#include "jack_server.h"
 #include "player_fixture.h"
 
 #include "platform/audio/simulated_audio.h"
@@ -12,88 +13,20 @@
 #include "player/player_midi.h"
 
 #include <RtMidi.h>
-#include <jack/jack.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace sx::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-// A jackd of our own, under a server name no one else uses.
-class JackServer {
-public:
-    explicit JackServer(std::string name) : name_(std::move(name)) {}
-    ~JackServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    JackServer(const JackServer&) = delete;
-    JackServer& operator=(const JackServer&) = delete;
-
-    // Empty when the server runs and takes clients; otherwise why not.
-    std::string start() {
-        // jackd1 keeps its metadata under the default server's folder even
-        // for a named server, and gives up when that folder is missing.
-        const std::string shm = "/dev/shm/jack-" + std::to_string(::getuid());
-        ::mkdir(shm.c_str(), 0700);
-        ::mkdir((shm + "/default").c_str(), 0700);
-        pid_ = ::fork();
-        if (pid_ < 0) return "fork failed";
-        if (pid_ == 0) {
-            const char* log = std::getenv("SONORIX_JACKD_LOG");
-            const int null =
-                ::open(log != nullptr ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (null >= 0) {
-                ::dup2(null, STDOUT_FILENO);
-                ::dup2(null, STDERR_FILENO);
-            }
-            ::execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r",
-                     "44100", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        ::setenv("JACK_NO_START_SERVER", "1", 1);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 127
-                           ? "jackd is not installed (package jackd1)"
-                           : "jackd exited at once";
-            }
-            jack_status_t result{};
-            jack_client_t* probe = jack_client_open(
-                "sonorix-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                &result, name_.c_str());
-            if (probe != nullptr) {
-                jack_client_close(probe);
-                return {};
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return "jackd did not accept clients within 5 s";
-    }
-
-private:
-    std::string name_;
-    pid_t pid_ = 0;
-};
 
 struct Received {
     std::mutex mutex;

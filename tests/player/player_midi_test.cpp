@@ -65,6 +65,48 @@ TEST(PlayerMidi, ProgramIsSentOnceAndBankOnlyWhenSet) {
                   {0xB0, 0x00, 0x01}, {0xB0, 0x20, 0x00}, {0xC0, 0x00}, noteOn(kNoteIndex)}));
 }
 
+TEST(PlayerMidi, ResetPresetsAndBendersSendsProgramsAgainAndCentresEveryChannel) {
+    MidiFixture f;
+    Instrument& first = f.module.instrument(MidiFixture::kMidiSlot);
+    first.setMidiPreset(5);
+    first.setMidiBank(0x81);
+    Instrument& second = f.module.instrument(4);
+    second.setMidiChannel(3);
+    second.setMidiPort(1);
+    second.setMidiPreset(2);
+    f.module.instrument(6).setMidiChannel(2); // no preset: nothing to send
+    f.midiNote(0, 0, PlayerFixture::kNote);
+    f.block0().command(0, 0, 0) = CommandCell{0x01, 0x00, 0x20, 0}; // bend up
+    f.midiNote(1, 0, PlayerFixture::kNote);
+    f.start();
+    f.runTicks(6); // line 0
+    (void)f.sent();
+    ASSERT_NE(f.midi->pitchBend(0, 0), PlayerMidiOutput::kBendCentre);
+    f.system.clear();
+
+    f.midi->resetPresetsAndBenders(f.module);
+    std::vector<Bytes> centred;
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        centred.push_back({static_cast<std::uint8_t>(0xE0 | channel), 0x00, 0x40});
+    std::vector<Bytes> port0 = {{0xB0, 0x00, 0x01}, {0xB0, 0x20, 0x00}, {0xC0, 0x04}};
+    port0.insert(port0.end(), centred.begin(), centred.end());
+    std::vector<Bytes> port1 = {{0xC2, 0x01}};
+    port1.insert(port1.end(), centred.begin(), centred.end());
+    EXPECT_EQ(f.sent(0), port0);
+    EXPECT_EQ(f.sent(1), port1);
+    EXPECT_EQ(f.midi->pitchBend(0, 0), PlayerMidiOutput::kBendCentre);
+
+    // The player forgot what it had sent: the next note sends its program
+    // again, as after a fresh start.
+    f.system.clear();
+    f.runTicks(1);
+    EXPECT_EQ(f.sent(0), (std::vector<Bytes>{noteOn(kNoteIndex, 0),
+                                             {0xB0, 0x00, 0x01},
+                                             {0xB0, 0x20, 0x00},
+                                             {0xC0, 0x04},
+                                             noteOn(kNoteIndex)}));
+}
+
 TEST(PlayerMidi, VelocityScalesByMasterAndTrackVolume) {
     struct Case {
         int volume, master, track;

@@ -182,5 +182,9 @@ inline constexpr std::uint32_t EditAffectAllCommandPages = 2450; // "Edit: Affec
 // Rows added after the original table; they are written after every older
 // row, so older options files still read.
 inline constexpr std::uint32_t EditUndoMemoryMegabytes = 3000; // "Edit: Undo Memory (MB)"
+inline constexpr std::uint32_t MidiInputActive = 3300;         // "MIDI Input: Active"
+inline constexpr std::uint32_t MidiInputPort = 3301;           // "MIDI Input: Port"
+inline constexpr std::uint32_t MidiInputVelocityAsVolume =
+    3302; // "MIDI Input: Velocity as Volume Command"
 
 } // namespace sx::optkey

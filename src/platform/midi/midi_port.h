@@ -1,9 +1,11 @@
 #pragma once
-// Our own MIDI output layer: what MIDI output needs of an operating system's
-// MIDI services. A system lists at most 16 output devices by name; an opened
-// port takes short messages (packed into a 32-bit value: status in bits 0..7,
-// data in bits 8..15 and 16..23, or only data bytes under running status) and
-// long (system-exclusive) messages, whose end is told through a callback.
+// Our own MIDI layer: what MIDI output and input need of an operating
+// system's MIDI services. A system lists at most 16 output devices by name;
+// an opened port takes short messages (packed into a 32-bit value: status in
+// bits 0..7, data in bits 8..15 and 16..23, or only data bytes under running
+// status) and long (system-exclusive) messages, whose end is told through a
+// callback. It lists at most 16 input devices too; an opened input port hands
+// what it receives to a receiver on the system's thread.
 // Backends: RtMidi (ALSA sequencer and JACK) and a recording system for tests.
 //
 // Operations report failures with result codes (0 is success); errorText
@@ -80,6 +82,26 @@ public:
     virtual std::uint32_t close() = 0;
 };
 
+// At most this many input devices are listed.
+inline constexpr std::size_t kMaxInputDevices = 16;
+
+// What an input port has received: one message or a piece of one, as the
+// system delivers it (a short message, or system-exclusive bytes), and when
+// it came: milliseconds since the port was opened.
+struct MidiInputData {
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t timeMs = 0;
+};
+// Called on a thread of the system's (never the main thread), one call at a
+// time per port; it must not wait on anything slow.
+using MidiInputReceiver = std::function<void(const MidiInputData&)>;
+
+class MidiInputPort {
+public:
+    // Closes the port: once it returns, the receiver is not called again.
+    virtual ~MidiInputPort() = default;
+};
+
 class MidiSystem {
 public:
     virtual ~MidiSystem() = default;
@@ -87,6 +109,18 @@ public:
     virtual std::vector<MidiDeviceInfo> devices() = 0;
     // Opens device `index` of the last devices() list.
     virtual std::uint32_t open(std::size_t index, std::unique_ptr<MidiPort>& port) = 0;
+    // The input devices, at most kMaxInputDevices (none on a system that
+    // offers no input).
+    virtual std::vector<MidiDeviceInfo> inputDevices() { return {}; }
+    // Opens input device `index` of the last inputDevices() list; what it
+    // receives goes to `receiver` until the port is destroyed.
+    virtual std::uint32_t openInput(std::size_t index, MidiInputReceiver receiver,
+                                    std::unique_ptr<MidiInputPort>& port) {
+        (void)index;
+        (void)receiver;
+        (void)port;
+        return result::BadDeviceId;
+    }
 };
 
 // The MIDI system in force: the one installed, else the RtMidi backend

@@ -62,8 +62,22 @@ private:
     WireState wire_;
 };
 
-RecordingMidiSystem::RecordingMidiSystem(std::vector<std::string> names)
-    : names_(std::move(names)), resets_(kMaxOutputDevices, 0) {}
+class RecordingMidiSystem::InputPort final : public MidiInputPort {
+public:
+    explicit InputPort(RecordingMidiSystem& system) : system_(system) {}
+    ~InputPort() override {
+        std::lock_guard lock(system_.inputMutex_);
+        std::erase_if(system_.inputs_,
+                      [this](const OpenInput& input) { return input.port == this; });
+    }
+
+private:
+    RecordingMidiSystem& system_;
+};
+
+RecordingMidiSystem::RecordingMidiSystem(std::vector<std::string> names,
+                                         std::vector<std::string> inputNames)
+    : names_(std::move(names)), resets_(kMaxOutputDevices, 0), inputNames_(std::move(inputNames)) {}
 
 RecordingMidiSystem::~RecordingMidiSystem() {
     finishLongMessages();
@@ -148,6 +162,56 @@ std::uint32_t RecordingMidiSystem::open(std::size_t index, std::unique_ptr<MidiP
         if (device == index) return code;
     open_.insert(index);
     port = std::make_unique<Port>(*this, index);
+    return result::Ok;
+}
+
+void RecordingMidiSystem::setInputDeviceNames(std::vector<std::string> names) {
+    std::lock_guard lock(inputMutex_);
+    inputNames_ = std::move(names);
+}
+
+void RecordingMidiSystem::refuseOpenInput(std::size_t device, std::uint32_t code) {
+    std::lock_guard lock(inputMutex_);
+    refusedInputs_.emplace_back(device, code);
+}
+
+bool RecordingMidiSystem::inject(std::size_t device, std::span<const std::uint8_t> bytes,
+                                 std::uint32_t timeMs) {
+    std::lock_guard lock(inputMutex_);
+    bool delivered = false;
+    for (const OpenInput& input : inputs_) {
+        if (input.device != device) continue;
+        input.receiver(MidiInputData{bytes, timeMs});
+        delivered = true;
+    }
+    return delivered;
+}
+
+std::set<std::size_t> RecordingMidiSystem::openInputDevices() const {
+    std::lock_guard lock(inputMutex_);
+    std::set<std::size_t> out;
+    for (const OpenInput& input : inputs_)
+        out.insert(input.device);
+    return out;
+}
+
+std::vector<MidiDeviceInfo> RecordingMidiSystem::inputDevices() {
+    std::lock_guard lock(inputMutex_);
+    std::vector<MidiDeviceInfo> out;
+    for (std::size_t i = 0; i < inputNames_.size() && i < kMaxInputDevices; ++i)
+        out.push_back(MidiDeviceInfo{inputNames_[i]});
+    return out;
+}
+
+std::uint32_t RecordingMidiSystem::openInput(std::size_t index, MidiInputReceiver receiver,
+                                             std::unique_ptr<MidiInputPort>& port) {
+    std::lock_guard lock(inputMutex_);
+    if (index >= inputNames_.size() || index >= kMaxInputDevices) return result::BadDeviceId;
+    for (const auto& [device, code] : refusedInputs_)
+        if (device == index) return code;
+    auto opened = std::make_unique<InputPort>(*this);
+    inputs_.push_back(OpenInput{index, opened.get(), std::move(receiver)});
+    port = std::move(opened);
     return result::Ok;
 }
 

@@ -4,7 +4,9 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -90,14 +92,15 @@ bool compiled(RtMidi::Api api) {
     return false;
 }
 
-// A client of exactly this API whose errors go to `errors`; null when the
-// API is missing or its client cannot be built (no sequencer device).
-std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, ErrorState& errors) {
+// A client (RtMidiOut or RtMidiIn) of exactly this API whose errors go to
+// `errors`; null when the API is missing or its client cannot be built (no
+// sequencer device).
+template <typename Client> std::unique_ptr<Client> makeClient(RtMidi::Api api, ErrorState& errors) {
     if (!compiled(api)) return nullptr;
     silenceLibraries();
     try {
         HeldBackWarnings quiet;
-        auto client = std::make_unique<RtMidiOut>(api, kClientName);
+        auto client = std::make_unique<Client>(api, kClientName);
         if (client->getCurrentApi() != api) return nullptr;
         client->setErrorCallback(&recordError, &errors);
         return client;
@@ -110,7 +113,7 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, ErrorState& errors) {
 
 // The port names a client lists (none when it has no connection, which is
 // what a JACK client without a server reports).
-std::vector<std::string> portNames(RtMidiOut& client, ErrorState& errors) {
+std::vector<std::string> portNames(RtMidi& client, ErrorState& errors) {
     std::vector<std::string> names;
     try {
         const unsigned count = client.getPortCount();
@@ -192,22 +195,99 @@ private:
     WireState wire_;
 };
 
+// An input port: RtMidi calls back on its own thread (the ALSA sequencer's
+// input thread, or JACK's process thread) with each whole message.
+class RtMidiInputPort final : public MidiInputPort {
+public:
+    explicit RtMidiInputPort(MidiInputReceiver receiver)
+        : receiver_(std::move(receiver)), errors_(std::make_unique<ErrorState>()),
+          opened_(std::chrono::steady_clock::now()) {}
+    // The client goes first: closing it ends its thread, so no call can
+    // come once the receiver is gone.
+    ~RtMidiInputPort() override {
+        if (client_) {
+            try {
+                client_->closePort();
+            } catch (const std::exception&) {
+            }
+        }
+        client_.reset();
+    }
+
+    ErrorState& errors() { return *errors_; }
+    // Takes the client, whose port is about to be opened: the callback must
+    // be in place first.
+    void attach(std::unique_ptr<RtMidiIn> client) {
+        client_ = std::move(client);
+        // System-exclusive messages are wanted; clock and sensing bytes
+        // would only flood the listeners.
+        client_->ignoreTypes(false, true, true);
+        client_->setCallback(&RtMidiInputPort::received, this);
+    }
+    RtMidiIn& client() { return *client_; }
+
+private:
+    static void received(double, std::vector<unsigned char>* message, void* context) {
+        auto* self = static_cast<RtMidiInputPort*>(context);
+        if (message == nullptr || message->empty()) return;
+        const auto elapsed = std::chrono::steady_clock::now() - self->opened_;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        self->receiver_(MidiInputData{*message, static_cast<std::uint32_t>(ms)});
+    }
+
+    MidiInputReceiver receiver_;
+    std::unique_ptr<ErrorState> errors_;
+    std::chrono::steady_clock::time_point opened_;
+    std::unique_ptr<RtMidiIn> client_;
+};
+
+// The ports of both APIs that fresh clients of this kind list.
+template <typename Client> std::vector<RtMidiSystem::Entry> listPorts(std::size_t limit) {
+    std::vector<RtMidiSystem::Entry> listed;
+    for (RtMidi::Api api : kApis) {
+        ErrorState errors;
+        auto client = makeClient<Client>(api, errors);
+        if (!client) continue;
+        for (std::string& name : portNames(*client, errors)) {
+            if (listed.size() >= limit) break;
+            listed.push_back(RtMidiSystem::Entry{static_cast<int>(api), std::move(name)});
+        }
+    }
+    return listed;
+}
+
+// Opens the port listed under `name` on a fresh client. The port must
+// still be listed under its name: ports come and go, and a JACK client that
+// lost its server must never be asked to open one.
+std::uint32_t openListed(RtMidi& client, ErrorState& errors, const std::string& name,
+                         const std::string& ourName) {
+    const auto names = portNames(client, errors);
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return result::BadDeviceId;
+    errors.failed = false;
+    try {
+        client.openPort(static_cast<unsigned>(found - names.begin()), ourName);
+    } catch (const RtMidiError& error) {
+        return codeOf(error.getType());
+    } catch (const std::exception&) {
+        return result::Error;
+    }
+    if (errors.failed) return codeOf(errors.type);
+    return client.isPortOpen() ? result::Ok : result::Allocated;
+}
+
+std::vector<MidiDeviceInfo> infos(const std::vector<RtMidiSystem::Entry>& listed) {
+    std::vector<MidiDeviceInfo> out;
+    for (const RtMidiSystem::Entry& entry : listed)
+        out.push_back(MidiDeviceInfo{entry.name});
+    return out;
+}
+
 } // namespace
 
 std::vector<MidiDeviceInfo> RtMidiSystem::devices() {
-    std::vector<Entry> listed;
-    for (RtMidi::Api api : kApis) {
-        ErrorState errors;
-        auto client = makeClient(api, errors);
-        if (!client) continue;
-        for (std::string& name : portNames(*client, errors)) {
-            if (listed.size() >= kMaxOutputDevices) break;
-            listed.push_back(Entry{static_cast<int>(api), std::move(name)});
-        }
-    }
-    std::vector<MidiDeviceInfo> out;
-    for (const Entry& entry : listed)
-        out.push_back(MidiDeviceInfo{entry.name});
+    auto listed = listPorts<RtMidiOut>(kMaxOutputDevices);
+    auto out = infos(listed);
     std::lock_guard lock(mutex_);
     listed_ = std::move(listed);
     return out;
@@ -221,29 +301,39 @@ std::uint32_t RtMidiSystem::open(std::size_t index, std::unique_ptr<MidiPort>& p
         entry = listed_[index];
     }
     auto errors = std::make_unique<ErrorState>();
-    auto client = makeClient(static_cast<RtMidi::Api>(entry.api), *errors);
+    auto client = makeClient<RtMidiOut>(static_cast<RtMidi::Api>(entry.api), *errors);
     if (!client) return result::NoDriver;
-    // The port must still be listed under its name: ports come and go, and a
-    // JACK client that lost its server must never be asked to open one.
-    const auto names = portNames(*client, *errors);
-    std::size_t found = names.size();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == entry.name) {
-            found = i;
-            break;
-        }
-    if (found == names.size()) return result::BadDeviceId;
-    errors->failed = false;
-    try {
-        client->openPort(static_cast<unsigned>(found), std::string(kClientName) + " out");
-    } catch (const RtMidiError& error) {
-        return codeOf(error.getType());
-    } catch (const std::exception&) {
-        return result::Error;
-    }
-    if (errors->failed) return codeOf(errors->type);
-    if (!client->isPortOpen()) return result::Allocated;
+    const std::uint32_t code =
+        openListed(*client, *errors, entry.name, std::string(kClientName) + " out");
+    if (code != result::Ok) return code;
     port = std::make_unique<RtMidiPort>(std::move(client), std::move(errors));
+    return result::Ok;
+}
+
+std::vector<MidiDeviceInfo> RtMidiSystem::inputDevices() {
+    auto listed = listPorts<RtMidiIn>(kMaxInputDevices);
+    auto out = infos(listed);
+    std::lock_guard lock(mutex_);
+    listedInputs_ = std::move(listed);
+    return out;
+}
+
+std::uint32_t RtMidiSystem::openInput(std::size_t index, MidiInputReceiver receiver,
+                                      std::unique_ptr<MidiInputPort>& port) {
+    Entry entry;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= listedInputs_.size()) return result::BadDeviceId;
+        entry = listedInputs_[index];
+    }
+    auto input = std::make_unique<RtMidiInputPort>(std::move(receiver));
+    auto client = makeClient<RtMidiIn>(static_cast<RtMidi::Api>(entry.api), input->errors());
+    if (!client) return result::NoDriver;
+    input->attach(std::move(client));
+    const std::uint32_t code =
+        openListed(input->client(), input->errors(), entry.name, std::string(kClientName) + " in");
+    if (code != result::Ok) return code;
+    port = std::move(input);
     return result::Ok;
 }
 

@@ -202,6 +202,14 @@ bool MidiOutput::portOpen(std::uint32_t port) const {
     return port <= kMapper && ports_[port] != nullptr;
 }
 
+bool MidiOutput::openPortForSending(std::uint32_t port) {
+    const std::uint32_t index = mapperMode_ ? kMapper : port;
+    if (index > kMapper || (!mapperMode_ && port >= deviceCount())) return false;
+    if (portOpen(index)) return true;
+    if (!active_) return false;
+    return openDevice(mapperMode_ ? 0 : port);
+}
+
 platform::midi::MidiPort* MidiOutput::target(std::uint32_t port, std::uint32_t& index) const {
     index = mapperMode_ ? kMapper : port;
     if (index > kMapper) return nullptr;
@@ -246,6 +254,27 @@ void MidiOutput::allNotesOff() {
         if (!ports_[index] || (mapperMode_ != (index == kMapper))) continue;
         for (std::uint32_t channel = 0; channel < 16; ++channel)
             sendLocked(index, *ports_[index], (0xB0 | channel) | (0x7Bu << 8));
+    }
+}
+
+void MidiOutput::resetPresetsAndBenders(const Module& module) {
+    for (int slot = 0; slot < Module::kSlots; ++slot) {
+        const Instrument& instrument = module.instrument(slot);
+        if (!instrument.isMidi() || instrument.midiPreset() == 0) continue;
+        const std::uint32_t port = portOf(instrument);
+        const auto channel = static_cast<std::uint8_t>((instrument.midiChannel() - 1) & 0x0F);
+        const std::uint32_t controller = 0xB0u | channel;
+        if (const std::uint32_t bank = instrument.midiBank(); bank != 0) {
+            shortMessage(port, controller | ((((bank - 1) >> 7) & 0x7F) << 16));
+            shortMessage(port, controller | (0x20u << 8) | (((bank - 1) & 0x7F) << 16));
+        }
+        shortMessage(port, (0xC0u | channel) | (((instrument.midiPreset() - 1) & 0x7F) << 8));
+    }
+    std::lock_guard lock(portsMutex_);
+    for (std::uint32_t index = 0; index <= kMapper; ++index) {
+        if (!ports_[index] || (mapperMode_ != (index == kMapper))) continue;
+        for (std::uint32_t channel = 0; channel < 16; ++channel)
+            sendLocked(index, *ports_[index], (0xE0 | channel) | (0x40u << 16));
     }
 }
 

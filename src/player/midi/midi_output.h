@@ -98,10 +98,20 @@ public:
     bool reopenPorts(const Module& module);
     void closePorts();
     [[nodiscard]] bool portOpen(std::uint32_t port) const;
+    // For a message sent by hand (the message editor's Send): opens the
+    // port, or the mapper in mapper mode, when MIDI is active and it is not
+    // open yet. True when the message has a port to go to. A port no
+    // instrument uses closes again when the ports are next re-opened.
+    bool openPortForSending(std::uint32_t port);
 
     void shortMessage(std::uint32_t port, std::uint32_t message);
     void toAllPorts(std::uint8_t byte);
     void allNotesOff();
+    // "Reset Presets and Pitchbenders": every MIDI instrument of the module
+    // with a preset sends its bank (when it has one) and program on its port
+    // and channel, in slot order; then every channel of every open port gets
+    // its pitch bend centred (E0+c 00 40).
+    void resetPresetsAndBenders(const Module& module);
     // Not forced: only for a GM/XG song with "Automatic GM System On" set,
     // and only once per port until "Off". True when the message went out.
     // `song` is the current song of the loaded module (null: none).
