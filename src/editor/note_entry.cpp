@@ -3,6 +3,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "audio/mixer.h"
+#include "editor/block_edits.h"
 #include "editor/cell_edit.h"
 #include "editor/compound_edit.h"
 #include "editor/module_editor.h"
@@ -595,6 +596,63 @@ void NoteEntry::endChord() {
         option(optkey::KeyboardClearSkippedNotesSpacing), chordTracks_,
         [](NoteCell& cell, CommandCell&) { cell = NoteCell{}; }, *edit);
     perform(std::move(edit));
+    moveDown(step);
+}
+
+// ------------------------------------------------------- programmable keys
+
+void NoteEntry::applyProgrammableKey(const ProgrammableKey& key, Selection& selection) {
+    clampToBlock();
+    const Block* current = block();
+    if (current == nullptr || !current->contains(line(), track_)) return;
+    const MaskedCell& cell = key.cell;
+    const int slot = editor_.module().currentInstrument();
+    const auto previewCell = [&](const NoteCell& note) {
+        if (note.note == 0) return;
+        const int instrument = note.instrument != 0 ? note.instrument - 1 : slot;
+        if (note.note != note::Off && editor_.module().slotInUse(instrument))
+            player_.playNote(note.note, track_, instrument);
+    };
+    if (!option(optkey::ToolbarEdit)) {
+        constexpr std::uint16_t kNoteParts =
+            cellmask::Note | cellmask::InstrumentHigh | cellmask::InstrumentLow;
+        if (!key.range && (cell.mask & kNoteParts) == 0) previewCell(cell.note);
+        return;
+    }
+    if (key.range) {
+        const Block& range = *key.range;
+        const std::uint32_t flags = range.pages() == 1 ? 0u : copyflag::AllPages;
+        const int at = line();
+        perform([&] {
+            auto edit = std::make_unique<CompoundEdit>("Programmable Key");
+            edit->add(
+                makeBlockChange("Programmable Key", editor_.module(),
+                                editor_.module().currentSongIndex(), blockIndex(), [&](Block& b) {
+                                    copyRect(range, b, {0, 0, 0, 0, at, track_, flags, page_});
+                                }));
+            return edit;
+        }());
+        selection = Selection::of(at, track_, std::min(range.lines(), current->lines() - at),
+                                  std::min(range.tracks(), current->tracks() - track_));
+        return;
+    }
+    TrackMask targets{};
+    targets[static_cast<std::size_t>(track_)] = true;
+    NoteCell written{};
+    auto edit = std::make_unique<CompoundEdit>("Programmable Key");
+    edit->add(linesEdit("Programmable Key", line(), 1, targets,
+                        [&](NoteCell& note, CommandCell& command) {
+                            writeMasked(cell, note, command);
+                            written = note;
+                        }));
+    selection = Selection::of(line(), track_, 1, 1);
+    int step = 0;
+    if (option(optkey::KeyboardAdvanceDownNotes))
+        step = advanceDown(
+            option(optkey::KeyboardClearSkippedNotesSpacing), targets,
+            [](NoteCell& note, CommandCell&) { note = NoteCell{}; }, *edit);
+    perform(std::move(edit));
+    previewCell(written);
     moveDown(step);
 }
 

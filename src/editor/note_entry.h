@@ -9,6 +9,7 @@
 // files) goes out as a TrackerCommand.
 
 #include "editor/note_keys.h"
+#include "editor/programmable_keys.h"
 
 #include <array>
 #include <cstddef>
@@ -160,6 +161,12 @@ public:
     void clampToBlock();
 
     [[nodiscard]] bool chordActive() const { return chordActive_; }
+
+    // Shift+F1..F12: with Edit on, pastes the key's range at the cursor (and
+    // selects it) or writes its unmasked parts into the cursor cell (selects
+    // it, previews and advances as a note entry); with Edit off, a key whose
+    // note and instrument are unmasked only previews its note.
+    void applyProgrammableKey(const ProgrammableKey& key, Selection& selection);
 
 private:
     enum class EntryResult { NotHandled, Handled, Preview };
