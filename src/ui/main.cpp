@@ -1,25 +1,70 @@
-// The Sonorix desktop program. The main window, its menus and editors grow
-// here; for now it opens an empty module and says "Ready.".
+// The Sonorix desktop program.
 
+#include "app/message_sink.h"
+#include "app/options/options.h"
+#include "cli/demo_song.h"
 #include "model/module.h"
 #include "platform/main_thread.h"
+#include "shell/command_line.h"
+#include "ui/application.h"
+#include "ui/gallery.h"
+#include "ui/main_window.h"
+#include "ui/qt_message_sink.h"
+#include "ui/startup.h"
+#include "ui/status_parts.h"
+#include "ui/toolbar_icons.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QFileInfo>
 
-#include <memory>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     sx::platform::markMainThread();
-    QApplication app(argc, argv);
-    auto module = std::make_unique<sx::Module>();
-    QMainWindow window;
-    window.setWindowTitle(QString::fromStdString("Sonorix - " + module->currentSong().name()));
-    window.setCentralWidget(new QLabel(QStringLiteral("Sonorix"))); // owned by the window
-    window.statusBar()->showMessage(QStringLiteral("Ready."));
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sonorix"));
+    QApplication::setDesktopFileName(QStringLiteral("sonorix"));
+    QApplication::setWindowIcon(sx::ui::programIcon());
+
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    const sx::CommandLine commandLine = sx::readCommandLine(
+        words, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
+
+    sx::ui::QtMessageSink sink;
+    sx::ScopedMessageSink sinkScope(sink);
+    sx::ui::prepareOptions(QApplication::palette());
+
+    int result = 0;
+    {
+        sx::ui::SonorixApp sonorix;
+        sx::ui::MainWindow window(sonorix);
+        sink.setOwner(&window);
+        sink.setStatusTarget([&window](const QString& text) { window.statusParts().notice(text); });
+
+        if (commandLine.galleryDirectory) {
+            if (commandLine.moduleToOpen)
+                window.openModule(QString::fromStdString(*commandLine.moduleToOpen), false);
+            else
+                sonorix.replaceModule(sx::cli::buildDemoModule(), {});
+            result = sx::ui::runGallery(window, QString::fromStdString(*commandLine.galleryDirectory));
+        } else {
+            const sx::WindowPositionEntry* main =
+                sx::options().windowPositions().findByNumber(sx::WindowPositionTable::kMain);
+            if (main != nullptr && main->maximised)
+                window.showMaximized();
+            else
+                window.show();
+            window.offerRecovery();
+            if (commandLine.moduleToOpen)
+                window.postOpen(QString::fromStdString(*commandLine.moduleToOpen));
+            result = QApplication::exec();
+        }
+        sink.setOwner(nullptr);
+        sink.setStatusTarget({});
+    } // the player stops and the outputs close here
+    sx::options().setRefresher(nullptr);
+    return result;
 }

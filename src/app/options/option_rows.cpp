@@ -300,6 +300,12 @@ constexpr OptionRowSpec kTrackerFontRows[] = {
 constexpr OptionRowSpec kAddedRows[] = {
     {"Edit: Undo Memory (MB)", optkey::EditUndoMemoryMegabytes, OptionKind::Number, 0, 256, 16,
      4096},
+    {"Misc Options: Autosave Minutes", optkey::MiscAutosaveMinutes, OptionKind::Number, 0, 3, 0,
+     60},
+    {"Display Options: Follow System Colours", optkey::DisplayFollowSystemColours,
+     OptionKind::Switch, 0, 1, 0, 0},
+    {"Misc Options: Recent File", kOptionKeyByName, OptionKind::ProgramKept, kOptionWritesOwnLines,
+     0, 0, 0},
 };
 
 constexpr DefaultGroup kDefaultGroups[] = {

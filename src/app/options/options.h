@@ -11,6 +11,7 @@
 
 #include "app/options/option_entry.h"
 #include "app/options/position_tables.h"
+#include "app/options/recent_files.h"
 #include "app/options/text_settings.h"
 
 #include <cstdint>
@@ -114,6 +115,7 @@ public:
     WindowPositionTable& windowPositions() { return windowPositions_; }
     DefaultDirectories& defaultDirectories() { return directories_; }
     TrackerFontSetting& trackerFont() { return trackerFont_; }
+    RecentFiles& recentFiles() { return recentFiles_; }
     [[nodiscard]] const DialogPositionTable& dialogPositions() const { return dialogPositions_; }
     [[nodiscard]] const WindowPositionTable& windowPositions() const { return windowPositions_; }
     [[nodiscard]] const DefaultDirectories& defaultDirectories() const { return directories_; }
@@ -141,6 +143,7 @@ private:
     WindowPositionTable windowPositions_;
     DefaultDirectories directories_;
     TrackerFontSetting trackerFont_;
+    RecentFiles recentFiles_;
 };
 
 // The program's one table, built with every group on first use.
