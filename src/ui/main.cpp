@@ -16,7 +16,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSplashScreen>
 
+#include "app/options/option_keys.h"
+#include "shell/shell_texts.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,16 @@ int main(int argc, char** argv) {
         sink.setOwner(&window);
         sink.setStatusTarget([&window](const QString& text) { window.statusParts().notice(text); });
 
+        std::unique_ptr<QSplashScreen> splash;
+        if (!commandLine.galleryDirectory &&
+            sx::options().get(sx::optkey::MiscSplashWindowDuringStart) != 0) {
+            splash = std::make_unique<QSplashScreen>(sx::ui::programIcon().pixmap(128, 128));
+            splash->showMessage(QStringLiteral("Sonorix %1")
+                                    .arg(QString::fromStdString(sx::shortVersionText())),
+                                Qt::AlignBottom | Qt::AlignHCenter);
+            splash->show();
+            QApplication::processEvents();
+        }
         if (commandLine.galleryDirectory) {
             if (commandLine.moduleToOpen)
                 window.openModule(QString::fromStdString(*commandLine.moduleToOpen), false);
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
                 window.showMaximized();
             else
                 window.show();
+            if (splash) splash->finish(&window);
             window.offerRecovery();
             if (commandLine.moduleToOpen)
                 window.postOpen(QString::fromStdString(*commandLine.moduleToOpen));

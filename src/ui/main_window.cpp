@@ -468,16 +468,18 @@ void MainWindow::updateInstrumentBox(int slot) {
         for (int index = 0; index < Module::kSlots; ++index)
             one(index);
     }
-    const int current = module.currentInstrument();
-    instrumentBox_->setCurrentIndex(current);
-    // The name field shows the name alone, for renaming.
-    instrumentBox_->lineEdit()->setText(QString::fromStdString(module.instrument(current).name()));
+    instrumentBox_->setCurrentIndex(module.currentInstrument());
 }
 
 void MainWindow::renameInstrument() {
     Module& module = app_.module();
     const int slot = module.currentInstrument();
-    const std::string name = instrumentBox_->lineEdit()->text().toStdString();
+    // The field shows "01: name"; a name typed after the number keeps it.
+    QString typed = instrumentBox_->lineEdit()->text();
+    const QString number = QStringLiteral("%1: ").arg(slot + 1, 2, 16, QLatin1Char('0')).toUpper();
+    if (typed.startsWith(number, Qt::CaseInsensitive)) typed.remove(0, number.size());
+    if (typed == QLatin1String("<unnamed>") || typed == QLatin1String("<empty>")) typed.clear();
+    const std::string name = typed.toStdString();
     app_.editor().perform(makeInstrumentEdit("Rename Instrument", module, slot,
                                              [&name](Instrument& i) { i.setName(name); }));
     updateInstrumentBox(slot);
@@ -725,8 +727,8 @@ void MainWindow::offerRecovery() {
     });
 }
 
-bool MainWindow::routeKey(QKeyEvent* event, bool fromDialog) {
-    if (takesText(QApplication::focusWidget())) return false;
+bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
+    if (takesText(receiver)) return false;
     const QKeySequence keys(event->keyCombination());
     const CommandId id = router_->commandForKeys(keys);
     if (id != 0) {
@@ -744,16 +746,20 @@ bool MainWindow::routeKey(QKeyEvent* event, bool fromDialog) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
-    // Each key press reaches the filter once, for the widget with focus.
-    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    // A key press the focus widget ignores is handed on to its parents; it
+    // is routed once, when it reaches the focus widget.
+    const auto* widget = static_cast<QWidget*>(watched);
+    const QWidget* window = widget->window();
+    const QWidget* focus = window->focusWidget();
+    if (widget != (focus != nullptr ? focus : window)) return QMainWindow::eventFilter(watched, event);
     bool taken = false;
     if (window == this) {
-        taken = routeKey(static_cast<QKeyEvent*>(event), false);
+        taken = routeKey(static_cast<QKeyEvent*>(event), widget, false);
     } else if (const auto* dialog = qobject_cast<const SettingsDialog*>(window);
                dialog != nullptr && !dialog->isModal() && dialog->parentWidget() == this) {
         // Keys a modeless dialog does not use still play notes and run
         // command keys.
-        taken = routeKey(static_cast<QKeyEvent*>(event), true);
+        taken = routeKey(static_cast<QKeyEvent*>(event), widget, true);
     }
     return taken || QMainWindow::eventFilter(watched, event);
 }

@@ -75,8 +75,9 @@ public:
     // Keys the main window does not take (notes) go here; the tracker view
     // installs it.
     std::function<bool(QKeyEvent*)> noteKeys;
-    // Command keys from the main window and from modeless dialogs.
-    bool routeKey(QKeyEvent* event, bool fromDialog);
+    // Command keys from the main window and from modeless dialogs; keys for
+    // a text field stay there.
+    bool routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

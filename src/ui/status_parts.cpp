@@ -11,12 +11,22 @@ constexpr int kNoticeMs = 5000;
 
 StatusParts::StatusParts(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
-    for (QLabel*& label : labels_) {
+    // The parts share the width in the proportions of their edges; their
+    // texts never push the bar wider.
+    int left = 0;
+    for (std::size_t i = 0; i < kStatusParts; ++i) {
+        QLabel*& label = labels_[i];
         label = new QLabel(this);
-        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setContentsMargins(4, 0, 4, 0);
-        addWidget(label);
+        addWidget(label, kStatusPartEdges[i] - left);
+        left = kStatusPartEdges[i];
     }
+    // A notice takes the whole bar; the parts come back when it ends.
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        for (QLabel* label : labels_)
+            label->setVisible(message.isEmpty());
+    });
     layoutParts();
 }
 
@@ -53,7 +63,6 @@ void StatusParts::layoutParts() {
         });
         const QString text = QString::fromStdString(forms[chosen]);
         if (label->text() != text) label->setText(text);
-        label->setFixedWidth(std::max(1, widths[i] - 4));
     }
 }
 

@@ -57,7 +57,6 @@ public:
                            folderRow(folders, Which::Instrument, instrument_));
         layout->addWidget(folders);
         layout->addWidget(makeButtons());
-        setMinimumWidth(fontMetrics().averageCharWidth() * 60);
     }
 
 protected:
@@ -75,6 +74,7 @@ private:
         layout->setContentsMargins(0, 0, 0, 0);
         edit = new QLineEdit(row);
         edit->setMaxLength(static_cast<int>(DefaultDirectories::kMaxLength));
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 36);
         auto* browse = new QPushButton(QStringLiteral("Browse..."), row);
         layout->addWidget(edit, 1);
         layout->addWidget(browse);
