@@ -280,7 +280,7 @@ constexpr CommandId kToolbar[] = {
 
 } // namespace
 
-std::span<const CommandInfo> commandTable() {
+std::span<const CommandInfo> mainWindowCommands() {
     return kCommands;
 }
 

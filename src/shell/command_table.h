@@ -143,7 +143,7 @@ struct CommandInfo {
 };
 
 // Every command, menu and toolbar, in no particular order.
-std::span<const CommandInfo> commandTable();
+std::span<const CommandInfo> mainWindowCommands();
 // The row of a command, or null.
 const CommandInfo* findCommand(CommandId id);
 // The command that does the work: `sameAs` when it is set, else `id`.

@@ -10,7 +10,7 @@ namespace sx::ui {
 
 CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
     auto* playbackModes = new QActionGroup(this);
-    for (const CommandInfo& info : commandTable()) {
+    for (const CommandInfo& info : mainWindowCommands()) {
         auto* action = new QAction(this);
         QString text = QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
         // The key is shown beside the item but not owned by it: keys reach
@@ -79,7 +79,7 @@ void CommandRouter::refresh() {
 }
 
 CommandId CommandRouter::commandForKeys(const QKeySequence& keys) const {
-    for (const CommandInfo& info : commandTable()) {
+    for (const CommandInfo& info : mainWindowCommands()) {
         if (info.keys.empty()) continue;
         const QKeySequence own(
             QString::fromLatin1(info.keys.data(), static_cast<qsizetype>(info.keys.size())));

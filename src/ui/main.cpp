@@ -22,11 +22,16 @@
 #include "shell/shell_texts.h"
 
 #include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     sx::platform::markMainThread();
+    // SDL would turn SIGINT and SIGTERM into an event nobody reads, and the
+    // program could not be ended; with the defaults a signal ends it, and
+    // the autosaved copy is offered at the next start.
+    ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonorix"));
     QApplication::setDesktopFileName(QStringLiteral("sonorix"));

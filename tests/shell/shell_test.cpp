@@ -214,7 +214,7 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptByTheOptionsFile) {
 
 TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {
     std::set<CommandId> ids;
-    for (const CommandInfo& info : commandTable()) {
+    for (const CommandInfo& info : mainWindowCommands()) {
         EXPECT_TRUE(ids.insert(info.id).second) << info.id;
         EXPECT_FALSE(info.text.empty()) << info.id;
         // Every menu command explains itself on the status bar; toolbar
@@ -248,7 +248,7 @@ TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {
     // Every command that is neither in a menu nor on the toolbar would be
     // unreachable.
     std::set<CommandId> onToolbar(toolbarLayout().begin(), toolbarLayout().end());
-    for (const CommandInfo& info : commandTable())
+    for (const CommandInfo& info : mainWindowCommands())
         EXPECT_TRUE(inMenus.contains(info.id) || onToolbar.contains(info.id)) << info.id;
 }
 
