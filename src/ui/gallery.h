@@ -15,6 +15,10 @@ class MainWindow;
 // The title as the window shows it: the modified mark "[*]" resolved.
 QString shownTitle(const QWidget* window);
 
+// A dark palette (Fusion style), to see the windows as a dark desktop theme
+// would show them.
+void useDarkPalette();
+
 // Returns the number of pictures that could not be written.
 int runGallery(MainWindow& window, const QString& directory);
 

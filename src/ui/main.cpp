@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
     const sx::CommandLine commandLine = sx::readCommandLine(
         words, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
 
+    // For looking at the windows as a dark desktop theme shows them, on
+    // systems without one: the gallery can use a dark palette.
+    if (commandLine.galleryDirectory && qEnvironmentVariableIsSet("SONORIX_GALLERY_DARK"))
+        sx::ui::useDarkPalette();
+
     sx::ui::QtMessageSink sink;
     sx::ScopedMessageSink sinkScope(sink);
     sx::ui::prepareOptions(QApplication::palette());

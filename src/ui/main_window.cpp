@@ -25,6 +25,7 @@
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
 #include "ui/status_parts.h"
+#include "ui/startup.h"
 #include "ui/toolbar_icons.h"
 #include "ui/ui_thread.h"
 
@@ -74,9 +75,6 @@ bool takesText(const QWidget* widget) {
             widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit"));
 }
 
-std::int32_t optionColour(const QColor& colour) {
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
 
 QString manualIndex() {
     const QStringList places = {
@@ -301,7 +299,12 @@ void MainWindow::buildToolbar() {
         if (QWidget* button = bar->widgetForAction(action))
             button->setAccessibleName(action->toolTip());
     }
-    bar->addSeparator();
+    // The boxes get a row of their own, so that they stay in sight in a
+    // narrow window instead of falling behind the toolbar's overflow.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("Instrument"));
+    bar->setObjectName(QStringLiteral("instrumentBar"));
+    bar->setMovable(false);
 
     octaveBox_ = new QComboBox(bar);
     for (const std::string_view label : kOctaveLabels)
@@ -810,10 +813,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::applySystemColours() {
-    const QPalette colours = palette();
-    options().setSystemColours(optionColour(colours.color(QPalette::Base)),
-                               optionColour(colours.color(QPalette::Text)),
-                               optionColour(colours.color(QPalette::Dark)));
+    setColoursFromPalette(palette());
 }
 
 void MainWindow::applicationStateChanged(Qt::ApplicationState state) {

@@ -18,9 +18,15 @@ std::int32_t optionColour(const QColor& colour) {
 } // namespace
 
 void setColoursFromPalette(const QPalette& palette) {
-    options().setSystemColours(optionColour(palette.color(QPalette::Base)),
-                               optionColour(palette.color(QPalette::Text)),
-                               optionColour(palette.color(QPalette::Dark)));
+    // The selection lies between background and text: grey on a light
+    // theme, as the button shadow is there, and still visible on a dark one,
+    // where the shadow would be darker than the background.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const auto mix = [](int a, int b) { return a + (b - a) * 2 / 5; };
+    const QColor selection(mix(base.red(), text.red()), mix(base.green(), text.green()),
+                           mix(base.blue(), text.blue()));
+    options().setSystemColours(optionColour(base), optionColour(text), optionColour(selection));
 }
 
 void prepareOptions(const QPalette& palette) {

@@ -29,13 +29,19 @@ scenario() {
   if [[ -z "$window" ]]; then
     echo "FAIL: no Sonorix window appeared"; cat "$work/sonorix.log"; kill "$pid" || true; return 1
   fi
-  # Wait until the module named on the command line is open (the title
-  # carries its song's name, not the new module's).
+  # Wait until the module named on the command line is open: the title
+  # carries its song's name instead of the new module's "<unnamed>".
+  local opened=""
   for _ in $(seq 1 100); do
-    title=$(xdotool getwindowname "$window")
-    [[ "$title" != " - Sonorix V"* ]] && break
+    if [[ "$(xdotool getwindowname "$window")" != "<unnamed> - Sonorix V"* ]]; then
+      opened=yes
+      break
+    fi
     sleep 0.1
   done
+  if [[ -z "$opened" ]]; then
+    echo "FAIL: the module was not opened"; cat "$work/sonorix.log"; kill "$pid" || true; return 1
+  fi
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
   sleep 0.3
   xdotool key ctrl+shift+space
