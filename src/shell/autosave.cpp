@@ -38,8 +38,8 @@ std::filesystem::path autosaveDirectory(const char* xdgStateHome, const char* ho
 
 Autosave::Autosave(std::filesystem::path directory, long processId)
     : directory_(std::move(directory)),
-      file_(directory_ / (std::string(kPrefix) + std::to_string(processId) + std::string(kSuffix))) {
-}
+      file_(directory_ /
+            (std::string(kPrefix) + std::to_string(processId) + std::string(kSuffix))) {}
 
 void Autosave::write(const Module& module) const {
     std::error_code ignored;
@@ -54,9 +54,8 @@ void Autosave::discard() const {
     std::filesystem::remove(file_, ignored);
 }
 
-std::vector<std::filesystem::path>
-Autosave::leftOver(const std::filesystem::path& directory,
-                   const std::function<bool(long)>& running) {
+std::vector<std::filesystem::path> Autosave::leftOver(const std::filesystem::path& directory,
+                                                      const std::function<bool(long)>& running) {
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {

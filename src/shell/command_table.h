@@ -138,7 +138,7 @@ struct CommandInfo {
     std::string_view help; // status-bar text while the item is highlighted
     std::string_view keys; // the key combination shown and routed ("Ctrl+S"), or empty
     CommandStyle style = CommandStyle::Plain;
-    CommandId sameAs = 0; // toolbar commands that do what a menu command does
+    CommandId sameAs = 0;          // toolbar commands that do what a menu command does
     std::string_view toolTip = {}; // toolbar buttons
 };
 
@@ -152,7 +152,13 @@ CommandId resolveCommand(CommandId id);
 // The menu bar. Items are commands, separators, submenus (opened by a
 // SubmenuBegin row carrying the title, closed by SubmenuEnd) and the list of
 // recent files.
-enum class MenuItemKind : std::uint8_t { Command, Separator, SubmenuBegin, SubmenuEnd, RecentFiles };
+enum class MenuItemKind : std::uint8_t {
+    Command,
+    Separator,
+    SubmenuBegin,
+    SubmenuEnd,
+    RecentFiles
+};
 struct MenuItem {
     MenuItemKind kind;
     CommandId id = 0;

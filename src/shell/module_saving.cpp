@@ -14,8 +14,7 @@ void saveEditedModule(ModuleEditor& editor, std::string_view path, const SaveOpt
 
 SaveOptions saveOptionsFor(SaveChoice choice) {
     SaveOptions options;
-    options.withInstruments =
-        choice == SaveChoice::Whole || choice == SaveChoice::CurrentSong;
+    options.withInstruments = choice == SaveChoice::Whole || choice == SaveChoice::CurrentSong;
     options.allSongs = choice == SaveChoice::Whole || choice == SaveChoice::WithoutSamples;
     return options;
 }

@@ -15,12 +15,11 @@ std::string shortVersionText() {
 
 std::string longVersionText() {
     char text[64];
-    std::snprintf(text, sizeof text, "%ld.%03ld (%lx.%lx.%ld)",
-                  static_cast<long>(SONORIX_VERSION_MAJOR),
-                  static_cast<long>(SONORIX_VERSION_MINOR),
-                  static_cast<unsigned long>(SONORIX_VERSION_MAJOR),
-                  static_cast<unsigned long>(SONORIX_VERSION_MINOR),
-                  static_cast<long>(SONORIX_VERSION_PATCH));
+    std::snprintf(
+        text, sizeof text, "%ld.%03ld (%lx.%lx.%ld)", static_cast<long>(SONORIX_VERSION_MAJOR),
+        static_cast<long>(SONORIX_VERSION_MINOR), static_cast<unsigned long>(SONORIX_VERSION_MAJOR),
+        static_cast<unsigned long>(SONORIX_VERSION_MINOR),
+        static_cast<long>(SONORIX_VERSION_PATCH));
     return text;
 }
 

@@ -72,8 +72,8 @@ std::array<std::string, kStatusForms> statusForms(StatusPart part, const StatusV
                 format("L%ld/%ld", v.line, v.lines), format("%ld/%ld", v.line, v.lines)};
     case StatusPart::Track:
         return {format("Track %02ld/%02ld", v.track, v.tracks),
-                format("Trk %02ld/%02ld", v.track, v.tracks),
-                format("T%ld/%ld", v.track, v.tracks), format("%ld/%ld", v.track, v.tracks)};
+                format("Trk %02ld/%02ld", v.track, v.tracks), format("T%ld/%ld", v.track, v.tracks),
+                format("%ld/%ld", v.track, v.tracks)};
     case StatusPart::Page:
         return {format("Command Page %ld/%ld", v.page, v.pages),
                 format("CmdPage %ld/%ld", v.page, v.pages), format("Pg %ld/%ld", v.page, v.pages),

@@ -54,9 +54,8 @@ void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
 
 void SonorixApp::play(bool blockMode, bool continuePlaying) {
     soundStarts_.run([&] {
-        player_.play(PlayRequest{.module = &module(),
-                                 .continuePlaying = continuePlaying,
-                                 .blockMode = blockMode});
+        player_.play(PlayRequest{
+            .module = &module(), .continuePlaying = continuePlaying, .blockMode = blockMode});
     });
 }
 
@@ -77,8 +76,7 @@ void SonorixApp::posted(const ChangeEvent& change) {
     {
         std::lock_guard lock(postedLock_);
         // A change already waiting is not queued twice.
-        if (std::find(postedChanges_.begin(), postedChanges_.end(), change) ==
-            postedChanges_.end())
+        if (std::find(postedChanges_.begin(), postedChanges_.end(), change) == postedChanges_.end())
             postedChanges_.push_back(change);
     }
     postedCall_.post();

@@ -12,7 +12,8 @@ CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
     auto* playbackModes = new QActionGroup(this);
     for (const CommandInfo& info : mainWindowCommands()) {
         auto* action = new QAction(this);
-        QString text = QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
+        QString text =
+            QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
         // The key is shown beside the item but not owned by it: keys reach
         // commands through the window's key routing, so text fields in
         // dialogs keep their own Ctrl+C and Ctrl+V.

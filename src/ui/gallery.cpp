@@ -3,11 +3,11 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QPalette>
-#include <QStyle>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QThread>
 #include <QWidget>
 
@@ -60,7 +60,8 @@ void useDarkPalette() {
 
 QString shownTitle(const QWidget* window) {
     QString title = window->windowTitle();
-    title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
+    title.replace(QLatin1String("[*]"),
+                  window->isWindowModified() ? QStringLiteral("*") : QString());
     return title;
 }
 

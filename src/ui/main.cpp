@@ -21,8 +21,8 @@
 #include "app/options/option_keys.h"
 #include "shell/shell_texts.h"
 
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i)
         words.emplace_back(argv[i]);
-    const sx::CommandLine commandLine = sx::readCommandLine(
-        words, [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); });
+    const sx::CommandLine commandLine = sx::readCommandLine(words, [](const std::string& path) {
+        return QFileInfo::exists(QString::fromStdString(path));
+    });
 
     // For looking at the windows as a dark desktop theme shows them, on
     // systems without one: the gallery can use a dark palette.
@@ -63,9 +64,9 @@ int main(int argc, char** argv) {
         if (!commandLine.galleryDirectory &&
             sx::options().get(sx::optkey::MiscSplashWindowDuringStart) != 0) {
             splash = std::make_unique<QSplashScreen>(sx::ui::programIcon().pixmap(128, 128));
-            splash->showMessage(QStringLiteral("Sonorix %1")
-                                    .arg(QString::fromStdString(sx::shortVersionText())),
-                                Qt::AlignBottom | Qt::AlignHCenter);
+            splash->showMessage(
+                QStringLiteral("Sonorix %1").arg(QString::fromStdString(sx::shortVersionText())),
+                Qt::AlignBottom | Qt::AlignHCenter);
             splash->show();
             QApplication::processEvents();
         }
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
                 window.openModule(QString::fromStdString(*commandLine.moduleToOpen), false);
             else
                 sonorix.replaceModule(sx::cli::buildDemoModule(), {});
-            result = sx::ui::runGallery(window, QString::fromStdString(*commandLine.galleryDirectory));
+            result =
+                sx::ui::runGallery(window, QString::fromStdString(*commandLine.galleryDirectory));
         } else {
             const sx::WindowPositionEntry* main =
                 sx::options().windowPositions().findByNumber(sx::WindowPositionTable::kMain);

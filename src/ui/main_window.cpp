@@ -24,8 +24,8 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
-#include "ui/status_parts.h"
 #include "ui/startup.h"
+#include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
 #include "ui/ui_thread.h"
 
@@ -74,7 +74,6 @@ bool takesText(const QWidget* widget) {
            (widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
             widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit"));
 }
-
 
 QString manualIndex() {
     const QStringList places = {
@@ -135,10 +134,10 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     const QByteArray home = qgetenv("HOME");
-    autosave_ = std::make_unique<Autosave>(
-        autosaveDirectory(state.isEmpty() ? nullptr : state.constData(),
-                          home.isEmpty() ? nullptr : home.constData()),
-        static_cast<long>(::getpid()));
+    autosave_ =
+        std::make_unique<Autosave>(autosaveDirectory(state.isEmpty() ? nullptr : state.constData(),
+                                                     home.isEmpty() ? nullptr : home.constData()),
+                                   static_cast<long>(::getpid()));
     autosaveTimer_.setSingleShot(false);
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] { autosaveNow(); });
     restartAutosaveTimer();
@@ -400,10 +399,12 @@ void MainWindow::updateUndoTexts() {
     };
     const std::string_view undo = app_.editor().undoName();
     const std::string_view redo = app_.editor().redoName();
-    router_->action(cmd::Undo)->setText(withKeys(
-        cmd::Undo, undo.empty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + fromStd(undo)));
-    router_->action(cmd::Redo)->setText(withKeys(
-        cmd::Redo, redo.empty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + fromStd(redo)));
+    router_->action(cmd::Undo)->setText(
+        withKeys(cmd::Undo, undo.empty() ? QStringLiteral("&Undo")
+                                         : QStringLiteral("&Undo ") + fromStd(undo)));
+    router_->action(cmd::Redo)->setText(
+        withKeys(cmd::Redo, redo.empty() ? QStringLiteral("&Redo")
+                                         : QStringLiteral("&Redo ") + fromStd(redo)));
 }
 
 void MainWindow::modelChanged(const ChangeEvent& change) {
@@ -463,7 +464,8 @@ void MainWindow::updateStatus() {
 void MainWindow::updateInstrumentBox(int slot) {
     const Module& module = app_.module();
     const auto one = [&](int index) {
-        instrumentBox_->setItemText(index, QString::fromStdString(instrumentBoxText(module, index)));
+        instrumentBox_->setItemText(index,
+                                    QString::fromStdString(instrumentBoxText(module, index)));
     };
     if (slot >= 0 && slot < Module::kSlots) {
         one(slot);
@@ -514,10 +516,11 @@ void MainWindow::newModule() {
 
 void MainWindow::openWithDialog() {
     if (!confirmDiscard(app_.editor())) return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Load Module"),
-        QString::fromStdString(options().defaultDirectories().get(DefaultDirectories::Which::Module)),
-        kModuleFilters);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Load Module"),
+                                     QString::fromStdString(options().defaultDirectories().get(
+                                         DefaultDirectories::Which::Module)),
+                                     kModuleFilters);
     if (path.isEmpty()) return;
     openModule(path, false);
 }
@@ -546,10 +549,11 @@ void MainWindow::postOpen(const QString& path) {
 }
 
 void MainWindow::openSong() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Load Song Into Module"),
-        QString::fromStdString(options().defaultDirectories().get(DefaultDirectories::Which::Module)),
-        kModuleFilters);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Load Song Into Module"),
+                                     QString::fromStdString(options().defaultDirectories().get(
+                                         DefaultDirectories::Which::Module)),
+                                     kModuleFilters);
     if (path.isEmpty()) return;
     PoolInstrumentLookup pool(instrumentPool());
     LoadOptions load;
@@ -589,7 +593,8 @@ void MainWindow::saveAs() {
                                                 QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".srx");
-    const auto choice = static_cast<SaveChoice>(std::max<qsizetype>(0, filters.indexOf(chosenFilter)));
+    const auto choice =
+        static_cast<SaveChoice>(std::max<qsizetype>(0, filters.indexOf(chosenFilter)));
     // The file layer asks before overwriting ("Misc Options: Warn Before
     // Overwriting Files").
     saveEditedModule(app_.editor(), path.toStdString(), saveOptionsFor(choice));
@@ -611,8 +616,8 @@ void MainWindow::moduleSaved(const QString& path) {
 }
 
 void MainWindow::loadSettings() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load Settings"), {},
-                                                      kConfigFilter);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Load Settings"), {}, kConfigFilter);
     if (path.isEmpty()) return;
     options().readFile(path.toStdString());
     options().applyAll();
@@ -627,9 +632,9 @@ void MainWindow::saveSettings() {
 }
 
 void MainWindow::saveSettingsAs() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Settings As"),
-                                                QString::fromStdString(std::string(kOptionsFileName)),
-                                                kConfigFilter);
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Settings As"),
+        QString::fromStdString(std::string(kOptionsFileName)), kConfigFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".cfg");
     options().writeFile(path.toStdString());
@@ -689,8 +694,8 @@ void MainWindow::autosaveNow() {
         changedSinceAutosave_ = false;
     } catch (const SX_Error& error) {
         // Not worth a box every few minutes: the status bar says it.
-        status_->notice(QStringLiteral("Autosave failed: %1")
-                            .arg(QString::fromStdString(error.text())));
+        status_->notice(
+            QStringLiteral("Autosave failed: %1").arg(QString::fromStdString(error.text())));
     }
 }
 
@@ -705,8 +710,8 @@ void MainWindow::restartAutosaveTimer() {
 
 void MainWindow::offerRecovery() {
     guardedCall([this] {
-        const auto left = Autosave::leftOver(autosave_->file().parent_path(),
-                                             &Autosave::processRunning);
+        const auto left =
+            Autosave::leftOver(autosave_->file().parent_path(), &Autosave::processRunning);
         if (left.empty()) return;
         const QString when = QFileInfo(QString::fromStdString(left.front().string()))
                                  .lastModified()
@@ -754,7 +759,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto* widget = static_cast<QWidget*>(watched);
     const QWidget* window = widget->window();
     const QWidget* focus = window->focusWidget();
-    if (widget != (focus != nullptr ? focus : window)) return QMainWindow::eventFilter(watched, event);
+    if (widget != (focus != nullptr ? focus : window))
+        return QMainWindow::eventFilter(watched, event);
     bool taken = false;
     if (window == this) {
         taken = routeKey(static_cast<QKeyEvent*>(event), widget, false);

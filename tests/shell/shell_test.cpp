@@ -44,7 +44,9 @@ struct TempDir {
 
 std::unique_ptr<EditOperation> noteEdit(const Module& module) {
     return makeCellEdit("Note", module, module.currentSongIndex(), 0, {0, 0, 1, 1, 0, 1},
-                        [](CellGrid& cells) { cells.note(0, 0) = NoteCell{25, 1}; });
+                        [](CellGrid& cells) {
+                            cells.note(0, 0) = NoteCell{25, 1};
+                        });
 }
 
 TEST(CommandLine, SkipsSwitchesAndOpensTheFirstOtherWord) {
@@ -55,11 +57,9 @@ TEST(CommandLine, SkipsSwitchesAndOpensTheFirstOtherWord) {
     };
     const Case cases[] = {
         {"\"/tmp/my song.srx\" /x", std::nullopt}, // /tmp/my song.srx does not exist
-        {"/x \"my song.srx\" other.srx", "my song.srx"},
-        {"/x /y", std::nullopt},
+        {"/x \"my song.srx\" other.srx", "my song.srx"},    {"/x /y", std::nullopt},
         {"/home/me/song.srx", "/home/me/song.srx"}, // an absolute path that exists
-        {"\"unterminated name.xm", "unterminated name.xm"},
-        {"", std::nullopt},
+        {"\"unterminated name.xm", "unterminated name.xm"}, {"", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto words = splitCommandLine(c.line);
@@ -90,8 +90,8 @@ TEST(StatusForms, EachPartFallsBackToShorterFormsAsItNarrows) {
     // Six pixels a character: the widths where each form first fits.
     const auto measure = [](std::string_view text) { return static_cast<int>(text.size()) * 6; };
     const auto song = statusForms(StatusPart::Song, values); // 10, 6, 4, 3 characters
-    const std::pair<int, std::size_t> widths[] = {
-        {200, 0}, {60, 0}, {59, 1}, {36, 1}, {35, 2}, {24, 2}, {23, 3}, {18, 3}, {1, 3}};
+    const std::pair<int, std::size_t> widths[] = {{200, 0}, {60, 0}, {59, 1}, {36, 1}, {35, 2},
+                                                  {24, 2},  {23, 3}, {18, 3}, {1, 3}};
     for (const auto& [width, form] : widths)
         EXPECT_EQ(chooseStatusForm(song, width, measure), form) << width;
 }

@@ -38,7 +38,9 @@ namespace {
 
 std::unique_ptr<EditOperation> noteEdit(const Module& module, std::uint8_t note) {
     return makeCellEdit("Note", module, module.currentSongIndex(), 0, {0, 0, 1, 1, 0, 1},
-                        [note](CellGrid& cells) { cells.note(0, 0) = NoteCell{note, 1}; });
+                        [note](CellGrid& cells) {
+                            cells.note(0, 0) = NoteCell{note, 1};
+                        });
 }
 
 // Which of a part's four forms the bar shows.

@@ -16,7 +16,8 @@ namespace {
 
 class AboutDialog final : public SettingsDialog {
 public:
-    explicit AboutDialog(QWidget* mainWindow) : SettingsDialog(QStringLiteral("About Sonorix"), mainWindow, QStringLiteral("About")) {
+    explicit AboutDialog(QWidget* mainWindow)
+        : SettingsDialog(QStringLiteral("About Sonorix"), mainWindow, QStringLiteral("About")) {
         auto* layout = new QHBoxLayout(this);
         auto* icon = new QLabel(this);
         icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));

@@ -67,8 +67,7 @@ public:
             bufferForm->addRow(label, box);
             bindSpin(box, key);
         };
-        spin(QStringLiteral("Buffer Size:"), optkey::PlaybackBufferSize,
-             QStringLiteral(" frames"));
+        spin(QStringLiteral("Buffer Size:"), optkey::PlaybackBufferSize, QStringLiteral(" frames"));
         spin(QStringLiteral("Fill Size Solid:"), optkey::PlaybackFillSizeSolid,
              QStringLiteral(" frames"));
         spin(QStringLiteral("Fill Size Responsive:"), optkey::PlaybackFillSizeResponsive,
@@ -82,8 +81,8 @@ public:
             {QStringLiteral("Normal"), QStringLiteral("High"), QStringLiteral("Realtime")});
         bufferForm->addRow(QStringLiteral("Priority:"), priority);
         bindList(priority, optkey::PlaybackPriority);
-        auto* inactive = new QCheckBox(QStringLiteral("Switch to Solid Mode when Inactive"),
-                                       buffering);
+        auto* inactive =
+            new QCheckBox(QStringLiteral("Switch to Solid Mode when Inactive"), buffering);
         bindCheck(inactive, optkey::PlaybackSwitchToSolidModeWhenInactive);
         bufferForm->addRow(inactive);
         auto* primary = new QCheckBox(QStringLiteral("Mix to Primary Buffer"), buffering);

@@ -36,7 +36,7 @@ SettingsDialog::~SettingsDialog() {
 }
 
 SettingsDialog::Binding& SettingsDialog::addBinding(std::uint32_t key, std::function<void()> show,
-                                                   Writer writer) {
+                                                    Writer writer) {
     if (OptionEntry* row = options().find(key)) {
         row->setBoundControl(key);
         openingValues_.emplace_back(key, row->value());
