@@ -42,6 +42,7 @@ Autosave::Autosave(std::filesystem::path directory, long processId)
             (std::string(kPrefix) + std::to_string(processId) + std::string(kSuffix))) {}
 
 void Autosave::write(const Module& module) const {
+    if (directory_.empty()) return; // no home folder: nowhere to keep it
     std::error_code ignored;
     std::filesystem::create_directories(directory_, ignored);
     SaveOptions options;

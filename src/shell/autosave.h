@@ -29,8 +29,8 @@ public:
     Autosave(std::filesystem::path directory, long processId);
 
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
-    // Writes the module (all songs, with samples), creating the folder.
-    // Throws the file layer's SX_Error.
+    // Writes the module (all songs, with samples), creating the folder;
+    // without a folder (no home) nothing. Throws the file layer's SX_Error.
     void write(const Module& module) const;
     // Removes this process's copy, if any.
     void discard() const;

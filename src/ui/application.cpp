@@ -93,13 +93,13 @@ void SonorixApp::deliverPosted() {
 }
 
 void SonorixApp::playStateChanged(PlayState state) {
-    postToMain([this, state] {
+    postWhileAlive(alive_, [this, state] {
         if (onPlayState) onPlayState(state);
     });
 }
 
 void SonorixApp::stopRequested() {
-    postToMain([this] { player_.stop(); });
+    postWhileAlive(alive_, [this] { player_.stop(); });
 }
 
 void SonorixApp::positionHeard(const PositionSnapshot& position) {

@@ -83,6 +83,8 @@ private:
     std::string modulePath_;
     ChangeObserver* previousObserver_ = nullptr;
 
+    // Queued calls check it, so none runs after the application is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::mutex postedLock_;
     std::vector<ChangeEvent> postedChanges_;
     CoalescedCall postedCall_{[this] { deliverPosted(); }};

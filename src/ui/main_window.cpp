@@ -18,6 +18,7 @@
 #include "shell/autosave.h"
 #include "shell/discard_check.h"
 #include "shell/module_saving.h"
+#include "shell/recent_files.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
@@ -68,11 +69,13 @@ QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Only these take typed text; command keys leave them alone.
+// Only these take typed text; command keys leave them alone. (An editable
+// combo box is the focus proxy of its own line edit.)
 bool takesText(const QWidget* widget) {
-    return widget != nullptr &&
-           (widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
-            widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit"));
+    if (widget == nullptr) return false;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+    return widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
+           widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit");
 }
 
 QString manualIndex() {
@@ -112,7 +115,6 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setStatusBar(status_);
 
     registerCommands();
-    buildMenus();
     buildToolbar();
     connectOptions();
 
@@ -138,8 +140,13 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
         std::make_unique<Autosave>(autosaveDirectory(state.isEmpty() ? nullptr : state.constData(),
                                                      home.isEmpty() ? nullptr : home.constData()),
                                    static_cast<long>(::getpid()));
+    const std::filesystem::path stateFolder = autosave_->file().parent_path();
+    recent_ = std::make_unique<RecentFiles>(stateFolder.empty() ? std::filesystem::path{}
+                                                                : stateFolder / "recent-files");
+    recent_->load();
     autosaveTimer_.setSingleShot(false);
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] { autosaveNow(); });
+    buildMenus(); // the recent files are known now
     restartAutosaveTimer();
 
     updateTitle();
@@ -153,6 +160,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 MainWindow::~MainWindow() {
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
+    options().trackerFont().setListener({});
     app_.onChange = nullptr;
     app_.onPlayState = nullptr;
     // A clean end: nothing is left to recover.
@@ -271,7 +279,7 @@ void MainWindow::buildMenus() {
 
 void MainWindow::fillRecentMenu() {
     recentMenu_->clear();
-    const auto& files = options().recentFiles().files();
+    const auto& files = recent_->files();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QString path = QString::fromStdString(files[i]);
         QAction* action = recentMenu_->addAction(
@@ -350,6 +358,19 @@ void MainWindow::connectOptions() {
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
           optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages, optkey::KeyboardOctaves})
         observe(key);
+    appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
+        if (window) emit window->appearanceChanged();
+    });
+    for (const std::uint32_t key :
+         {optkey::DisplayColorBackground, optkey::DisplayColorNote, optkey::DisplayColorInstrNum,
+          optkey::DisplayColorCommand, optkey::DisplayColorLevel1, optkey::DisplayColorLevel2,
+          optkey::DisplayColorSelection, optkey::DisplayGapInstrNumCommand,
+          optkey::DisplayGapCommandLevel, optkey::DisplayGapLevelBytes,
+          optkey::DisplaySettingsShowTrackNames, optkey::DisplayLineNumberingStartsAt1,
+          optkey::DisplayNoLeading0sInLineNumbers})
+        optionObservers_.push_back(
+            options().addObserver(key, [this](const OptionEntry&) { appearance_->post(); }));
+    options().trackerFont().setListener([this] { appearance_->post(); });
     optionObservers_.push_back(
         options().addObserver(optkey::DisplayLineNumberingStartsAt1, [this](const OptionEntry&) {
             postToMain([window = QPointer<MainWindow>(this)] {
@@ -536,7 +557,7 @@ void MainWindow::openModule(const QString& path, bool askDiscard) {
         app_.replaceModule(std::move(loaded.module), path.toStdString());
         autosave_->discard();
         changedSinceAutosave_ = false;
-        options().recentFiles().add(QFileInfo(path).absoluteFilePath().toStdString());
+        recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
         fillRecentMenu();
         loaded.warnings.show();
     });
@@ -602,14 +623,14 @@ void MainWindow::saveAs() {
         app_.setModulePath(path.toStdString());
         moduleSaved(path);
     } else {
-        options().recentFiles().add(QFileInfo(path).absoluteFilePath().toStdString());
+        recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
     }
 }
 
 void MainWindow::moduleSaved(const QString& path) {
     autosave_->discard();
     changedSinceAutosave_ = false;
-    options().recentFiles().add(QFileInfo(path).absoluteFilePath().toStdString());
+    recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
     fillRecentMenu();
     updateTitle();
     status_->notice(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));

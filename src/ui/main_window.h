@@ -9,6 +9,7 @@
 #include "player/player_hooks.h"
 #include "shell/command_table.h"
 #include "shell/status_forms.h"
+#include "ui/ui_thread.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,7 +26,8 @@ class QMenu;
 
 namespace sx {
 class Autosave;
-}
+class RecentFiles;
+} // namespace sx
 
 namespace sx::ui {
 
@@ -79,6 +81,11 @@ public:
     // a text field stay there.
     bool routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog);
 
+signals:
+    // The tracker's fonts, colours or gaps changed: rebuild and redraw.
+    // However many options change at once, it comes once.
+    void appearanceChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -130,7 +137,9 @@ private:
     std::vector<std::uint64_t> optionObservers_;
     std::unordered_map<CommandId, QPointer<SettingsDialog>> dialogs_;
     std::unique_ptr<Autosave> autosave_;
+    std::unique_ptr<RecentFiles> recent_;
     QTimer autosaveTimer_;
+    std::unique_ptr<CoalescedCall> appearance_;
     bool changedSinceAutosave_ = false;
 };
 

@@ -65,7 +65,7 @@ MessageResult QtMessageSink::show(const Message& message) {
 }
 
 void QtMessageSink::post(const Message& message) {
-    postToMain([this, message] { show(message); });
+    postWhileAlive(alive_, [this, message] { show(message); });
 }
 
 void QtMessageSink::status(std::string_view text) {
@@ -74,7 +74,7 @@ void QtMessageSink::status(std::string_view text) {
         if (statusTarget_) statusTarget_(notice);
         return;
     }
-    postToMain([this, notice] {
+    postWhileAlive(alive_, [this, notice] {
         if (statusTarget_) statusTarget_(notice);
     });
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace sx::ui {
 
@@ -25,6 +26,7 @@ public:
     void status(std::string_view text) override;
 
 private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     QPointer<QWidget> owner_;
     std::function<void(const QString&)> statusTarget_;
 };

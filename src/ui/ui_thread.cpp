@@ -12,10 +12,12 @@ void postToMain(std::function<void()> work) {
 }
 
 void CoalescedCall::post() {
-    if (pending_.exchange(true)) return;
-    postToMain([this] {
-        pending_ = false;
-        work_();
+    if (state_->pending.exchange(true)) return;
+    postToMain([weak = std::weak_ptr<State>(state_)] {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        state->pending = false;
+        state->work();
     });
 }
 

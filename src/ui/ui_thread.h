@@ -8,24 +8,39 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace sx::ui {
 
 // Runs `work` on the main thread later (a queued call); never waits.
 void postToMain(std::function<void()> work);
 
+// A call still queued when its owner is gone does nothing.
 class CoalescedCall {
 public:
-    explicit CoalescedCall(std::function<void()> work) : work_(std::move(work)) {}
+    explicit CoalescedCall(std::function<void()> work)
+        : state_(std::make_shared<State>(std::move(work))) {}
     CoalescedCall(const CoalescedCall&) = delete;
     CoalescedCall& operator=(const CoalescedCall&) = delete;
     // Posts the work unless a post is still waiting to run.
     void post();
-    [[nodiscard]] bool pending() const { return pending_.load(); }
+    [[nodiscard]] bool pending() const { return state_->pending.load(); }
 
 private:
-    std::function<void()> work_;
-    std::atomic<bool> pending_{false};
+    struct State {
+        explicit State(std::function<void()> w) : work(std::move(w)) {}
+        std::function<void()> work;
+        std::atomic<bool> pending{false};
+    };
+    std::shared_ptr<State> state_;
 };
+
+// Posts `work` to run on the main thread only if `guard` is still alive then.
+template <typename T>
+void postWhileAlive(const std::shared_ptr<T>& guard, std::function<void()> work) {
+    postToMain([weak = std::weak_ptr<T>(guard), work = std::move(work)] {
+        if (weak.lock()) work();
+    });
+}
 
 } // namespace sx::ui

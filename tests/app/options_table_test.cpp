@@ -56,7 +56,7 @@ TEST(OptionsTable, DefaultTableHoldsEveryRowOnceInProgramOrder) {
             EXPECT_FALSE(row->hasTextHandler()) << row->name();
         }
     }
-    EXPECT_EQ(byName, 6);
+    EXPECT_EQ(byName, 5);
 }
 
 TEST(OptionsTable, RowsCarryTheirKindDefaultAndRange) {

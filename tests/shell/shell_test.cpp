@@ -2,9 +2,6 @@
 // status-bar forms, the discard question, saving, autosave, recent files
 // and the command table.
 
-#include "app/options/options.h"
-#include "app/options/options_file.h"
-#include "app/options/plain_file.h"
 #include "cli/module_dump.h"
 #include "editor/cell_edit.h"
 #include "editor/module_editor.h"
@@ -18,6 +15,7 @@
 #include "shell/command_table.h"
 #include "shell/discard_check.h"
 #include "shell/module_saving.h"
+#include "shell/recent_files.h"
 #include "shell/shell_texts.h"
 #include "shell/status_forms.h"
 
@@ -192,24 +190,32 @@ TEST(Autosave, WritesACopyThatALaterStartFindsOnlyWhenItsProcessIsGone) {
     EXPECT_TRUE(Autosave::processRunning(static_cast<long>(::getpid())));
 }
 
-TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptByTheOptionsFile) {
+TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptAcrossRuns) {
     TempDir dir;
-    Options table;
-    RecentFiles& recent = table.recentFiles();
+    const fs::path file = dir.path / "state" / "recent-files";
+    RecentFiles recent(file);
     for (int i = 0; i < 10; ++i)
         recent.add("/music/" + std::to_string(i) + ".srx");
     recent.add("/music/5.srx");
     recent.add("");
+    recent.add("/music/two\nlines.srx"); // could not be read back as one
     ASSERT_EQ(recent.files().size(), RecentFiles::kMaxFiles);
     EXPECT_EQ(recent.files()[0], "/music/5.srx");
     EXPECT_EQ(recent.files()[1], "/music/9.srx");
     EXPECT_EQ(std::count(recent.files().begin(), recent.files().end(), "/music/5.srx"), 1);
 
-    const std::string path = (dir.path / "Sonorix.cfg").string();
-    table.writeFile(path);
-    Options reread;
-    reread.readFile(path);
-    EXPECT_EQ(reread.recentFiles().files(), recent.files());
+    RecentFiles next(file);
+    next.load();
+    EXPECT_EQ(next.files(), recent.files());
+    next.remove("/music/9.srx");
+    RecentFiles third(file);
+    third.load();
+    EXPECT_EQ(third.files().size(), RecentFiles::kMaxFiles - 1);
+    EXPECT_EQ(third.files()[1], "/music/8.srx");
+
+    RecentFiles missing(dir.path / "nothing-here");
+    missing.load();
+    EXPECT_TRUE(missing.files().empty());
 }
 
 TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {

@@ -158,6 +158,35 @@ private slots:
         tracker->setFocus();
     }
 
+    void requestsFromOtherThreadsArriveOnceEach() {
+        // Colours and font set together: one rebuild of the tracker's look.
+        QSignalSpy looks(window_.get(), &MainWindow::appearanceChanged);
+        std::thread([] {
+            options().set(optkey::DisplayColorNote, 0x0000FF);
+            options().set(optkey::DisplayColorCommand, 0x00FF00);
+            options().set(optkey::DisplayGapLevelBytes, 3);
+        }).join();
+        options().set(optkey::DisplayColorBackground, 0x102030);
+        QTRY_COMPARE(looks.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(looks.count(), 1);
+
+        // Model changes posted by the player's thread: each distinct one
+        // once, in order, on the main thread.
+        std::vector<ChangeEvent> seen;
+        const auto previous = app_->onChange;
+        app_->onChange = [&](const ChangeEvent& change) { seen.push_back(change); };
+        std::thread([this] {
+            for (int i = 0; i < 50; ++i)
+                app_->posted({ModelChange::EffectGroups, -1, {}});
+            app_->posted({ModelChange::Track, 3, {}});
+        }).join();
+        QTRY_COMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0].what, ModelChange::EffectGroups);
+        QCOMPARE(seen[1].index, 3);
+        app_->onChange = previous;
+    }
+
     void statusBarFallsBackPartByPartAsItNarrows() {
         StatusParts bar;
         StatusValues values;

@@ -304,8 +304,6 @@ constexpr OptionRowSpec kAddedRows[] = {
      60},
     {"Display Options: Follow System Colours", optkey::DisplayFollowSystemColours,
      OptionKind::Switch, 0, 1, 0, 0},
-    {"Misc Options: Recent File", kOptionKeyByName, OptionKind::ProgramKept, kOptionWritesOwnLines,
-     0, 0, 0},
 };
 
 constexpr DefaultGroup kDefaultGroups[] = {

@@ -51,9 +51,6 @@ void Options::connectTextRows() {
         kTrackerFontName,
         {[this](std::string_view text) { trackerFont_.readText(text); },
          [this](std::vector<std::string>& out) { out.push_back(trackerFont_.fileText()); }});
-    setTextHandler(kRecentFileOptionName,
-                   {[this](std::string_view text) { recentFiles_.readValue(text); },
-                    [this](std::vector<std::string>& out) { recentFiles_.writeLines(out); }});
 }
 
 OptionEntry* Options::find(std::uint32_t key) {

@@ -11,7 +11,6 @@
 
 #include "app/options/option_entry.h"
 #include "app/options/position_tables.h"
-#include "app/options/recent_files.h"
 #include "app/options/text_settings.h"
 
 #include <cstdint>
@@ -115,7 +114,6 @@ public:
     WindowPositionTable& windowPositions() { return windowPositions_; }
     DefaultDirectories& defaultDirectories() { return directories_; }
     TrackerFontSetting& trackerFont() { return trackerFont_; }
-    RecentFiles& recentFiles() { return recentFiles_; }
     [[nodiscard]] const DialogPositionTable& dialogPositions() const { return dialogPositions_; }
     [[nodiscard]] const WindowPositionTable& windowPositions() const { return windowPositions_; }
     [[nodiscard]] const DefaultDirectories& defaultDirectories() const { return directories_; }
@@ -143,7 +141,6 @@ private:
     WindowPositionTable windowPositions_;
     DefaultDirectories directories_;
     TrackerFontSetting trackerFont_;
-    RecentFiles recentFiles_;
 };
 
 // The program's one table, built with every group on first use.

@@ -2,6 +2,8 @@
 
 #include "app/message_sink.h"
 #include "app/options/options.h"
+#include "audio/mixer.h"
+#include "model/cells.h"
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -18,9 +21,15 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace sx::ui {
+
+namespace {
+// Notes with a pitch of their own: 1..72 (six octaves).
+constexpr int kPitchedNotes = 72;
+} // namespace
 
 SettingsDialog::SettingsDialog(const QString& title, QWidget* mainWindow,
                                const QString& positionName)
@@ -143,6 +152,34 @@ void SettingsDialog::bindColour(ColourButton* button, std::uint32_t key, Writer 
         key, [button, key] { button->setColour(options().get(key)); }, std::move(writer));
     connect(button, &ColourButton::colourChosen, this,
             [this, key](std::int32_t value) { commit(key, value); });
+}
+
+void SettingsDialog::bindNote(QComboBox* notes, std::uint32_t key, Writer writer) {
+    notes->clear();
+    const OptionEntry* row = options().find(key);
+    const int last = row != nullptr && row->hasRange() ? row->maximum() : kPitchedNotes;
+    for (int value = 0; value <= last; ++value)
+        notes->addItem(QString::fromStdString(noteText(static_cast<std::uint8_t>(value))));
+    bindList(notes, key, std::move(writer));
+}
+
+void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::uint32_t key,
+                                   Writer writer) {
+    hertz->setSuffix(QStringLiteral(" Hz"));
+    const auto name = [nearestNote](int value) {
+        // The note whose rate (without finetune) lies closest.
+        int best = 1;
+        for (int n = 1; n <= kPitchedNotes; ++n)
+            if (std::abs(int{Mixer::noteRate(n - 1, 0)} - value) <
+                std::abs(int{Mixer::noteRate(best - 1, 0)} - value))
+                best = n;
+        nearestNote->setText(value > 0
+                                 ? QString::fromStdString(noteText(static_cast<std::uint8_t>(best)))
+                                 : QStringLiteral("---"));
+    };
+    connect(hertz, &QSpinBox::valueChanged, nearestNote, name);
+    bindSpin(hertz, key, std::move(writer));
+    name(hertz->value());
 }
 
 void SettingsDialog::refreshControl(std::uint32_t control) {

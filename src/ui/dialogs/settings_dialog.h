@@ -23,6 +23,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSlider;
 class QSpinBox;
 class QDialogButtonBox;
@@ -52,6 +53,10 @@ public:
     void bindSlider(QSlider* slider, std::uint32_t key, int minimum, int maximum,
                     Writer writer = {});
     void bindColour(ColourButton* button, std::uint32_t key, Writer writer = {});
+    // A note chooser: "---" and the notes of the option's range by name.
+    void bindNote(QComboBox* notes, std::uint32_t key, Writer writer = {});
+    // A frequency in Hz with the nearest note named beside it.
+    void bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::uint32_t key, Writer writer = {});
 
     // Rewrites every control bound to `control` from its option.
     void refreshControl(std::uint32_t control);
