@@ -1,6 +1,7 @@
 #include "ui/gallery.h"
 
 #include "ui/main_window.h"
+#include "ui/status_parts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,8 @@ int runGallery(MainWindow& window, const QString& directory) {
     QDir().mkpath(directory);
     int failures = 0;
     window.show();
+    // The parts, not the start-up notice, are what a reviewer wants to see.
+    window.statusParts().clearMessage();
     for (const MainWindow::GalleryEntry& entry : window.galleryEntries()) {
         QWidget* shown = entry.open();
         if (shown == nullptr) continue;
