@@ -222,6 +222,7 @@ private slots:
             if (value % 2 != 0) throw SetValInvalidRange("The distance must be even.");
             options().set(optkey::VolumeEchoDistance, value, true);
         });
+        const std::int32_t opening = options().get(optkey::VolumeEchoDistance);
         dialog.openModeless();
         QCOMPARE(spin->maximum(), 16); // the option's range
 
@@ -235,7 +236,9 @@ private slots:
         std::thread([] { options().set(optkey::VolumeEchoDistance, 8); }).join();
         QCOMPARE(spin->value(), 16); // posted, not done on the other thread
         QTRY_COMPARE(spin->value(), 8);
-        dialog.close();
+
+        dialog.reject(); // Cancel: the value the dialog opened with comes back
+        QCOMPARE(options().get(optkey::VolumeEchoDistance), opening);
     }
 
     void dialogPlaceSurvivesTheOptionsFile() {
