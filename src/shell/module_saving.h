@@ -23,6 +23,14 @@ inline constexpr std::string_view kSaveFilters[] = {
 };
 SaveOptions saveOptionsFor(SaveChoice choice);
 
+// The sample packing choices of the save dialog, by packing number (0 none).
+inline constexpr std::string_view kSamplePackings[] = {
+    "No sample packing",
+    "ADPCM CCITT G.723 40 kbps",
+    "ADPCM CCITT G.721 32 kbps",
+    "ADPCM CCITT G.723 24 kbps",
+};
+
 // Whether a path names a file in our own format by its extension; Save
 // writes such a file again, anything else (an imported MOD, XM, ...) goes
 // to Save As.

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -40,10 +41,14 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -594,11 +599,53 @@ void MainWindow::save() {
     moduleSaved(path);
 }
 
-void MainWindow::saveAs() {
-    const bool songs = app_.module().songCount() >= 2;
-    QStringList filters;
-    for (std::size_t i = 0; i < (songs ? 4u : 2u); ++i)
-        filters << fromStd(kSaveFilters[i]);
+namespace {
+
+// "Save Module As": our own file dialog, so that it can carry the file's
+// options, compression and sample packing. The file layer asks before
+// overwriting.
+class SaveAsDialog final : public QFileDialog {
+public:
+    SaveAsDialog(QWidget* parent, const Module& module, const QString& start)
+        : QFileDialog(parent, QStringLiteral("Save Module As"), start) {
+        for (std::size_t i = 0; i < (module.songCount() >= 2 ? 4u : 2u); ++i)
+            filters_ << fromStd(kSaveFilters[i]);
+        setNameFilters(filters_);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setDefaultSuffix(QStringLiteral("srx"));
+        setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        compress_ = new QCheckBox(QStringLiteral("Compress file"), this);
+        packing_ = new QComboBox(this);
+        for (const std::string_view name : kSamplePackings)
+            packing_->addItem(fromStd(name));
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(new QLabel(QStringLiteral("Options:"), this), row, 0);
+            grid->addWidget(compress_, row, 1);
+            grid->addWidget(packing_, row, 2);
+        }
+    }
+
+    [[nodiscard]] SaveChoice choice() const {
+        return static_cast<SaveChoice>(
+            std::max<qsizetype>(0, filters_.indexOf(selectedNameFilter())));
+    }
+    [[nodiscard]] SaveOptions saveOptions() const {
+        SaveOptions save = saveOptionsFor(choice());
+        save.compress = compress_->isChecked();
+        save.samplePacking = packing_->currentIndex();
+        return save;
+    }
+
+private:
+    QStringList filters_;
+    QCheckBox* compress_ = nullptr;
+    QComboBox* packing_ = nullptr;
+};
+
+} // namespace
+
+QString MainWindow::saveAsStart() const {
     QString start = QString::fromStdString(app_.modulePath());
     if (start.isEmpty()) {
         start = QDir(QString::fromStdString(
@@ -608,17 +655,15 @@ void MainWindow::saveAs() {
     if (!start.endsWith(QLatin1String(".srx"), Qt::CaseInsensitive))
         start = QFileInfo(start).path() + QLatin1Char('/') + QFileInfo(start).completeBaseName() +
                 QStringLiteral(".srx");
-    QString chosenFilter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Module As"), start,
-                                                filters.join(QStringLiteral(";;")), &chosenFilter,
-                                                QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".srx");
-    const auto choice =
-        static_cast<SaveChoice>(std::max<qsizetype>(0, filters.indexOf(chosenFilter)));
-    // The file layer asks before overwriting ("Misc Options: Warn Before
-    // Overwriting Files").
-    saveEditedModule(app_.editor(), path.toStdString(), saveOptionsFor(choice));
+    return start;
+}
+
+void MainWindow::saveAs() {
+    SaveAsDialog dialog(this, app_.module(), saveAsStart());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    const SaveChoice choice = dialog.choice();
+    saveEditedModule(app_.editor(), path.toStdString(), dialog.saveOptions());
     if (choice == SaveChoice::Whole || choice == SaveChoice::WithoutSamples) {
         app_.setModulePath(path.toStdString());
         moduleSaved(path);
@@ -705,6 +750,15 @@ std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
                                if (dialogs_[id]) dialogs_[id]->close();
                            }});
     }
+    auto saveDialog = std::make_shared<QPointer<QFileDialog>>();
+    entries.push_back({[this, saveDialog]() -> QWidget* {
+                           *saveDialog = new SaveAsDialog(this, app_.module(), saveAsStart());
+                           (*saveDialog)->show();
+                           return saveDialog->data();
+                       },
+                       [saveDialog] {
+                           if (*saveDialog) (*saveDialog)->deleteLater();
+                       }});
     return entries;
 }
 
@@ -802,19 +856,34 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     app_.stop();
-    if (WindowPositionEntry* row =
-            options().windowPositions().findByNumber(WindowPositionTable::kMain)) {
-        row->maximised = isMaximized();
-        if (!isMaximized()) {
-            row->x = x();
-            row->y = y();
-            row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
-            row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
-        }
-    }
     for (auto& [id, dialog] : dialogs_)
         if (dialog) dialog->close();
     event->accept();
+}
+
+void MainWindow::recordPlace() {
+    if (!isVisible()) return;
+    WindowPositionEntry* row = options().windowPositions().findByNumber(WindowPositionTable::kMain);
+    if (row == nullptr) return;
+    row->maximised = isMaximized();
+    if (isMaximized() || isMinimized()) return;
+    // Wayland places windows itself and reports no positions.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        row->x = x();
+        row->y = y();
+    }
+    row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
+    row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    recordPlace();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    recordPlace();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -830,6 +899,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) recordPlace();
     if (event->type() == QEvent::PaletteChange) {
         // The desktop's theme changed: icons and, when followed, the
         // tracker's colours go with it.

@@ -91,6 +91,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -125,6 +127,9 @@ private:
     void insertBlock(bool afterLast);
     void deleteBlock(bool last);
     void moduleSaved(const QString& path);
+    [[nodiscard]] QString saveAsStart() const;
+    // Keeps the "Main" window row up to date as the window moves.
+    void recordPlace();
 
     SonorixApp& app_;
     CommandRouter* router_ = nullptr;
