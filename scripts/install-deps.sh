@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsdl2-dev librtmidi-dev liblzo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  fonts-dejavu-core xvfb xauth sox libsox-fmt-all ancient clang
+  fonts-dejavu-core xvfb xauth xdotool sox libsox-fmt-all ancient clang
   jackd1
 )
 

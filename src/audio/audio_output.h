@@ -23,6 +23,9 @@ public:
     // the group buffers for its frame count) and begins playing. Throws
     // SX_Error_DSound and friends.
     virtual void start(std::uint32_t bufferFrames, EffectGroupSet& groups) = 0;
+    // The program was deactivated (true) or activated; a device output may
+    // then change its refill size. Others ignore it.
+    virtual void setInactive(bool) {}
 };
 
 // Creates the output for a start that wants the device: the mixer to call,

@@ -8,11 +8,15 @@
 #include "audio/device_output.h"
 #include "platform/audio/audio_device.h"
 
+#include <atomic>
 #include <optional>
 
 namespace sx {
 
 namespace {
+
+// Whether the program is inactive; an output made while it is starts so.
+std::atomic<bool> programInactive{false};
 
 // Due events go back to the player: positions to its listener, MIDI
 // messages to its MIDI side.
@@ -50,6 +54,7 @@ public:
         output_ = DirectSoundOutput::create(settings, stereo, rate, source);
         output_->scheduler().setDelivery(&delivery_);
         player_.setEventScheduler(&output_->scheduler());
+        if (programInactive.load()) output_->setInactive(true);
     }
     ~DeviceAudioOutput() override {
         player_.setEventScheduler(nullptr);
@@ -59,6 +64,7 @@ public:
     void start(std::uint32_t bufferFrames, EffectGroupSet&) override {
         if (!output_->start(bufferFrames)) throw SX_Error_Nomem();
     }
+    void setInactive(bool inactive) override { output_->setInactive(inactive); }
 
 private:
     Player& player_;
@@ -67,6 +73,11 @@ private:
 };
 
 } // namespace
+
+void setOutputInactive(Player& player, bool inactive) {
+    programInactive = inactive;
+    if (AudioOutput* output = player.output()) output->setInactive(inactive);
+}
 
 PlaybackSettings playbackSettingsFromOptions() {
     const Options& table = options();

@@ -16,6 +16,9 @@ PlaybackSettings playbackSettingsFromOptions();
 // `settings` overrides the options (tests and tools).
 void useDeviceOutput(Player& player);
 void useDeviceOutput(Player& player, const PlaybackSettings& settings);
+// The program was deactivated or activated: tells the device output now and
+// every output made later, until it changes again.
+void setOutputInactive(Player& player, bool inactive);
 // Whether the sound system lists an output device at all.
 bool audioDevicePresent();
 

@@ -182,6 +182,10 @@ inline constexpr std::uint32_t EditAffectAllCommandPages = 2450; // "Edit: Affec
 // Rows added after the original table; they are written after every older
 // row, so older options files still read.
 inline constexpr std::uint32_t EditUndoMemoryMegabytes = 3000; // "Edit: Undo Memory (MB)"
+// The desktop program's rows (3100..3199).
+inline constexpr std::uint32_t MiscAutosaveMinutes = 3100; // "Misc Options: Autosave Minutes"
+inline constexpr std::uint32_t DisplayFollowSystemColours =
+    3101; // "Display Options: Follow System Colours"
 inline constexpr std::uint32_t MidiInputActive = 3300;         // "MIDI Input: Active"
 inline constexpr std::uint32_t MidiInputPort = 3301;           // "MIDI Input: Port"
 inline constexpr std::uint32_t MidiInputVelocityAsVolume =

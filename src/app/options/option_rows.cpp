@@ -305,6 +305,10 @@ constexpr OptionRowSpec kTrackerFontRows[] = {
 constexpr OptionRowSpec kAddedRows[] = {
     {"Edit: Undo Memory (MB)", optkey::EditUndoMemoryMegabytes, OptionKind::Number, 0, 256, 16,
      4096},
+    {"Misc Options: Autosave Minutes", optkey::MiscAutosaveMinutes, OptionKind::Number, 0, 3, 0,
+     60},
+    {"Display Options: Follow System Colours", optkey::DisplayFollowSystemColours,
+     OptionKind::Switch, 0, 1, 0, 0},
     {"MIDI Input: Active", optkey::MidiInputActive, OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Input: Port", optkey::MidiInputPort, OptionKind::ListChoice, 0, 0, 0, 15},
     {"MIDI Input: Velocity as Volume Command", optkey::MidiInputVelocityAsVolume,

@@ -1,0 +1,50 @@
+#include "shell/recent_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace sx {
+
+RecentFiles::RecentFiles(std::filesystem::path file) : file_(std::move(file)) {}
+
+void RecentFiles::add(std::string_view path) {
+    if (path.empty() || path.find('\n') != std::string_view::npos) return;
+    std::erase_if(files_, [path](const std::string& file) { return file == path; });
+    files_.insert(files_.begin(), std::string(path));
+    if (files_.size() > kMaxFiles) files_.resize(kMaxFiles);
+    save();
+}
+
+void RecentFiles::remove(std::string_view path) {
+    std::erase_if(files_, [path](const std::string& file) { return file == path; });
+    save();
+}
+
+void RecentFiles::load() {
+    files_.clear();
+    if (file_.empty()) return;
+    std::ifstream in(file_);
+    std::string line;
+    while (files_.size() < kMaxFiles && std::getline(in, line)) {
+        if (line.empty() || std::find(files_.begin(), files_.end(), line) != files_.end()) continue;
+        files_.push_back(line);
+    }
+}
+
+void RecentFiles::save() const {
+    if (file_.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const std::string& file : files_)
+            out << file << '\n';
+        if (!out) return;
+    }
+    std::filesystem::rename(temporary, file_, error);
+}
+
+} // namespace sx

@@ -1,0 +1,39 @@
+#include "shell/shell_texts.h"
+
+#include "model/module.h"
+
+#include <cstdio>
+
+namespace sx {
+
+std::string shortVersionText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld.%03ld", static_cast<long>(SONORIX_VERSION_MAJOR),
+                  static_cast<long>(SONORIX_VERSION_MINOR));
+    return text;
+}
+
+std::string longVersionText() {
+    char text[64];
+    std::snprintf(
+        text, sizeof text, "%ld.%03ld (%lx.%lx.%ld)", static_cast<long>(SONORIX_VERSION_MAJOR),
+        static_cast<long>(SONORIX_VERSION_MINOR), static_cast<unsigned long>(SONORIX_VERSION_MAJOR),
+        static_cast<unsigned long>(SONORIX_VERSION_MINOR),
+        static_cast<long>(SONORIX_VERSION_PATCH));
+    return text;
+}
+
+std::string windowTitle(const Module* module) {
+    const std::string name = module != nullptr ? module->currentSong().name() : "<no song loaded>";
+    return name + " - Sonorix V" + shortVersionText();
+}
+
+std::string instrumentBoxText(const Module& module, int slot) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02lX: ", static_cast<unsigned long>(slot + 1));
+    const std::string& name = module.instrument(slot).name();
+    if (!name.empty()) return number + name;
+    return std::string(number) + (module.slotInUse(slot) ? "<unnamed>" : "<empty>");
+}
+
+} // namespace sx

@@ -1,0 +1,96 @@
+#pragma once
+// The application object: owns what lives for the whole run (the player,
+// MIDI output, the module and its edit layer, the playback follower) and
+// connects the engine's notifications, which may come from any thread, to
+// the main thread. One per run; the main window works on it.
+
+#include "editor/module_editor.h"
+#include "editor/playback_follow.h"
+#include "model/change_notifier.h"
+#include "player/player.h"
+#include "player/player_hooks.h"
+#include "ui/ui_thread.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace sx {
+class MidiOutput;
+class PlayerMidiOutput;
+} // namespace sx
+
+namespace sx::ui {
+
+class SonorixApp final : public ChangeObserver, public PlayerListener {
+public:
+    SonorixApp();
+    // Stops the player and closes sound and MIDI output.
+    ~SonorixApp() override;
+    SonorixApp(const SonorixApp&) = delete;
+    SonorixApp& operator=(const SonorixApp&) = delete;
+
+    [[nodiscard]] ModuleEditor& editor() { return editor_; }
+    [[nodiscard]] Module& module() { return editor_.module(); }
+    [[nodiscard]] Player& player() { return player_; }
+    [[nodiscard]] MidiOutput& midi() { return *midi_; }
+    [[nodiscard]] PlaybackFollower& follower() { return follower_; }
+    [[nodiscard]] SoundStartReporter& soundStarts() { return soundStarts_; }
+
+    // The file the module was read from or last saved to (empty for a new
+    // module), and whether Save may write it again as it is.
+    [[nodiscard]] const std::string& modulePath() const { return modulePath_; }
+    [[nodiscard]] bool saveInPlace() const;
+    void setModulePath(std::string path) { modulePath_ = std::move(path); }
+
+    // Puts a new or loaded module in place: stops the player, hands the
+    // module to the player and MIDI output, clears the history.
+    void replaceModule(std::unique_ptr<Module> next, std::string path);
+
+    // Starts playing (song or block, from the start or the position); a
+    // failing start shows one box, then status text until one succeeds.
+    void play(bool blockMode, bool continuePlaying);
+    void stop();
+    // The program was activated or deactivated.
+    void setInactive(bool inactive, bool freezeScrolling);
+
+    // Where the main thread hears of changes (set by the main window).
+    std::function<void(const ChangeEvent&)> onChange;
+    std::function<void(PlayState)> onPlayState;
+
+    // ChangeObserver: changes on the main thread arrive at once; posted ones
+    // are queued and delivered in order by one queued call.
+    void changed(const ChangeEvent& change) override;
+    void posted(const ChangeEvent& change) override;
+    // PlayerListener (the audio thread): positions are coalesced so that
+    // only the newest heard position is applied.
+    void playStateChanged(PlayState state) override;
+    void stopRequested() override;
+    void positionHeard(const PositionSnapshot& position) override;
+
+private:
+    void deliverPosted();
+    void applyHeardPosition();
+
+    Player player_;
+    std::unique_ptr<MidiOutput> midi_;
+    std::unique_ptr<PlayerMidiOutput> playerMidi_;
+    ModuleEditor editor_;
+    PlaybackFollower follower_;
+    SoundStartReporter soundStarts_;
+    std::string modulePath_;
+    ChangeObserver* previousObserver_ = nullptr;
+
+    // Queued calls check it, so none runs after the application is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::mutex postedLock_;
+    std::vector<ChangeEvent> postedChanges_;
+    CoalescedCall postedCall_{[this] { deliverPosted(); }};
+    std::mutex heardLock_;
+    std::optional<PositionSnapshot> heard_;
+    CoalescedCall heardCall_{[this] { applyHeardPosition(); }};
+};
+
+} // namespace sx::ui

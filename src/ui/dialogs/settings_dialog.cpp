@@ -1,0 +1,284 @@
+#include "ui/dialogs/settings_dialog.h"
+
+#include "app/message_sink.h"
+#include "app/options/options.h"
+#include "audio/mixer.h"
+#include "model/cells.h"
+#include "ui/dialogs/colour_button.h"
+#include "ui/dialogs/dialog_registry.h"
+#include "ui/guarded.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace sx::ui {
+
+namespace {
+// Notes with a pitch of their own: 1..72 (six octaves).
+constexpr int kPitchedNotes = 72;
+} // namespace
+
+SettingsDialog::SettingsDialog(const QString& title, QWidget* mainWindow,
+                               const QString& positionName)
+    : QDialog(mainWindow), mainWindow_(mainWindow),
+      positionName_((positionName.isEmpty() ? title : positionName).toStdString()) {
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    dialogRegistry().add(this);
+}
+
+SettingsDialog::~SettingsDialog() {
+    dialogRegistry().remove(this);
+}
+
+SettingsDialog::Binding& SettingsDialog::addBinding(std::uint32_t key, std::function<void()> show,
+                                                    Writer writer) {
+    if (OptionEntry* row = options().find(key)) {
+        row->setBoundControl(key);
+        openingValues_.emplace_back(key, row->value());
+    }
+    bindings_.push_back({key, std::move(show), std::move(writer)});
+    bindings_.back().show();
+    return bindings_.back();
+}
+
+void SettingsDialog::commit(std::uint32_t key, std::int32_t value) {
+    guardedCall([&] {
+        const auto binding = std::find_if(bindings_.begin(), bindings_.end(),
+                                          [key](const Binding& b) { return b.key == key; });
+        if (binding == bindings_.end()) return;
+        try {
+            if (const OptionEntry* row = options().find(key)) value = row->clamp(value);
+            if (binding->writer)
+                binding->writer(value);
+            else
+                options().set(key, value, true);
+        } catch (const SetValInvalidRange& refused) {
+            if (refused.hasText()) showStatus(refused.text());
+        }
+        // Show what was stored: the clamped value, or the old one after a refusal.
+        refreshControl(key);
+    });
+}
+
+void SettingsDialog::bindCheck(QCheckBox* box, std::uint32_t key, Writer writer) {
+    addBinding(
+        key,
+        [box, key] {
+            const QSignalBlocker quiet(box);
+            box->setChecked(options().get(key) != 0);
+        },
+        std::move(writer));
+    connect(box, &QCheckBox::toggled, this, [this, key](bool on) { commit(key, on ? 1 : 0); });
+}
+
+void SettingsDialog::bindSpin(QSpinBox* spin, std::uint32_t key, Writer writer) {
+    if (const OptionEntry* row = options().find(key)) {
+        if (row->hasRange())
+            spin->setRange(row->minimum(), row->maximum());
+        else
+            spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    }
+    // Written when the user is done (Enter, focus out, arrows), not per digit.
+    spin->setKeyboardTracking(false);
+    addBinding(
+        key,
+        [spin, key] {
+            const QSignalBlocker quiet(spin);
+            spin->setValue(options().get(key));
+        },
+        std::move(writer));
+    connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { commit(key, value); });
+}
+
+void SettingsDialog::bindRadio(QButtonGroup* group, std::uint32_t key, Writer writer) {
+    addBinding(
+        key,
+        [group, key] {
+            QAbstractButton* button = group->button(options().get(key));
+            for (QAbstractButton* each : group->buttons()) {
+                const QSignalBlocker quiet(each);
+                each->setChecked(each == button);
+            }
+        },
+        std::move(writer));
+    connect(group, &QButtonGroup::idClicked, this, [this, key](int id) { commit(key, id); });
+}
+
+void SettingsDialog::bindList(QComboBox* list, std::uint32_t key, Writer writer) {
+    addBinding(
+        key,
+        [list, key] {
+            const QSignalBlocker quiet(list);
+            list->setCurrentIndex(std::clamp(options().get(key), -1, list->count() - 1));
+        },
+        std::move(writer));
+    connect(list, &QComboBox::activated, this, [this, key](int index) { commit(key, index); });
+}
+
+void SettingsDialog::bindSlider(QSlider* slider, std::uint32_t key, int minimum, int maximum,
+                                Writer writer) {
+    slider->setRange(minimum, maximum);
+    addBinding(
+        key,
+        // Not blocked: labels that follow the slider must follow refreshes
+        // too; writing the same value back changes nothing.
+        [slider, key] { slider->setValue(options().get(key)); },
+        [this, minimum, maximum, key, writer = std::move(writer)](std::int32_t value) {
+            value = std::clamp(value, minimum, maximum);
+            if (writer)
+                writer(value);
+            else
+                options().set(key, value, true);
+        });
+    connect(slider, &QSlider::valueChanged, this, [this, key](int value) { commit(key, value); });
+}
+
+void SettingsDialog::bindColour(ColourButton* button, std::uint32_t key, Writer writer) {
+    addBinding(
+        key, [button, key] { button->setColour(options().get(key)); }, std::move(writer));
+    connect(button, &ColourButton::colourChosen, this,
+            [this, key](std::int32_t value) { commit(key, value); });
+}
+
+void SettingsDialog::bindNote(QComboBox* notes, std::uint32_t key, Writer writer) {
+    notes->clear();
+    const OptionEntry* row = options().find(key);
+    const int last = row != nullptr && row->hasRange() ? row->maximum() : kPitchedNotes;
+    for (int value = 0; value <= last; ++value)
+        notes->addItem(QString::fromStdString(noteText(static_cast<std::uint8_t>(value))));
+    bindList(notes, key, std::move(writer));
+}
+
+void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::uint32_t key,
+                                   Writer writer) {
+    hertz->setSuffix(QStringLiteral(" Hz"));
+    const auto name = [nearestNote](int value) {
+        // The note whose rate (without finetune) lies closest.
+        int best = 1;
+        for (int n = 1; n <= kPitchedNotes; ++n)
+            if (std::abs(int{Mixer::noteRate(n - 1, 0)} - value) <
+                std::abs(int{Mixer::noteRate(best - 1, 0)} - value))
+                best = n;
+        nearestNote->setText(value > 0
+                                 ? QString::fromStdString(noteText(static_cast<std::uint8_t>(best)))
+                                 : QStringLiteral("---"));
+    };
+    connect(hertz, &QSpinBox::valueChanged, nearestNote, name);
+    bindSpin(hertz, key, std::move(writer));
+    name(hertz->value());
+}
+
+void SettingsDialog::refreshControl(std::uint32_t control) {
+    for (Binding& binding : bindings_)
+        if (binding.key == control) binding.show();
+}
+
+void SettingsDialog::refreshAll() {
+    for (Binding& binding : bindings_)
+        binding.show();
+}
+
+void SettingsDialog::openModeless() {
+    setModal(false);
+    if (!isVisible()) {
+        openingValues_.clear();
+        for (const Binding& binding : bindings_)
+            openingValues_.emplace_back(binding.key, options().get(binding.key));
+        refreshAll();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+int SettingsDialog::runModal() {
+    return exec();
+}
+
+QDialogButtonBox* SettingsDialog::makeButtons() {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return buttons;
+}
+
+void SettingsDialog::done(int result) {
+    if (result == QDialog::Rejected) {
+        guardedCall([this] {
+            for (const auto& [key, value] : openingValues_)
+                if (options().get(key) != value) options().set(key, value);
+        });
+    }
+    QDialog::done(result);
+    // A closed modeless dialog gives the keyboard back to the main window.
+    if (mainWindow_ && !isModal()) mainWindow_->activateWindow();
+}
+
+bool SettingsDialog::positionsAllowed() const {
+    // Wayland places windows itself and reports no positions; sizes still
+    // count.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        restorePlace();
+        placed_ = true;
+    }
+    tracking_ = true;
+}
+
+void SettingsDialog::restorePlace() {
+    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
+    if (row == nullptr) return;
+    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
+    if (row->placed() && mainWindow_ && positionsAllowed()) {
+        move(mainWindow_->geometry().topLeft() + QPoint(row->x, row->y));
+    } else if (mainWindow_) {
+        // Centred over the main window.
+        const QRect over = mainWindow_->frameGeometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void SettingsDialog::recordPlace() {
+    if (!tracking_ || !mainWindow_) return;
+    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
+    if (row == nullptr) return;
+    if (positionsAllowed()) {
+        const QPoint relative = pos() - mainWindow_->geometry().topLeft();
+        row->x = relative.x();
+        row->y = relative.y();
+    }
+    if (row->width > 0 && row->height > 0) {
+        row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
+        row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
+    }
+}
+
+void SettingsDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (isVisible()) recordPlace();
+}
+
+void SettingsDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) recordPlace();
+}
+
+} // namespace sx::ui

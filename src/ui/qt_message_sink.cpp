@@ -1,0 +1,82 @@
+#include "ui/qt_message_sink.h"
+
+#include "platform/main_thread.h"
+#include "ui/ui_thread.h"
+
+#include <QMessageBox>
+
+namespace sx::ui {
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons boxButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageResult boxResult(int button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageResult::Ok;
+    case QMessageBox::Yes:
+        return MessageResult::Yes;
+    case QMessageBox::No:
+        return MessageResult::No;
+    default:
+        return MessageResult::Cancel;
+    }
+}
+
+} // namespace
+
+MessageResult QtMessageSink::show(const Message& message) {
+    if (!platform::isMainThread()) {
+        post(message);
+        return message.buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
+    }
+    QMessageBox box(boxIcon(message.icon), QString::fromStdString(message.title),
+                    QString::fromStdString(message.text), boxButtons(message.buttons),
+                    owner_.data());
+    box.setWindowModality(owner_ ? Qt::WindowModal : Qt::ApplicationModal);
+    return boxResult(box.exec());
+}
+
+void QtMessageSink::post(const Message& message) {
+    postWhileAlive(alive_, [this, message] { show(message); });
+}
+
+void QtMessageSink::status(std::string_view text) {
+    QString notice = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (platform::isMainThread()) {
+        if (statusTarget_) statusTarget_(notice);
+        return;
+    }
+    postWhileAlive(alive_, [this, notice] {
+        if (statusTarget_) statusTarget_(notice);
+    });
+}
+
+} // namespace sx::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The main window's status bar: seven parts, each showing the longest of
+// its four forms that fits (see shell/status_forms.h). Short notices
+// replace the parts for a few seconds.
+
+#include "shell/status_forms.h"
+
+#include <QStatusBar>
+
+#include <array>
+
+class QLabel;
+
+namespace sx::ui {
+
+class StatusParts : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusParts(QWidget* parent = nullptr);
+    void setValues(const StatusValues& values);
+    [[nodiscard]] QString partText(StatusPart part) const;
+    // A notice shown over the parts until the next one or a few seconds.
+    void notice(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutParts();
+
+    StatusValues values_;
+    std::array<QLabel*, kStatusParts> labels_{};
+};
+
+} // namespace sx::ui

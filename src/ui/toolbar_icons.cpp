@@ -1,0 +1,185 @@
+#include "ui/toolbar_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace sx::ui {
+
+namespace {
+
+constexpr int kIconSize = 20;
+using Draw = std::function<void(QPainter&, const QPalette&)>;
+
+// Renders at 1x and 2x so that the icon is sharp on both kinds of screen.
+QIcon render(const Draw& draw, const QPalette& palette) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, palette);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+Draw letters(const QString& text) {
+    return [text](QPainter& p, const QPalette& palette) {
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(text.size() > 1 ? 10 : 14);
+        p.setFont(font);
+        p.setPen(QPen(palette.color(QPalette::ButtonText).lighter(100), 1.2));
+        p.drawRoundedRect(QRectF(1.5, 1.5, kIconSize - 3, kIconSize - 3), 3, 3);
+        p.drawText(QRectF(0, 0, kIconSize, kIconSize), Qt::AlignCenter, text);
+    };
+}
+
+QPainterPath triangle(qreal left, qreal top, qreal size) {
+    QPainterPath path;
+    path.moveTo(left, top);
+    path.lineTo(left + size * 0.87, top + size / 2);
+    path.lineTo(left, top + size);
+    path.closeSubpath();
+    return path;
+}
+
+Draw transport(CommandId id) {
+    return [id](QPainter& p, const QPalette& palette) {
+        const QColor ink = palette.color(QPalette::ButtonText);
+        const QColor accent = palette.color(QPalette::Highlight);
+        p.setPen(Qt::NoPen);
+        switch (id) {
+        case cmd::PlaySong:
+            p.setBrush(accent);
+            p.drawPath(triangle(5, 3, 14));
+            break;
+        case cmd::ContinueSong:
+            p.setBrush(accent);
+            p.drawRect(QRectF(3, 4, 3, 12));
+            p.drawPath(triangle(8, 3, 14));
+            break;
+        case cmd::PlayBlock:
+        case cmd::ContinueBlock:
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(ink, 1.2));
+            p.drawRect(QRectF(1.5, 1.5, kIconSize - 3, kIconSize - 3));
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            if (id == cmd::ContinueBlock) p.drawRect(QRectF(4.5, 6, 2, 8));
+            p.drawPath(triangle(id == cmd::ContinueBlock ? 8.5 : 7, 5, 10));
+            break;
+        case cmd::Stop:
+            p.setBrush(ink);
+            p.drawRect(QRectF(5, 5, 10, 10));
+            break;
+        default:
+            break;
+        }
+    };
+}
+
+void drawFolder(QPainter& p, const QPalette& palette) {
+    p.setPen(QPen(palette.color(QPalette::ButtonText), 1.2));
+    p.setBrush(palette.color(QPalette::Highlight).lighter(130));
+    QPainterPath path;
+    path.moveTo(2, 5);
+    path.lineTo(8, 5);
+    path.lineTo(10, 7);
+    path.lineTo(18, 7);
+    path.lineTo(18, 16);
+    path.lineTo(2, 16);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void drawDisk(QPainter& p, const QPalette& palette) {
+    const QColor ink = palette.color(QPalette::ButtonText);
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(palette.color(QPalette::Highlight).lighter(130));
+    p.drawRect(QRectF(3, 3, 14, 14));
+    p.setBrush(palette.color(QPalette::Base));
+    p.drawRect(QRectF(6, 3, 8, 5));
+    p.drawRect(QRectF(5.5, 11, 9, 6));
+}
+
+} // namespace
+
+QIcon toolbarIcon(CommandId id, const QPalette& palette) {
+    switch (id) {
+    case cmd::Open:
+        return render(drawFolder, palette);
+    case cmd::Save:
+        return render(drawDisk, palette);
+    case cmd::PlaySong:
+    case cmd::ContinueSong:
+    case cmd::PlayBlock:
+    case cmd::ContinueBlock:
+    case cmd::Stop:
+        return render(transport(id), palette);
+    case cmd::Editing:
+        return render(letters(QStringLiteral("E")), palette);
+    case cmd::Spacing:
+        return render(letters(QStringLiteral("\u00a7")), palette);
+    case cmd::Chords:
+        return render(letters(QStringLiteral("C")), palette);
+    case cmd::ToolLoadInstrument:
+        return render(letters(QStringLiteral("LI")), palette);
+    case cmd::ToolInstrumentPool:
+        return render(letters(QStringLiteral("IP")), palette);
+    case cmd::ToolInstrumentProperties:
+        return render(letters(QStringLiteral("Pr")), palette);
+    case cmd::ToolSampleEditor:
+        return render(letters(QStringLiteral("SE")), palette);
+    case cmd::ToolSynthEditor:
+        return render(letters(QStringLiteral("SY")), palette);
+    case cmd::ToolSectionSequence:
+        return render(letters(QStringLiteral("Sc")), palette);
+    case cmd::ToolPlayingSequence:
+        return render(letters(QStringLiteral("Sq")), palette);
+    case cmd::ToolBlockList:
+        return render(letters(QStringLiteral("BL")), palette);
+    case cmd::ToolBlockProperties:
+        return render(letters(QStringLiteral("BP")), palette);
+    default:
+        return {};
+    }
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2b, 0x4c, 0x7e));
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        p.setBrush(QColor(0xf2, 0xb6, 0x3a));
+        // Two notes joined by a beam: a tracker's sound, not a staff.
+        p.drawEllipse(QRectF(12, 40, 14, 10));
+        p.drawEllipse(QRectF(36, 34, 14, 10));
+        p.drawRect(QRectF(23, 16, 3, 30));
+        p.drawRect(QRectF(47, 10, 3, 30));
+        QPainterPath beam;
+        beam.moveTo(23, 16);
+        beam.lineTo(50, 10);
+        beam.lineTo(50, 17);
+        beam.lineTo(23, 23);
+        beam.closeSubpath();
+        p.drawPath(beam);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace sx::ui

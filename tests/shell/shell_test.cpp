@@ -1,0 +1,276 @@
+// The desktop program's decisions that need no window: the command line,
+// status-bar forms, the discard question, saving, autosave, recent files
+// and the command table.
+
+#include "cli/module_dump.h"
+#include "editor/cell_edit.h"
+#include "editor/module_editor.h"
+#include "files/module_loader.h"
+#include "model/block.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "recording_sink.h"
+#include "shell/autosave.h"
+#include "shell/command_line.h"
+#include "shell/command_table.h"
+#include "shell/discard_check.h"
+#include "shell/module_saving.h"
+#include "shell/recent_files.h"
+#include "shell/shell_texts.h"
+#include "shell/status_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace sx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/sx-shell-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::unique_ptr<EditOperation> noteEdit(const Module& module) {
+    return makeCellEdit("Note", module, module.currentSongIndex(), 0, {0, 0, 1, 1, 0, 1},
+                        [](CellGrid& cells) {
+                            cells.note(0, 0) = NoteCell{25, 1};
+                        });
+}
+
+TEST(CommandLine, SkipsSwitchesAndOpensTheFirstOtherWord) {
+    const auto exists = [](const std::string& path) { return path == "/home/me/song.srx"; };
+    struct Case {
+        std::string line;
+        std::optional<std::string> opened;
+    };
+    const Case cases[] = {
+        {"\"/tmp/my song.srx\" /x", std::nullopt}, // /tmp/my song.srx does not exist
+        {"/x \"my song.srx\" other.srx", "my song.srx"},    {"/x /y", std::nullopt},
+        {"/home/me/song.srx", "/home/me/song.srx"}, // an absolute path that exists
+        {"\"unterminated name.xm", "unterminated name.xm"}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto words = splitCommandLine(c.line);
+        EXPECT_EQ(readCommandLine(words, exists).moduleToOpen, c.opened) << c.line;
+    }
+    // Words handed over with their quotes still, as some launchers do.
+    const std::vector<std::string> quoted = {"/x", "\"a b.mod\""};
+    EXPECT_EQ(readCommandLine(quoted, exists).moduleToOpen, "a b.mod");
+    const std::vector<std::string> gallery = {"--gallery", "/tmp/shots", "demo.srx"};
+    const CommandLine read = readCommandLine(gallery, exists);
+    EXPECT_EQ(read.galleryDirectory, "/tmp/shots");
+    EXPECT_EQ(read.moduleToOpen, "demo.srx");
+}
+
+TEST(StatusForms, EachPartFallsBackToShorterFormsAsItNarrows) {
+    StatusValues values;
+    values.song = 2, values.songs = 3;
+    values.block = 4, values.blocks = 12, values.blockName = "Chorus";
+    values.line = 7, values.lines = 64;
+    const auto block = statusForms(StatusPart::Block, values);
+    EXPECT_EQ(block[0], "Block 004/012: Chorus");
+    EXPECT_EQ(block[1], "Blk 004/012: Chorus");
+    EXPECT_EQ(block[2], "B4/12: Chorus");
+    EXPECT_EQ(block[3], "4/12: Chorus");
+    EXPECT_EQ(statusForms(StatusPart::Song, values)[0], "Song 02/03");
+    EXPECT_EQ(statusForms(StatusPart::Page, values)[1], "CmdPage 1/1");
+
+    // Six pixels a character: the widths where each form first fits.
+    const auto measure = [](std::string_view text) { return static_cast<int>(text.size()) * 6; };
+    const auto song = statusForms(StatusPart::Song, values); // 10, 6, 4, 3 characters
+    const std::pair<int, std::size_t> widths[] = {{200, 0}, {60, 0}, {59, 1}, {36, 1}, {35, 2},
+                                                  {24, 2},  {23, 3}, {18, 3}, {1, 3}};
+    for (const auto& [width, form] : widths)
+        EXPECT_EQ(chooseStatusForm(song, width, measure), form) << width;
+}
+
+TEST(StatusForms, PartWidthsFollowTheirEdgesAndFillTheBar) {
+    for (const int total : {0, 99, 630, 1921}) {
+        const auto widths = statusPartWidths(total);
+        int sum = 0;
+        for (const int w : widths)
+            sum += w;
+        EXPECT_EQ(sum, total);
+    }
+    EXPECT_EQ(statusPartWidths(1000)[0], 110);
+    EXPECT_EQ(statusPartWidths(1000)[3], 260);
+}
+
+TEST(StatusForms, ValuesComeFromTheCurrentSongAndCursor) {
+    Module module;
+    module.currentSong().block(0)->setName("");
+    StatusValues values = statusValues(module, {.track = 2, .page = 0}, true);
+    EXPECT_EQ(values.blockName, "<unnamed>");
+    EXPECT_EQ(values.line, 1); // line 0 counted from 1
+    EXPECT_EQ(values.track, 3);
+    EXPECT_EQ(values.songs, 1);
+    EXPECT_EQ(statusValues(module, {}, false).line, 0);
+}
+
+TEST(DiscardCheck, AsksOnlyWhenModifiedAndCancelKeepsModuleAndMark) {
+    test::SinkScope scope;
+    ModuleEditor editor;
+    EXPECT_TRUE(confirmDiscard(editor));
+    EXPECT_TRUE(scope.sink.shown.empty());
+
+    editor.perform(noteEdit(editor.module()));
+    ASSERT_TRUE(editor.modified());
+    scope.sink.answer = MessageResult::Cancel;
+    EXPECT_FALSE(confirmDiscard(editor));
+    ASSERT_EQ(scope.sink.shown.size(), 1u);
+    EXPECT_EQ(scope.sink.shown[0].text, kDiscardQuestion);
+    EXPECT_EQ(scope.sink.shown[0].title, kMessageTitle);
+    EXPECT_EQ(scope.sink.shown[0].buttons, MessageButtons::OkCancel);
+    EXPECT_TRUE(editor.modified());
+    EXPECT_EQ(editor.module().currentSong().block(0)->note(0, 0).note, 25);
+
+    scope.sink.answer = MessageResult::Ok;
+    EXPECT_TRUE(confirmDiscard(editor));
+    EXPECT_FALSE(editor.modified());
+    EXPECT_EQ(scope.sink.shown.size(), 2u);
+}
+
+TEST(ModuleSaving, OneSongOfTwoKeepsTheMarkAndTheWholeModuleClearsIt) {
+    TempDir dir;
+    ModuleEditor editor;
+    editor.module().appendSong();
+    editor.perform(noteEdit(editor.module()));
+    ASSERT_TRUE(editor.modified());
+
+    const std::string one = (dir.path / "one.srx").string();
+    saveEditedModule(editor, one, saveOptionsFor(SaveChoice::CurrentSong));
+    EXPECT_TRUE(editor.modified());
+    EXPECT_EQ(loadModuleFile(one).module->songCount(), 1u);
+
+    const std::string whole = (dir.path / "whole.srx").string();
+    saveEditedModule(editor, whole, saveOptionsFor(SaveChoice::WithoutSamples));
+    EXPECT_FALSE(editor.modified());
+    EXPECT_EQ(loadModuleFile(whole).module->songCount(), 2u);
+
+    EXPECT_TRUE(isSonorixModulePath("/a/b/Song.SRX"));
+    EXPECT_FALSE(isSonorixModulePath("/a/b/song.mod"));
+    EXPECT_FALSE(isSonorixModulePath("srx"));
+}
+
+TEST(Autosave, WritesACopyThatALaterStartFindsOnlyWhenItsProcessIsGone) {
+    TempDir dir;
+    EXPECT_EQ(autosaveDirectory("/state", "/home/me"), fs::path("/state/sonorix"));
+    EXPECT_EQ(autosaveDirectory("relative", "/home/me"), fs::path("/home/me/.local/state/sonorix"));
+    EXPECT_TRUE(autosaveDirectory(nullptr, nullptr).empty());
+
+    const fs::path folder = dir.path / "state" / "sonorix"; // made by the first write
+    ModuleEditor editor;
+    editor.perform(noteEdit(editor.module()));
+    const Autosave mine(folder, 4242);
+    mine.write(editor.module());
+    ASSERT_TRUE(fs::exists(mine.file()));
+    EXPECT_EQ(mine.file().filename(), "autosave-4242.srx");
+    // Foreign names are never offered.
+    std::ofstream(folder / "autosave-x.srx") << "x";
+    std::ofstream(folder / "notes.txt") << "x";
+
+    EXPECT_TRUE(Autosave::leftOver(folder, [](long) { return true; }).empty());
+    const auto left = Autosave::leftOver(folder, [](long id) { return id != 4242; });
+    ASSERT_EQ(left.size(), 1u);
+    const LoadedModule recovered = loadModuleFile(left[0].string());
+    EXPECT_EQ(dumpModule(*recovered.module), dumpModule(editor.module()));
+
+    mine.discard();
+    EXPECT_FALSE(fs::exists(mine.file()));
+    EXPECT_TRUE(Autosave::processRunning(static_cast<long>(::getpid())));
+}
+
+TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptAcrossRuns) {
+    TempDir dir;
+    const fs::path file = dir.path / "state" / "recent-files";
+    RecentFiles recent(file);
+    for (int i = 0; i < 10; ++i)
+        recent.add("/music/" + std::to_string(i) + ".srx");
+    recent.add("/music/5.srx");
+    recent.add("");
+    recent.add("/music/two\nlines.srx"); // could not be read back as one
+    ASSERT_EQ(recent.files().size(), RecentFiles::kMaxFiles);
+    EXPECT_EQ(recent.files()[0], "/music/5.srx");
+    EXPECT_EQ(recent.files()[1], "/music/9.srx");
+    EXPECT_EQ(std::count(recent.files().begin(), recent.files().end(), "/music/5.srx"), 1);
+
+    RecentFiles next(file);
+    next.load();
+    EXPECT_EQ(next.files(), recent.files());
+    next.remove("/music/9.srx");
+    RecentFiles third(file);
+    third.load();
+    EXPECT_EQ(third.files().size(), RecentFiles::kMaxFiles - 1);
+    EXPECT_EQ(third.files()[1], "/music/8.srx");
+
+    RecentFiles missing(dir.path / "nothing-here");
+    missing.load();
+    EXPECT_TRUE(missing.files().empty());
+}
+
+TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {
+    std::set<CommandId> ids;
+    for (const CommandInfo& info : mainWindowCommands()) {
+        EXPECT_TRUE(ids.insert(info.id).second) << info.id;
+        EXPECT_FALSE(info.text.empty()) << info.id;
+        // Every menu command explains itself on the status bar; toolbar
+        // buttons that stand for a menu command borrow its text.
+        if (info.sameAs == 0) {
+            EXPECT_FALSE(info.help.empty()) << info.id;
+        } else {
+            EXPECT_EQ(findCommand(info.sameAs)->sameAs, 0u) << info.id;
+        }
+    }
+    std::set<CommandId> inMenus;
+    for (const MenuSpec& menu : menuLayout()) {
+        int depth = 0;
+        for (const MenuItem& item : menu.items) {
+            if (item.kind == MenuItemKind::SubmenuBegin) ++depth;
+            if (item.kind == MenuItemKind::SubmenuEnd) --depth;
+            ASSERT_GE(depth, 0) << menu.title;
+            if (item.kind != MenuItemKind::Command) continue;
+            EXPECT_NE(findCommand(item.id), nullptr) << item.id;
+            EXPECT_TRUE(inMenus.insert(item.id).second) << "twice in the menus: " << item.id;
+        }
+        EXPECT_EQ(depth, 0) << menu.title;
+    }
+    for (const CommandId id : toolbarLayout()) {
+        if (id == 0) continue;
+        const CommandInfo* info = findCommand(id);
+        ASSERT_NE(info, nullptr) << id;
+        EXPECT_FALSE(info->toolTip.empty()) << id;
+        EXPECT_TRUE(info->sameAs == 0 || inMenus.contains(info->sameAs)) << id;
+    }
+    // Every command that is neither in a menu nor on the toolbar would be
+    // unreachable.
+    std::set<CommandId> onToolbar(toolbarLayout().begin(), toolbarLayout().end());
+    for (const CommandInfo& info : mainWindowCommands())
+        EXPECT_TRUE(inMenus.contains(info.id) || onToolbar.contains(info.id)) << info.id;
+}
+
+TEST(ShellTexts, TitleAndInstrumentBoxFollowTheModule) {
+    Module module;
+    module.currentSong().setName("Tune");
+    EXPECT_EQ(windowTitle(&module), "Tune - Sonorix V" + shortVersionText());
+    EXPECT_EQ(windowTitle(nullptr), "<no song loaded> - Sonorix V" + shortVersionText());
+    EXPECT_EQ(shortVersionText().size(), shortVersionText().find('.') + 4); // three digits
+
+    EXPECT_EQ(instrumentBoxText(module, 0), "01: <empty>");
+    module.setSampleData(9, std::make_unique<SampleData>(16, false, true));
+    EXPECT_EQ(instrumentBoxText(module, 9), "0A: <unnamed>");
+    module.instrument(62).setName("Bass");
+    EXPECT_EQ(instrumentBoxText(module, 62), "3F: Bass");
+}
+
+} // namespace
+} // namespace sx

@@ -1,0 +1,309 @@
+// The main window and the dialog framework, driven as a user would, under
+// Qt's offscreen platform.
+
+#include "app/errors.h"
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "editor/cell_edit.h"
+#include "editor/module_editor.h"
+#include "files/import/tracker_importers.h"
+#include "model/block.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "recording_sink.h"
+#include "shell/autosave.h"
+#include "shell/command_table.h"
+#include "shell/status_forms.h"
+#include "ui/application.h"
+#include "ui/command_router.h"
+#include "ui/dialogs/dialog_registry.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/main_window.h"
+#include "ui/status_parts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <thread>
+
+using namespace sx;
+using namespace sx::ui;
+
+namespace {
+
+std::unique_ptr<EditOperation> noteEdit(const Module& module, std::uint8_t note) {
+    return makeCellEdit("Note", module, module.currentSongIndex(), 0, {0, 0, 1, 1, 0, 1},
+                        [note](CellGrid& cells) {
+                            cells.note(0, 0) = NoteCell{note, 1};
+                        });
+}
+
+// Which of a part's four forms the bar shows.
+std::size_t formShown(const StatusParts& bar, StatusPart part, const StatusValues& values) {
+    const auto forms = statusForms(part, values);
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        if (bar.partText(part) == QString::fromStdString(forms[i])) return i;
+    return forms.size();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(stateDir_.isValid());
+        qputenv("XDG_STATE_HOME", stateDir_.path().toLocal8Bit());
+        registerTrackerImporters();
+        options().setRefresher(&dialogRegistry());
+        app_ = std::make_unique<SonorixApp>();
+        window_ = std::make_unique<MainWindow>(*app_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanupTestCase() {
+        window_.reset();
+        app_.reset();
+        options().setRefresher(nullptr);
+    }
+
+    void init() {
+        sink_.shown.clear();
+        sink_.statusTexts.clear();
+        sink_.answer = MessageResult::Ok;
+        if (app_->editor().modified()) app_->editor().markSaved();
+    }
+
+    void discardQuestionOnlyAfterAnEditAndCancelKeepsTheModule() {
+        CommandRouter& commands = window_->commands();
+        const Module* before = &app_->module();
+        QVERIFY(commands.trigger(cmd::New)); // unchanged: no question
+        QVERIFY(sink_.shown.empty());
+        QVERIFY(&app_->module() != before);
+
+        app_->editor().perform(noteEdit(app_->module(), 30));
+        QVERIFY(window_->isWindowModified());
+        const Module* edited = &app_->module();
+        sink_.answer = MessageResult::Cancel;
+        commands.trigger(cmd::New);
+        window_->close(); // Exit asks the same question
+        QCOMPARE(sink_.shown.size(), std::size_t{2});
+        QCOMPARE(QString::fromStdString(sink_.shown[0].text),
+                 QStringLiteral("Changes have not been saved.\nReally discard the module?"));
+        QCOMPARE(&app_->module(), edited);
+        QVERIFY(app_->editor().modified());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(app_->module().currentSong().block(0)->note(0, 0).note, 30);
+
+        sink_.answer = MessageResult::Ok;
+        commands.trigger(cmd::New);
+        QCOMPARE(sink_.shown.size(), std::size_t{3});
+        QVERIFY(!app_->editor().modified());
+        QVERIFY(!window_->isWindowModified());
+    }
+
+    void aThrowingCommandLeavesTheWindowUsable() {
+        CommandRouter& commands = window_->commands();
+        commands.handle(cmd::SongTempo, [] { throw SX_Error_Misc("The tempo broke."); });
+        commands.handle(cmd::SongProperties, [] { throw SX_Error_Cancel(); });
+        commands.action(cmd::SongTempo)->trigger();
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text, std::string("The tempo broke."));
+        QCOMPARE(sink_.shown[0].title, std::string(kErrorTitle));
+        commands.action(cmd::SongProperties)->trigger(); // abandoned silently
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+
+        const std::int32_t edit = options().get(optkey::ToolbarEdit);
+        commands.action(cmd::Editing)->trigger();
+        QCOMPARE(options().get(optkey::ToolbarEdit), edit == 0 ? 1 : 0);
+        QCOMPARE(commands.action(cmd::Editing)->isChecked(), edit == 0);
+    }
+
+    void commandsWithoutAHandlerAreDisabledAndToolbarTwinsFollow() {
+        CommandRouter& commands = window_->commands();
+        QVERIFY(!commands.action(cmd::Transpose)->isEnabled());
+        QVERIFY(!commands.action(cmd::BlockFromSequence)->isEnabled());
+        QVERIFY(!commands.action(cmd::ToolBlockList)->isEnabled());
+        QVERIFY(!commands.trigger(cmd::ToolBlockList));
+        int opened = 0;
+        commands.handle(cmd::BlockList, [&opened] { ++opened; });
+        QVERIFY(commands.action(cmd::ToolBlockList)->isEnabled());
+        QVERIFY(commands.trigger(cmd::ToolBlockList));
+        QCOMPARE(opened, 1);
+        QVERIFY(commands.action(cmd::Save)->isEnabled());
+        QVERIFY(commands.action(cmd::SaveAs)->isEnabled());
+    }
+
+    void keysReachCommandsButNotFromTextFields() {
+        QWidget* tracker = window_->centralWidget();
+        tracker->setFocus();
+        const std::int32_t edit = options().get(optkey::ToolbarEdit);
+        QTest::keyClick(tracker, Qt::Key_Escape);
+        QCOMPARE(options().get(optkey::ToolbarEdit), edit == 0 ? 1 : 0);
+
+        QLineEdit* name = nullptr; // the instrument box's name field
+        for (QComboBox* box : window_->findChildren<QComboBox*>())
+            if (box->isEditable()) name = box->lineEdit();
+        QVERIFY(name != nullptr);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(options().get(optkey::ToolbarEdit), edit == 0 ? 1 : 0);
+        tracker->setFocus();
+    }
+
+    void requestsFromOtherThreadsArriveOnceEach() {
+        // Colours and font set together: one rebuild of the tracker's look.
+        QSignalSpy looks(window_.get(), &MainWindow::appearanceChanged);
+        std::thread([] {
+            options().set(optkey::DisplayColorNote, 0x0000FF);
+            options().set(optkey::DisplayColorCommand, 0x00FF00);
+            options().set(optkey::DisplayGapLevelBytes, 3);
+        }).join();
+        options().set(optkey::DisplayColorBackground, 0x102030);
+        QTRY_COMPARE(looks.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(looks.count(), 1);
+
+        // Model changes posted by the player's thread: each distinct one
+        // once, in order, on the main thread.
+        std::vector<ChangeEvent> seen;
+        const auto previous = app_->onChange;
+        app_->onChange = [&](const ChangeEvent& change) { seen.push_back(change); };
+        std::thread([this] {
+            for (int i = 0; i < 50; ++i)
+                app_->posted({ModelChange::EffectGroups, -1, {}});
+            app_->posted({ModelChange::Track, 3, {}});
+        }).join();
+        QTRY_COMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0].what, ModelChange::EffectGroups);
+        QCOMPARE(seen[1].index, 3);
+        app_->onChange = previous;
+    }
+
+    void statusBarFallsBackPartByPartAsItNarrows() {
+        StatusParts bar;
+        StatusValues values;
+        values.song = 3, values.songs = 12;
+        values.section = 1, values.sections = 4;
+        values.sequence = 17, values.sequenceEntries = 120;
+        values.block = 9, values.blocks = 64, values.blockName = "Verse with a long name";
+        values.line = 33, values.lines = 128;
+        values.track = 5, values.tracks = 16;
+        values.page = 2, values.pages = 3;
+        bar.setValues(values);
+        bar.show();
+        std::array<std::size_t, kStatusParts> previous{};
+        for (const int width : {4000, 1400, 1000, 800, 600, 450, 300, 150, 40}) {
+            bar.resize(width, 24);
+            for (std::size_t i = 0; i < kStatusParts; ++i) {
+                const auto part = static_cast<StatusPart>(i);
+                const std::size_t form = formShown(bar, part, values);
+                QVERIFY2(form < kStatusForms, qPrintable(bar.partText(part)));
+                QVERIFY2(form >= previous[i], qPrintable(QString::number(width)));
+                if (width == 4000) QCOMPARE(form, std::size_t{0});
+                if (width == 40) QCOMPARE(form, std::size_t{3});
+                previous[i] = form;
+            }
+        }
+    }
+
+    void boundSpinClampsRefusesWithStatusTextAndFollowsOtherThreads() {
+        SettingsDialog dialog(QStringLiteral("Volume Echo"), window_.get());
+        auto* spin = new QSpinBox(&dialog);
+        // A writer with a rule of its own: only even distances.
+        dialog.bindSpin(spin, optkey::VolumeEchoDistance, [](std::int32_t value) {
+            if (value % 2 != 0) throw SetValInvalidRange("The distance must be even.");
+            options().set(optkey::VolumeEchoDistance, value, true);
+        });
+        const std::int32_t opening = options().get(optkey::VolumeEchoDistance);
+        dialog.openModeless();
+        QCOMPARE(spin->maximum(), 16); // the option's range
+
+        spin->setValue(99);
+        QCOMPARE(options().get(optkey::VolumeEchoDistance), 16);
+        spin->setValue(5);
+        QCOMPARE(options().get(optkey::VolumeEchoDistance), 16);
+        QCOMPARE(spin->value(), 16); // the stored value is shown again
+        QCOMPARE(sink_.statusTexts.back(), std::string("The distance must be even."));
+
+        std::thread([] { options().set(optkey::VolumeEchoDistance, 8); }).join();
+        QCOMPARE(spin->value(), 16); // posted, not done on the other thread
+        QTRY_COMPARE(spin->value(), 8);
+
+        dialog.reject(); // Cancel: the value the dialog opened with comes back
+        QCOMPARE(options().get(optkey::VolumeEchoDistance), opening);
+    }
+
+    void dialogPlaceSurvivesTheOptionsFile() {
+        QTemporaryDir dir;
+        SettingsDialog* dialog = window_->openDialog(cmd::KeyboardSettings);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QPoint origin = window_->geometry().topLeft();
+        dialog->move(origin + QPoint(123, 45));
+        QTRY_COMPARE(options().dialogPositions().findByName("Keyboard Settings")->x, 123);
+        QCOMPARE(options().dialogPositions().findByName("Keyboard Settings")->y, 45);
+        dialog->close();
+
+        const std::string path = dir.filePath(QStringLiteral("Sonorix.cfg")).toStdString();
+        options().writeFile(path);
+        Options reread;
+        reread.readFile(path);
+        const DialogPositionEntry* row = reread.dialogPositions().findByName("Keyboard Settings");
+        QCOMPARE(row->x, 123);
+        QCOMPARE(row->y, 45);
+        QVERIFY(!reread.dialogPositions().findByName("Display Settings")->placed());
+
+        // A dialog opened afterwards goes where it was.
+        SettingsDialog again(QStringLiteral("Keyboard Settings"), window_.get());
+        again.openModeless();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.pos(), origin + QPoint(123, 45));
+        again.close();
+    }
+
+    void autosaveIsWrittenAndOfferedAfterACrash() {
+        app_->editor().perform(noteEdit(app_->module(), 44));
+        window_->autosaveNow();
+        const std::filesystem::path mine = window_->autosave().file();
+        QVERIFY(std::filesystem::exists(mine));
+        QVERIFY(mine.string().starts_with(stateDir_.path().toStdString()));
+
+        // What a crashed run (a process that no longer exists) left behind.
+        const std::filesystem::path left = mine.parent_path() / "autosave-2147480000.srx";
+        std::filesystem::copy_file(mine, left);
+        sink_.answer = MessageResult::Ok;
+        window_->commands().trigger(cmd::New);
+        QVERIFY(!std::filesystem::exists(mine)); // nothing unsaved any more
+
+        sink_.shown.clear();
+        sink_.answer = MessageResult::Yes;
+        window_->offerRecovery();
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QVERIFY(sink_.shown[0].text.starts_with("Sonorix did not end properly last time."));
+        QCOMPARE(app_->module().currentSong().block(0)->note(0, 0).note, 44);
+        QVERIFY(app_->editor().modified());
+        QVERIFY(!std::filesystem::exists(left));
+        QVERIFY(std::filesystem::exists(mine)); // kept safe again at once
+
+        sink_.shown.clear();
+        window_->offerRecovery(); // nothing left over: no question
+        QVERIFY(sink_.shown.empty());
+    }
+
+private:
+    QTemporaryDir stateDir_;
+    test::RecordingSink sink_;
+    ScopedMessageSink sinkScope_{sink_};
+    std::unique_ptr<SonorixApp> app_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
