@@ -184,6 +184,8 @@ Json dumpSound(const Module& module, int slot) {
     return sound;
 }
 
+} // namespace
+
 Json dumpInstrument(const Module& module, int slot) {
     const Instrument& instrument = module.instrument(slot);
     return Json{{"slot", slot},
@@ -203,8 +205,6 @@ Json dumpInstrument(const Module& module, int slot) {
                 {"flags", instrument.flags()},
                 {"sound", dumpSound(module, slot)}};
 }
-
-} // namespace
 
 Json dumpModule(const Module& module, const std::vector<std::string>& warnings) {
     Json songs = Json::array();
