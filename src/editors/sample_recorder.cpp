@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace sx {
 
@@ -57,8 +58,16 @@ std::unique_ptr<SampleData> recordSample(platform::audio::CaptureSystem& system,
         allocateVector<std::uint8_t>(static_cast<std::size_t>(bufferFrames) * format.blockAlign());
     const std::uint32_t length = data->length();
     std::uint32_t position = 0;
+    std::uint32_t waited = 0; // ms without a frame
     while (position < length) {
         const std::size_t got = stream->read(buffer, kReadTimeoutMs);
+        if (got == 0) {
+            waited += kReadTimeoutMs;
+            if (waited >= request.stallLimitMs)
+                throw SX_Error_WaveIn(audio::capture::Error, std::string(kInputStalled));
+        } else {
+            waited = 0;
+        }
         const auto frames = static_cast<std::uint32_t>(
             std::min<std::size_t>(got / format.blockAlign(), length - position));
         storeFrames(*data, position, buffer.data(), frames);

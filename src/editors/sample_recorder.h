@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace sx {
 
@@ -26,13 +27,16 @@ struct RecordRequest {
     std::uint64_t frames = 0;
     // Frames handed over per piece: "Sample Editor: Record Buffer Size".
     std::uint32_t bufferFrames = 8192;
+    // A device that delivers nothing for this long has failed.
+    std::uint32_t stallLimitMs = 5000;
 };
+inline constexpr std::string_view kInputStalled = "The input device stopped delivering sound.";
 inline constexpr std::uint32_t kMinRecordBuffer = 512;
 inline constexpr std::uint32_t kMaxRecordBuffer = 32768;
 
 // The recorded sample. An abort ends the recording early: the frames that
 // arrived stay, the rest are silent. Throws SX_Error_Nomem for a sample that
-// is too large and SX_Error_WaveIn when the device fails.
+// is too large and SX_Error_WaveIn when the device fails or stalls.
 [[nodiscard]] std::unique_ptr<SampleData> recordSample(platform::audio::CaptureSystem& system,
                                                        const RecordRequest& request,
                                                        const Progress& progress = {});

@@ -99,6 +99,16 @@ TEST(SampleRecorder, DeviceFailuresAreWaveInputErrorsAndATooLongSampleOpensNothi
     EXPECT_THROW((void)recordSample(capture, {0, 22050, true, true, 1ull << 31, 8192}),
                  SX_Error_Nomem);
     EXPECT_EQ(capture.openedBufferFrames(), 0u); // never opened
+    // A device that goes quiet ends the recording with an error, not a hang.
+    capture.feed(littleEndian(test::constant(10, 1)));
+    try {
+        (void)recordSample(capture, {0, 22050, false, true, 100, 8192, 300});
+        FAIL() << "no error";
+    } catch (const SX_Error_WaveIn& error) {
+        EXPECT_EQ(error.text(),
+                  "Multimedia system error:\nThe input device stopped delivering sound.");
+    }
+    EXPECT_FALSE(capture.streamOpen());
 }
 
 TEST(SampleRecorder, TheEditorPutsTheRecordingIntoTheSlotAtItsRate) {

@@ -85,7 +85,11 @@ CaptureResult SdlCaptureSystem::open(std::size_t index, const PcmFormat& format,
     want.freq = static_cast<int>(format.rate);
     want.format = format.bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = static_cast<Uint16>(std::clamp<std::uint32_t>(bufferFrames, 64, 32768));
+    // SDL wants a power of two.
+    Uint16 frames = 64;
+    while (frames < 32768 && frames * 2u <= bufferFrames)
+        frames = static_cast<Uint16>(frames * 2);
+    want.samples = frames;
     want.callback = nullptr; // queued: read() takes what was recorded
     SDL_AudioSpec have{};
     const std::string& name = list[index].name;
