@@ -28,6 +28,8 @@ constexpr Command kCommands[] = {
      "sample info FILE | sample convert IN OUT --format "
      "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
+    {"synth", sx::cli::runSynth,
+     "synth info FILE.sxsyn | synth convert IN OUT.sxsyn   print or write a synthsound file"},
     {"dump", sx::cli::runDump,
      "dump FILE            print a module file as JSON (warnings also on stderr)"},
     {"convert", sx::cli::runConvert,

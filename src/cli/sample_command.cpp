@@ -45,6 +45,9 @@ bool formatByName(std::string_view name, SampleSaveFormat& format) {
 } // namespace
 
 int runSample(Arguments args) {
+    if (!args.empty() && args[0] == "edit") return runSampleEdit(args.subspan(1));
+    if (!args.empty() && args[0] == "record") return runSampleRecord(args.subspan(1));
+    if (!args.empty() && args[0] == "devices") return runSampleDevices(args.subspan(1));
     StderrSink sink(false); // no status lines on the command line
     ScopedMessageSink quiet(sink);
     if (args.size() == 2 && args[0] == "info") {
