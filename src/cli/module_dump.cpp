@@ -311,8 +311,10 @@ nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::s
 
 nlohmann::ordered_json dumpInstrument(const Module& module, int slot) {
     std::ostringstream text;
-    JsonWriter json(text);
-    dumpInstrument(json, module, slot);
+    {
+        JsonWriter json(text); // flushes when it ends
+        dumpInstrument(json, module, slot);
+    }
     return nlohmann::ordered_json::parse(text.str());
 }
 

@@ -28,7 +28,6 @@ int usage() {
 
 // The synth sound of a file the instrument loader reads.
 const SynthSound& loadSynth(Module& module, std::string_view path) {
-    installSynthSoundFileReader();
     loadSampleFile(module, kSlot, std::string(path), false);
     const SampleData* data = module.sampleData(kSlot);
     if (data == nullptr || !data->isSynthSound()) throw SX_Error_Misc(kNoSynthSound);

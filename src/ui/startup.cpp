@@ -3,6 +3,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_location.h"
+#include "editors/synth_file.h"
 #include "files/import/tracker_importers.h"
 #include "samples/instrument_pool.h"
 #include "ui/dialogs/dialog_registry.h"
@@ -31,6 +32,7 @@ void setColoursFromPalette(const QPalette& palette) {
 
 void prepareOptions(const QPalette& palette) {
     registerTrackerImporters();
+    installSynthSoundFileReader(); // ".sxsyn" files load wherever samples do
     Options& table = options();
     table.setRefresher(&dialogRegistry());
     setColoursFromPalette(palette);
