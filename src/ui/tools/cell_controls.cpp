@@ -125,11 +125,19 @@ AreaChooser::AreaChooser(QWidget* parent) : QWidget(parent) {
     areaLabel->setBuddy(area_);
     auto* filterLabel = new QLabel(QStringLiteral("Instruments:"), this);
     filterLabel->setBuddy(filter_);
-    grid->addWidget(areaLabel, 0, 0);
-    grid->addWidget(area_, 0, 1);
-    grid->addWidget(filterLabel, 1, 0);
-    grid->addWidget(filter_, 1, 1);
+    grid->addWidget(areaLabel, 1, 0);
+    grid->addWidget(area_, 1, 1);
+    grid->addWidget(filterLabel, 2, 0);
+    grid->addWidget(filter_, 2, 1);
     grid->setColumnStretch(1, 1);
+}
+
+void AreaChooser::addRowAbove(QWidget* label, QWidget* field) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    label->setParent(this);
+    field->setParent(this);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(field, 0, 1);
 }
 
 void AreaChooser::setSelectionPresent(bool present) {

@@ -67,6 +67,8 @@ public:
     explicit AreaChooser(QWidget* parent = nullptr);
     void setSelectionPresent(bool present);
     [[nodiscard]] AreaChoice choice() const;
+    // A row of the window's own above the two lists, aligned with them.
+    void addRowAbove(QWidget* label, QWidget* field);
 
 private:
     QComboBox* area_ = nullptr;

@@ -71,18 +71,14 @@ TransposeDialog::TransposeDialog(TrackerView& tracker, QWidget* mainWindow)
     moves->addWidget(button(QStringLiteral("Halfstep Down"), this, [this] { transpose(-1); }), 1,
                      1);
     layout->addLayout(moves);
-    auto* form = new QGridLayout;
     auto* outOfRange = new QComboBox(this);
     outOfRange->addItems({QStringLiteral("Change octave"), QStringLiteral("Leave unchanged"),
                           QStringLiteral("Delete")});
     bindList(outOfRange, optkey::TransposeOutOfRangeNotes);
     auto* label = new QLabel(QStringLiteral("Out of Range Notes:"), this);
     label->setBuddy(outOfRange);
-    form->addWidget(label, 0, 0);
-    form->addWidget(outOfRange, 0, 1);
-    form->setColumnStretch(1, 1);
-    layout->addLayout(form);
     area_ = new AreaChooser(this);
+    area_->addRowAbove(label, outOfRange);
     layout->addWidget(area_);
     layout->addWidget(closeButton(this));
     const auto follow = [this] { area_->setSelectionPresent(tracker_.selection().present); };

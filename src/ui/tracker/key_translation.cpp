@@ -120,8 +120,11 @@ constexpr std::array<std::pair<int, std::uint16_t>, 94> kUsQwerty = {{
 }};
 
 bool evdevPlatform() {
+    // Qt's offscreen platform has no keyboard of its own: the only events
+    // with codes there are made by tools and tests, in X11's form.
     const QString name = QGuiApplication::platformName();
-    return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"));
+    return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland")) ||
+           name == QLatin1String("offscreen");
 }
 
 // The keypad key of a scan code or, with the keypad modifier, of Qt's key

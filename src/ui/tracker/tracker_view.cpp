@@ -414,12 +414,13 @@ void TrackerView::cursorChanged() {
     } else if (now.page != before.page) {
         viewport()->update();
     }
-    if (!(selection_ == shownSelection_)) repaintSelection(shownSelection_);
+    const bool selectionMoved = !(selection_ == shownSelection_);
+    if (selectionMoved) repaintSelection(shownSelection_);
     shownSelection_ = selection_;
     if (now.track != before.track || shape) ensureTrackVisible();
     if (now.track != before.track || now.page != before.page || shape || now.line != before.line)
         window_.setCursor(StatusCursor{now.track, now.page});
-    if (!(now == before)) emit cursorMoved();
+    if (!(now == before) || selectionMoved) emit cursorMoved();
 }
 
 void TrackerView::modelChanged(const ChangeEvent& change) {
@@ -434,6 +435,11 @@ void TrackerView::modelChanged(const ChangeEvent& change) {
         header_->refresh();
         break;
     case ModelChange::Module:
+        // Another module: the cursor starts again at the first track's note.
+        entry_->setTrack(0);
+        entry_->setColumn(0);
+        entry_->setPage(0);
+        [[fallthrough]];
     case ModelChange::SongList:
         selection_.present = false;
         shown_ = Cursor{};
@@ -653,7 +659,9 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
     const int firstRow = std::max(0, area.top() / lineHeight);
     const int lastRow = area.bottom() / lineHeight;
     const int firstTrack = std::max(0, (std::max(area.left(), numbers) - trackX(0)) / trackWidth);
-    const int lastTrack = std::min(shown_.tracks - 1, (area.right() - trackX(0)) / trackWidth);
+    // The block as it is now, should a change not have reached the view yet.
+    const int tracks = block != nullptr ? std::min(block->tracks(), NoteEntry::kTracks) : 0;
+    const int lastTrack = std::min(tracks - 1, (area.right() - trackX(0)) / trackWidth);
     const bool fromOne = options().get(optkey::DisplayLineNumberingStartsAt1) != 0;
     const bool noZeros = options().get(optkey::DisplayNoLeading0sInLineNumbers) != 0;
     const int page = shown_.page;
@@ -689,7 +697,7 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
     const int cursorY = (shown_.line - top) * lineHeight;
     painter.fillRect(QRect(numbers, cursorY, viewport()->width() - numbers, lineHeight),
                      colours_.cursorLine);
-    if (block != nullptr && shown_.track < shown_.tracks) {
+    if (block != nullptr && shown_.track < tracks) {
         const TrackerLayout::Span caret = layout_.caret(shown_.column);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(QRect(trackX(shown_.track) + caret.x, cursorY, caret.width, lineHeight),
@@ -745,9 +753,9 @@ void TrackerView::mousePressEvent(QMouseEvent* event) {
     // Alt (or Shift+Alt, or the middle button, where the window manager
     // takes Alt+drag) selects the note or the command part.
     const bool partial = middle || (event->modifiers() & Qt::AltModifier) != 0;
-    dragPart_ = !partial
-                    ? PartMode::Whole
-                    : (hit->x < layout_.notePart().width ? PartMode::Notes : PartMode::Commands);
+    const int noteChars = TrackerLayout::kPadding + 6 * layout_.charWidth;
+    dragPart_ =
+        !partial ? PartMode::Whole : (hit->x < noteChars ? PartMode::Notes : PartMode::Commands);
     dragStart_ = hit;
     selection_.present = false;
     entry_->setTrack(hit->track);

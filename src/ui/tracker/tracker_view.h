@@ -78,7 +78,7 @@ public:
     void noteOff(const MidiNoteEntry& note) override;
 
 signals:
-    // After any change of track, column, page, line or block.
+    // After any change of track, column, page, line, block or selection.
     void cursorMoved();
 
 protected:
