@@ -70,6 +70,10 @@ struct Fixture {
         app.replaceModule(busyModule(), {});
         window.resize(kWidth, kHeight);
         window.show();
+        QCoreApplication::processEvents();
+        // The grid itself gets the whole screen's size.
+        const QSize grid = window.tracker().viewport()->size();
+        window.resize(kWidth + (kWidth - grid.width()), kHeight + (kHeight - grid.height()));
         {
             Song& song = app.module().currentSong();
             auto lock = song.position().lock();
@@ -97,7 +101,7 @@ void BM_FullRedraw(benchmark::State& state) {
     const bool cold = state.range(1) != 0;
     TrackerView& tracker = fixture().tracker();
     const QSize size = tracker.viewport()->size();
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_RGB32); // as a window's backing store
     for (auto _ : state) {
         if (cold) tracker.dropCellCache();
         paintViewport(tracker, ratio, image, QRect(QPoint(0, 0), size));
@@ -121,7 +125,7 @@ void BM_OneCellRepaint(benchmark::State& state) {
     const qreal ratio = static_cast<qreal>(state.range(0));
     TrackerView& tracker = fixture().tracker();
     const QSize size = tracker.viewport()->size();
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_RGB32); // as a window's backing store
     const QRect cell = tracker.cellRect(tracker.entry().line(), 3);
     paintViewport(tracker, ratio, image, QRect(QPoint(0, 0), size)); // warm
     for (auto _ : state)

@@ -37,7 +37,8 @@ int TrackerLayout::columnAt(int x) const {
 }
 
 TrackerLayout::Span TrackerLayout::notePart() const {
-    return {0, kPadding + 6 * charWidth + 3};
+    // Six characters and three pixels, but never into the command's digits.
+    return {0, std::min(kPadding + 6 * charWidth + 3, field(Field::Command).x)};
 }
 
 TrackerLayout::Span TrackerLayout::commandPart() const {

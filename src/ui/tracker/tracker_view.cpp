@@ -495,7 +495,7 @@ void TrackerView::appearanceChanged() {
     colours_.lineNumber = mixed(colours_.background, colours_.note, 60);
     colours_.cursorLine = colours_.note;
     colours_.cursorLine.setAlpha(36);
-    cellCache_.clear();
+    dropCellCache();
     relayout();
 }
 
@@ -596,7 +596,53 @@ void TrackerView::repaintSelection(const Selection& before) {
 
 // -------------------------------------------------------------- drawing
 
-const QPixmap& TrackerView::cellImage(const NoteCell& note, const CommandCell& command, int part) {
+const QImage& TrackerView::fieldImage(TrackerLayout::Field field, int value, bool selected) {
+    const quint32 key = quint32(field) | quint32(value) << 4 | quint32(selected) << 16;
+    const auto found = fieldCache_.constFind(key);
+    if (found != fieldCache_.constEnd()) return *found;
+
+    using F = TrackerLayout::Field;
+    char text[8];
+    QColor colour;
+    switch (field) {
+    case F::Note:
+        // 0x100 marks an empty note that carries an instrument ("-|-").
+        std::snprintf(text, sizeof text, "%s",
+                      value == 0x100 ? "-|-" : noteText(static_cast<std::uint8_t>(value)).c_str());
+        colour = colours_.note;
+        break;
+    case F::Instrument:
+        std::snprintf(text, sizeof text, " %2X", static_cast<unsigned>(value));
+        colour = colours_.instrument;
+        break;
+    case F::Command:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.command;
+        break;
+    case F::LevelHigh:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.level1;
+        break;
+    case F::LevelLow:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.level2;
+        break;
+    }
+    const qreal ratio = cachedRatio_;
+    QImage image(
+        QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
+        QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(selected ? colours_.selection : colours_.background);
+    QPainter painter(&image);
+    painter.setFont(font_);
+    painter.setPen(colour);
+    painter.drawText(0, ascent_, QString::fromLatin1(text));
+    painter.end();
+    return *fieldCache_.insert(key, image);
+}
+
+const QImage& TrackerView::cellImage(const NoteCell& note, const CommandCell& command, int part) {
     const quint64 key = quint64(note.note) | quint64(note.instrument) << 8 |
                         quint64(command.command) << 16 | quint64(command.levelHigh) << 24 |
                         quint64(command.levelLow) << 32 | quint64(part) << 40;
@@ -605,36 +651,32 @@ const QPixmap& TrackerView::cellImage(const NoteCell& note, const CommandCell& c
     if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
 
     const qreal ratio = cachedRatio_;
-    QPixmap image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)));
+    // Opaque images: drawing them is a copy, not a blend.
+    QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
+                 QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(colours_.background);
     QPainter painter(&image);
-    if ((part & static_cast<int>(PartMode::Notes)) != 0) {
+    const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
+    const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
+    if (notes) {
         const TrackerLayout::Span span = layout_.notePart();
         painter.fillRect(span.x, 0, span.width, layout_.lineHeight, colours_.selection);
     }
-    if ((part & static_cast<int>(PartMode::Commands)) != 0) {
+    if (commands) {
         const TrackerLayout::Span span = layout_.commandPart();
         painter.fillRect(span.x, 0, span.width - layout_.charWidth, layout_.lineHeight,
                          colours_.selection);
     }
-    painter.setFont(font_);
-    char digits[8];
-    std::snprintf(digits, sizeof digits, " %2X", static_cast<unsigned>(note.instrument));
-    const std::string noteName = noteText(note);
-    const auto draw = [&](TrackerLayout::Field field, const QString& text, const QColor& colour) {
-        painter.setPen(colour);
-        painter.drawText(layout_.field(field).x, ascent_, text);
-    };
     using F = TrackerLayout::Field;
-    draw(F::Note, QString::fromLatin1(noteName.c_str()), colours_.note);
-    draw(F::Instrument, QString::fromLatin1(digits), colours_.instrument);
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(command.command));
-    draw(F::Command, QString::fromLatin1(digits), colours_.command);
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(command.levelHigh));
-    draw(F::LevelHigh, QString::fromLatin1(digits), colours_.level1);
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(command.levelLow));
-    draw(F::LevelLow, QString::fromLatin1(digits), colours_.level2);
+    const auto put = [&](F field, int value, bool selected) {
+        painter.drawImage(QPoint(layout_.field(field).x, 0), fieldImage(field, value, selected));
+    };
+    put(F::Note, note.note == note::Empty && note.instrument != 0 ? 0x100 : note.note, notes);
+    put(F::Instrument, note.instrument, notes);
+    put(F::Command, command.command, commands);
+    put(F::LevelHigh, command.levelHigh, commands);
+    put(F::LevelLow, command.levelLow, commands);
     painter.end();
     return *cellCache_.insert(key, image);
 }
@@ -648,7 +690,7 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (ratio != cachedRatio_) {
         cachedRatio_ = ratio;
-        cellCache_.clear();
+        dropCellCache();
     }
     const Song& song = app_.module().currentSong();
     const Block* block = song.block(shown_.block);
@@ -667,7 +709,12 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
     const int page = shown_.page;
 
     painter.setClipRect(area);
-    painter.fillRect(area, colours_.background);
+    // The cells cover their own ground: only what lies right of the last
+    // track needs the background.
+    const int tracksEnd = trackX(tracks);
+    if (tracksEnd < area.right() + 1)
+        painter.fillRect(QRect(tracksEnd, area.top(), area.right() + 1 - tracksEnd, area.height()),
+                         colours_.background);
     // Tracks first, clipped right of the line numbers.
     painter.save();
     painter.setClipRect(
@@ -689,8 +736,8 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
                     : 0;
             const CommandCell& command =
                 block->command(line, track, page < block->pages() ? page : 0);
-            painter.drawPixmap(trackX(track), y,
-                               cellImage(block->note(line, track), command, part));
+            painter.drawImage(QPoint(trackX(track), y),
+                              cellImage(block->note(line, track), command, part));
         }
     }
     // The cursor line and the caret.

@@ -24,7 +24,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QPixmap>
+#include <QImage>
 #include <QTimer>
 
 #include <functional>
@@ -71,7 +71,10 @@ public:
     // the benchmark calls it directly).
     void paintArea(QPainter& painter, const QRect& area);
     // Drops the cached cell images (the benchmark measures a cold start).
-    void dropCellCache() { cellCache_.clear(); }
+    void dropCellCache() {
+        cellCache_.clear();
+        fieldCache_.clear();
+    }
 
     // MidiInputListener: MIDI notes are entered as typed notes.
     void noteOn(const MidiNoteEntry& note) override;
@@ -132,8 +135,9 @@ private:
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
-    [[nodiscard]] const QPixmap& cellImage(const NoteCell& note, const CommandCell& command,
-                                           int part);
+    [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
+                                          int part);
+    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
     void setLine(int line);
 
     MainWindow& window_;
@@ -153,7 +157,8 @@ private:
             lineNumber, cursorLine;
     } colours_;
     qreal cachedRatio_ = 0;
-    QHash<quint64, QPixmap> cellCache_;
+    QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
+    QHash<quint32, QImage> fieldCache_; // their fields, which new cells are made of
 
     Cursor shown_;
     Selection shownSelection_;
