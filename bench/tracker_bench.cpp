@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -85,9 +86,12 @@ struct Fixture {
     TrackerView& tracker() { return window.tracker(); }
 };
 
+// Made on first use, gone before the application object.
+std::unique_ptr<Fixture> gFixture;
+
 Fixture& fixture() {
-    static Fixture made;
-    return made;
+    if (!gFixture) gFixture = std::make_unique<Fixture>();
+    return *gFixture;
 }
 
 void paintViewport(TrackerView& tracker, qreal ratio, QImage& image, const QRect& area) {
@@ -168,10 +172,13 @@ int main(int argc, char** argv) {
         Fixture& f = fixture();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        return f.window.grab().save(QString::fromLocal8Bit(shot)) ? 0 : 1;
+        const bool saved = f.window.grab().save(QString::fromLocal8Bit(shot));
+        gFixture.reset();
+        return saved ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gFixture.reset();
     return 0;
 }
