@@ -279,7 +279,6 @@ private slots:
     // Ctrl+Y take it back and make it again.
     void undoEntriesNameTheToolAndKeysReachThem() {
         Song& song = app_->module().currentSong();
-        app_->editor().perform(nullptr);
         options().set(optkey::ToolbarEdit, 1);
         press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z")); // C-2 on line 0
         setLine(*app_, 0);
