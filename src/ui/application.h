@@ -6,6 +6,7 @@
 
 #include "editor/module_editor.h"
 #include "editor/playback_follow.h"
+#include "editor/range_basics.h"
 #include "model/change_notifier.h"
 #include "player/player.h"
 #include "player/player_hooks.h"
@@ -38,6 +39,8 @@ public:
     [[nodiscard]] MidiOutput& midi() { return *midi_; }
     [[nodiscard]] PlaybackFollower& follower() { return follower_; }
     [[nodiscard]] SoundStartReporter& soundStarts() { return soundStarts_; }
+    // The block, track and selection clipboards: one per run.
+    [[nodiscard]] RangeClipboards& clipboards() { return clipboards_; }
 
     // The file the module was read from or last saved to (empty for a new
     // module), and whether Save may write it again as it is.
@@ -80,6 +83,7 @@ private:
     ModuleEditor editor_;
     PlaybackFollower follower_;
     SoundStartReporter soundStarts_;
+    RangeClipboards clipboards_;
     std::string modulePath_;
     ChangeObserver* previousObserver_ = nullptr;
 

@@ -28,6 +28,8 @@
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
+#include "ui/tools/tool_windows.h"
+#include "ui/tracker/tracker_view.h"
 #include "ui/ui_thread.h"
 
 #include <QAction>
@@ -104,22 +106,16 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setAcceptDrops(true);
     setWindowIcon(programIcon());
 
-    trackerPlace_ = new QWidget(this);
-    auto* placeLayout = new QVBoxLayout(trackerPlace_);
-    auto* placeholder = new QLabel(
-        QStringLiteral("The tracker view will show the current block here."), trackerPlace_);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    placeLayout->addWidget(placeholder);
-    trackerPlace_->setAutoFillBackground(true);
-    trackerPlace_->setFocusPolicy(Qt::StrongFocus);
-    setCentralWidget(trackerPlace_);
     qApp->installEventFilter(this);
 
     status_ = new StatusParts(this);
     setStatusBar(status_);
 
     registerCommands();
+    tracker_ = new TrackerView(*this);
+    trackerPlace_ = tracker_;
+    setCentralWidget(tracker_);
+    installToolWindows(*this);
     buildToolbar();
     connectOptions();
 
@@ -163,10 +159,17 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // The tracker and the tool windows listen to this window: they go
+    // before its members do.
+    delete findChild<QObject*>(QStringLiteral("toolWindows"), Qt::FindDirectChildrenOnly);
+    delete tracker_;
+    tracker_ = nullptr;
+    noteKeys = nullptr;
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
+    changeListeners_.clear();
     app_.onPlayState = nullptr;
     // A clean end: nothing is left to recover.
     autosave_->discard();
@@ -463,6 +466,20 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
     updateStatus();
     updateUndoTexts();
     router_->refresh();
+    // Copied: a listener may add or remove listeners.
+    const auto listeners = changeListeners_;
+    for (const auto& [id, listener] : listeners)
+        listener(change);
+}
+
+std::uint64_t MainWindow::addChangeListener(std::function<void(const ChangeEvent&)> listener) {
+    const std::uint64_t id = nextListener_++;
+    changeListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void MainWindow::removeChangeListener(std::uint64_t id) {
+    std::erase_if(changeListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void MainWindow::playStateChanged(PlayState state) {
@@ -759,6 +776,7 @@ std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
                        [saveDialog] {
                            if (*saveDialog) (*saveDialog)->deleteLater();
                        }});
+    entries.insert(entries.end(), extraGallery_.begin(), extraGallery_.end());
     return entries;
 }
 
@@ -812,6 +830,11 @@ void MainWindow::offerRecovery() {
 
 bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
     if (takesText(receiver)) return false;
+    // F1..F4 set the keyboard octave in the tracker before they are menu
+    // keys (F1 is Help Topics elsewhere).
+    if (!fromDialog && noteKeys && event->modifiers() == Qt::NoModifier &&
+        event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F4)
+        return noteKeys(event);
     const QKeySequence keys(event->keyCombination());
     const CommandId id = router_->commandForKeys(keys);
     if (id != 0) {

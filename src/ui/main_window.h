@@ -35,6 +35,7 @@ class CommandRouter;
 class SettingsDialog;
 class SonorixApp;
 class StatusParts;
+class TrackerView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -48,6 +49,12 @@ public:
 
     // The tracker view's place; the tracker view puts itself here.
     void setTrackerView(QWidget* view);
+    [[nodiscard]] TrackerView& tracker() { return *tracker_; }
+
+    // Model changes for windows besides the main window (called after the
+    // main window's own handling). Returns an id for removal.
+    std::uint64_t addChangeListener(std::function<void(const ChangeEvent&)> listener);
+    void removeChangeListener(std::uint64_t id);
     // Where the tracker view's cursor is (track, page) for the status bar.
     void setCursor(StatusCursor cursor);
 
@@ -64,6 +71,7 @@ public:
         std::function<void()> close;
     };
     [[nodiscard]] std::vector<GalleryEntry> galleryEntries();
+    void addGalleryEntry(GalleryEntry entry) { extraGallery_.push_back(std::move(entry)); }
 
     // Opens a settings dialog by its command number (modeless).
     SettingsDialog* openDialog(CommandId id);
@@ -138,6 +146,10 @@ private:
     QComboBox* instrumentBox_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QWidget* trackerPlace_ = nullptr;
+    TrackerView* tracker_ = nullptr;
+    std::vector<std::pair<std::uint64_t, std::function<void(const ChangeEvent&)>>> changeListeners_;
+    std::uint64_t nextListener_ = 1;
+    std::vector<GalleryEntry> extraGallery_;
     StatusCursor cursor_;
     std::vector<std::uint64_t> optionObservers_;
     std::unordered_map<CommandId, QPointer<SettingsDialog>> dialogs_;

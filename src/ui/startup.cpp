@@ -3,6 +3,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_location.h"
+#include "editor/programmable_keys.h"
 #include "editors/synth_file.h"
 #include "files/import/tracker_importers.h"
 #include "samples/instrument_pool.h"
@@ -43,6 +44,7 @@ void prepareOptions(const QPalette& palette) {
     if (table.get(optkey::DisplayFollowSystemColours) != 0) setColoursFromPalette(palette);
     table.applyAll();
     readStartupInstrumentList(instrumentPool());
+    loadProgrammableKeysAtStartUp();
 }
 
 } // namespace sx::ui

@@ -128,7 +128,7 @@ private slots:
 
     void commandsWithoutAHandlerAreDisabledAndToolbarTwinsFollow() {
         CommandRouter& commands = window_->commands();
-        QVERIFY(!commands.action(cmd::Transpose)->isEnabled());
+        QVERIFY(!commands.action(cmd::SampleEditor)->isEnabled());
         QVERIFY(!commands.action(cmd::BlockFromSequence)->isEnabled());
         QVERIFY(!commands.action(cmd::ToolBlockList)->isEnabled());
         QVERIFY(!commands.trigger(cmd::ToolBlockList));
