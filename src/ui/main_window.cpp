@@ -9,6 +9,7 @@
 #include "editor/instrument_edits.h"
 #include "editor/module_editor.h"
 #include "editor/open_song.h"
+#include "editor/slot_edits.h"
 #include "files/module_loader.h"
 #include "model/block.h"
 #include "model/module.h"
@@ -25,6 +26,7 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
+#include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
@@ -154,6 +156,9 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     buildMenus(); // the recent files are known now
     restartAutosaveTimer();
 
+    moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
+    moduleWindows_->acceptSampleDrops(instrumentBox_);
+
     updateTitle();
     updateStatus();
     updateInstrumentBox();
@@ -163,6 +168,8 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // First: a recording still running ends before anything it reads goes.
+    moduleWindows_.reset();
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
     options().trackerFont().setListener({});
@@ -192,13 +199,18 @@ void MainWindow::setCursor(StatusCursor cursor) {
 void MainWindow::registerCommands() {
     CommandRouter& r = *router_;
     ModuleEditor& editor = app_.editor();
-    // File
-    r.handle(cmd::New, [this] { newModule(); });
-    r.handle(cmd::Open, [this] { openWithDialog(); });
-    r.handle(cmd::OpenSong, [this] { openSong(); });
+    // File. While a recording reads the module nothing may replace it.
+    const auto notRecording = [this] { return !app_.recording(); };
+    r.handle(
+        cmd::New, [this] { newModule(); }, notRecording);
+    r.handle(
+        cmd::Open, [this] { openWithDialog(); }, notRecording);
+    r.handle(
+        cmd::OpenSong, [this] { openSong(); }, notRecording);
     r.handle(cmd::Save, [this] { save(); });
     r.handle(cmd::SaveAs, [this] { saveAs(); });
-    r.handle(cmd::Exit, [this] { close(); });
+    r.handle(
+        cmd::Exit, [this] { close(); }, notRecording);
     // Edit
     r.handle(
         cmd::Undo, [&editor] { editor.undo(); }, [&editor] { return editor.canUndo(); });
@@ -463,6 +475,7 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
     updateStatus();
     updateUndoTexts();
     router_->refresh();
+    if (moduleWindows_) moduleWindows_->changed(change);
 }
 
 void MainWindow::playStateChanged(PlayState state) {
@@ -511,6 +524,21 @@ void MainWindow::renameInstrument() {
     if (typed.startsWith(number, Qt::CaseInsensitive)) typed.remove(0, number.size());
     if (typed == QLatin1String("<unnamed>") || typed == QLatin1String("<empty>")) typed.clear();
     const std::string name = typed.toStdString();
+    if (options().get(optkey::MiscLoadInstrumentsFromMainWindow) != 0 && !name.empty()) {
+        // The name is looked up in the instrument pool and loaded.
+        const InstrumentPool& pool = instrumentPool();
+        if (pool.find(name) == nullptr) {
+            pool.loadByName(module, slot, name, false, false); // "Instrument not found!"
+        } else {
+            app_.editor().perform(
+                makeSlotLoadEdit("Load Instrument", module, slot, [&](Module& scratch, int at) {
+                    pool.loadByName(scratch, at, name, false, true);
+                }));
+        }
+        updateInstrumentBox(slot);
+        focusTracker();
+        return;
+    }
     app_.editor().perform(makeInstrumentEdit("Rename Instrument", module, slot,
                                              [&name](Instrument& i) { i.setName(name); }));
     updateInstrumentBox(slot);
@@ -553,6 +581,10 @@ void MainWindow::openWithDialog() {
 
 void MainWindow::openModule(const QString& path, bool askDiscard) {
     guardedCall([&] {
+        if (app_.recording()) {
+            showStatus(SonorixApp::kRecordingRefusal);
+            return;
+        }
         if (askDiscard && !confirmDiscard(app_.editor())) return;
         app_.stop();
         PoolInstrumentLookup pool(instrumentPool());
@@ -743,6 +775,8 @@ SettingsDialog* MainWindow::openDialog(CommandId id) {
 std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
     std::vector<GalleryEntry> entries;
     entries.push_back({[this]() -> QWidget* { return this; }, [] {}});
+    for (GalleryEntry& entry : moduleWindows_->galleryEntries())
+        entries.push_back(std::move(entry));
     for (const CommandId id : {cmd::PlaybackSettings, cmd::DisplaySettings, cmd::KeyboardSettings,
                                cmd::MiscSettings, cmd::About}) {
         entries.push_back({[this, id]() -> QWidget* { return openDialog(id); },
@@ -849,6 +883,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (app_.recording()) {
+        showStatus(SonorixApp::kRecordingRefusal);
+        event->ignore();
+        return;
+    }
     bool leave = false;
     guardedCall([&] { leave = confirmDiscard(app_.editor()); });
     if (!leave) {
@@ -858,6 +897,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     app_.stop();
     for (auto& [id, dialog] : dialogs_)
         if (dialog) dialog->close();
+    moduleWindows_->closeAll();
     event->accept();
 }
 
@@ -887,7 +927,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && !app_.recording()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

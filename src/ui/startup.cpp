@@ -4,6 +4,7 @@
 #include "app/options/options.h"
 #include "app/options/options_location.h"
 #include "files/import/tracker_importers.h"
+#include "midi/patch_name_startup.h"
 #include "samples/instrument_pool.h"
 #include "ui/dialogs/dialog_registry.h"
 
@@ -41,6 +42,7 @@ void prepareOptions(const QPalette& palette) {
     if (table.get(optkey::DisplayFollowSystemColours) != 0) setColoursFromPalette(palette);
     table.applyAll();
     readStartupInstrumentList(instrumentPool());
+    loadStartupPatchNames(patchNameSet());
 }
 
 } // namespace sx::ui
