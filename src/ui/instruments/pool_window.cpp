@@ -172,6 +172,10 @@ PoolWindow::PoolWindow(SonorixApp& app, QWidget* mainWindow)
     auto* split = new QSplitter(this);
     directories_ = new QListWidget(split);
     directories_->setObjectName(QStringLiteral("directories"));
+    // A long path keeps its end (the folder's own name) in sight.
+    directories_->setTextElideMode(Qt::ElideLeft);
+    directories_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    directories_->setUniformItemSizes(true);
     entries_ = new QTreeWidget(split);
     entries_->setObjectName(QStringLiteral("entries"));
     entries_->setRootIsDecorated(false);
@@ -206,7 +210,9 @@ PoolWindow::PoolWindow(SonorixApp& app, QWidget* mainWindow)
     connect(entries_, &QTreeWidget::itemDoubleClicked, this,
             [this] { guardedCall([this] { loadIntoSlot(); }); });
     observer_ = pool_.addObserver([this] { refresh(); });
-    resize(fontMetrics().averageCharWidth() * 100, 420);
+    split->setSizes(
+        {fontMetrics().averageCharWidth() * 30, fontMetrics().averageCharWidth() * 100});
+    resize(fontMetrics().averageCharWidth() * 130, fontMetrics().lineSpacing() * 26);
 }
 
 PoolWindow::~PoolWindow() {
@@ -296,8 +302,10 @@ void PoolWindow::refresh() {
     filling_ = true;
     const int chosen = directories_->currentRow();
     directories_->clear();
-    for (const PoolDirectory& each : pool_.directories())
+    for (const PoolDirectory& each : pool_.directories()) {
         directories_->addItem(fromStd(each.path));
+        directories_->item(directories_->count() - 1)->setToolTip(fromStd(each.path));
+    }
     if (directories_->count() > 0)
         directories_->setCurrentRow(std::clamp(chosen, 0, directories_->count() - 1));
     pages_->setCurrentIndex(pool_.empty() ? 1 : 0);

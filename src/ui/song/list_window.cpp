@@ -3,6 +3,7 @@
 #include "ui/guarded.h"
 
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -121,6 +122,15 @@ QWidget* ListWindow::labelled(const QString& label, QWidget* field) {
     layout->addWidget(text);
     layout->addWidget(field, 1);
     return row;
+}
+
+QWidget* ListWindow::form(std::initializer_list<std::pair<QString, QWidget*>> rows) {
+    auto* block = new QWidget(this);
+    auto* layout = new QFormLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [label, field] : rows)
+        layout->addRow(label, field);
+    return block;
 }
 
 QWidget* ListWindow::buttonRow(std::initializer_list<QWidget*> buttons) {

@@ -48,8 +48,9 @@ protected:
     [[nodiscard]] QVBoxLayout* controls() const { return controls_; }
     // "Goto Top" and "Goto Bottom" side by side.
     QWidget* gotoButtons();
-    // A labelled row of widgets for the control column.
+    // A labelled field for the control column, and labelled fields lined up.
     QWidget* labelled(const QString& label, QWidget* field);
+    QWidget* form(std::initializer_list<std::pair<QString, QWidget*>> rows);
     // Two or more buttons in a row.
     QWidget* buttonRow(std::initializer_list<QWidget*> buttons);
 

@@ -91,8 +91,8 @@ public:
         pos_->setObjectName(QStringLiteral("pos"));
         blk_ = spin(0, kUpDownMaximum, [this](int typed) { setBlock(typed); });
         blk_->setObjectName(QStringLiteral("blk"));
-        controls()->addWidget(labelled(QStringLiteral("Pos:"), pos_));
-        controls()->addWidget(labelled(QStringLiteral("Blk:"), blk_));
+        controls()->addWidget(
+            form({{QStringLiteral("Pos:"), pos_}, {QStringLiteral("Blk:"), blk_}}));
         controls()->addWidget(gotoButtons());
 
         auto* commands = new QGroupBox(QStringLiteral("Command:"), this);
@@ -299,8 +299,8 @@ public:
         pos_->setObjectName(QStringLiteral("pos"));
         seq_ = spin(0, kUpDownMaximum, [this](int typed) { setSequence(typed); });
         seq_->setObjectName(QStringLiteral("seq"));
-        controls()->addWidget(labelled(QStringLiteral("Pos:"), pos_));
-        controls()->addWidget(labelled(QStringLiteral("Seq:"), seq_));
+        controls()->addWidget(
+            form({{QStringLiteral("Pos:"), pos_}, {QStringLiteral("Seq:"), seq_}}));
         controls()->addWidget(gotoButtons());
         controls()->addStretch(1);
         controls()->addWidget(closeButton());
