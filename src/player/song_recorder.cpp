@@ -182,11 +182,13 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
 
     const bool swapBytes = settings.format != RecordFormat::Wave;
     const bool flipSign = settings.format == RecordFormat::Aiff;
-    const std::uint32_t pause =
-        settings.speedPercent == 0
-            ? 0
-            : pauseMs(progress.channels, progress.rate,
-                      std::clamp<std::uint32_t>(settings.speedPercent, 10, 1000));
+    const auto pauseNow = [&] {
+        const std::uint32_t speed =
+            settings.currentSpeed ? settings.currentSpeed() : settings.speedPercent;
+        return speed == 0 ? 0
+                          : pauseMs(progress.channels, progress.rate,
+                                    std::clamp<std::uint32_t>(speed, 10, 1000));
+    };
     std::vector<std::int32_t> block(kBlockValues);
     const std::uint32_t blockFrames = kBlockValues / progress.channels;
     std::uint64_t frames = 0;
@@ -215,7 +217,12 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         progress.totalBytes += bytes;
         if (onBlock && !onBlock(progress)) break;
         if (progress.songEnded || limitReached) break;
-        if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        // Slept in short steps, so that STOP is not kept waiting by a long
+        // pause (seconds at low speeds and rates).
+        const auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseNow());
+        while (!stopRequest_ && std::chrono::steady_clock::now() < wake)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(20), wake - std::chrono::steady_clock::now()));
         if (stopRequest_) break;
     }
 

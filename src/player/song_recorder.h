@@ -28,6 +28,9 @@ struct RecordSettings {
     bool blockMode = false;           // the current block instead of the song
     bool continuePlaying = false;     // from the current position
     bool askBeforeOverwriting = true; // the file layer asks before replacing a file
+    // When set, asked before each pause instead of `speedPercent`: the
+    // speed may change while recording (any thread may change it).
+    std::function<std::uint32_t()> currentSpeed;
 };
 
 struct RecordProgress {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sx {
 class MidiOutput;
@@ -49,8 +50,16 @@ public:
     void setModulePath(std::string path) { modulePath_ = std::move(path); }
 
     // Puts a new or loaded module in place: stops the player, hands the
-    // module to the player and MIDI output, clears the history.
+    // module to the player and MIDI output, clears the history. Refused
+    // (SX_Error_Misc) while a recording reads the module.
     void replaceModule(std::unique_ptr<Module> next, std::string path);
+
+    // A recording (Record Song As Sample) reads the module on a thread of
+    // its own: nothing may replace or free the module meanwhile.
+    [[nodiscard]] bool recording() const { return recording_; }
+    void setRecording(bool on) { recording_ = on; }
+    static constexpr std::string_view kRecordingRefusal =
+        "A song is being recorded. Stop the recording first.";
 
     // Starts playing (song or block, from the start or the position); a
     // failing start shows one box, then status text until one succeeds.
@@ -85,6 +94,7 @@ private:
     SoundStartReporter soundStarts_;
     RangeClipboards clipboards_;
     std::string modulePath_;
+    bool recording_ = false;
     ChangeObserver* previousObserver_ = nullptr;
 
     // Queued calls check it, so none runs after the application is gone.

@@ -32,6 +32,7 @@ class RecentFiles;
 namespace sx::ui {
 
 class CommandRouter;
+class ModuleWindows;
 class SettingsDialog;
 class SonorixApp;
 class StatusParts;
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] CommandRouter& commands() { return *router_; }
     [[nodiscard]] StatusParts& statusParts() { return *status_; }
     [[nodiscard]] SonorixApp& app() { return app_; }
+    // The windows of the module's structure and instruments.
+    [[nodiscard]] ModuleWindows& moduleWindows() { return *moduleWindows_; }
 
     // The tracker view's place; the tracker view puts itself here.
     void setTrackerView(QWidget* view);
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<RecentFiles> recent_;
     QTimer autosaveTimer_;
     std::unique_ptr<CoalescedCall> appearance_;
+    std::unique_ptr<ModuleWindows> moduleWindows_;
     bool changedSinceAutosave_ = false;
 };
 

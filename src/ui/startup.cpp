@@ -6,6 +6,7 @@
 #include "editor/programmable_keys.h"
 #include "editors/synth_file.h"
 #include "files/import/tracker_importers.h"
+#include "midi/patch_name_startup.h"
 #include "samples/instrument_pool.h"
 #include "ui/dialogs/dialog_registry.h"
 
@@ -45,6 +46,7 @@ void prepareOptions(const QPalette& palette) {
     table.applyAll();
     readStartupInstrumentList(instrumentPool());
     loadProgrammableKeysAtStartUp();
+    loadStartupPatchNames(patchNameSet());
 }
 
 } // namespace sx::ui

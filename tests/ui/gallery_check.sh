@@ -10,7 +10,11 @@ QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$shots/config" 
 status=0
 expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellaneous Options"
   "About Sonorix" "Save Module As" "Transpose" "Find & Replace" "Generate Slide" "Volume Echo"
-  "Insert Command into Song" "Programmable Keys")
+  "Insert Command into Song" "Programmable Keys"
+  "Playing Sequence" "Section Sequence" "Block List"
+  "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
+  "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
+  "Instrument Pool" "Record Song As Sample")
 main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
 [[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
 props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
