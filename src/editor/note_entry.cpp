@@ -160,9 +160,15 @@ bool NoteEntry::keyDown(const KeyEvent& key) {
     return enterNote(key, note);
 }
 
-bool NoteEntry::noteInput(std::uint8_t note) {
+bool NoteEntry::noteInput(std::uint8_t note, std::optional<CommandCell> volume) {
     clampToBlock();
     if (note == 0 || note > note::LastPitch) return false;
+    inputVolume_ = volume;
+    // Cleared however the entry ends, so no later key writes it.
+    struct Clear {
+        std::optional<CommandCell>& volume;
+        ~Clear() { volume.reset(); }
+    } clear{inputVolume_};
     return enterNote(KeyEvent{}, note);
 }
 
@@ -528,6 +534,7 @@ NoteEntry::EntryResult NoteEntry::noteColumnEntry(const KeyEvent& key,
             cell = NoteCell{note::Empty, instrument};
         } else {
             cell = NoteCell{*note, instrument};
+            if (inputVolume_) command = *inputVolume_;
         }
     }));
 

@@ -149,7 +149,9 @@ public:
     void keyUp(const KeyEvent& key);
     // A note from MIDI input (1..127, whatever the octave): entered and
     // previewed as a typed note key; its release ends a chord as a key-up.
-    bool noteInput(std::uint8_t note);
+    // `volume` (the key's velocity as a volume command) goes into the
+    // command of the cell the note is written to.
+    bool noteInput(std::uint8_t note, std::optional<CommandCell> volume = std::nullopt);
     void noteInputReleased();
 
     // The cursor. The line is the current song's position line.
@@ -218,6 +220,8 @@ private:
     int track_ = 0;
     int page_ = 0;
     std::array<int, kTracks> columns_{};
+    // The volume command of the MIDI note being entered, while it is.
+    std::optional<CommandCell> inputVolume_;
     bool chordActive_ = false;
     bool chordEntered_ = false;
     int chordStartTrack_ = 0;

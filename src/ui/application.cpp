@@ -12,6 +12,7 @@
 #include "player/midi/midi_output.h"
 #include "player/player_midi.h"
 #include "shell/module_saving.h"
+#include "ui/midi_input_link.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ SonorixApp::SonorixApp() {
     playerMidi_ = std::make_unique<PlayerMidiOutput>(player_, *midi_);
     player_.setMidi(playerMidi_.get());
     connectMidiOptions(options(), *midi_);
+    midiInput_ = std::make_unique<MidiInputLink>(platform::midi::midiSystem());
     player_.setListener(this);
     player_.setCurrentModule(&editor_.module());
     previousObserver_ = setChangeObserver(this);
@@ -32,6 +34,7 @@ SonorixApp::SonorixApp() {
 SonorixApp::~SonorixApp() {
     player_.stop();
     player_.setListener(nullptr);
+    midiInput_.reset();
     midi_->setMidiActive(false, nullptr);
     disconnectMidiOptions(options());
     player_.setMidi(nullptr);

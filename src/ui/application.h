@@ -26,6 +26,8 @@ class PlayerMidiOutput;
 
 namespace sx::ui {
 
+class MidiInputLink;
+
 class SonorixApp final : public ChangeObserver, public PlayerListener {
 public:
     SonorixApp();
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] Module& module() { return editor_.module(); }
     [[nodiscard]] Player& player() { return player_; }
     [[nodiscard]] MidiOutput& midi() { return *midi_; }
+    // The MIDI input port the options choose; notes reach its listeners.
+    [[nodiscard]] MidiInputLink& midiInput() { return *midiInput_; }
     [[nodiscard]] PlaybackFollower& follower() { return follower_; }
     [[nodiscard]] SoundStartReporter& soundStarts() { return soundStarts_; }
     // The block, track and selection clipboards: one per run.
@@ -89,6 +93,7 @@ private:
     Player player_;
     std::unique_ptr<MidiOutput> midi_;
     std::unique_ptr<PlayerMidiOutput> playerMidi_;
+    std::unique_ptr<MidiInputLink> midiInput_;
     ModuleEditor editor_;
     PlaybackFollower follower_;
     SoundStartReporter soundStarts_;

@@ -305,6 +305,18 @@ TEST(NoteEntry, MidiNotesAreTypedNotesAndTheirReleaseEndsAChord) {
     EXPECT_EQ(f.noteAt(1, 1), 64);
     EXPECT_EQ(f.entry.track(), 0);
     EXPECT_EQ(f.entry.line(), 2);
+
+    // The velocity as a volume command goes beside its own note only.
+    f.options.set(optkey::ToolbarChord, 0);
+    CommandCell volume;
+    volume.command = 0x0C;
+    volume.levelHigh = 0x40;
+    EXPECT_TRUE(f.entry.noteInput(62, volume));
+    EXPECT_TRUE(f.entry.noteInput(63));
+    EXPECT_EQ(f.block().command(2, 0, 0).command, 0x0C);
+    EXPECT_EQ(f.block().command(2, 0, 0).levelHigh, 0x40);
+    EXPECT_EQ(f.noteAt(3), 63);
+    EXPECT_EQ(f.block().command(3, 0, 0).command, 0);
 }
 
 TEST(NoteEntry, PolyphonicPlayCyclesOverTheBlocksTracks) {

@@ -10,6 +10,7 @@
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "platform/midi/recording_midi.h"
 #include "shell/command_table.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
@@ -74,6 +75,7 @@ private slots:
         qputenv("XDG_STATE_HOME", stateDir_.path().toLocal8Bit());
         registerTrackerImporters();
         options().setRefresher(&dialogRegistry());
+        previousMidi_ = platform::midi::setMidiSystem(&midi_);
         app_ = std::make_unique<SonorixApp>();
         window_ = std::make_unique<MainWindow>(*app_);
         sink_.setOwner(window_.get());
@@ -87,6 +89,7 @@ private slots:
         sink_.setStatusTarget({});
         window_.reset();
         app_.reset();
+        platform::midi::setMidiSystem(previousMidi_);
         options().setRefresher(nullptr);
     }
 
@@ -318,17 +321,32 @@ private slots:
         dialog->close();
     }
 
-    void midiNotesAreEnteredAsTypedNotes() {
+    // A MIDI keyboard on the port the options choose: its notes are entered
+    // as typed notes (the key's own note, whatever the octave); a port
+    // that cannot open says so on the status line.
+    void midiNotesFromTheChosenPortAreEnteredAsTypedNotes() {
         options().set(optkey::ToolbarEdit, 1);
         options().set(optkey::KeyboardOctaves, 5); // not used by MIDI notes
-        MidiNoteEntry note;
-        note.key = 59;
-        note.note = 60;
-        tracker().noteOn(note);
-        tracker().noteOff(note);
-        QCOMPARE(currentBlock(*app_).note(0, 0).note, 60);
+        options().set(optkey::MidiInputPort, 1);
+        options().set(optkey::MidiInputActive, 1);
+        QCOMPARE(midi_.openInputDevices(), std::set<std::size_t>{1});
+        const std::uint8_t on[] = {0x90, 59, 100};
+        const std::uint8_t off[] = {0x80, 59, 0};
+        QVERIFY(midi_.inject(1, on));
+        QVERIFY(midi_.inject(1, off));
+        QTRY_COMPARE(currentBlock(*app_).note(0, 0).note, 60);
         QCOMPARE(currentBlock(*app_).note(0, 0).instrument, 1);
         QCOMPARE(app_->module().currentSong().position().line(), 1);
+
+        options().set(optkey::MidiInputActive, 0);
+        QVERIFY(midi_.openInputDevices().empty());
+        midi_.refuseOpenInput(0);
+        options().set(optkey::MidiInputPort, 0);
+        options().set(optkey::MidiInputActive, 1);
+        QVERIFY(midi_.openInputDevices().empty());
+        QCOMPARE(window_->statusParts().currentMessage(),
+                 QStringLiteral("Could not open the MIDI input port."));
+        options().set(optkey::MidiInputActive, 0);
     }
 
     void trackPropertiesTitleShowsTheBalance() {
@@ -361,6 +379,8 @@ private:
     }
 
     QTemporaryDir stateDir_;
+    platform::midi::RecordingMidiSystem midi_;
+    platform::midi::MidiSystem* previousMidi_ = nullptr;
     QtMessageSink sink_;
     ScopedMessageSink sinkScope_{sink_};
     std::unique_ptr<SonorixApp> app_;

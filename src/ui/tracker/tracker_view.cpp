@@ -1,5 +1,7 @@
 #include "ui/tracker/tracker_view.h"
 
+#include "ui/midi_input_link.h"
+
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
@@ -15,6 +17,7 @@
 #include "ui/dialogs/colour_button.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
+#include "ui/midi_input_link.h"
 #include "ui/tracker/track_header.h"
 
 #include <QContextMenuEvent>
@@ -225,6 +228,7 @@ TrackerView::TrackerView(MainWindow& window)
     changeListener_ =
         window.addChangeListener([this](const ChangeEvent& change) { modelChanged(change); });
     connect(&window, &MainWindow::appearanceChanged, this, [this] { appearanceChanged(); });
+    app_.midiInput().input().addListener(*this);
     followTimer_.setInterval(kFollowIntervalMs);
     connect(&followTimer_, &QTimer::timeout, this, [this] { followPlay(); });
     followTimer_.start();
@@ -237,6 +241,7 @@ TrackerView::TrackerView(MainWindow& window)
 TrackerView::~TrackerView() {
     window_.noteKeys = nullptr;
     window_.removeChangeListener(changeListener_);
+    app_.midiInput().input().removeListener(*this);
 }
 
 SonorixApp& TrackerView::app() {
@@ -362,7 +367,7 @@ void TrackerView::focusOutEvent(QFocusEvent* event) {
 }
 
 void TrackerView::noteOn(const MidiNoteEntry& note) {
-    guardedCall([&] { entry_->noteInput(note.note); });
+    guardedCall([&] { entry_->noteInput(note.note, note.volume); });
     cursorChanged();
 }
 
