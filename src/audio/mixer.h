@@ -34,7 +34,7 @@ class Song;
 
 // What start takes from the options and the song.
 struct MixerSettings {
-    std::uint32_t mixingRate = 44100;   // "Playback: Frequency" (0/1/2 → 11025/22050/44100)
+    std::uint32_t mixingRate = 44100;   // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t voices = 4;           // the song's channels, 1..64
     bool stereo = false;                // the song's stereo flag
     std::uint32_t mixLevel = 100;       // the song's volume adjust, percent

@@ -17,7 +17,7 @@ struct TrackState;
 
 // The options the player reads at each start, as plain values.
 struct PlayerSettings {
-    std::uint32_t frequency = 2;      // "Playback: Frequency": 0 11025, 1 22050, 2 44100 Hz
+    std::uint32_t frequency = 2;      // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t bufferSize = 32768; // "Playback: Buffer Size" (frames)
     std::uint32_t device = 0;         // "Playback: DirectSound Device"
     bool preciseVolume = true;        // "Playback: Full 16-bit Sample Volume"

@@ -30,7 +30,7 @@ constexpr OptionRowSpec kDialogPositionsRows[] = {
 
 // playback
 constexpr OptionRowSpec kPlaybackRows[] = {
-    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 2},
+    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 4},
     {"Playback: Resolution", optkey::PlaybackResolution, OptionKind::RadioChoice, 0, 1, 0, 1},
     {"Playback: DirectSound Device", optkey::PlaybackDirectSoundDevice, OptionKind::ListChoice, 0,
      0, 0, 15},
