@@ -43,6 +43,9 @@ struct MixerSettings {
     bool useDevice = false;             // false when rendering or testing
     bool preciseVolume = true;          // "Playback: Full 16-bit Sample Volume"
     bool smoothing = false;             // "Playback: Smoothing"
+    // "Playback: Interpolation": the windowed sinc takes over from the
+    // routines (and smoothing) when chosen.
+    Interpolation interpolation = Interpolation::Classic;
 };
 
 // The song timing that sets the tick length.
@@ -218,6 +221,7 @@ private:
     int watchedVoice_ = -1;
     bool preciseVolume_ = true;
     bool smoothing_ = false;
+    Interpolation interpolation_ = Interpolation::Classic;
     bool stereo_ = false;
     bool active_ = false;
     bool finished_ = false;

@@ -197,6 +197,7 @@ void Player::startMixer(bool render) {
     settings.useDevice = !render;
     settings.preciseVolume = preciseVolume_;
     settings.smoothing = smoothing_;
+    settings.interpolation = interpolation_ == 1 ? Interpolation::Sinc : Interpolation::Classic;
     Mixer::start(settings, TickTiming::of(current), current.effectGroups());
 }
 
@@ -254,6 +255,7 @@ PlayerSettings Player::readOutputSettings() {
     bufferSize_ = settings.bufferSize;
     preciseVolume_ = settings.preciseVolume;
     smoothing_ = settings.smoothing;
+    interpolation_ = settings.interpolation;
     return settings;
 }
 

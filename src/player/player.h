@@ -263,6 +263,7 @@ private:
     bool render_ = false;
     bool preciseVolume_ = true;
     bool smoothing_ = false;
+    std::uint32_t interpolation_ = 0;
     std::uint8_t synthError_ = 0;
     std::optional<std::uint32_t> endOffset_;
     std::unique_ptr<SongRepeat> repeat_; // renders that look for the repeat

@@ -45,6 +45,11 @@ struct RecordSettings {
     double fadeSeconds = 0;
 };
 
+// The settings of the "Record Song As Sample" dialog as the options hold
+// them: file format, sample format (with "Playback: Resolution"), speed,
+// "Stop at End of Song" with its passes, and the fade.
+[[nodiscard]] RecordSettings recordSettingsFromOptions();
+
 // Whether the recorder writes a format at that width.
 [[nodiscard]] bool recordFormatTakes(RecordFormat format, std::uint32_t bits);
 

@@ -3,6 +3,8 @@
 #include "player/song_recorder.h"
 
 #include "app/errors.h"
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,41 @@ TEST(RecorderLimits, MaxFramesStopsASongThatLoops) {
     EXPECT_EQ(progress.frames(), 10000u);
     EXPECT_EQ(readFile(path).size(), 44u + 40000u);
     std::filesystem::remove(path);
+}
+
+TEST(RecorderOptions, TheDialogsSettingsComeFromTheOptions) {
+    Options& table = options();
+    const auto keep = [&](std::uint32_t key) { return std::pair{key, table.get(key)}; };
+    const std::pair<std::uint32_t, std::int32_t> saved[] = {
+        keep(optkey::RecordAsSampleFileFormat),    keep(optkey::RecordAsSampleSampleFormat),
+        keep(optkey::PlaybackResolution),          keep(optkey::RecordAsSampleStopAtSongEnd),
+        keep(optkey::RecordAsSamplePasses),        keep(optkey::RecordAsSampleFadeSeconds),
+        keep(optkey::RecordAsSampleRecordingSpeed)};
+
+    RecordSettings defaults = recordSettingsFromOptions();
+    EXPECT_EQ(defaults.format, RecordFormat::Wave);
+    EXPECT_EQ(defaults.bits, 16u);
+    EXPECT_EQ(defaults.repeatPasses, 1u); // "Stop at End of Song" is on
+    EXPECT_EQ(defaults.fadeSeconds, 0.0);
+
+    table.set(optkey::RecordAsSampleFileFormat, 4);
+    table.set(optkey::RecordAsSampleSampleFormat, 1);
+    table.set(optkey::RecordAsSamplePasses, 3);
+    table.set(optkey::RecordAsSampleFadeSeconds, 8);
+    RecordSettings chosen = recordSettingsFromOptions();
+    EXPECT_EQ(chosen.format, RecordFormat::Flac);
+    EXPECT_EQ(chosen.bits, 24u);
+    EXPECT_EQ(chosen.repeatPasses, 3u);
+    EXPECT_EQ(chosen.fadeSeconds, 8.0);
+
+    table.set(optkey::RecordAsSampleStopAtSongEnd, 0);
+    table.set(optkey::RecordAsSampleSampleFormat, 0);
+    table.set(optkey::PlaybackResolution, 0);
+    chosen = recordSettingsFromOptions();
+    EXPECT_EQ(chosen.repeatPasses, 0u); // records until the song stops by itself
+    EXPECT_EQ(chosen.bits, 8u);
+    for (const auto& [key, value] : saved)
+        table.set(key, value);
 }
 
 TEST(RecorderErrors, UnwritableDestinationGivesTheFileMessage) {
