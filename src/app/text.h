@@ -31,6 +31,8 @@ std::string textToCodePage1252(std::string_view text);
 std::string validText(std::string_view bytes);
 // valid text cut to at most maxCharacters characters, never inside one.
 std::string boundedText(std::string_view bytes, std::size_t maxCharacters);
+// Appends a character as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 // The number of characters of valid UTF-8 text.
 [[nodiscard]] std::size_t characterCount(std::string_view text);
 

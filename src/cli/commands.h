@@ -17,6 +17,12 @@ int runPlay(Arguments args);
 int runMakeDemo(Arguments args);
 int runOptions(Arguments args);
 int runSample(Arguments args);
+// sample edit, sample record and sample devices (runSample hands them on).
+int runSampleEdit(Arguments args);
+int runSampleRecord(Arguments args);
+int runSampleDevices(Arguments args);
+// synth info and synth convert: synthsound files.
+int runSynth(Arguments args);
 int runDevices(Arguments args);
 int runConvert(Arguments args);
 int runMidi(Arguments args);

@@ -1,7 +1,7 @@
-// sonorix-cli: the command-line face of Sonorix (dump, and later convert,
-// render, play and the rest; see docs/cli.md).
+// sonorix-cli: the command-line face of Sonorix (see docs/cli.md).
 
 #include "cli/commands.h"
+#include "editors/synth_file.h"
 
 #include "app/errors.h"
 #include "files/import/tracker_importers.h"
@@ -28,6 +28,8 @@ constexpr Command kCommands[] = {
      "sample info FILE | sample convert IN OUT --format "
      "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
+    {"synth", sx::cli::runSynth,
+     "synth info FILE.sxsyn | synth convert IN OUT.sxsyn   print or write a synthsound file"},
     {"dump", sx::cli::runDump,
      "dump FILE            print a module file as JSON (warnings also on stderr)"},
     {"convert", sx::cli::runConvert,
@@ -54,6 +56,7 @@ int usage() {
 int main(int argc, char** argv) {
     sx::platform::markMainThread();
     sx::registerTrackerImporters();
+    sx::installSynthSoundFileReader(); // ".sxsyn" files load wherever samples do
     if (argc < 2) return usage();
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     for (const Command& command : kCommands) {

@@ -28,20 +28,6 @@ Json patches(const PatchNameTable& names) {
     return out;
 }
 
-std::string_view typeText(PatchNameType type) {
-    switch (type) {
-    case PatchNameType::GM:
-        return "GM";
-    case PatchNameType::XG:
-        return "XG";
-    case PatchNameType::UserDefined:
-        return "UserDefined";
-    case PatchNameType::None:
-        break;
-    }
-    return "None";
-}
-
 Json devicesJson(const PatchNameList& list) {
     Json devices = Json::array();
     for (const PatchDevice& device : list.devices()) {
@@ -57,7 +43,7 @@ Json devicesJson(const PatchNameList& list) {
         devices.push_back(Json{{"name", device.name},
                                {"port", device.port},
                                {"channels", channels},
-                               {"type", typeText(device.type)},
+                               {"type", patchNameTypeText(device.type)},
                                {"banks", banks}});
     }
     return Json{{"format", "sonorix-patchnames-1"}, {"kind", "devices"}, {"devices", devices}};

@@ -309,4 +309,13 @@ nlohmann::ordered_json dumpModule(const Module& module, const std::vector<std::s
     return nlohmann::ordered_json::parse(text.str());
 }
 
+nlohmann::ordered_json dumpInstrument(const Module& module, int slot) {
+    std::ostringstream text;
+    {
+        JsonWriter json(text); // flushes when it ends
+        dumpInstrument(json, module, slot);
+    }
+    return nlohmann::ordered_json::parse(text.str());
+}
+
 } // namespace sx

@@ -23,6 +23,9 @@ void writeModuleDump(std::ostream& out, const Module& module,
 nlohmann::ordered_json dumpModule(const Module& module,
                                   const std::vector<std::string>& warnings = {});
 
+// One instrument slot as the dump shows it (its record and sound).
+nlohmann::ordered_json dumpInstrument(const Module& module, int slot);
+
 // The fingerprint of a sample: its values as signed 16-bit little-endian
 // numbers (8-bit data as value × 256), all frames of channel 0, then all of
 // channel 1.

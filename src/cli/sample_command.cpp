@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/module_dump.h"
 #include "cli/output_file.h"
+#include "cli/sample_formats.h"
 
 #include "model/module.h"
 #include "samples/sample_file.h"
@@ -21,30 +22,12 @@ int usage() {
     return 2;
 }
 
-bool formatByName(std::string_view name, SampleSaveFormat& format) {
-    struct Named {
-        std::string_view name;
-        SampleSaveFormat format;
-    };
-    static constexpr Named formats[] = {
-        {"wav", SampleSaveFormat::Wave},
-        {"aiff", SampleSaveFormat::Aiff},
-        {"maud", SampleSaveFormat::Maud},
-        {"8svx", SampleSaveFormat::Svx8},
-        {"raw-signed", SampleSaveFormat::RawSigned},
-        {"raw-unsigned", SampleSaveFormat::RawUnsigned},
-    };
-    for (const Named& named : formats)
-        if (named.name == name) {
-            format = named.format;
-            return true;
-        }
-    return false;
-}
-
 } // namespace
 
 int runSample(Arguments args) {
+    if (!args.empty() && args[0] == "edit") return runSampleEdit(args.subspan(1));
+    if (!args.empty() && args[0] == "record") return runSampleRecord(args.subspan(1));
+    if (!args.empty() && args[0] == "devices") return runSampleDevices(args.subspan(1));
     StderrSink sink(false); // no status lines on the command line
     ScopedMessageSink quiet(sink);
     if (args.size() == 2 && args[0] == "info") {
@@ -67,14 +50,14 @@ int runSample(Arguments args) {
     }
     const bool force = args.size() == 6 && args[5] == "--force";
     if ((args.size() == 5 || force) && args[0] == "convert" && args[3] == "--format") {
-        SampleSaveFormat format{};
-        if (!formatByName(args[4], format)) return usage();
+        const std::optional<SampleSaveFormat> format = sampleFormatByName(args[4]);
+        if (!format) return usage();
         const std::string output(args[2]);
         if (!mayWriteOutput(output, force)) return 1;
         const StopRemovesUnfinishedOutput stop(output);
         Module module;
         loadSampleFile(module, 0, std::string(args[1]), false);
-        saveSampleFile(module, 0, output, format, OpenForWriting{false, true});
+        saveSampleFile(module, 0, output, *format, OpenForWriting{false, true});
         return 0;
     }
     return usage();

@@ -6,6 +6,7 @@
 #include "model/module.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace sx {
@@ -51,16 +52,34 @@ std::size_t BlockContentEdit::memoryCost() const {
     return sizeof(BlockContentEdit) + name_.size() + blockMemory(other_);
 }
 
+namespace {
+
+// The block as it is and a copy that `change` altered (outside every lock);
+// nothing when there is no such block or the change changed nothing.
+struct ChangedBlock {
+    const Block* current;
+    Block copy;
+};
+std::optional<ChangedBlock> changedCopy(const Module& module, std::size_t song, std::size_t block,
+                                        const std::function<void(Block&)>& change) {
+    const Song* target = module.song(song);
+    const Block* current = target != nullptr ? target->block(block) : nullptr;
+    if (current == nullptr) return std::nullopt;
+    ChangedBlock changed{current, *current};
+    change(changed.copy);
+    if (changed.copy == *current) return std::nullopt;
+    return changed;
+}
+
+} // namespace
+
 std::unique_ptr<EditOperation> makeBlockEdit(std::string name, const Module& module,
                                              std::size_t song, std::size_t block,
                                              const std::function<void(Block&)>& change) {
-    const Song* target = module.song(song);
-    const Block* current = target != nullptr ? target->block(block) : nullptr;
-    if (current == nullptr) return nullptr;
-    Block copy = *current;
-    change(copy);
-    if (copy == *current) return nullptr;
-    return std::make_unique<BlockContentEdit>(std::move(name), song, block, std::move(copy));
+    auto changed = changedCopy(module, song, block, change);
+    if (!changed) return nullptr;
+    return std::make_unique<BlockContentEdit>(std::move(name), song, block,
+                                              std::move(changed->copy));
 }
 
 namespace {
@@ -90,12 +109,10 @@ CellRect changedArea(const Block& a, const Block& b) {
 std::unique_ptr<EditOperation> makeBlockChange(std::string name, const Module& module,
                                                std::size_t song, std::size_t block,
                                                const std::function<void(Block&)>& change) {
-    const Song* target = module.song(song);
-    const Block* current = target != nullptr ? target->block(block) : nullptr;
-    if (current == nullptr) return nullptr;
-    Block copy = *current;
-    change(copy);
-    if (copy == *current) return nullptr;
+    auto changed = changedCopy(module, song, block, change);
+    if (!changed) return nullptr;
+    const Block* current = changed->current;
+    Block& copy = changed->copy;
     const bool sameShape = copy.lines() == current->lines() && copy.tracks() == current->tracks() &&
                            copy.pages() == current->pages() && copy.name() == current->name();
     if (!sameShape)

@@ -157,6 +157,20 @@ bool NoteEntry::keyDown(const KeyEvent& key) {
     if (key.scanCode != 0 && !key.modifiers.ctrl && !key.modifiers.alt)
         note = noteForKey({key.scanCode, key.modifiers.shift},
                           options_.get(optkey::KeyboardOctaves), defaultPitchNote());
+    return enterNote(key, note);
+}
+
+bool NoteEntry::noteInput(std::uint8_t note) {
+    clampToBlock();
+    if (note == 0 || note > note::LastPitch) return false;
+    return enterNote(KeyEvent{}, note);
+}
+
+void NoteEntry::noteInputReleased() {
+    if (option(optkey::ToolbarChord)) endChord();
+}
+
+bool NoteEntry::enterNote(const KeyEvent& key, std::optional<std::uint8_t> note) {
     const bool chordOn = option(optkey::ToolbarChord);
     if (chordOn && note) {
         if (key.autoRepeat) return true;

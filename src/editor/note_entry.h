@@ -147,6 +147,10 @@ public:
     bool keyDown(const KeyEvent& key);
     // Ends a chord (auto-repeat releases do not).
     void keyUp(const KeyEvent& key);
+    // A note from MIDI input (1..127, whatever the octave): entered and
+    // previewed as a typed note key; its release ends a chord as a key-up.
+    bool noteInput(std::uint8_t note);
+    void noteInputReleased();
 
     // The cursor. The line is the current song's position line.
     [[nodiscard]] int track() const { return track_; }
@@ -171,6 +175,7 @@ public:
 private:
     enum class EntryResult { NotHandled, Handled, Preview };
 
+    bool enterNote(const KeyEvent& key, std::optional<std::uint8_t> note);
     bool keyCommand(const KeyEvent& key);
     bool letterCommand(const KeyEvent& key);
     bool keypadCommand(const KeyEvent& key);

@@ -111,7 +111,9 @@ std::uint32_t readProgram(ReadContext& c, std::uint32_t fileLength, SynthSound::
     return taken;
 }
 
-void readSynth(ReadContext& c, Module& module, int slot, std::uint64_t start, bool hybrid) {
+} // namespace
+
+std::unique_ptr<SynthSound> readSynthSound(ReadContext& c, std::uint64_t start, bool hybrid) {
     const FieldRecord record = c.file.readRecord(srx::kSynthRecord);
     auto synth = std::make_unique<SynthSound>();
     synth->setVolumeSpeed(record.u8(8));
@@ -145,10 +147,8 @@ void readSynth(ReadContext& c, Module& module, int slot, std::uint64_t start, bo
             std::span(reinterpret_cast<std::uint8_t*>(waveform.data.data()), waveform.bytes()));
         synth->appendWaveform(waveform);
     }
-    module.setSampleData(slot, std::move(synth));
+    return synth;
 }
-
-} // namespace
 
 void readEmbeddedInstrument(ReadContext& c, Module& module, int slot) {
     const std::uint64_t start = c.file.tell();
@@ -157,7 +157,7 @@ void readEmbeddedInstrument(ReadContext& c, Module& module, int slot) {
     if (type >= 0) {
         module.setSampleData(slot, readSampleBody(c, length, type));
     } else if (type == srx::kTypeSynth || type == srx::kTypeHybrid) {
-        readSynth(c, module, slot, start, type == srx::kTypeHybrid);
+        module.setSampleData(slot, readSynthSound(c, start, type == srx::kTypeHybrid));
     } else {
         c.warnings.add(srx::kWarnUnknownInstrumentType);
     }

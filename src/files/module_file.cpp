@@ -394,15 +394,18 @@ void ModuleFile::openMemory(std::string_view name, std::span<const std::uint8_t>
     adopt(std::move(impl));
 }
 
-void ModuleFile::openWrite(std::string_view name, OpenForWriting how) {
-    close();
+void confirmOverwrite(std::string_view name) {
     std::error_code error;
-    if (!how.skipOverwriteCheck && warnBeforeOverwriting() &&
-        std::filesystem::exists(std::filesystem::path(name), error)) {
+    if (warnBeforeOverwriting() && std::filesystem::exists(std::filesystem::path(name), error)) {
         const Message question{withName(kOverwriteQuestion, name), std::string(kMessageTitle),
                                MessageIcon::Warning, MessageButtons::OkCancel};
         if (showMessage(question) != MessageResult::Ok) throw SX_Error_Cancel{};
     }
+}
+
+void ModuleFile::openWrite(std::string_view name, OpenForWriting how) {
+    close();
+    if (!how.skipOverwriteCheck) confirmOverwrite(name);
     auto impl = std::make_unique<Impl>(std::string(name), how.compress ? Impl::Mode::WriteCompressed
                                                                        : Impl::Mode::WriteDisk);
     impl->target = std::make_unique<SaveTarget>(name);

@@ -71,6 +71,12 @@ struct OpenForWriting {
     bool skipOverwriteCheck = false; // do not ask before replacing a file
 };
 
+// The question openWrite asks before replacing an existing file (when
+// "Misc Options: Warn Before Overwriting Files" is set): throws
+// SX_Error_Cancel when the answer is Cancel. For callers that ask on the
+// main thread and write on another.
+void confirmOverwrite(std::string_view name);
+
 class ModuleFile {
 public:
     ModuleFile();

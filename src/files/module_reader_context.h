@@ -18,6 +18,7 @@ namespace sx {
 class Block;
 class Module;
 class SampleData;
+class SynthSound;
 
 struct ReadContext {
     ReadContext(ModuleFile& f, WarningList& w, char v)
@@ -85,5 +86,9 @@ std::unique_ptr<Block> readVersion0Block(ReadContext& context, bool hexVolumes);
 // Embedded instruments (instrument_reader.cpp). The position is at the
 // instrument's header; the slot gets its sound data (or stays empty).
 void readEmbeddedInstrument(ReadContext& context, Module& module, int slot);
+// A synth or hybrid sound; the position is just after its InstrumentHeader,
+// which starts at `start` (waveform offsets count from there). Standalone
+// synthsound files share this layout.
+std::unique_ptr<SynthSound> readSynthSound(ReadContext& context, std::uint64_t start, bool hybrid);
 
 } // namespace sx

@@ -81,7 +81,9 @@ PatchNameType typeNamed(std::string_view text) {
     return PatchNameType::None;
 }
 
-std::string_view typeName(PatchNameType type) {
+} // namespace
+
+std::string_view patchNameTypeText(PatchNameType type) {
     switch (type) {
     case PatchNameType::GM:
         return "GM";
@@ -94,6 +96,8 @@ std::string_view typeName(PatchNameType type) {
     }
     return "None";
 }
+
+namespace {
 
 // What a line tells the list once the header was met.
 void readListLine(PatchNameList& list, std::string_view line) {
@@ -250,7 +254,7 @@ std::string patchNamesText(const PatchNameList& list) {
             channels += std::to_string(channel);
         }
         line("#Channels " + channels);
-        line("#NameType " + std::string(typeName(device.type)));
+        line("#NameType " + std::string(patchNameTypeText(device.type)));
         if (device.type == PatchNameType::UserDefined) {
             line("#NumBanks " + std::to_string(device.banks.size()));
             for (std::size_t b = 0; b < device.banks.size(); ++b) {

@@ -65,6 +65,8 @@ enum class PatchNameType : std::uint32_t {
     XG = 2,          // "XG Standard"
     UserDefined = 3, // "User Defined"
 };
+// "GM", "XG", "UserDefined" or "None", as the list file writes it.
+std::string_view patchNameTypeText(PatchNameType type);
 
 struct PatchDevice {
     std::string name;

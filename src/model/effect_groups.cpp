@@ -118,4 +118,12 @@ void EffectGroupSet::setTrackGroup(int track, std::size_t group) {
         group < groups_.size() && group < 256 ? static_cast<std::uint8_t>(group) : 0;
 }
 
+void EffectGroupSet::exchange(EffectGroupSet& other) noexcept {
+    groups_.swap(other.groups_);
+    trackMap_.swap(other.trackMap_);
+    // A set always holds group 0, so both counts are at least 1.
+    selected_ = std::min(selected_, groups_.size() - 1);
+    other.selected_ = std::min(other.selected_, other.groups_.size() - 1);
+}
+
 } // namespace sx

@@ -86,6 +86,11 @@ public:
     void setTrackGroup(int track, std::size_t group);
     [[nodiscard]] const std::array<std::uint8_t, kTracks>& trackMap() const { return trackMap_; }
 
+    // Exchanges the groups and the track map with `other`, allocating and
+    // freeing nothing (the edit layer swaps a prepared set in under the
+    // audio lock). Each keeps its selection, limited to its new groups.
+    void exchange(EffectGroupSet& other) noexcept;
+
     [[nodiscard]] std::size_t selected() const { return selected_; }
     void select(std::size_t index) { selected_ = index < groups_.size() ? index : selected_; }
 

@@ -27,6 +27,12 @@ public:
     virtual void gmModeChanged(Song& song, bool on) = 0;
     // An instrument's MIDI channel or port changed: re-open the ports in use.
     virtual void midiRoutingChanged() = 0;
+    // Around a change the running output cannot follow (effect groups added,
+    // removed or given new delay lines): sound output is released by the
+    // outermost suspend and restored by the matching resume. Neither is
+    // called under the audio lock.
+    virtual void suspendOutput() {}
+    virtual void resumeOutput() {}
 };
 
 // The hooks in force, or null without a player.

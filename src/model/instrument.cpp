@@ -81,4 +81,42 @@ bool Instrument::equals(const Instrument& other) const {
            name_ == other.name_ && flags_ == other.flags_;
 }
 
+void setCheckedLoopStart(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                         std::uint32_t start, bool keepEnd) {
+    const std::int64_t length = sampleFrames.value_or(0);
+    if (!sampleFrames || static_cast<std::int64_t>(start) > length - 4) {
+        instrument.clearLoop();
+        return;
+    }
+    if (instrument.loopLength() < 4) instrument.setLoopLengthRaw(*sampleFrames);
+    instrument.setLoopStart(start, keepEnd);
+    if (static_cast<std::int64_t>(instrument.loopStart()) + instrument.loopLength() >= length)
+        instrument.setLoopLengthRaw(static_cast<std::uint32_t>(length - instrument.loopStart()));
+}
+
+void setCheckedLoopLength(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                          std::uint32_t length) {
+    if (!sampleFrames || length < 3) {
+        instrument.clearLoop();
+        return;
+    }
+    const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(*sampleFrames) -
+                                                            instrument.loopStart());
+    instrument.setLoopLengthRaw(static_cast<std::uint32_t>(std::min<std::int64_t>(length, room)));
+}
+
+void setCheckedLoop(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                    std::uint32_t start, std::uint32_t length, bool turnOn) {
+    const std::uint32_t total = sampleFrames.value_or(0);
+    if (!sampleFrames || length < 4 || total < 4) {
+        instrument.clearLoop();
+        return;
+    }
+    const std::uint32_t newStart = std::min(start, total - 4);
+    instrument.setLoopStartRaw(newStart);
+    instrument.setLoopLengthRaw(
+        static_cast<std::uint64_t>(newStart) + length > total ? total - newStart : length);
+    if (turnOn) instrument.setFlag(instflag::Loop, true);
+}
+
 } // namespace sx

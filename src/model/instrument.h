@@ -6,6 +6,7 @@
 #include "model/play_time_value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,5 +97,17 @@ private:
     std::uint32_t defaultFrequency_ = 0;
     std::uint32_t flags_ = 0;
 };
+
+// Loop changes checked against the slot's sample, as the instrument windows
+// and the sample editor make them: `sampleFrames` is the length of the
+// slot's sample data, none when it has none. A start beyond the last four
+// frames, a length below 3 (4 for the whole loop) or no sample clears the
+// loop; otherwise the loop is limited to the sample.
+void setCheckedLoopStart(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                         std::uint32_t start, bool keepEnd);
+void setCheckedLoopLength(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                          std::uint32_t length);
+void setCheckedLoop(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,
+                    std::uint32_t start, std::uint32_t length, bool turnOn);
 
 } // namespace sx

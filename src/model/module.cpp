@@ -231,51 +231,32 @@ void Module::selectHighestUsed() {
         if (slotInUse(slot)) return selectInstrument(slot);
 }
 
+namespace {
+std::optional<std::uint32_t> framesOf(const SampleData* data) {
+    if (data == nullptr) return std::nullopt;
+    return data->length();
+}
+} // namespace
+
 void Module::setLoopStart(int slot, std::uint32_t start, bool keepEnd) {
     if (!validSlot(slot)) return;
-    Instrument& target = instrument(slot);
-    const SampleData* data = sampleData(slot);
-    const std::int64_t length = data != nullptr ? data->length() : 0;
-    if (data == nullptr || static_cast<std::int64_t>(start) > length - 4) {
-        target.clearLoop();
-    } else {
+    {
+        // The player reads the loop while it plays.
         AudioLockGuard lock;
-        if (target.loopLength() < 4) target.setLoopLengthRaw(static_cast<std::uint32_t>(length));
-        target.setLoopStart(start, keepEnd);
-        if (static_cast<std::int64_t>(target.loopStart()) + target.loopLength() >= length)
-            target.setLoopLengthRaw(static_cast<std::uint32_t>(length - target.loopStart()));
+        setCheckedLoopStart(instrument(slot), framesOf(sampleData(slot)), start, keepEnd);
     }
     notifyChange(ModelChange::Instrument, slot);
 }
 
 void Module::setLoopLength(int slot, std::uint32_t length) {
     if (!validSlot(slot)) return;
-    Instrument& target = instrument(slot);
-    const SampleData* data = sampleData(slot);
-    if (data == nullptr || length < 3) {
-        target.clearLoop();
-    } else {
-        const std::int64_t room = std::max<std::int64_t>(
-            0, static_cast<std::int64_t>(data->length()) - target.loopStart());
-        target.setLoopLengthRaw(static_cast<std::uint32_t>(std::min<std::int64_t>(length, room)));
-    }
+    setCheckedLoopLength(instrument(slot), framesOf(sampleData(slot)), length);
     notifyChange(ModelChange::Instrument, slot);
 }
 
 void Module::setLoop(int slot, std::uint32_t start, std::uint32_t length, bool turnOn) {
     if (!validSlot(slot)) return;
-    Instrument& target = instrument(slot);
-    const SampleData* data = sampleData(slot);
-    const std::uint32_t total = data != nullptr ? data->length() : 0;
-    if (data == nullptr || length < 4 || total < 4) {
-        target.clearLoop();
-    } else {
-        const std::uint32_t newStart = std::min(start, total - 4);
-        target.setLoopStartRaw(newStart);
-        target.setLoopLengthRaw(
-            static_cast<std::uint64_t>(newStart) + length > total ? total - newStart : length);
-        if (turnOn) target.setFlag(instflag::Loop, true);
-    }
+    setCheckedLoop(instrument(slot), framesOf(sampleData(slot)), start, length, turnOn);
     notifyChange(ModelChange::Instrument, slot);
 }
 

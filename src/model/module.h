@@ -4,6 +4,7 @@
 
 #include "model/instrument.h"
 #include "model/owned_list.h"
+#include "model/play_time_value.h"
 #include "model/sample_data.h"
 #include "model/song.h"
 
@@ -106,7 +107,9 @@ private:
     std::size_t currentSong_ = 0;
     std::array<Instrument, kSlots> instruments_;
     std::array<std::unique_ptr<SampleData>, kSlots> samples_;
-    int currentInstrument_ = 0;
+    // The player reads it while it plays (to watch the instrument the
+    // sample editor shows), while the windows change it.
+    PlayTimeValue<int> currentInstrument_ = 0;
     std::string annotationShort_;
     std::string annotationLong_;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -46,6 +47,12 @@ public:
     Waveform& appendWaveform(const Waveform& waveform = {});
     // Destroys a waveform (under the audio lock, stopping voices that use it).
     void removeWaveform(std::size_t index);
+    // Puts a prepared waveform at `index` (at the end when beyond), under
+    // the audio lock: the list the player reads changes.
+    void insertWaveform(std::size_t index, std::unique_ptr<Waveform> waveform);
+    // Takes a waveform out of the list under the audio lock, stopping the
+    // voices that play it; the caller keeps it (an undo puts it back).
+    [[nodiscard]] std::unique_ptr<Waveform> takeWaveform(std::size_t index);
     void clearWaveforms();
 
     [[nodiscard]] std::uint32_t volumeProgramLength() const { return volumeProgramLength_; }

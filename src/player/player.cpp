@@ -208,19 +208,24 @@ void Player::releaseEffectGroups() {
 void Player::stop() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
     Mixer::stop();
-    playing_ = false;
-    if (sendStartStop_) midi_->realtime(0xFC, false);
-    if (!settings.killNotesByAllNotesOff) {
-        for (int track = 0; track < kTracks; ++track)
-            stopTrack(track);
-    } else {
+    {
+        // A render (the song recorder) fills from its own thread, which
+        // Mixer::stop does not end: what the fill reads changes under the
+        // audio lock. (A device's timer is gone by now.)
         std::lock_guard audio(audioLock());
-        for (TrackState& state : tracks_)
-            if (state.midiNote != 0) state.midiNote = 0xFF;
-        midi_->allNotesOff();
+        playing_ = false;
+        if (sendStartStop_) midi_->realtime(0xFC, false);
+        if (!settings.killNotesByAllNotesOff) {
+            for (int track = 0; track < kTracks; ++track)
+                stopTrack(track);
+        } else {
+            for (TrackState& state : tracks_)
+                if (state.midiNote != 0) state.midiNote = 0xFF;
+            midi_->allNotesOff();
+        }
+        if (module_ != nullptr) releaseEffectGroups();
+        module_ = nullptr;
     }
-    if (module_ != nullptr) releaseEffectGroups();
-    module_ = nullptr;
     outputMutex_.unlock();
     synthError_ = 0;
     notify(PlayState::Stopped);

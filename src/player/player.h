@@ -142,6 +142,8 @@ public:
     void mixSettingsChanged(Song& song) override;
     void gmModeChanged(Song& song, bool on) override;
     void midiRoutingChanged() override;
+    void suspendOutput() override { suspend(); }
+    void resumeOutput() override { resume(); }
 
     // --- For the command handlers, the synthsound runtime and MIDI output.
     // All run inside onTick.

@@ -234,11 +234,13 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
                                                         progress.bits);
 
     const SampleEncoding encoding = encodingOf(settings.format, progress.bits);
-    const std::uint32_t pause =
-        settings.speedPercent == 0
-            ? 0
-            : pauseMs(progress.channels, progress.rate,
-                      std::clamp<std::uint32_t>(settings.speedPercent, 10, 1000));
+    const auto pauseNow = [&] {
+        const std::uint32_t speed =
+            settings.currentSpeed ? settings.currentSpeed() : settings.speedPercent;
+        return speed == 0 ? 0
+                          : pauseMs(progress.channels, progress.rate,
+                                    std::clamp<std::uint32_t>(speed, 10, 1000));
+    };
     std::vector<std::int32_t> block(kBlockValues);
     std::vector<std::uint8_t> bytes(kBlockValues * 4);
     std::vector<std::int32_t> wide(flac ? kBlockValues : 0);
@@ -299,7 +301,12 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         progress.totalBytes += written;
         if (onBlock && !onBlock(progress)) break;
         if (ended) break;
-        if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        // Slept in short steps, so that STOP is not kept waiting by a long
+        // pause (seconds at low speeds and rates).
+        const auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseNow());
+        while (!stopRequest_ && std::chrono::steady_clock::now() < wake)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(20), wake - std::chrono::steady_clock::now()));
         if (stopRequest_) break;
     }
 

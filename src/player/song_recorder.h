@@ -43,6 +43,9 @@ struct RecordSettings {
     // With repeatPasses: a song that repeats plays on for this long after
     // its last pass, fading out to silence; 0 ends it at once.
     double fadeSeconds = 0;
+    // When set, asked before each pause instead of `speedPercent`: the
+    // speed may change while recording (any thread may change it).
+    std::function<std::uint32_t()> currentSpeed;
 };
 
 // The settings of the "Record Song As Sample" dialog as the options hold

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -139,6 +141,7 @@ void InstrumentPool::readListText(std::string_view text, std::string_view name, 
         }
     }
     if (!valid) throw SX_Error_File("File \"%s\" is not an Sonorix Instrument List file.", name);
+    changed();
 }
 
 void InstrumentPool::readList(std::string_view path, bool merge) {
@@ -218,6 +221,7 @@ void InstrumentPool::addDirectory(const std::filesystem::path& directory) {
         added.entries.push_back(std::move(entry));
     }
     directories_.push_back(std::move(added));
+    changed();
 }
 
 const PoolEntry* InstrumentPool::find(std::string_view name, const PoolDirectory** where) const {
@@ -242,20 +246,220 @@ bool InstrumentPool::loadByName(Module& module, int slot, std::string_view name,
                                 MessageIcon::Information, MessageButtons::Ok});
         return false;
     }
+    applyEntry(module, slot, *directory, *entry, keepSettings);
+    return true;
+}
+
+void InstrumentPool::loadEntry(Module& module, int slot, std::size_t directory, std::size_t entry,
+                               bool keepSettings) const {
+    if (directory >= directories_.size() || entry >= directories_[directory].entries.size())
+        throw SX_Error_File("Instrument not found!");
+    const PoolDirectory& where = directories_[directory];
+    applyEntry(module, slot, where, where.entries[entry], keepSettings);
+}
+
+void InstrumentPool::applyEntry(Module& module, int slot, const PoolDirectory& directory,
+                                const PoolEntry& entry, bool keepSettings) const {
     // The file is found through its directory's path; the process's current
     // directory is left alone.
-    const std::filesystem::path file = std::filesystem::path(directory->path) / entry->name;
+    const std::filesystem::path file = std::filesystem::path(directory.path) / entry.name;
     loadSampleFile(module, slot, file.string(), keepSettings);
-    if (keepSettings) return true;
-    module.setLoop(slot, entry->loopStart, entry->loopLength,
-                   (entry->flags & PoolEntry::LoopOn) != 0);
-    if (!(entry->flags & PoolEntry::LoopOn)) module.instrument(slot).setFlag(instflag::Loop, false);
+    if (keepSettings) return;
+    module.setLoop(slot, entry.loopStart, entry.loopLength, (entry.flags & PoolEntry::LoopOn) != 0);
+    if (!(entry.flags & PoolEntry::LoopOn)) module.instrument(slot).setFlag(instflag::Loop, false);
     Instrument& instrument = module.instrument(slot);
-    instrument.setVolume(entry->volume);
-    instrument.setTranspose(entry->transpose);
-    instrument.setFinetune(entry->finetune);
-    instrument.setFlag(instflag::PingPong, (entry->flags & PoolEntry::PingPong) != 0);
-    return true;
+    instrument.setVolume(entry.volume);
+    instrument.setTranspose(entry.transpose);
+    instrument.setFinetune(entry.finetune);
+    instrument.setFlag(instflag::PingPong, (entry.flags & PoolEntry::PingPong) != 0);
+}
+
+namespace {
+
+struct PoolFormat {
+    SampleSaveFormat format;
+    std::string_view extension;
+};
+
+PoolFormat poolFormat(const PoolSaveFormats& formats, bool sixteenBit) {
+    // The formats in the order of the options' menus.
+    static constexpr PoolFormat k8[] = {{SampleSaveFormat::Wave, ".wav"},
+                                        {SampleSaveFormat::Aiff, ".aif"},
+                                        {SampleSaveFormat::Maud, ".maud"},
+                                        {SampleSaveFormat::Svx8, ".iff"},
+                                        {SampleSaveFormat::RawUnsigned, ""}};
+    static constexpr PoolFormat k16[] = {{SampleSaveFormat::Wave, ".wav"},
+                                         {SampleSaveFormat::Aiff, ".aif"},
+                                         {SampleSaveFormat::Maud, ".maud"},
+                                         {SampleSaveFormat::RawUnsigned, ""}};
+    if (sixteenBit) return k16[std::clamp(formats.format16, 0, 3)];
+    return k8[std::clamp(formats.format8, 0, 4)];
+}
+
+PoolEntry entryFor(const Instrument& instrument, std::string name) {
+    PoolEntry entry;
+    entry.name = std::move(name);
+    entry.loopStart = instrument.loopStart();
+    entry.loopLength = instrument.loopLength();
+    if (instrument.flag(instflag::Loop)) entry.flags |= PoolEntry::LoopOn;
+    if (instrument.flag(instflag::PingPong)) entry.flags |= PoolEntry::PingPong;
+    entry.volume = static_cast<std::uint8_t>(std::min<std::uint32_t>(instrument.volume(), 127));
+    entry.transpose = static_cast<std::int8_t>(std::clamp<int>(instrument.transpose(), -128, 127));
+    entry.finetune = static_cast<std::int8_t>(std::clamp<int>(instrument.finetune(), -8, 7));
+    return entry;
+}
+
+} // namespace
+
+std::string InstrumentPool::poolFileName(const Module& module, int slot,
+                                         const PoolSaveFormats& formats) {
+    const SampleData* data = module.sampleData(slot);
+    const PoolFormat format = poolFormat(formats, data != nullptr && data->sixteenBit());
+    std::string base;
+    // A name is one path component: no folder separators, no leading dots
+    // (which would hide the file), no blanks around it.
+    for (const char c : module.instrument(slot).name())
+        base += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+    const auto first = base.find_first_not_of(". ");
+    const auto last = base.find_last_not_of(' ');
+    base = first == std::string::npos ? std::string{} : base.substr(first, last - first + 1);
+    if (base.empty()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "Instrument %02X", slot + 1);
+        base = number;
+    }
+    const std::string_view extension = formats.appendExtension ? format.extension : "";
+    const std::size_t room = PoolEntry::kMaxNameLength - extension.size();
+    if (base.size() > room) {
+        // Model text: cut between characters.
+        base.resize(room);
+        while (!base.empty() && !isValidUtf8(base))
+            base.pop_back();
+    }
+    return base + std::string(extension);
+}
+
+int InstrumentPool::saveModuleInstruments(const Module& module, std::size_t directory,
+                                          const PoolSaveFormats& formats) {
+    if (directory >= directories_.size()) return 0;
+    int saved = 0;
+    const auto tell = [this, &saved] {
+        if (saved > 0) changed();
+    };
+    try {
+        for (int slot = 0; slot < Module::kSlots; ++slot) {
+            if (module.kind(slot) != InstrumentKind::Sample) continue;
+            const SampleData* data = module.sampleData(slot);
+            const std::string name = poolFileName(module, slot, formats);
+            const std::filesystem::path file =
+                std::filesystem::path(directories_[directory].path) / name;
+            try {
+                saveSampleFile(module, slot, file.string(),
+                               poolFormat(formats, data->sixteenBit()).format);
+            } catch (const SX_Error_Cancel&) {
+                continue; // the user kept that file
+            }
+            PoolDirectory& target = directories_[directory];
+            PoolEntry entry = entryFor(module.instrument(slot), name);
+            if (PoolEntry* existing = target.find(name))
+                *existing = std::move(entry);
+            else
+                target.entries.push_back(std::move(entry));
+            ++saved;
+        }
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+    return saved;
+}
+
+void InstrumentPool::eraseEntries(std::size_t directory, std::span<const std::size_t> entries,
+                                  const PoolFileRemover& remove) {
+    if (directory >= directories_.size()) return;
+    PoolDirectory& where = directories_[directory];
+    // From the last index down, so that the ones still to go keep theirs.
+    std::vector<std::size_t> order(entries.begin(), entries.end());
+    std::sort(order.rbegin(), order.rend());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    bool erased = false;
+    try {
+        for (const std::size_t index : order) {
+            if (index >= where.entries.size()) continue;
+            const std::filesystem::path file =
+                std::filesystem::path(where.path) / where.entries[index].name;
+            std::error_code error;
+            if (std::filesystem::symlink_status(file, error).type() !=
+                std::filesystem::file_type::not_found)
+                remove(file);
+            where.entries.erase(where.entries.begin() + static_cast<std::ptrdiff_t>(index));
+            erased = true;
+        }
+    } catch (...) {
+        if (erased) changed();
+        throw;
+    }
+    if (erased) changed();
+}
+
+void InstrumentPool::discardDirectory(std::size_t directory,
+                                      const PoolFileRemover& removeDirectory) {
+    if (directory >= directories_.size()) return;
+    const std::filesystem::path path = directories_[directory].path;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) removeDirectory(path);
+    directories_.erase(directories_.begin() + static_cast<std::ptrdiff_t>(directory));
+    changed();
+}
+
+void deletePoolFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::remove(file, error) && error) throw SX_Error_Sys(error.value());
+}
+
+void deletePoolDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        std::error_code kindError;
+        // A folder inside is not the pool's: nothing is deleted then.
+        if (item.is_directory(kindError)) throw SX_Error_Sys(ENOTEMPTY);
+        files.push_back(item.path());
+    }
+    if (error) throw SX_Error_Sys(error.value());
+    for (const auto& file : files)
+        deletePoolFile(file);
+    if (!std::filesystem::remove(directory, error) && error) throw SX_Error_Sys(error.value());
+}
+
+std::size_t InstrumentPool::entryCount() const {
+    std::size_t count = 0;
+    for (const PoolDirectory& directory : directories_)
+        count += directory.entries.size();
+    return count;
+}
+
+void InstrumentPool::clear() {
+    directories_.clear();
+    changed();
+}
+
+std::uint64_t InstrumentPool::addObserver(std::function<void()> observer) {
+    const std::uint64_t id = nextObserver_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void InstrumentPool::removeObserver(std::uint64_t id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void InstrumentPool::changed() const {
+    // A copy: an observer may add or remove observers.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers)
+        observer();
 }
 
 bool PoolInstrumentLookup::loadByName(Module& module, int slot, std::string_view name) {

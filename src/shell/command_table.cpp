@@ -36,6 +36,8 @@ constexpr CommandInfo kCommands[] = {
      "Lets cut, copy and paste work on every command page", "", Check},
     {cmd::FindAndReplace, "&Find and Replace...", "Finds notes and commands and replaces them",
      "Ctrl+F"},
+    {cmd::InsertCommand, "Insert &Command...",
+     "Writes a command into the selected cells or the cursor cell", ""},
     {cmd::SplitBlock, "&Split Block", "Splits this block at the current line", "Ctrl+Shift+J"},
     {cmd::JoinBlocks, "&Join Blocks", "Joins this block and the next one", "Ctrl+J"},
     // Editors and instruments
@@ -189,6 +191,7 @@ constexpr MenuItem kEditMenu[] = {
     kSeparator,
     C(cmd::AffectAllCommandPages),
     C(cmd::FindAndReplace),
+    C(cmd::InsertCommand),
     kSeparator,
     C(cmd::SplitBlock),
     C(cmd::JoinBlocks),
@@ -329,6 +332,12 @@ const CommandInfo* findCommand(CommandId id) {
 CommandId resolveCommand(CommandId id) {
     const CommandInfo* info = findCommand(id);
     return info != nullptr && info->sameAs != 0 ? info->sameAs : id;
+}
+
+constexpr KeyAlias kKeyAliases[] = {{cmd::Redo, "Ctrl+Y"}};
+
+std::span<const KeyAlias> keyAliases() {
+    return kKeyAliases;
 }
 
 std::span<const MenuSpec> menuLayout() {

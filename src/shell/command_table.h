@@ -124,6 +124,9 @@ inline constexpr CommandId ToolSectionSequence = 40110;
 // Added to the original set: undo and redo through the edit layer.
 inline constexpr CommandId Undo = 40300;
 inline constexpr CommandId Redo = 40301;
+// Added: the Insert Command window, from the Edit menu and the tracker's
+// context menu.
+inline constexpr CommandId InsertCommand = 40302;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {
@@ -148,6 +151,14 @@ std::span<const CommandInfo> mainWindowCommands();
 const CommandInfo* findCommand(CommandId id);
 // The command that does the work: `sameAs` when it is set, else `id`.
 CommandId resolveCommand(CommandId id);
+
+// Further key combinations that run a command besides the one shown
+// (Ctrl+Y for Redo).
+struct KeyAlias {
+    CommandId id;
+    std::string_view keys;
+};
+std::span<const KeyAlias> keyAliases();
 
 // The menu bar. Items are commands, separators, submenus (opened by a
 // SubmenuBegin row carrying the title, closed by SubmenuEnd) and the list of

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "app/errors.h"
+#include "app/message_sink.h"
 #include "app/options/options.h"
 #include "audio/mixer.h"
 #include "model/module.h"
@@ -41,6 +43,7 @@ bool SonorixApp::saveInPlace() const {
 }
 
 void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
+    if (recording_) throw SX_Error_Misc(kRecordingRefusal);
     player_.stop();
     Module* incoming = next.get();
     std::unique_ptr<Module> old = editor_.replaceModule(std::move(next));
@@ -53,6 +56,11 @@ void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
 }
 
 void SonorixApp::play(bool blockMode, bool continuePlaying) {
+    // The recording drives the player itself.
+    if (recording_) {
+        showStatus(kRecordingRefusal);
+        return;
+    }
     soundStarts_.run([&] {
         player_.play(PlayRequest{
             .module = &module(), .continuePlaying = continuePlaying, .blockMode = blockMode});

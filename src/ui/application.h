@@ -6,6 +6,7 @@
 
 #include "editor/module_editor.h"
 #include "editor/playback_follow.h"
+#include "editor/range_basics.h"
 #include "model/change_notifier.h"
 #include "player/player.h"
 #include "player/player_hooks.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sx {
 class MidiOutput;
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] MidiOutput& midi() { return *midi_; }
     [[nodiscard]] PlaybackFollower& follower() { return follower_; }
     [[nodiscard]] SoundStartReporter& soundStarts() { return soundStarts_; }
+    // The block, track and selection clipboards: one per run.
+    [[nodiscard]] RangeClipboards& clipboards() { return clipboards_; }
 
     // The file the module was read from or last saved to (empty for a new
     // module), and whether Save may write it again as it is.
@@ -46,8 +50,16 @@ public:
     void setModulePath(std::string path) { modulePath_ = std::move(path); }
 
     // Puts a new or loaded module in place: stops the player, hands the
-    // module to the player and MIDI output, clears the history.
+    // module to the player and MIDI output, clears the history. Refused
+    // (SX_Error_Misc) while a recording reads the module.
     void replaceModule(std::unique_ptr<Module> next, std::string path);
+
+    // A recording (Record Song As Sample) reads the module on a thread of
+    // its own: nothing may replace or free the module meanwhile.
+    [[nodiscard]] bool recording() const { return recording_; }
+    void setRecording(bool on) { recording_ = on; }
+    static constexpr std::string_view kRecordingRefusal =
+        "A song is being recorded. Stop the recording first.";
 
     // Starts playing (song or block, from the start or the position); a
     // failing start shows one box, then status text until one succeeds.
@@ -80,7 +92,9 @@ private:
     ModuleEditor editor_;
     PlaybackFollower follower_;
     SoundStartReporter soundStarts_;
+    RangeClipboards clipboards_;
     std::string modulePath_;
+    bool recording_ = false;
     ChangeObserver* previousObserver_ = nullptr;
 
     // Queued calls check it, so none runs after the application is gone.

@@ -86,6 +86,11 @@ CommandId CommandRouter::commandForKeys(const QKeySequence& keys) const {
             QString::fromLatin1(info.keys.data(), static_cast<qsizetype>(info.keys.size())));
         if (own.matches(keys) == QKeySequence::ExactMatch) return info.id;
     }
+    for (const KeyAlias& alias : keyAliases()) {
+        const QKeySequence own(
+            QString::fromLatin1(alias.keys.data(), static_cast<qsizetype>(alias.keys.size())));
+        if (own.matches(keys) == QKeySequence::ExactMatch) return alias.id;
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "editor/instrument_edits.h"
 #include "editor/module_editor.h"
 #include "editor/open_song.h"
+#include "editor/slot_edits.h"
 #include "files/module_loader.h"
 #include "model/block.h"
 #include "model/module.h"
@@ -25,9 +26,12 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
+#include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
+#include "ui/tools/tool_windows.h"
+#include "ui/tracker/tracker_view.h"
 #include "ui/ui_thread.h"
 
 #include <QAction>
@@ -104,22 +108,16 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setAcceptDrops(true);
     setWindowIcon(programIcon());
 
-    trackerPlace_ = new QWidget(this);
-    auto* placeLayout = new QVBoxLayout(trackerPlace_);
-    auto* placeholder = new QLabel(
-        QStringLiteral("The tracker view will show the current block here."), trackerPlace_);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    placeLayout->addWidget(placeholder);
-    trackerPlace_->setAutoFillBackground(true);
-    trackerPlace_->setFocusPolicy(Qt::StrongFocus);
-    setCentralWidget(trackerPlace_);
     qApp->installEventFilter(this);
 
     status_ = new StatusParts(this);
     setStatusBar(status_);
 
     registerCommands();
+    tracker_ = new TrackerView(*this);
+    trackerPlace_ = tracker_;
+    setCentralWidget(tracker_);
+    installToolWindows(*this);
     buildToolbar();
     connectOptions();
 
@@ -154,6 +152,9 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     buildMenus(); // the recent files are known now
     restartAutosaveTimer();
 
+    moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
+    moduleWindows_->acceptSampleDrops(instrumentBox_);
+
     updateTitle();
     updateStatus();
     updateInstrumentBox();
@@ -163,10 +164,19 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // First: a recording still running ends before anything it reads goes.
+    moduleWindows_.reset();
+    // The tracker and the tool windows listen to this window: they go
+    // before its members do.
+    delete findChild<QObject*>(QStringLiteral("toolWindows"), Qt::FindDirectChildrenOnly);
+    delete tracker_;
+    tracker_ = nullptr;
+    noteKeys = nullptr;
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
+    changeListeners_.clear();
     app_.onPlayState = nullptr;
     // A clean end: nothing is left to recover.
     autosave_->discard();
@@ -192,13 +202,18 @@ void MainWindow::setCursor(StatusCursor cursor) {
 void MainWindow::registerCommands() {
     CommandRouter& r = *router_;
     ModuleEditor& editor = app_.editor();
-    // File
-    r.handle(cmd::New, [this] { newModule(); });
-    r.handle(cmd::Open, [this] { openWithDialog(); });
-    r.handle(cmd::OpenSong, [this] { openSong(); });
+    // File. While a recording reads the module nothing may replace it.
+    const auto notRecording = [this] { return !app_.recording(); };
+    r.handle(
+        cmd::New, [this] { newModule(); }, notRecording);
+    r.handle(
+        cmd::Open, [this] { openWithDialog(); }, notRecording);
+    r.handle(
+        cmd::OpenSong, [this] { openSong(); }, notRecording);
     r.handle(cmd::Save, [this] { save(); });
     r.handle(cmd::SaveAs, [this] { saveAs(); });
-    r.handle(cmd::Exit, [this] { close(); });
+    r.handle(
+        cmd::Exit, [this] { close(); }, notRecording);
     // Edit
     r.handle(
         cmd::Undo, [&editor] { editor.undo(); }, [&editor] { return editor.canUndo(); });
@@ -463,6 +478,21 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
     updateStatus();
     updateUndoTexts();
     router_->refresh();
+    if (moduleWindows_) moduleWindows_->changed(change);
+    // Copied: a listener may add or remove listeners.
+    const auto listeners = changeListeners_;
+    for (const auto& [id, listener] : listeners)
+        listener(change);
+}
+
+std::uint64_t MainWindow::addChangeListener(std::function<void(const ChangeEvent&)> listener) {
+    const std::uint64_t id = nextListener_++;
+    changeListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void MainWindow::removeChangeListener(std::uint64_t id) {
+    std::erase_if(changeListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void MainWindow::playStateChanged(PlayState state) {
@@ -511,6 +541,21 @@ void MainWindow::renameInstrument() {
     if (typed.startsWith(number, Qt::CaseInsensitive)) typed.remove(0, number.size());
     if (typed == QLatin1String("<unnamed>") || typed == QLatin1String("<empty>")) typed.clear();
     const std::string name = typed.toStdString();
+    if (options().get(optkey::MiscLoadInstrumentsFromMainWindow) != 0 && !name.empty()) {
+        // The name is looked up in the instrument pool and loaded.
+        const InstrumentPool& pool = instrumentPool();
+        if (pool.find(name) == nullptr) {
+            pool.loadByName(module, slot, name, false, false); // "Instrument not found!"
+        } else {
+            app_.editor().perform(
+                makeSlotLoadEdit("Load Instrument", module, slot, [&](Module& scratch, int at) {
+                    pool.loadByName(scratch, at, name, false, true);
+                }));
+        }
+        updateInstrumentBox(slot);
+        focusTracker();
+        return;
+    }
     app_.editor().perform(makeInstrumentEdit("Rename Instrument", module, slot,
                                              [&name](Instrument& i) { i.setName(name); }));
     updateInstrumentBox(slot);
@@ -553,6 +598,10 @@ void MainWindow::openWithDialog() {
 
 void MainWindow::openModule(const QString& path, bool askDiscard) {
     guardedCall([&] {
+        if (app_.recording()) {
+            showStatus(SonorixApp::kRecordingRefusal);
+            return;
+        }
         if (askDiscard && !confirmDiscard(app_.editor())) return;
         app_.stop();
         PoolInstrumentLookup pool(instrumentPool());
@@ -743,6 +792,8 @@ SettingsDialog* MainWindow::openDialog(CommandId id) {
 std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
     std::vector<GalleryEntry> entries;
     entries.push_back({[this]() -> QWidget* { return this; }, [] {}});
+    for (GalleryEntry& entry : moduleWindows_->galleryEntries())
+        entries.push_back(std::move(entry));
     for (const CommandId id : {cmd::PlaybackSettings, cmd::DisplaySettings, cmd::KeyboardSettings,
                                cmd::MiscSettings, cmd::About}) {
         entries.push_back({[this, id]() -> QWidget* { return openDialog(id); },
@@ -759,6 +810,7 @@ std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
                        [saveDialog] {
                            if (*saveDialog) (*saveDialog)->deleteLater();
                        }});
+    entries.insert(entries.end(), extraGallery_.begin(), extraGallery_.end());
     return entries;
 }
 
@@ -812,6 +864,11 @@ void MainWindow::offerRecovery() {
 
 bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
     if (takesText(receiver)) return false;
+    // F1..F4 set the keyboard octave in the tracker before they are menu
+    // keys (F1 is Help Topics elsewhere).
+    if (!fromDialog && noteKeys && event->modifiers() == Qt::NoModifier &&
+        event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F4)
+        return noteKeys(event);
     const QKeySequence keys(event->keyCombination());
     const CommandId id = router_->commandForKeys(keys);
     if (id != 0) {
@@ -849,6 +906,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (app_.recording()) {
+        showStatus(SonorixApp::kRecordingRefusal);
+        event->ignore();
+        return;
+    }
     bool leave = false;
     guardedCall([&] { leave = confirmDiscard(app_.editor()); });
     if (!leave) {
@@ -858,6 +920,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     app_.stop();
     for (auto& [id, dialog] : dialogs_)
         if (dialog) dialog->close();
+    moduleWindows_->closeAll();
     event->accept();
 }
 
@@ -887,7 +950,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && !app_.recording()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

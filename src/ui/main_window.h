@@ -32,9 +32,11 @@ class RecentFiles;
 namespace sx::ui {
 
 class CommandRouter;
+class ModuleWindows;
 class SettingsDialog;
 class SonorixApp;
 class StatusParts;
+class TrackerView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -45,9 +47,17 @@ public:
     [[nodiscard]] CommandRouter& commands() { return *router_; }
     [[nodiscard]] StatusParts& statusParts() { return *status_; }
     [[nodiscard]] SonorixApp& app() { return app_; }
+    // The windows of the module's structure and instruments.
+    [[nodiscard]] ModuleWindows& moduleWindows() { return *moduleWindows_; }
 
     // The tracker view's place; the tracker view puts itself here.
     void setTrackerView(QWidget* view);
+    [[nodiscard]] TrackerView& tracker() { return *tracker_; }
+
+    // Model changes for windows besides the main window (called after the
+    // main window's own handling). Returns an id for removal.
+    std::uint64_t addChangeListener(std::function<void(const ChangeEvent&)> listener);
+    void removeChangeListener(std::uint64_t id);
     // Where the tracker view's cursor is (track, page) for the status bar.
     void setCursor(StatusCursor cursor);
 
@@ -64,6 +74,7 @@ public:
         std::function<void()> close;
     };
     [[nodiscard]] std::vector<GalleryEntry> galleryEntries();
+    void addGalleryEntry(GalleryEntry entry) { extraGallery_.push_back(std::move(entry)); }
 
     // Opens a settings dialog by its command number (modeless).
     SettingsDialog* openDialog(CommandId id);
@@ -138,6 +149,10 @@ private:
     QComboBox* instrumentBox_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QWidget* trackerPlace_ = nullptr;
+    TrackerView* tracker_ = nullptr;
+    std::vector<std::pair<std::uint64_t, std::function<void(const ChangeEvent&)>>> changeListeners_;
+    std::uint64_t nextListener_ = 1;
+    std::vector<GalleryEntry> extraGallery_;
     StatusCursor cursor_;
     std::vector<std::uint64_t> optionObservers_;
     std::unordered_map<CommandId, QPointer<SettingsDialog>> dialogs_;
@@ -145,6 +160,7 @@ private:
     std::unique_ptr<RecentFiles> recent_;
     QTimer autosaveTimer_;
     std::unique_ptr<CoalescedCall> appearance_;
+    std::unique_ptr<ModuleWindows> moduleWindows_;
     bool changedSinceAutosave_ = false;
 };
 

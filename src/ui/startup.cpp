@@ -3,7 +3,10 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_location.h"
+#include "editor/programmable_keys.h"
+#include "editors/synth_file.h"
 #include "files/import/tracker_importers.h"
+#include "midi/patch_name_startup.h"
 #include "samples/instrument_pool.h"
 #include "ui/dialogs/dialog_registry.h"
 
@@ -31,6 +34,7 @@ void setColoursFromPalette(const QPalette& palette) {
 
 void prepareOptions(const QPalette& palette) {
     registerTrackerImporters();
+    installSynthSoundFileReader(); // ".sxsyn" files load wherever samples do
     Options& table = options();
     table.setRefresher(&dialogRegistry());
     setColoursFromPalette(palette);
@@ -41,6 +45,8 @@ void prepareOptions(const QPalette& palette) {
     if (table.get(optkey::DisplayFollowSystemColours) != 0) setColoursFromPalette(palette);
     table.applyAll();
     readStartupInstrumentList(instrumentPool());
+    loadProgrammableKeysAtStartUp();
+    loadStartupPatchNames(patchNameSet());
 }
 
 } // namespace sx::ui

@@ -282,6 +282,31 @@ TEST(NoteEntry, AChordOfThreeKeysWritesThreeTracksAndAdvancesOnce) {
     EXPECT_EQ(f.player.notes.size(), 3u);
 }
 
+// MIDI input: the key's own note whatever the octave, entered as a typed
+// note; a chord of MIDI notes ends when a note is released.
+TEST(NoteEntry, MidiNotesAreTypedNotesAndTheirReleaseEndsAChord) {
+    Fixture f;
+    f.options.set(optkey::KeyboardAdvanceDownNotes, 1);
+    EXPECT_TRUE(f.entry.noteInput(61));
+    EXPECT_EQ(f.noteAt(0), 61);
+    EXPECT_EQ(f.block().note(0, 0).instrument, 1);
+    EXPECT_EQ(f.entry.line(), 1);
+    EXPECT_FALSE(f.entry.noteInput(0));
+    EXPECT_FALSE(f.entry.noteInput(note::Off)); // 128 is no pitch
+    EXPECT_EQ(f.entry.line(), 1);
+
+    f.options.set(optkey::ToolbarChord, 1);
+    f.entry.noteInput(60);
+    f.entry.noteInput(64);
+    EXPECT_TRUE(f.entry.chordActive());
+    f.entry.noteInputReleased();
+    EXPECT_FALSE(f.entry.chordActive());
+    EXPECT_EQ(f.noteAt(1, 0), 60);
+    EXPECT_EQ(f.noteAt(1, 1), 64);
+    EXPECT_EQ(f.entry.track(), 0);
+    EXPECT_EQ(f.entry.line(), 2);
+}
+
 TEST(NoteEntry, PolyphonicPlayCyclesOverTheBlocksTracks) {
     Fixture f(16, 4);
     f.options.set(optkey::ToolbarEdit, 0);

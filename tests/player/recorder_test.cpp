@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace sx::test {
 namespace {
@@ -336,6 +338,56 @@ TEST(RecorderOptions, TheDialogsSettingsComeFromTheOptions) {
     EXPECT_EQ(chosen.bits, 8u);
     for (const auto& [key, value] : saved)
         table.set(key, value);
+}
+
+TEST(RecorderPacing, TheSpeedIsReadAgainForEveryPauseAndStopCutsItShort) {
+    // A song that loops. The dialog's speed field is read for every pause;
+    // STOP, pressed with the speed turned down to 10 % (a pause of near
+    // half a second), ends the recording after the block being made.
+    RecorderFixture f;
+    f.song0().playingSequence(0)->entries() = {SequenceEntry::block(0)};
+    SongRecorder recorder(*f.player);
+    RecordSettings settings;
+    int asked = 0;
+    settings.currentSpeed = [&] {
+        if (++asked < 3) return std::uint32_t{1000};
+        recorder.requestStop();
+        return std::uint32_t{10};
+    };
+    const std::string path = tempPath("speed.wav");
+    const RecordProgress progress = recorder.record(f.module, path, settings);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(progress.dataBytes, 3 * SongRecorder::kBlockValues * 2);
+    std::filesystem::remove(path);
+}
+
+TEST(RecorderThreads, PlayerStoppedFromAnotherThreadEndsTheFileCleanly) {
+    // The desktop program records on a thread of its own; a song switch or
+    // Stop on the main thread stops the player under its feet. The
+    // recording ends there with a whole file (and, under the thread
+    // sanitizer, without a race on what the fill reads).
+    RecorderFixture f;
+    f.song0().playingSequence(0)->entries() = {SequenceEntry::block(0)}; // loops forever
+    SongRecorder recorder(*f.player);
+    std::atomic<int> blocks{0};
+    RecordProgress progress;
+    const std::string path = tempPath("stopped.wav");
+    std::thread worker([&] {
+        progress = recorder.record(f.module, path, {}, [&blocks](const RecordProgress&) {
+            ++blocks;
+            return true;
+        });
+    });
+    while (blocks < 3)
+        std::this_thread::yield();
+    f.player->stop();
+    worker.join();
+    EXPECT_TRUE(progress.songEnded);
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 44 + progress.dataBytes);
+    EXPECT_EQ(le32(bytes, 40), progress.dataBytes);
+    EXPECT_EQ(le32(bytes, 4), progress.dataBytes + 36);
+    std::filesystem::remove(path);
 }
 
 TEST(RecorderErrors, UnwritableDestinationGivesTheFileMessage) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace sx {
 namespace {
 
@@ -146,6 +148,101 @@ TEST(InstrumentPool, ModulesSavedWithoutSamplesFindThemInThePool) {
     EXPECT_TRUE(found.module->sampleData(0)->equals(*module.sampleData(0)));
     EXPECT_EQ(found.module->instrument(0).volume(), 100u); // the module's own settings stay
     EXPECT_TRUE(found.warnings.empty());
+}
+
+} // namespace
+} // namespace sx
+
+namespace sx {
+namespace {
+
+// The module's instruments saved into a pool directory come back from it
+// with their settings; names are made safe for a folder.
+TEST(InstrumentPool, SavesModuleInstrumentsAndLoadsEntriesBack) {
+    test::TempDir dir;
+    Module module;
+    module.setSampleData(0, test::randomSample(400, false, true, 3));
+    module.instrument(0).setName("Bass/Low");
+    module.instrument(0).setVolume(77);
+    module.instrument(0).setTranspose(-3);
+    module.setLoop(0, 10, 200, true);
+    module.instrument(0).setFlag(instflag::PingPong, true);
+    module.setSampleData(4, test::randomSample(50, true, false, 4)); // 8-bit stereo, no name
+    module.instrument(7).setMidiChannel(3);                          // MIDI: no file
+
+    InstrumentPool pool;
+    pool.addDirectory(dir.path());
+    int notices = 0;
+    pool.addObserver([&notices] { ++notices; });
+    const PoolSaveFormats formats{.format8 = 1, .format16 = 0, .appendExtension = true};
+    EXPECT_EQ(pool.saveModuleInstruments(module, 0, formats), 2);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Bass_Low.wav"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Instrument 05.aif"));
+    ASSERT_EQ(pool.directories()[0].entries.size(), 2u);
+
+    Module loaded;
+    pool.loadEntry(loaded, 9, 0, 0, false);
+    EXPECT_TRUE(loaded.sampleData(9)->equals(*module.sampleData(0)));
+    EXPECT_EQ(loaded.instrument(9).volume(), 77u);
+    EXPECT_EQ(loaded.instrument(9).transpose(), -3);
+    EXPECT_EQ(loaded.instrument(9).loopStart(), 10u);
+    EXPECT_EQ(loaded.instrument(9).loopLength(), 200u);
+    EXPECT_TRUE(loaded.instrument(9).flag(instflag::PingPong));
+    EXPECT_THROW(pool.loadEntry(loaded, 9, 0, 5, false), SX_Error_File);
+
+    // Saved again without extensions: the entries are new names.
+    EXPECT_EQ(pool.saveModuleInstruments(module, 0, {.appendExtension = false}), 2);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Bass_Low"));
+    EXPECT_EQ(pool.directories()[0].entries.size(), 4u);
+}
+
+TEST(InstrumentPool, ErasesFilesAndDiscardsDirectories) {
+    test::TempDir dir;
+    const std::filesystem::path kit = dir.path() / "kit";
+    std::filesystem::create_directory(kit);
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        std::ofstream(kit / name) << "x";
+    InstrumentPool pool;
+    pool.addDirectory(kit);
+    pool.addDirectory(dir.path());
+    std::filesystem::remove(kit / "c.wav"); // gone behind the pool's back
+
+    int notices = 0;
+    pool.addObserver([&notices] { ++notices; });
+    const std::size_t chosen[] = {2, 0, 2};
+    pool.eraseEntries(0, chosen);
+    EXPECT_FALSE(std::filesystem::exists(kit / "a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(kit / "b.wav"));
+    ASSERT_EQ(pool.directories()[0].entries.size(), 1u);
+    EXPECT_EQ(pool.directories()[0].entries[0].name, "b.wav");
+    EXPECT_EQ(notices, 1);
+
+    // A remover that fails stops there, with the entries before it gone.
+    std::ofstream(kit / "d.wav") << "x";
+    pool.directories()[0].entries.push_back(PoolEntry{.name = "d.wav"});
+    const std::size_t both[] = {0, 1};
+    std::vector<std::filesystem::path> asked;
+    EXPECT_THROW(pool.eraseEntries(0, both,
+                                   [&asked](const std::filesystem::path& file) {
+                                       asked.push_back(file);
+                                       if (asked.size() == 2) throw SX_Error_Sys(EACCES);
+                                   }),
+                 SX_Error_Sys);
+    ASSERT_EQ(pool.directories()[0].entries.size(), 1u);
+    EXPECT_EQ(pool.directories()[0].entries[0].name, "b.wav");
+
+    // Discarding deletes the files and the folder; a folder inside refuses
+    // it before anything is deleted, and the pool keeps the directory.
+    std::filesystem::create_directory(kit / "inner");
+    EXPECT_THROW(pool.discardDirectory(0), SX_Error_Sys);
+    EXPECT_EQ(pool.directories().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(kit / "b.wav"));
+    std::filesystem::remove(kit / "inner");
+    pool.discardDirectory(0);
+    EXPECT_FALSE(std::filesystem::exists(kit));
+    ASSERT_EQ(pool.directories().size(), 1u);
+    EXPECT_EQ(pool.directories()[0].path, dir.path().string());
 }
 
 } // namespace

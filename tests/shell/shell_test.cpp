@@ -14,6 +14,7 @@
 #include "shell/command_line.h"
 #include "shell/command_table.h"
 #include "shell/discard_check.h"
+#include "shell/instrument_info.h"
 #include "shell/module_saving.h"
 #include "shell/recent_files.h"
 #include "shell/shell_texts.h"
@@ -270,6 +271,26 @@ TEST(ShellTexts, TitleAndInstrumentBoxFollowTheModule) {
     EXPECT_EQ(instrumentBoxText(module, 9), "0A: <unnamed>");
     module.instrument(62).setName("Bass");
     EXPECT_EQ(instrumentBoxText(module, 62), "3F: Bass");
+}
+
+} // namespace
+} // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(InstrumentInfo, OneLinePerKindOfSlot) {
+    Module module;
+    module.setSampleData(0, std::make_unique<SampleData>(300, true, true));
+    module.setSampleData(1, std::make_unique<SampleData>(12, false, false));
+    module.instrument(2).setMidiChannel(10);
+    module.instrument(2).setMidiPreset(5);
+    module.instrument(2).setMidiBank(2);
+    EXPECT_EQ(instrumentInfoText(module, 0, 0), "Stereo 16-bit L: 300");
+    EXPECT_EQ(instrumentInfoText(module, 1, 0), "Mono 8-bit L: 12");
+    EXPECT_EQ(instrumentInfoText(module, 2, 1), "MIDI D2 C10 P2/005");
+    EXPECT_EQ(instrumentInfoText(module, 3, 0), "");
+    EXPECT_EQ(instrumentInfoText(module, 99, 0), "");
 }
 
 } // namespace

@@ -9,9 +9,16 @@ QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$shots/config" 
   XDG_STATE_HOME="$shots/state" "$sonorix" --gallery "$shots/png" >/dev/null 2>&1
 status=0
 expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellaneous Options"
-  "About Sonorix" "Save Module As")
+  "About Sonorix" "Save Module As" "Transpose" "Find & Replace" "Generate Slide" "Volume Echo"
+  "Insert Command into Song" "Programmable Keys"
+  "Playing Sequence" "Section Sequence" "Block List"
+  "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
+  "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
+  "Instrument Pool" "Record Song As Sample")
 main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
 [[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
+props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
+[[ "$props" == 1 ]] || { echo "FAIL: no picture of Track Properties"; status=1; }
 for title in "${expected[@]}"; do
   file="$shots/png/$title.png"
   if [[ ! -s "$file" ]] || [[ "$(head -c 4 "$file" | tail -c 3)" != "PNG" ]]; then

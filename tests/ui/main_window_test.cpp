@@ -128,14 +128,14 @@ private slots:
 
     void commandsWithoutAHandlerAreDisabledAndToolbarTwinsFollow() {
         CommandRouter& commands = window_->commands();
-        QVERIFY(!commands.action(cmd::Transpose)->isEnabled());
+        QVERIFY(!commands.action(cmd::SampleEditor)->isEnabled());
         QVERIFY(!commands.action(cmd::BlockFromSequence)->isEnabled());
-        QVERIFY(!commands.action(cmd::ToolBlockList)->isEnabled());
-        QVERIFY(!commands.trigger(cmd::ToolBlockList));
+        QVERIFY(!commands.action(cmd::ToolSampleEditor)->isEnabled());
+        QVERIFY(!commands.trigger(cmd::ToolSampleEditor));
         int opened = 0;
-        commands.handle(cmd::BlockList, [&opened] { ++opened; });
-        QVERIFY(commands.action(cmd::ToolBlockList)->isEnabled());
-        QVERIFY(commands.trigger(cmd::ToolBlockList));
+        commands.handle(cmd::SampleEditor, [&opened] { ++opened; });
+        QVERIFY(commands.action(cmd::ToolSampleEditor)->isEnabled());
+        QVERIFY(commands.trigger(cmd::ToolSampleEditor));
         QCOMPARE(opened, 1);
         QVERIFY(commands.action(cmd::Save)->isEnabled());
         QVERIFY(commands.action(cmd::SaveAs)->isEnabled());

@@ -1,0 +1,50 @@
+#pragma once
+// Standalone synthsound files (".sxsyn"): a synth or hybrid instrument
+// record of the module format with the magic "QSH\0" in its length field,
+// the instrument's decay and (for a hybrid) its loop, and each program
+// stored at its own length.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace sx {
+
+class Instrument;
+class Module;
+class ModuleFile;
+class SynthSound;
+class WarningList;
+
+inline constexpr std::string_view kSynthFileExtension = "sxsyn";
+inline constexpr std::string_view kSynthFileFilter = "Sonorix Synthsound File (*.sxsyn)";
+inline constexpr std::string_view kNoFilename = "No filename supplied!";
+
+struct SynthSoundFile {
+    std::unique_ptr<SynthSound> sound; // null when the file's type is not synth or hybrid
+    std::uint16_t decay = 0;
+    std::uint32_t loopStart = 0; // frames
+    std::uint32_t loopLength = 0;
+    bool loopOn = false;
+};
+
+// Reads a synthsound file from its start. Throws SX_Error_File for a file
+// that is not one, and SX_EOF when it ends early; a type other than synth
+// or hybrid is refused as the module reader refuses it (a warning, no
+// sound).
+[[nodiscard]] SynthSoundFile readSynthSoundFile(ModuleFile& file, WarningList& warnings);
+
+// The reader the sample loader calls for "QSH\0" files: the sound replaces
+// the slot's data; unless the settings are kept, the decay and the loop
+// come from the file. Warnings are shown at the end.
+void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
+// Installs loadSynthSoundFile with the sample loader.
+void installSynthSoundFileReader();
+
+// Writes a synth or hybrid sound with its instrument's decay and loop.
+// Throws SX_Error_Misc(kNoFilename) for an empty path, and the file
+// layer's errors.
+void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
+                        std::string_view path);
+
+} // namespace sx

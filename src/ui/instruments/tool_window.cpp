@@ -1,0 +1,87 @@
+#include "ui/instruments/tool_window.h"
+
+#include "app/options/options.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace sx::ui {
+
+namespace {
+bool positionsAllowed() {
+    // Wayland places windows itself and reports no positions.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
+
+ToolWindow::ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp& app,
+                       QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), app_(app), mainWindow_(mainWindow), windowRow_(windowRow) {
+    setWindowTitle(title);
+}
+
+void ToolWindow::moduleChanged(const ChangeEvent& change) {
+    if (isVisible() && (change.what == ModelChange::Module || shows(change))) refresh();
+}
+
+void ToolWindow::open() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void ToolWindow::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
+    if (!placed_) {
+        restorePlace();
+        placed_ = true;
+    }
+}
+
+void ToolWindow::restorePlace() {
+    const WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
+    if (row == nullptr) return;
+    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
+    if (row->placed() && positionsAllowed()) {
+        move(row->x != WindowPositionEntry::kUnset ? row->x : x(),
+             row->y != WindowPositionEntry::kUnset ? row->y : y());
+    } else if (mainWindow_ != nullptr) {
+        const QRect over = mainWindow_->frameGeometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void ToolWindow::recordPlace() {
+    if (!isVisible() || !placed_) return;
+    WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
+    if (row == nullptr) return;
+    if (positionsAllowed()) {
+        row->x = x();
+        row->y = y();
+    }
+    row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
+    row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
+}
+
+void ToolWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    recordPlace();
+}
+
+void ToolWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    recordPlace();
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace sx::ui

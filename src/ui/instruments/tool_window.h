@@ -1,0 +1,47 @@
+#pragma once
+// The base of the instrument pool and instrument list windows: top-level
+// windows beside the main window whose place and size are kept in the
+// options file's window rows ("Instrument Pool", "Instrument List"), and
+// which follow the module's changes.
+
+#include "ui/module_windows.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+namespace sx::ui {
+
+class SonorixApp;
+
+class ToolWindow : public QWidget, public ModuleView {
+    Q_OBJECT
+public:
+    ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp& app, QWidget* mainWindow);
+
+    void moduleChanged(const ChangeEvent& change) override;
+    virtual void refresh() = 0;
+
+    // Shows (or raises) the window.
+    void open();
+
+protected:
+    [[nodiscard]] virtual bool shows(const ChangeEvent& change) const = 0;
+    [[nodiscard]] SonorixApp& app() const { return app_; }
+
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void restorePlace();
+    void recordPlace();
+
+    SonorixApp& app_;
+    QWidget* mainWindow_;
+    std::uint32_t windowRow_;
+    bool placed_ = false;
+};
+
+} // namespace sx::ui

@@ -1,0 +1,90 @@
+#pragma once
+// "Record Song As Sample": renders the current song or block into a sample
+// file (RIFF WAVE, AIFF, MAUD or raw) through the SongRecorder, on a thread
+// of its own, with the duration and size shown as it goes.
+//
+// While a recording runs the module it reads must stay: the application's
+// recording mark makes New, Open, Open Song, drops and Exit refuse, and
+// closing this dialog asks the recorder to stop and closes once it has.
+// Only "STOP RECORDING", the speed (which may change while recording) and
+// the information texts are live meanwhile.
+
+#include "player/song_recorder.h"
+#include "ui/dialogs/settings_dialog.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace sx::ui {
+
+class SonorixApp;
+
+class RecordDialog final : public SettingsDialog {
+    Q_OBJECT
+public:
+    RecordDialog(SonorixApp& app, QWidget* mainWindow);
+    // Stops a recording still running and waits for it.
+    ~RecordDialog() override;
+
+    // "Set...": the destination file; the shown duration and size start
+    // again from 0.
+    void setDestination(const QString& path);
+    [[nodiscard]] const QString& destination() const { return destination_; }
+    // "Record Song", "Continue Song", "Record Block", "Continue Block".
+    // Without a destination the file dialog asks for one first.
+    void record(bool blockMode, bool continuePlaying);
+    // "STOP RECORDING".
+    void stopRecording();
+    [[nodiscard]] bool running() const { return worker_.joinable(); }
+
+    [[nodiscard]] QString durationText() const;
+    [[nodiscard]] QString sizeText() const;
+    [[nodiscard]] QString propertiesText() const;
+
+signals:
+    // A recording started or ended (the main window's commands follow).
+    void recordingChanged(bool running);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Closing while recording stops the recorder and closes once it has.
+    void done(int result) override;
+
+private:
+    void chooseDestination();
+    void finish();
+    void showProgress();
+    void setRunning(bool running);
+
+    SonorixApp& app_;
+    SongRecorder recorder_;
+    QString destination_;
+    std::thread worker_;
+    std::atomic<bool> stopWanted_{false};
+    std::atomic<std::uint64_t> dataBytes_{0};
+    std::atomic<std::uint64_t> totalBytes_{0};
+    std::atomic<std::uint32_t> secondsDone_{0};
+    std::exception_ptr failure_;
+    bool closeWhenDone_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<class CoalescedCall> progressCall_;
+
+    QLabel* properties_ = nullptr;
+    QLabel* duration_ = nullptr;
+    QLabel* size_ = nullptr;
+    QLabel* path_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QSpinBox* speedBox_ = nullptr;
+    QPushButton* set_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    std::vector<QPushButton*> starts_;
+};
+
+} // namespace sx::ui

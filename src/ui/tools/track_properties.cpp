@@ -1,0 +1,156 @@
+#include "ui/tools/track_properties.h"
+
+#include "editor/module_editor.h"
+#include "editor/value_edit.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "ui/application.h"
+#include "ui/guarded.h"
+#include "ui/main_window.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace sx::ui {
+
+namespace {
+constexpr int kTracks = 64;
+constexpr int kMaxVolume = 64;
+constexpr int kPanRange = 16;
+constexpr int kPageStep = 4;
+
+QString formatted(const char* format, long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+long totalBalance(const std::array<int, 64>& volumes, const std::array<int, 64>& pans) {
+    long total = 0;
+    for (std::size_t t = 0; t < volumes.size(); ++t)
+        total += static_cast<long>(volumes[t]) * pans[t] / 64; // rounds toward zero
+    return total;
+}
+
+TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
+    : SettingsDialog(QStringLiteral("Track Properties"), &window,
+                     QStringLiteral("Track Properties")),
+      window_(window) {
+    setObjectName(QStringLiteral("SorxTrackPropsWClass"));
+    auto* layout = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    auto* grid = new QGridLayout(list);
+    grid->setVerticalSpacing(2);
+    const int digits = fontMetrics().horizontalAdvance(QStringLiteral("-16")) + 6;
+    for (int t = 0; t < kTracks; ++t) {
+        Row& row = rows_[static_cast<std::size_t>(t)];
+        auto* name = new QLabel(formatted("Track %02ld", t + 1L), list);
+        name->setObjectName(QStringLiteral("SorxTrackPropWClass"));
+        row.volume = new QScrollBar(Qt::Horizontal, list);
+        row.volume->setRange(0, kMaxVolume);
+        row.volume->setSingleStep(1);
+        row.volume->setPageStep(kPageStep);
+        row.volume->setMinimumWidth(140);
+        row.volume->setAccessibleName(QStringLiteral("Track %1 volume").arg(t + 1));
+        row.volumeText = new QLabel(list);
+        row.volumeText->setMinimumWidth(digits);
+        row.pan = new QScrollBar(Qt::Horizontal, list);
+        row.pan->setRange(-kPanRange, kPanRange);
+        row.pan->setSingleStep(1);
+        row.pan->setPageStep(kPageStep);
+        row.pan->setMinimumWidth(120);
+        row.pan->setAccessibleName(QStringLiteral("Track %1 pan").arg(t + 1));
+        row.panText = new QLabel(list);
+        row.panText->setMinimumWidth(digits);
+        grid->addWidget(name, t, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Vol:"), list), t, 1);
+        grid->addWidget(row.volume, t, 2);
+        grid->addWidget(row.volumeText, t, 3);
+        grid->addWidget(new QLabel(QStringLiteral("Pan:"), list), t, 4);
+        grid->addWidget(row.pan, t, 5);
+        grid->addWidget(row.panText, t, 6);
+        connect(row.volume, &QScrollBar::valueChanged, this,
+                guarded([this, t](int value) { setVolume(t, value); }));
+        connect(row.pan, &QScrollBar::valueChanged, this,
+                guarded([this, t](int value) { setPan(t, value); }));
+    }
+    grid->setColumnStretch(2, 3);
+    grid->setColumnStretch(5, 2);
+    scroll->setWidget(list);
+    layout->addWidget(scroll);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(560, 420);
+    listener_ = window.addChangeListener([this](const ChangeEvent& change) {
+        switch (change.what) {
+        case ModelChange::TrackDisplay:
+        case ModelChange::Module:
+        case ModelChange::SongList:
+        case ModelChange::SongSettings:
+            refresh();
+            break;
+        default:
+            break;
+        }
+    });
+    refresh();
+}
+
+TrackPropertiesWindow::~TrackPropertiesWindow() {
+    window_.removeChangeListener(listener_);
+}
+
+void TrackPropertiesWindow::refresh() {
+    refreshing_ = true;
+    const Song& song = window_.app().module().currentSong();
+    std::array<int, 64> volumes{};
+    std::array<int, 64> pans{};
+    for (int t = 0; t < kTracks; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        volumes[i] = std::min<int>(song.trackVolume(t), kMaxVolume);
+        pans[i] = std::clamp<int>(song.trackPan(t), -kPanRange, kPanRange);
+        rows_[i].volume->setValue(volumes[i]);
+        rows_[i].pan->setValue(pans[i]);
+        rows_[i].volumeText->setText(formatted("%02lu", volumes[i]));
+        rows_[i].panText->setText(formatted("%02ld", pans[i]));
+    }
+    setWindowTitle(
+        QStringLiteral("Track Properties (Total Balance = %1)").arg(totalBalance(volumes, pans)));
+    refreshing_ = false;
+}
+
+void TrackPropertiesWindow::setVolume(int track, int value) {
+    if (refreshing_) return;
+    Module& module = window_.app().module();
+    const std::size_t songIndex = module.currentSongIndex();
+    window_.app().editor().perform(makeValueEdit<int>(
+        "Track Volume",
+        [songIndex, track](Module& m, const int& volume) {
+            if (Song* song = m.song(songIndex)) song->setTrackVolume(track, volume);
+        },
+        static_cast<int>(module.currentSong().trackVolume(track)), value,
+        "track volume " + std::to_string(track)));
+}
+
+void TrackPropertiesWindow::setPan(int track, int value) {
+    if (refreshing_) return;
+    Module& module = window_.app().module();
+    const std::size_t songIndex = module.currentSongIndex();
+    window_.app().editor().perform(makeValueEdit<int>(
+        "Track Pan",
+        [songIndex, track](Module& m, const int& pan) {
+            if (Song* song = m.song(songIndex)) song->setTrackPan(track, pan);
+        },
+        static_cast<int>(module.currentSong().trackPan(track)), value,
+        "track pan " + std::to_string(track)));
+}
+
+} // namespace sx::ui

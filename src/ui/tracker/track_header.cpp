@@ -1,0 +1,190 @@
+#include "ui/tracker/track_header.h"
+
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "editor/module_editor.h"
+#include "editor/value_edit.h"
+#include "model/effect_groups.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "ui/application.h"
+#include "ui/guarded.h"
+#include "ui/tracker/tracker_view.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+
+namespace sx::ui {
+
+namespace {
+constexpr int kMaxTracks = 64;
+
+QString number(const char* format, long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+TrackHeader::TrackHeader(TrackerView& view, int track, QWidget* parent)
+    : QWidget(parent), view_(view), track_(track) {
+    setObjectName(QStringLiteral("SorxTrackHdrClass"));
+    onOff_ = new QPushButton(number("%02ld", track + 1), this);
+    onOff_->setCheckable(true);
+    onOff_->setFocusPolicy(Qt::NoFocus);
+    onOff_->setToolTip(QStringLiteral("Switches track %1 on or off").arg(track + 1));
+    connect(onOff_, &QPushButton::clicked, this, guarded([this](bool on) {
+                view_.app().player().setTrackEnabled(track_, on);
+                refresh();
+            }));
+    group_ = new QToolButton(this);
+    group_->setFocusPolicy(Qt::NoFocus);
+    group_->setPopupMode(QToolButton::InstantPopup);
+    group_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    group_->setToolTip(QStringLiteral("The track's effect group"));
+    // The whole button opens the menu: no arrow taking the number's room.
+    group_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto* menu = new QMenu(group_);
+    connect(menu, &QMenu::aboutToShow, this, [this] { fillGroupMenu(); });
+    group_->setMenu(menu);
+    name_ = new QLineEdit(this);
+    name_->setFocusPolicy(Qt::ClickFocus);
+    name_->setMaxLength(31);
+    name_->setPlaceholderText(QStringLiteral("Track name"));
+    name_->hide();
+    connect(name_, &QLineEdit::editingFinished, this, guarded([this] { rename(); }));
+    refresh();
+}
+
+void TrackHeader::setNamesShown(bool shown) {
+    name_->setVisible(shown);
+}
+
+void TrackHeader::refresh() {
+    const Song& song = view_.app().module().currentSong();
+    onOff_->setChecked(view_.app().player().trackEnabled(track_));
+    group_->setText(number("G:%02ld", song.effectGroups().trackGroup(track_) + 1L));
+    if (!name_->hasFocus()) name_->setText(QString::fromStdString(song.trackName(track_)));
+}
+
+void TrackHeader::fillGroupMenu() {
+    QMenu* menu = group_->menu();
+    menu->clear();
+    const Song& song = view_.app().module().currentSong();
+    const EffectGroupSet& groups = song.effectGroups();
+    const int current = groups.trackGroup(track_);
+    for (std::size_t i = 0; i < groups.count(); ++i) {
+        const std::string& name = groups.get(i)->name;
+        QAction* action = menu->addAction(number("%02ld: ", static_cast<long>(i + 1)) +
+                                          QString::fromStdString(name));
+        action->setCheckable(true);
+        action->setChecked(static_cast<int>(i) == current);
+        connect(action, &QAction::triggered, this, guarded([this, i, current] {
+                    Module& module = view_.app().module();
+                    const std::size_t songIndex = module.currentSongIndex();
+                    const int track = track_;
+                    view_.app().editor().perform(makeValueEdit<int>(
+                        "Track Effect Group",
+                        [songIndex, track](Module& m, const int& group) {
+                            if (Song* song = m.song(songIndex)) {
+                                song->effectGroups().setTrackGroup(track,
+                                                                   static_cast<std::size_t>(group));
+                                notifyChange(ModelChange::EffectGroups);
+                            }
+                        },
+                        current, static_cast<int>(i)));
+                    refresh();
+                }));
+    }
+}
+
+void TrackHeader::rename() {
+    Module& module = view_.app().module();
+    const std::size_t songIndex = module.currentSongIndex();
+    const int track = track_;
+    const std::string before = module.currentSong().trackName(track);
+    const std::string after = name_->text().toStdString();
+    view_.app().editor().perform(makeValueEdit<std::string>(
+        "Track Name",
+        [songIndex, track](Module& m, const std::string& name) {
+            if (Song* song = m.song(songIndex)) song->setTrackName(track, name);
+        },
+        before, after));
+    refresh();
+}
+
+// ------------------------------------------------------------------ bar
+
+TrackHeaderBar::TrackHeaderBar(TrackerView& view, QWidget* parent)
+    : QWidget(parent), view_(view), strip_(new QWidget(this)) {
+    setAutoFillBackground(true);
+}
+
+void TrackHeaderBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void TrackHeaderBar::setTracks(int tracks) {
+    tracks = std::clamp(tracks, 0, kMaxTracks);
+    while (static_cast<int>(headers_.size()) < tracks) {
+        auto* header = new TrackHeader(view_, static_cast<int>(headers_.size()), strip_);
+        header->setNamesShown(names_);
+        headers_.push_back(header);
+    }
+    tracks_ = tracks;
+    for (int t = 0; t < static_cast<int>(headers_.size()); ++t)
+        headers_[static_cast<std::size_t>(t)]->setVisible(t < tracks_);
+    place();
+    refresh();
+}
+
+void TrackHeaderBar::setOffset(int x) {
+    offset_ = x;
+    place();
+}
+
+void TrackHeaderBar::refresh() {
+    for (int t = 0; t < tracks_; ++t)
+        headers_[static_cast<std::size_t>(t)]->refresh();
+}
+
+void TrackHeaderBar::relayout() {
+    names_ = options().get(optkey::DisplaySettingsShowTrackNames) != 0;
+    QPushButton probe(QStringLiteral("00"));
+    rowHeight_ = std::max(probe.sizeHint().height(), view_.layout().lineHeight + 6);
+    for (TrackHeader* header : headers_)
+        header->setNamesShown(names_);
+    place();
+}
+
+int TrackHeaderBar::heightFor() const {
+    return rowHeight_ * (names_ ? 2 : 1) + 2;
+}
+
+TrackHeader* TrackHeaderBar::header(int track) const {
+    return track >= 0 && track < tracks_ ? headers_[static_cast<std::size_t>(track)] : nullptr;
+}
+
+void TrackHeaderBar::place() {
+    const int width = view_.layout().trackWidth();
+    const int gap = view_.layout().charWidth;
+    const int buttonWidth = (width - gap) / 2;
+    const int left = view_.layout().lineNumberWidth();
+    strip_->setGeometry(left, 0, std::max(0, this->width() - left), heightFor());
+    for (int t = 0; t < tracks_; ++t) {
+        TrackHeader* header = headers_[static_cast<std::size_t>(t)];
+        header->setGeometry(offset_ - left + t * width, 1, width - gap, heightFor() - 2);
+        header->onOffButton()->setGeometry(0, 0, buttonWidth - 1, rowHeight_);
+        header->groupButton()->setGeometry(buttonWidth, 0, width - gap - buttonWidth, rowHeight_);
+        header->nameField()->setGeometry(0, rowHeight_, width - gap, rowHeight_);
+    }
+    update();
+}
+
+} // namespace sx::ui

@@ -1,0 +1,172 @@
+#pragma once
+// The tracker view (SorxTrackerWClass): the grid of the current block with
+// a line-number column, one header per track, the caret and the selection.
+// Keys reach it from the main window's key routing and go to NoteEntry;
+// what NoteEntry asks of the player and of the rest of the program comes
+// back through the NotePlayer and TrackerCommands interfaces here. The
+// cursor line is the song position's line and stays in the middle of the
+// view, so that the lines ahead are always in sight.
+//
+// Drawing: each cell is drawn from a small cache of finished cell images
+// (a cell's text, colours and selection part), so that a full screen is a
+// few thousand blits. Changes repaint only the cells they touch; Qt
+// coalesces the requests into one paint per turn of the event loop. While
+// the player plays, the view follows the heard position (the application
+// copies it into the song position) at most every 40 ms.
+
+#include "editor/note_entry.h"
+#include "editor/range_ops.h"
+#include "midi/midi_input.h"
+#include "model/change_notifier.h"
+#include "model/song_position.h"
+#include "ui/tracker/key_translation.h"
+#include "ui/tracker/tracker_layout.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace sx::ui {
+
+class MainWindow;
+class SonorixApp;
+class TrackHeaderBar;
+
+class TrackerView final : public QAbstractScrollArea, public MidiInputListener {
+    Q_OBJECT
+public:
+    explicit TrackerView(MainWindow& window);
+    ~TrackerView() override;
+
+    [[nodiscard]] NoteEntry& entry() { return *entry_; }
+    [[nodiscard]] Selection& selection() { return selection_; }
+    [[nodiscard]] const TrackerLayout& layout() const { return layout_; }
+    [[nodiscard]] MainWindow& mainWindow() { return window_; }
+    [[nodiscard]] SonorixApp& app();
+
+    // Where range operations act: the cursor, the view's page, the
+    // clipboards and "Edit: Affect All Command Pages". Run an operation
+    // through runRange so that the cursor and view follow what it did.
+    [[nodiscard]] RangeContext rangeContext();
+    void runRange(const std::function<void(RangeContext&)>& operation);
+
+    // A key press from the main window's routing; true when taken.
+    bool keyPress(QKeyEvent* event);
+
+    // The view follows the model and the cursor: called after every input.
+    void cursorChanged();
+    // Fonts, colours, gaps or the header's form changed.
+    void appearanceChanged();
+
+    // Where a cell is drawn in the viewport (empty when out of sight).
+    [[nodiscard]] QRect cellRect(int line, int track) const;
+    // The first line drawn at the top of the viewport.
+    [[nodiscard]] int topLine() const;
+
+    // Paints `area` of the viewport into `painter` (the paint event's work;
+    // the benchmark calls it directly).
+    void paintArea(QPainter& painter, const QRect& area);
+    // Drops the cached cell images (the benchmark measures a cold start).
+    void dropCellCache() {
+        cellCache_.clear();
+        fieldCache_.clear();
+    }
+
+    // MidiInputListener: MIDI notes are entered as typed notes.
+    void noteOn(const MidiNoteEntry& note) override;
+    void noteOff(const MidiNoteEntry& note) override;
+
+signals:
+    // After any change of track, column, page, line, block or selection.
+    void cursorMoved();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Player;
+    class Commands;
+    struct Cursor {
+        std::size_t song = 0;
+        std::uint32_t block = 0;
+        int line = 0;
+        int track = 0;
+        int column = 0;
+        int page = 0;
+        int tracks = 0;
+        int lines = 0;
+        int pages = 0;
+        bool operator==(const Cursor&) const = default;
+    };
+    struct Hit {
+        int line = 0;
+        int track = 0;
+        int column = 0;
+        int x = 0; // inside the cell
+    };
+
+    void registerCommands();
+    void modelChanged(const ChangeEvent& change);
+    void followPlay();
+    void relayout();
+    void updateScrollRange();
+    void ensureTrackVisible();
+    void placeHeader();
+    void repaintCells(const CellArea& area);
+    void repaintCaret(const Cursor& cursor);
+    void repaintSelection(const Selection& before);
+    [[nodiscard]] Cursor currentCursor() const;
+    [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
+    [[nodiscard]] int centreRow() const;
+    [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
+    [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
+                                          int part);
+    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
+    void setLine(int line);
+
+    MainWindow& window_;
+    SonorixApp& app_;
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<NoteEntry> entry_;
+    TrackHeaderBar* header_ = nullptr;
+    Selection selection_;
+    ControlKeys controls_;
+
+    TrackerLayout layout_;
+    QFont font_;
+    int ascent_ = 12;
+    struct Palette {
+        QColor background, note, instrument, command, level1, level2, selection, outside,
+            lineNumber, cursorLine;
+    } colours_;
+    qreal cachedRatio_ = 0;
+    QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
+    QHash<quint32, QImage> fieldCache_; // their fields, which new cells are made of
+
+    Cursor shown_;
+    Selection shownSelection_;
+    // A drag in progress: its first cell and the part it selects.
+    std::optional<Hit> dragStart_;
+    PartMode dragPart_ = PartMode::Whole;
+    QTimer followTimer_;
+    std::uint64_t changeListener_ = 0;
+};
+
+} // namespace sx::ui

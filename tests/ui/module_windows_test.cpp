@@ -1,0 +1,420 @@
+// The windows of the song's structure, the instruments and the recording,
+// driven as a user would under Qt's offscreen platform.
+
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "editor/module_editor.h"
+#include "files/import/tracker_importers.h"
+#include "model/module.h"
+#include "recording_sink.h"
+#include "samples/instrument_pool.h"
+#include "samples/sample_file.h"
+#include "shell/command_table.h"
+#include "ui/application.h"
+#include "ui/command_router.h"
+#include "ui/dialogs/dialog_registry.h"
+#include "ui/instruments/pool_window.h"
+#include "ui/main_window.h"
+#include "ui/module_windows.h"
+#include "ui/recording/record_dialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace sx;
+using namespace sx::ui;
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+template <typename T> T* child(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("no control %s", name);
+    return found;
+}
+
+QPushButton* buttonNamed(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    qFatal("no button %s", qPrintable(text));
+}
+
+void clickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+} // namespace
+
+class ModuleWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("XDG_STATE_HOME", dir_.filePath(QStringLiteral("state")).toLocal8Bit());
+        // The desktop's trash, for the pool's erase.
+        qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
+        registerTrackerImporters();
+        options().setRefresher(&dialogRegistry());
+        app_ = std::make_unique<SonorixApp>();
+        window_ = std::make_unique<MainWindow>(*app_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanupTestCase() {
+        window_.reset();
+        app_.reset();
+        options().setRefresher(nullptr);
+    }
+
+    // A module of four blocks whose sequence is [0, 1, 2, 3].
+    void init() {
+        sink_.shown.clear();
+        sink_.statusTexts.clear();
+        sink_.answer = MessageResult::Yes;
+        auto module = std::make_unique<Module>();
+        Song& song = module->currentSong();
+        for (int i = 0; i < 3; ++i)
+            song.appendBlock(std::make_unique<Block>(16, 4));
+        song.playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::block(1),
+                                              SequenceEntry::block(2), SequenceEntry::block(3)};
+        app_->replaceModule(std::move(module), {});
+    }
+
+    void typedNumbersAreClampedWithTheirMessage() {
+        QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
+        auto* list = child<QListWidget>(window, "list");
+        auto* blk = child<QSpinBox>(window, "blk");
+        clickRow(list, 1);
+        const auto blockAt = [this](std::size_t position) {
+            return app_->module().currentSong().playingSequence(0)->get(position)->value;
+        };
+        struct Case {
+            int typed;
+            std::uint32_t stored;
+            bool message;
+        };
+        for (const Case c : {Case{3, 2, false}, Case{0, 0, true}, Case{99, 3, true}}) {
+            sink_.statusTexts.clear();
+            blk->setValue(c.typed);
+            QCOMPARE(blockAt(1), c.stored);
+            QCOMPARE(blk->value(), static_cast<int>(c.stored) + 1); // the stored value shown
+            QCOMPARE(sink_.statusTexts.size(), std::size_t{c.message ? 1u : 0u});
+            if (c.message)
+                QCOMPARE(sink_.statusTexts.back(),
+                         std::string("This is the final block in the song."));
+        }
+        QVERIFY(app_->editor().modified());
+        QVERIFY(app_->editor().undo());
+        QCOMPARE(blockAt(1), 0u);
+
+        // "Seq:" of the section sequence, over two playing sequences.
+        window->close();
+        QWidget* sections = window_->moduleWindows().open(cmd::SectionSequence);
+        app_->module().currentSong().appendPlayingSequence(
+            std::make_unique<PlayingSequence>(std::vector<SequenceEntry>{SequenceEntry::block(0)}));
+        auto* seq = child<QSpinBox>(sections, "seq");
+        seq->setValue(7);
+        QCOMPARE(app_->module().currentSong().sections()[0], 1u);
+        QCOMPARE(sink_.statusTexts.back(), std::string("This is the last playing sequence."));
+        sections->close();
+    }
+
+    void clearingAskesOnlyForMoreThanOneEntry() {
+        QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
+        Song& song = app_->module().currentSong();
+        const auto entries = [&song] { return song.playingSequence(0)->entries(); };
+        auto* clear = child<QPushButton>(window, "clearSeq");
+
+        sink_.answer = MessageResult::Cancel;
+        clear->click();
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text, std::string("Clear this sequence?"));
+        QCOMPARE(entries().size(), std::size_t{4});
+
+        sink_.answer = MessageResult::Ok;
+        clickRow(child<QListWidget>(window, "list"), 3);
+        clear->click();
+        QCOMPARE(entries(), std::vector{SequenceEntry::block(0)});
+        QCOMPARE(song.position().position(), 0u);
+
+        // One entry (now for block 2): cleared without a question.
+        song.playingSequence(0)->entries() = {SequenceEntry::block(2)};
+        sink_.shown.clear();
+        clear->click();
+        QVERIFY(sink_.shown.empty());
+        QCOMPARE(entries(), std::vector{SequenceEntry::block(0)});
+        window->close();
+    }
+
+    void clickingARowMovesThePositionAndThePlayerFollows() {
+        QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
+        Module& module = app_->module();
+        // A render start: the player plays without a device.
+        app_->player().play(PlayRequest{.module = &module, .render = true});
+        QVERIFY(app_->player().playing());
+        clickRow(child<QListWidget>(window, "list"), 2);
+        const PositionSnapshot song = module.currentSong().position().snapshot();
+        QCOMPARE(song.position, 2u);
+        QCOMPARE(song.block, 2u);
+        QCOMPARE(song.line, 0);
+        const PositionSnapshot heard = app_->player().playPosition();
+        QCOMPARE(heard.position, 2u);
+        QCOMPARE(heard.block, 2u);
+        QVERIFY(!app_->editor().modified()); // a move is no edit
+        app_->stop();
+        window->close();
+    }
+
+    void deletingASongAsksAboutItsInstrumentsAndUndoBringsAllBack() {
+        Module& module = app_->module();
+        module.setSampleData(4, std::make_unique<SampleData>(32, false, true));
+        Song& second = module.appendSong();
+        second.block(0)->note(0, 0) = NoteCell{13, 5};
+        QWidget* window = window_->moduleWindows().open(cmd::SelectSong);
+        auto* list = child<QListWidget>(window, "list");
+        QCOMPARE(list->count(), 2);
+        clickRow(list, 1);
+        QCOMPARE(module.currentSongIndex(), std::size_t{1});
+
+        sink_.answer = MessageResult::Yes;
+        child<QPushButton>(window, "delete")->click();
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text, std::string("Discard unused instruments?"));
+        QCOMPARE(module.songCount(), std::size_t{1});
+        QVERIFY(!module.slotInUse(4));
+        QCOMPARE(list->count(), 1);
+
+        QVERIFY(app_->editor().undo());
+        QCOMPARE(module.songCount(), std::size_t{2});
+        QVERIFY(module.slotInUse(4));
+
+        // "No" deletes the song and keeps the instrument; the last song stays.
+        sink_.answer = MessageResult::No;
+        clickRow(list, 1);
+        child<QPushButton>(window, "delete")->click();
+        QCOMPARE(module.songCount(), std::size_t{1});
+        QVERIFY(module.slotInUse(4));
+        QVERIFY(!child<QPushButton>(window, "delete")->isEnabled());
+        window->close();
+
+        // The last block cannot go.
+        QWidget* blocks = window_->moduleWindows().open(cmd::BlockList);
+        for (int i = 0; i < 4; ++i)
+            buttonNamed(blocks, QStringLiteral("Delete"))->click();
+        QCOMPARE(module.currentSong().blockCount(), std::size_t{1});
+        QCOMPARE(sink_.statusTexts.back(), std::string("Can't delete the last block in memory."));
+        blocks->close();
+    }
+
+    void poolListLoadsReplaceMergeOrNothingAndEraseRemovesFiles() {
+        QTemporaryDir files;
+        const auto write = [&files](const QString& name, const std::string& text) {
+            std::ofstream(files.filePath(name).toStdString(), std::ios::binary) << text;
+            return files.filePath(name);
+        };
+        const QString first =
+            write(QStringLiteral("first.txt"),
+                  "#Sonorix Instrument List\r\n#Directory /a\r\n\"one.wav\"\r\n#End\r\n");
+        const QString second =
+            write(QStringLiteral("second.txt"),
+                  "#Sonorix Instrument List\r\n#Directory /b\r\n\"two.wav\"\r\n#End\r\n");
+        InstrumentPool& pool = instrumentPool();
+        pool.clear();
+        auto* window = static_cast<PoolWindow*>(window_->moduleWindows().open(cmd::InstrumentPool));
+        window->loadList(first); // an empty pool: no question
+        QVERIFY(sink_.shown.empty());
+        QCOMPARE(pool.directories().size(), std::size_t{1});
+
+        const auto paths = [&pool] {
+            std::vector<std::string> all;
+            for (const PoolDirectory& d : pool.directories())
+                all.push_back(d.path);
+            return all;
+        };
+        sink_.answer = MessageResult::Cancel;
+        window->loadList(second);
+        QCOMPARE(paths(), std::vector<std::string>{"/a"});
+        sink_.answer = MessageResult::No;
+        window->loadList(second);
+        QCOMPARE(paths(), (std::vector<std::string>{"/a", "/b"}));
+        sink_.answer = MessageResult::Yes;
+        window->loadList(first);
+        QCOMPARE(paths(), std::vector<std::string>{"/a"});
+        QCOMPARE(sink_.shown.size(), std::size_t{3});
+        QCOMPARE(sink_.shown[0].text,
+                 std::string("Do you want to discard the list\ncurrently in memory?"));
+        QCOMPARE(window->statusText(), QStringLiteral("Directory 1/1 Instruments 1 Total 1"));
+
+        // A folder of samples: one loads into the current slot, undoably;
+        // erasing moves two to the trash and off the list.
+        Module source;
+        source.setSampleData(0, std::make_unique<SampleData>(64, false, true));
+        QDir(files.path()).mkdir(QStringLiteral("kit"));
+        const QString kit = files.filePath(QStringLiteral("kit"));
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            saveSampleFile(source, 0, (kit + QLatin1Char('/') + QLatin1String(name)).toStdString(),
+                           SampleSaveFormat::Wave);
+        window->addDirectory(kit);
+        QCOMPARE(window->directory(), 1);
+        app_->module().selectInstrument(6);
+        window->selectEntries({1});
+        window->loadIntoSlot();
+        QCOMPARE(app_->module().sampleData(6)->length(), 64u);
+        QVERIFY(app_->editor().undo());
+        QCOMPARE(app_->module().sampleData(6), nullptr);
+
+        sink_.shown.clear();
+        window->setRemoval(true);
+        window->selectEntries({0, 2});
+        window->eraseSelected();
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text, std::string(PoolQuestions::kTrashFiles));
+        QVERIFY(!QFile::exists(kit + QStringLiteral("/a.wav")));
+        QVERIFY(!QFile::exists(kit + QStringLiteral("/c.wav")));
+        QVERIFY(QFile::exists(kit + QStringLiteral("/b.wav")));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("data/Trash/files/a.wav"))));
+        QCOMPARE(pool.directories()[1].entries.size(), std::size_t{1});
+        QCOMPARE(pool.directories()[1].entries[0].name, std::string("b.wav"));
+
+        // Without a trash: deleted for good, after the Part's own question.
+        sink_.shown.clear();
+        window->setRemoval(false);
+        window->selectEntries({0});
+        window->eraseSelected();
+        QCOMPARE(sink_.shown[0].text, std::string(PoolQuestions::kEraseFiles));
+        QVERIFY(!QFile::exists(kit + QStringLiteral("/b.wav")));
+        QVERIFY(pool.directories()[1].entries.empty());
+        pool.clear();
+        window->close();
+    }
+
+    void samplesDroppedOnTheInstrumentBoxLoadIntoItsSlot() {
+        QTemporaryDir files;
+        Module source;
+        source.setSampleData(0, std::make_unique<SampleData>(100, true, true));
+        const QString wave = files.filePath(QStringLiteral("pad.wav"));
+        saveSampleFile(source, 0, wave.toStdString(), SampleSaveFormat::Wave);
+
+        QLineEdit* name = nullptr;
+        for (QComboBox* box : window_->findChildren<QComboBox*>())
+            if (box->isEditable()) name = box->lineEdit();
+        QVERIFY(name != nullptr);
+        app_->module().selectInstrument(2);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(wave)});
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(name, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(name, &drop);
+        QVERIFY(app_->module().sampleData(2) != nullptr);
+        QVERIFY(app_->module().sampleData(2)->stereo());
+        QCOMPARE(app_->module().instrument(2).name(), std::string("pad"));
+        QCOMPARE(QString::fromStdString(std::string(app_->editor().undoName())),
+                 QStringLiteral("Load Instrument"));
+    }
+
+    void aShortSongRecordsToAWaveFile() {
+        Song& song = app_->module().currentSong();
+        song.setFlag(songflag::Stereo, true);
+        song.block(0)->resize(4, 4);
+        song.playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::stop()};
+        options().set(optkey::RecordAsSampleFileFormat, 0);
+        options().set(optkey::PlaybackResolution, 1);
+        options().set(optkey::RecordAsSampleRecordingSpeed, 1000);
+
+        auto* dialog =
+            static_cast<RecordDialog*>(window_->moduleWindows().open(cmd::RecordAsSample));
+        const QString path = dir_.filePath(QStringLiteral("song.wav"));
+        dialog->setDestination(path);
+        QCOMPARE(dialog->propertiesText().left(14), QStringLiteral("Stereo 16-bit,"));
+        dialog->record(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 20000);
+        QVERIFY(!app_->recording());
+
+        const std::vector<std::uint8_t> bytes = readFile(path);
+        QVERIFY(bytes.size() > 44);
+        const std::uint64_t data = bytes.size() - 44;
+        QCOMPARE(data % 4, std::uint64_t{0}); // whole frames of 4 bytes (N frames: 4·N)
+        QCOMPARE(std::uint64_t{le32(bytes, 40)}, data);
+        QCOMPARE(std::uint64_t{le32(bytes, 4)}, data + 36);
+        QCOMPARE(dialog->sizeText(), QStringLiteral("%1 bytes").arg(bytes.size()));
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->sizeText(), QStringLiteral("0 bytes")); // closing starts again from 0
+    }
+
+    void nothingReplacesTheModuleWhileARecordingRunsAndClosingStopsIt() {
+        // A song that plays for ever, recorded in real time.
+        app_->module().currentSong().setFlag(songflag::Stereo, true);
+        options().set(optkey::RecordAsSampleRecordingSpeed, 100);
+        auto* dialog =
+            static_cast<RecordDialog*>(window_->moduleWindows().open(cmd::RecordAsSample));
+        const QString path = dir_.filePath(QStringLiteral("endless.wav"));
+        QFile::remove(path);
+        dialog->setDestination(path);
+        const Module* module = &app_->module();
+        dialog->record(false, false);
+        QVERIFY(dialog->running());
+        QVERIFY(app_->recording());
+
+        CommandRouter& commands = window_->commands();
+        for (const CommandId id : {cmd::New, cmd::Open, cmd::OpenSong, cmd::Exit}) {
+            QVERIFY2(!commands.action(id)->isEnabled(), qPrintable(QString::number(id)));
+            QVERIFY(!commands.trigger(id));
+        }
+        window_->openModule(path, false); // a drop or a recent file
+        QCOMPARE(&app_->module(), module);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+        window_->close();
+        QVERIFY(window_->isVisible());
+
+        // Closing the dialog stops the recording; it closes once stopped.
+        dialog->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 10000);
+        QVERIFY(!dialog->running());
+        QVERIFY(!app_->recording());
+        QVERIFY(commands.action(cmd::New)->isEnabled());
+        const std::vector<std::uint8_t> bytes = readFile(path);
+        QVERIFY(bytes.size() >= 44);
+        QCOMPARE(std::uint64_t{le32(bytes, 40)}, std::uint64_t{bytes.size() - 44});
+    }
+
+private:
+    QTemporaryDir dir_;
+    test::RecordingSink sink_;
+    ScopedMessageSink sinkScope_{sink_};
+    std::unique_ptr<SonorixApp> app_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(ModuleWindowsTest)
+#include "module_windows_test.moc"

@@ -1,0 +1,371 @@
+// The tracker view and the editing tools' windows under Qt's offscreen
+// platform, driven with key events that carry native scan codes (X11's
+// evdev code + 8), mouse events and the windows' own controls.
+
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "editor/command_selector.h"
+#include "editor/module_editor.h"
+#include "files/import/tracker_importers.h"
+#include "model/block.h"
+#include "model/module.h"
+#include "model/song.h"
+#include "shell/command_table.h"
+#include "ui/application.h"
+#include "ui/command_router.h"
+#include "ui/dialogs/dialog_registry.h"
+#include "ui/main_window.h"
+#include "ui/qt_message_sink.h"
+#include "ui/status_parts.h"
+#include "ui/tools/cell_controls.h"
+#include "ui/tools/tool_dialogs.h"
+#include "ui/tools/tool_windows.h"
+#include "ui/tools/track_properties.h"
+#include "ui/tracker/key_translation.h"
+#include "ui/tracker/tracker_view.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sx;
+using namespace sx::ui;
+
+namespace {
+
+constexpr std::uint32_t kEvdev = 8;
+
+// A key as a layout reports it: the physical key (set-1 code) and what the
+// layout makes of it.
+void press(QWidget* target, std::uint16_t position, Qt::Key reported, const QString& text,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, reported, modifiers, position + kEvdev, 0, 0, text, repeat);
+    QApplication::sendEvent(target, &event);
+}
+
+void release(QWidget* target, std::uint16_t position, Qt::Key reported, const QString& text,
+             bool repeat = false) {
+    QKeyEvent event(QEvent::KeyRelease, reported, Qt::NoModifier, position + kEvdev, 0, 0, text,
+                    repeat);
+    QApplication::sendEvent(target, &event);
+}
+
+const Block& currentBlock(SonorixApp& app) {
+    const Song& song = app.module().currentSong();
+    return *song.block(song.position().block());
+}
+
+void setLine(SonorixApp& app, int line) {
+    Song& song = app.module().currentSong();
+    auto lock = song.position().lock();
+    song.position().setLine(line);
+}
+
+} // namespace
+
+class TrackerViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(stateDir_.isValid());
+        qputenv("XDG_STATE_HOME", stateDir_.path().toLocal8Bit());
+        registerTrackerImporters();
+        options().setRefresher(&dialogRegistry());
+        app_ = std::make_unique<SonorixApp>();
+        window_ = std::make_unique<MainWindow>(*app_);
+        sink_.setOwner(window_.get());
+        sink_.setStatusTarget([this](const QString& text) { window_->statusParts().notice(text); });
+        window_->resize(1000, 700);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanupTestCase() {
+        sink_.setStatusTarget({});
+        window_.reset();
+        app_.reset();
+        options().setRefresher(nullptr);
+    }
+
+    void init() {
+        app_->replaceModule(std::make_unique<Module>(), {});
+        tracker().cursorChanged();
+        for (const std::uint32_t key :
+             {optkey::ToolbarEdit, optkey::ToolbarChord, optkey::ToolbarSpacing,
+              optkey::KeyboardAdvanceWithSound, optkey::KeyboardPolyphonicPlay})
+            options().set(key, 0);
+        options().set(optkey::KeyboardAdvanceDownNotes, 1);
+        options().set(optkey::KeyboardOctaves, 1);
+        tracker().setFocus();
+    }
+
+    // The same physical keys give the same notes whatever character the
+    // layout puts on them.
+    void notesFollowKeyPositionsOnEveryLayout() {
+        options().set(optkey::ToolbarEdit, 1);
+        struct Case {
+            const char* layout;
+            std::uint16_t position;
+            Qt::Key reported;
+            const char* text;
+            std::uint8_t note; // octave 1: offset + 13
+        };
+        const Case cases[] = {
+            {"QWERTY Z", 0x2C, Qt::Key_Z, "z", 13},
+            {"AZERTY W on Z", 0x2C, Qt::Key_W, "w", 13},
+            {"QWERTZ Y on Z", 0x2C, Qt::Key_Y, "y", 13},
+            {"Dvorak ; on Z", 0x2C, Qt::Key_Semicolon, ";", 13},
+            {"AZERTY A on Q", 0x10, Qt::Key_A, "a", 25},
+            {"Dvorak ' on Q", 0x10, Qt::Key_Apostrophe, "'", 25},
+            {"AZERTY \u00e9 on 2", 0x03, Qt::Key_Eacute, "\u00e9", 26},
+            {"Dvorak O on S", 0x1F, Qt::Key_O, "o", 14},
+        };
+        int line = 0;
+        for (const Case& c : cases) {
+            press(&tracker(), c.position, c.reported, QString::fromUtf8(c.text));
+            QCOMPARE(currentBlock(*app_).note(line, 0).note, c.note);
+            ++line;
+            QCOMPARE(app_->module().currentSong().position().line(), line);
+        }
+        // Without a scan code (another platform), the US-QWERTY table places
+        // the key.
+        QKeyEvent plain(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&tracker(), &plain);
+        QCOMPARE(currentBlock(*app_).note(line, 0).note, 15);
+        // Each entry is one undo step with its name.
+        QCOMPARE(app_->editor().undoName(), std::string_view("Note Entry"));
+    }
+
+    void keyTranslationByPosition_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("native");
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("character");
+        QTest::newRow("grave is spacing")
+            << int(Qt::Key_twosuperior) << 0x29 << false << int(Key::Spacing) << 0 << 0;
+        QTest::newRow("keypad 7, NumLock off")
+            << int(Qt::Key_Home) << 0x47 << true << int(Key::KeypadDigit) << 7 << 0;
+        QTest::newRow("keypad 0") << int(Qt::Key_0) << 0x52 << true << int(Key::KeypadDigit) << 0
+                                  << 0;
+        QTest::newRow("keypad star")
+            << int(Qt::Key_Asterisk) << 0x37 << true << int(Key::KeypadStar) << 0 << 0;
+        QTest::newRow("cursor Home is no keypad key")
+            << int(Qt::Key_Home) << 0x66 << false << int(Key::Other) << 0 << 0;
+        QTest::newRow("AZERTY digit row by position")
+            << int(Qt::Key_Ampersand) << 0x02 << false << int(Key::Other) << 0 << int('1');
+        QTest::newRow("F3") << int(Qt::Key_F3) << 0x3D << false << int(Key::Function) << 3 << 0;
+    }
+
+    void keyTranslationByPosition() {
+        QFETCH(int, qtKey);
+        QFETCH(int, native);
+        QFETCH(bool, keypad);
+        QFETCH(int, key);
+        QFETCH(int, number);
+        QFETCH(int, character);
+        const QKeyEvent event(QEvent::KeyPress, qtKey, keypad ? Qt::KeypadModifier : Qt::NoModifier,
+                              static_cast<quint32>(native) + kEvdev, 0, 0);
+        const KeyEvent translated = translateKey(event, ControlKeys{});
+        QCOMPARE(int(translated.key), key);
+        QCOMPARE(translated.number, number);
+        QCOMPARE(int(translated.character), character);
+    }
+
+    // Qt repeats the release with each repeated press of a held key: a
+    // held chord survives them and ends on the real release.
+    void heldChordSurvivesAutoRepeat() {
+        options().set(optkey::ToolbarEdit, 1);
+        options().set(optkey::ToolbarChord, 1);
+        setLine(*app_, 4);
+        tracker().cursorChanged();
+        press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z"));
+        press(&tracker(), 0x2E, Qt::Key_C, QStringLiteral("c"));
+        for (int i = 0; i < 3; ++i) {
+            release(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z"), true);
+            press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z"), Qt::NoModifier, true);
+        }
+        QVERIFY(tracker().entry().chordActive());
+        press(&tracker(), 0x2F, Qt::Key_V, QStringLiteral("v"));
+        const Block& block = currentBlock(*app_);
+        QCOMPARE(block.note(4, 0).note, 13);
+        QCOMPARE(block.note(4, 1).note, 17);
+        QCOMPARE(block.note(4, 2).note, 18);
+        QCOMPARE(block.note(4, 3).note, 0); // repeats wrote nothing
+        release(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z"));
+        QVERIFY(!tracker().entry().chordActive());
+        QCOMPARE(tracker().entry().track(), 0);
+        QCOMPARE(app_->module().currentSong().position().line(), 5);
+    }
+
+    // A drag selects whole cells; with Alt, or with the middle button, the
+    // part under the press.
+    void dragsSelectCellsOrParts() {
+        TrackerView& view = tracker();
+        const TrackerLayout& layout = view.layout();
+        const QRect first = view.cellRect(view.topLine() + view.entry().line() - view.topLine(), 0);
+        const QPoint notePart = first.topLeft() + QPoint(layout.charWidth, layout.lineHeight / 2);
+        const QPoint commandPart =
+            first.topLeft() +
+            QPoint(layout.field(TrackerLayout::Field::Command).x + 2, layout.lineHeight / 2);
+        const QPoint twoOnTwo = QPoint(layout.trackWidth() * 2, 2 * layout.lineHeight);
+        struct Case {
+            QPoint from;
+            Qt::MouseButton button;
+            Qt::KeyboardModifiers modifiers;
+            PartMode part;
+        };
+        const Case cases[] = {
+            {notePart, Qt::LeftButton, Qt::NoModifier, PartMode::Whole},
+            {notePart, Qt::LeftButton, Qt::AltModifier, PartMode::Notes},
+            {commandPart, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier, PartMode::Commands},
+            {commandPart, Qt::MiddleButton, Qt::NoModifier, PartMode::Commands},
+        };
+        for (const Case& c : cases) {
+            QTest::mousePress(view.viewport(), c.button, c.modifiers, c.from);
+            QMouseEvent move(QEvent::MouseMove, c.from + twoOnTwo,
+                             view.viewport()->mapToGlobal(c.from + twoOnTwo), Qt::NoButton,
+                             c.button, c.modifiers);
+            QApplication::sendEvent(view.viewport(), &move);
+            QTest::mouseRelease(view.viewport(), c.button, c.modifiers, c.from + twoOnTwo);
+            const Selection& s = view.selection();
+            QVERIFY(s.present);
+            QCOMPARE(s.part, c.part);
+            QCOMPARE(s.tracks(), 3);
+            QCOMPARE(s.lines(), 3);
+        }
+        // A plain click removes it and places the cursor.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, commandPart + twoOnTwo);
+        QVERIFY(!view.selection().present);
+        QCOMPARE(view.entry().track(), 2);
+        QVERIFY(view.entry().column() >= 3);
+    }
+
+    void noticesReachTheStatusBar() {
+        QVERIFY(!tracker().selection().present);
+        QVERIFY(window_->commands().trigger(cmd::SpreadSelection));
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("No selection."));
+        FindReplaceDialog* find = findDialog();
+        MaskedCell source;
+        source.note.note = 99; // nowhere in a new module
+        find->source()->setCell(source);
+        app_->clipboards().findSource = source;
+        find->find(true);
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("No match found."));
+        find->close();
+    }
+
+    void slideSelectorKeepsStartAndEndInStep() {
+        auto* dialog =
+            static_cast<GenerateSlideDialog*>(openToolWindow(*window_, cmd::GenerateSlides));
+        QVERIFY(dialog != nullptr);
+        QComboBox* start = dialog->start()->commandList();
+        for (const int row : {5, 12, 5}) {
+            start->setCurrentIndex(row);
+            emit start->activated(row);
+            QCOMPARE(dialog->end()->choice().row, row);
+        }
+        // The end may be set on its own afterwards.
+        dialog->end()->setChoice({5, 3, 0});
+        QCOMPARE(dialog->start()->choice().row, 5);
+        dialog->close();
+    }
+
+    // A tool's change is one undo step named in the Edit menu; Ctrl+Z and
+    // Ctrl+Y take it back and make it again.
+    void undoEntriesNameTheToolAndKeysReachThem() {
+        Song& song = app_->module().currentSong();
+        options().set(optkey::ToolbarEdit, 1);
+        press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z")); // C-2 on line 0
+        setLine(*app_, 0);
+        tracker().cursorChanged();
+        auto* transpose = static_cast<TransposeDialog*>(openToolWindow(*window_, cmd::Transpose));
+        transpose->transpose(12);
+        QCOMPARE(song.block(0)->note(0, 0).note, 25);
+        QAction* undo = window_->commands().action(cmd::Undo);
+        QVERIFY(undo->text().startsWith(QStringLiteral("&Undo Transpose")));
+        QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(song.block(0)->note(0, 0).note, 13);
+        QTest::keyClick(&tracker(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(song.block(0)->note(0, 0).note, 25);
+        QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(song.block(0)->note(0, 0).note, 25); // nothing left to redo
+        transpose->close();
+    }
+
+    void insertCommandWritesTheSelectionFromTheContextMenuCommand() {
+        tracker().selection() = Selection::of(2, 1, 3, 2);
+        tracker().cursorChanged();
+        auto* dialog =
+            static_cast<InsertCommandDialog*>(openToolWindow(*window_, cmd::InsertCommand));
+        const auto rows = selectorRows();
+        const auto volume = std::find_if(rows.begin(), rows.end(),
+                                         [](const SelectorRow& r) { return r.command == 0x0C; });
+        dialog->selector()->setChoice({int(volume - rows.begin()), 0x30, 0});
+        dialog->insert();
+        const Block& block = currentBlock(*app_);
+        for (int line = 2; line <= 4; ++line)
+            for (int track = 1; track <= 2; ++track) {
+                QCOMPARE(block.command(line, track, 0).command, 0x0C);
+                QCOMPARE(block.command(line, track, 0).levelHigh, 0x30);
+            }
+        QCOMPARE(block.command(1, 1, 0).command, 0);
+        QCOMPARE(app_->editor().undoName(), std::string_view("Insert Command"));
+        dialog->close();
+    }
+
+    void midiNotesAreEnteredAsTypedNotes() {
+        options().set(optkey::ToolbarEdit, 1);
+        options().set(optkey::KeyboardOctaves, 5); // not used by MIDI notes
+        MidiNoteEntry note;
+        note.key = 59;
+        note.note = 60;
+        tracker().noteOn(note);
+        tracker().noteOff(note);
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 60);
+        QCOMPARE(currentBlock(*app_).note(0, 0).instrument, 1);
+        QCOMPARE(app_->module().currentSong().position().line(), 1);
+    }
+
+    void trackPropertiesTitleShowsTheBalance() {
+        std::array<int, 64> volumes{};
+        std::array<int, 64> pans{};
+        volumes.fill(64);
+        QCOMPARE(totalBalance(volumes, pans), 0L);
+        volumes[0] = 63;
+        pans[0] = -1; // -63/64 rounds toward zero
+        volumes[1] = 64;
+        pans[1] = 16;
+        volumes[2] = 32;
+        pans[2] = -3; // -96/64 = -1
+        QCOMPARE(totalBalance(volumes, pans), 15L);
+
+        auto* window =
+            static_cast<TrackPropertiesWindow*>(openToolWindow(*window_, cmd::TrackProperties));
+        window->panBar(1)->setValue(16);
+        QCOMPARE(int(app_->module().currentSong().trackPan(1)), 16);
+        QVERIFY(
+            window->windowTitle().startsWith(QStringLiteral("Track Properties (Total Balance = ")));
+        QCOMPARE(app_->editor().undoName(), std::string_view("Track Pan"));
+        window->close();
+    }
+
+private:
+    TrackerView& tracker() { return window_->tracker(); }
+    FindReplaceDialog* findDialog() {
+        return static_cast<FindReplaceDialog*>(openToolWindow(*window_, cmd::FindAndReplace));
+    }
+
+    QTemporaryDir stateDir_;
+    QtMessageSink sink_;
+    ScopedMessageSink sinkScope_{sink_};
+    std::unique_ptr<SonorixApp> app_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(TrackerViewTest)
+#include "tracker_view_test.moc"
