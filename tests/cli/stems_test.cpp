@@ -1,6 +1,8 @@
-// Stems: one file per track that has notes, each track alone through its
-// own effect group; together they make the full render. Float WAVE keeps
-// every value, so the sum is compared without clipping in the way.
+// Renders through the command line's render jobs. Stems: one file per track
+// that has notes, each track alone through its own effect group; together
+// they make the full render. Float WAVE keeps every value, so the sum is
+// compared without clipping in the way. Rates: 48 kHz plays as long and at
+// the same pitch as 44.1 kHz.
 
 #include "cli/cli_module.h"
 #include "cli/render_jobs.h"
@@ -123,6 +125,59 @@ TEST(Stems, ACorpusModulesStemsSumToTheFullRender) {
     EXPECT_LE(result.largestDifference, kStemBound);
     std::printf("stems %zu, largest difference %.4f steps, peak %.0f\n", result.stems,
                 result.largestDifference, result.peak);
+}
+
+// Rising crossings of the left channel through a band of ±100 steps: a
+// measure of pitch over the whole song that silence does not disturb.
+std::uint64_t risingCrossings(const std::vector<double>& stereo) {
+    std::uint64_t count = 0;
+    bool low = false;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+        if (stereo[i] < -100) low = true;
+        if (low && stereo[i] > 100) {
+            ++count;
+            low = false;
+        }
+    }
+    return count;
+}
+
+TEST(RenderRates, TheDemoAt48kHzLastsAsLongAndSoundsAsHighAsAt44kHz) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("sonorix-rates-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Measured {
+        double seconds = 0;
+        double crossingsPerSecond = 0;
+    };
+    const auto measure = [&](std::uint32_t choice, std::uint32_t rate) {
+        RenderSetup setup;
+        setup.record.bits = 32;
+        setup.record.repeatPasses = 1;
+        setup.record.maxFrames = std::uint64_t{rate} * 600;
+        setup.frequency = choice;
+        const std::string path = (dir / (std::to_string(rate) + ".wav")).string();
+        const auto outcome = runRenderJobs({{"--demo", path, std::nullopt}}, setup, 1, false);
+        EXPECT_EQ(outcome[0].error, "");
+        EXPECT_EQ(outcome[0].progress.rate, rate);
+        EXPECT_EQ(outcome[0].progress.end, RecordEnd::SongStopped);
+        const std::vector<double> values = floatWave(path);
+        fs::remove(path);
+        Measured m;
+        m.seconds = static_cast<double>(values.size() / 2) / rate;
+        m.crossingsPerSecond = static_cast<double>(risingCrossings(values)) / m.seconds;
+        return m;
+    };
+    const Measured at44 = measure(2, 44100);
+    const Measured at48 = measure(3, 48000);
+    ASSERT_GT(at44.seconds, 10);
+    // The same ticks: the lengths part by less than a millisecond.
+    EXPECT_NEAR(at48.seconds, at44.seconds, 0.001);
+    // The same notes: a semitone would move the count by 6 %.
+    EXPECT_NEAR(at48.crossingsPerSecond / at44.crossingsPerSecond, 1.0, 0.005);
+    std::printf("44.1 kHz: %.4f s, %.1f crossings/s; 48 kHz: %.4f s, %.1f crossings/s\n",
+                at44.seconds, at44.crossingsPerSecond, at48.seconds, at48.crossingsPerSecond);
+    fs::remove_all(dir);
 }
 
 } // namespace
