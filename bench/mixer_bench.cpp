@@ -1,8 +1,8 @@
-// Mixer speed: each routine family on one voice (ns per voice-frame), our
-// 8-bit both-channels routine against the plain scalar loop on each
-// instruction set path, a whole 64-voice fill at 44100 Hz stereo (times real
-// time), and the effect groups' filter fed silence after loud input beside
-// one fed noise.
+// Mixer speed: each routine family on one voice (ns per voice-frame), the
+// windowed-sinc routines likewise, our 8-bit both-channels routine against
+// the plain scalar loop on each instruction set path, a whole 64-voice fill
+// at 44100 Hz stereo (times real time) in every mode, and the effect
+// groups' filter fed silence after loud input beside one fed noise.
 //
 //   nice build/default/bench/mixer_bench --benchmark_repetitions=5
 //
@@ -129,6 +129,33 @@ BENCHMARK(BM_Routine)->ArgNames({"layout", "width", "back", "smooth", "step"})
     ->Args({kBoth, k8, 0, 1, kJustOverOne})->Args({kStereo, kPrecise, 0, 1, kJustOverOne});
 // clang-format on
 
+// Args: layout, 16-bit, step (in 1/65536 frame).
+void BM_Sinc(benchmark::State& state) {
+    static Fixture fixture;
+    const auto layout = static_cast<MixLayout>(state.range(0));
+    const bool sixteen = state.range(1) != 0;
+    const auto step = static_cast<std::uint32_t>(state.range(2));
+    const MixRoutine routine = sincRoutine(layout, sixteen, false);
+    MixVoice start = fixture.voice(sixteen ? MixWidth::Precise16 : MixWidth::Bits8, false,
+                                   step >> 16, static_cast<std::uint16_t>(step & 0xFFFF));
+    start.bound = static_cast<std::int32_t>(kSampleFrames); // a pass over the whole sample
+    MixVoice voice = start;
+    for (auto _ : state) {
+        voice.position = start.position;
+        routine(voice, kFrames, fixture.out.data());
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_voice_frame"] =
+        benchmark::Counter(1e-9 * kFrames * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// clang-format off
+BENCHMARK(BM_Sinc)->ArgNames({"layout", "16bit", "step"})
+    ->Args({kMono, 0, kStep})->Args({kBoth, 0, kStep})->Args({kBoth, 1, kStep})
+    ->Args({kStereo, 1, kStep})->Args({kBoth, 1, kJustOverOne})->Args({kBoth, 1, kBigStep});
+// clang-format on
+
 // The loop every mixer starts from: 8-bit samples, both channels, a table
 // look-up per channel and 16.16 stepping, one frame at a time.
 __attribute__((noinline)) void plainLoop(const std::uint8_t* data, const std::int16_t* left,
@@ -194,7 +221,8 @@ BENCHMARK(BM_AgainstPlainLoop)->ArgName("path")->Arg(0)->Arg(1);
 class SilentPlayer : public Mixer {};
 
 // A whole fill: 64 voices of looping samples at different rates and pans.
-// Arg: 0 8-bit, 1 16-bit coarse, 2 16-bit precise, 3 8-bit smoothing.
+// Arg: 0 8-bit, 1 16-bit coarse, 2 16-bit precise, 3 8-bit smoothing, 4 8-bit
+// windowed sinc, 5 16-bit windowed sinc.
 void BM_Fill64(benchmark::State& state) {
     static Fixture fixture;
     const int kind = static_cast<int>(state.range(0));
@@ -207,10 +235,11 @@ void BM_Fill64(benchmark::State& state) {
     settings.bufferFrames = 2048;
     settings.preciseVolume = kind == 2;
     settings.smoothing = kind == 3;
+    settings.interpolation = kind >= 4 ? Interpolation::Sinc : Interpolation::Classic;
     mixer.start(settings, TickTiming{true, 125, 4}, groups);
     std::mt19937 rng(3);
     SampleView view;
-    const bool sixteen = kind == 1 || kind == 2;
+    const bool sixteen = kind == 1 || kind == 2 || kind == 5;
     view.left = sixteen ? reinterpret_cast<const std::byte*>(fixture.left16.data())
                         : reinterpret_cast<const std::byte*>(fixture.left8.data());
     view.length = kSampleFrames;
@@ -232,7 +261,7 @@ void BM_Fill64(benchmark::State& state) {
         benchmark::Counter(1e-9 * 2048 * 64 * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Fill64)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_Fill64)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
 // The filter of a stereo group after a second of loud noise, then fed
 // silence (arg 0) or more noise (arg 1): a filter whose history decays into

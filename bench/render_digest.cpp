@@ -11,6 +11,7 @@
 // the file is then recorded again from the build before the speed change.
 // That is also why this is a tool and not a test.
 
+#include "audio/playback_settings.h"
 #include "cli/demo_song.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
@@ -34,16 +35,17 @@ using namespace sx;
 
 struct Mode {
     const char* name;
-    std::uint32_t frequency; // 0 11025, 1 22050, 2 44100 Hz
+    std::uint32_t frequency; // a "Playback: Frequency" choice (outputRateOfChoice)
     bool precise;
     bool smoothing;
+    std::uint32_t interpolation = 0; // 1: the windowed sinc
 };
 
+// The first four are the classic modes; the windowed sinc and the 48 kHz
+// rate came later, and their lines follow each module's first four.
 constexpr Mode kModes[] = {
-    {"precise44", 2, true, false},
-    {"coarse44", 2, false, false},
-    {"smooth44", 2, true, true},
-    {"smooth11", 0, false, true},
+    {"precise44", 2, true, false}, {"coarse44", 2, false, false}, {"smooth44", 2, true, true},
+    {"smooth11", 0, false, true},  {"sinc44", 2, true, false, 1}, {"precise48", 3, true, false},
 };
 
 constexpr double kSeconds = 60;
@@ -68,9 +70,10 @@ std::string renderDigest(const std::string& name, Module& module, const Mode& mo
         settings.frequency = mode.frequency;
         settings.preciseVolume = mode.precise;
         settings.smoothing = mode.smoothing;
+        settings.interpolation = mode.interpolation;
         return settings;
     });
-    const std::uint32_t rate = mode.frequency == 0 ? 11025 : mode.frequency == 1 ? 22050 : 44100;
+    const std::uint32_t rate = outputRateOfChoice(mode.frequency).value_or(44100);
     const int channels = module.currentSong().flag(songflag::Stereo) ? 2 : 1;
     std::vector<std::int32_t> block(4096);
     const auto frames = static_cast<std::uint64_t>(kSeconds * rate);

@@ -15,6 +15,10 @@ namespace sx {
 // Rows by MixLayout, columns: 8-bit forwards, backwards, 16-bit coarse
 // forwards, backwards, 16-bit precise forwards, backwards.
 using MixRoutineTable = std::array<std::array<MixRoutine, 6>, 7>;
+// The windowed-sinc routines: rows by MixLayout (none for Silent), columns
+// 8-bit and 16-bit; each plays either direction.
+using SincRoutineRow = std::array<MixRoutine, 2>;
+using SincRoutineTable = std::array<SincRoutineRow, 7>;
 
 // The resonant filter: coefficients (na1 = -a1, na2 = -a2) and, per channel,
 // the previous inputs and outputs.
@@ -29,6 +33,7 @@ struct BiquadFilter {
 struct AudioKernels {
     MixRoutineTable plain;
     MixRoutineTable smooth; // with smoothing
+    SincRoutineTable sinc;  // the high-quality mode
     // Filters `frames` frames of `values` (interleaved when stereo) in place.
     // The history never holds a subnormal number: those are taken as zero.
     void (*filter)(BiquadFilter& filter, std::int32_t* values, std::uint32_t frames, bool stereo);

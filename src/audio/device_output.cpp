@@ -46,7 +46,9 @@ std::string deviceInformationText() {
 std::uint32_t DirectSoundOutput::roundRate(std::uint32_t requested) {
     if (requested < 16538) return 11025;
     if (requested < 33075) return 22050;
-    return 44100;
+    if (requested < 46050) return 44100;
+    if (requested < 72000) return 48000;
+    return 96000;
 }
 
 DirectSoundOutput::DirectSoundOutput(audio::AudioSystem& system, const PlaybackSettings& settings,

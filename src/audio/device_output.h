@@ -49,7 +49,7 @@ public:
     // Waits until the start or stop asked so far has happened.
     void waitForControl();
 
-    // The device rate: 11025, 22050 or 44100.
+    // The device rate: 11025, 22050, 44100, 48000 or 96000.
     [[nodiscard]] std::uint32_t rate() const { return rate_; }
     // The program was deactivated (true) or activated: with switching on, the
     // solid (or responsive) fill size applies from the next buffer wrap.
@@ -73,7 +73,8 @@ public:
     [[nodiscard]] std::uint32_t normalFillBytes() const { return normalFill_.load(); }
     [[nodiscard]] bool playing() const { return active_.load(); }
 
-    // Below 16538 Hz gives 11025, below 33075 gives 22050, else 44100.
+    // Below 16538 Hz gives 11025, below 33075 gives 22050, below 46050
+    // gives 44100, below 72000 gives 48000, else 96000.
     static std::uint32_t roundRate(std::uint32_t requested);
 
 private:

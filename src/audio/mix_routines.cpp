@@ -15,4 +15,10 @@ MixRoutine mixRoutine(MixLayout layout, MixWidth width, bool backwards, bool smo
     return table[static_cast<std::size_t>(layout)][column];
 }
 
+MixRoutine sincRoutine(MixLayout layout, bool sixteenBit, bool backwards) {
+    if (layout == MixLayout::Silent)
+        return mixRoutine(MixLayout::Silent, MixWidth::Bits8, backwards, false);
+    return audioKernels().sinc[static_cast<std::size_t>(layout)][sixteenBit ? 1 : 0];
+}
+
 } // namespace sx

@@ -28,10 +28,20 @@ enum class MixLayout : std::uint8_t {
 
 enum class MixWidth : std::uint8_t { Bits8 = 0, Coarse16 = 1, Precise16 = 2 };
 
+// How voices read between sample frames.
+enum class Interpolation : std::uint8_t {
+    Classic = 0, // the table's routines: plain, or with smoothing
+    Sinc = 1,    // the 8-point windowed sinc (sinc_table.h)
+};
+
 // The routine of a group, width and direction, for the instruction set in
 // force. With smoothing, forward and backward are one routine and the
 // coarse 16-bit entries are the precise (gain-multiplying) ones.
 MixRoutine mixRoutine(MixLayout layout, MixWidth width, bool backwards, bool smoothing);
+// The windowed-sinc routine of a group and width (one for both directions;
+// volumes are always the gains). Silent voices take the plain silent
+// routine of their direction.
+MixRoutine sincRoutine(MixLayout layout, bool sixteenBit, bool backwards);
 
 // Rounds to the nearest integer, ties to even (the processor's default
 // rounding), as the precise and smoothing paths do.

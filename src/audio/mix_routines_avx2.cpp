@@ -5,6 +5,7 @@
 
 #include "audio/audio_kernels.h"
 #include "audio/mix_voice.h"
+#include "audio/sinc_table.h"
 #include "audio/volume_table.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ namespace kernels_avx2 {
 
 #include "audio/effect_kernels.inc"
 #include "audio/mix_kernels.inc"
+#include "audio/sinc_kernels.inc"
 
 } // namespace kernels_avx2
 } // namespace sx
@@ -42,8 +44,9 @@ namespace sx {
 
 const AudioKernels& avx2Kernels() {
     using namespace kernels_avx2;
-    static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, filterRun,
-                                             echoRun,        separateRun,     accumulateRun};
+    static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, kSincRoutines,
+                                             filterRun,      echoRun,         separateRun,
+                                             accumulateRun};
     return kernels;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/audio_kernels.h"
 #include "audio/mix_voice.h"
+#include "audio/sinc_table.h"
 #include "audio/volume_table.h"
 
 #include <algorithm>
@@ -18,13 +19,15 @@ namespace kernels_baseline {
 
 #include "audio/effect_kernels.inc"
 #include "audio/mix_kernels.inc"
+#include "audio/sinc_kernels.inc"
 
 } // namespace kernels_baseline
 
 const AudioKernels& baselineKernels() {
     using namespace kernels_baseline;
-    static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, filterRun,
-                                             echoRun,        separateRun,     accumulateRun};
+    static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, kSincRoutines,
+                                             filterRun,      echoRun,         separateRun,
+                                             accumulateRun};
     return kernels;
 }
 

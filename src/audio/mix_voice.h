@@ -73,6 +73,10 @@ struct MixVoice {
     // picks the matching routine at once.
     std::uint8_t volume = 0;
     std::int8_t pan = 0;
+    // The voice has come round its loop at least once since it started: what
+    // lies before the loop (or, backwards, after it) is no longer what it
+    // played last. The windowed-sinc routines read their taps by it.
+    bool wrapped = false;
     VolumeLookup lookup;
 
     [[nodiscard]] bool stopped() const { return (flags & voiceflag::Stopped) != 0; }

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "audio/pitch_table.h"
+#include "audio/sinc_table.h"
 #include "model/instrument.h"
 #include "model/sample_data.h"
 #include "model/song.h"
@@ -50,6 +51,8 @@ Mixer::~Mixer() {
 // ---- Lifecycle -------------------------------------------------------------
 
 void Mixer::start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups) {
+    // The interpolator's tables are built here, never by a fill.
+    if (settings.interpolation == Interpolation::Sinc) (void)sincTableForStep(0);
     if (settings.useDevice && !output_) {
         if (!outputFactory_) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
         output_ = outputFactory_(*this, settings.stereo, settings.mixingRate);
@@ -69,6 +72,7 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
         if (watchedVoice_ >= static_cast<int>(voiceCount_)) unwatchVoice();
         preciseVolume_ = settings.preciseVolume;
         smoothing_ = settings.smoothing;
+        interpolation_ = settings.interpolation;
         groups_ = &groups;
         active_ = true;
         setMixLevel(settings.mixLevel, settings.freePanning);
@@ -206,6 +210,7 @@ bool Mixer::wrap(MixVoice& voice) {
         voice.flags |= voiceflag::Stopped;
         return false;
     }
+    voice.wrapped = true;
     if ((voice.flags & voiceflag::PingPong) != 0) {
         const bool wasBackwards = voice.backwards();
         std::swap(voice.routine, voice.otherRoutine);
@@ -305,6 +310,7 @@ void Mixer::startSample(int index, const SampleView& sample, std::uint32_t offse
     voice->data = sample.left;
     voice->dataRight = sample.stereo ? sample.right : nullptr;
     voice->length = static_cast<std::uint32_t>(length);
+    voice->wrapped = false;
     selectRoutine(*voice);
 }
 
@@ -331,6 +337,7 @@ void Mixer::startRange(int index, const SampleView& sample, std::uint32_t start,
     voice->data = sample.left;
     voice->dataRight = sample.stereo ? sample.right : nullptr;
     voice->length = frames;
+    voice->wrapped = false;
     selectRoutine(*voice);
 }
 
@@ -363,8 +370,13 @@ void Mixer::selectRoutine(MixVoice& voice) {
                            : preciseVolume_    ? MixWidth::Precise16
                                                : MixWidth::Coarse16;
     const bool backwards = voice.backwards();
-    voice.routine = mixRoutine(layout, width, backwards, smoothing_);
-    voice.otherRoutine = mixRoutine(layout, width, !backwards, smoothing_);
+    if (interpolation_ == Interpolation::Sinc) {
+        voice.routine = sincRoutine(layout, voice.sixteenBit(), backwards);
+        voice.otherRoutine = sincRoutine(layout, voice.sixteenBit(), !backwards);
+    } else {
+        voice.routine = mixRoutine(layout, width, backwards, smoothing_);
+        voice.otherRoutine = mixRoutine(layout, width, !backwards, smoothing_);
+    }
 
     const std::uint64_t n = effectiveVoices_;
     const std::uint64_t level = mixLevel_;
@@ -449,6 +461,7 @@ void Mixer::setWaveform(int index, const std::int8_t* waveform, std::uint32_t by
         voice->loopLength = bytes;
         voice->length = bytes;
         voice->position = 0;
+        voice->wrapped = true; // a waveform is one period of a sound that repeats
     }
     voice->flags = voiceflag::Looping;
     selectRoutine(*voice);

@@ -34,7 +34,7 @@ class Song;
 
 // What start takes from the options and the song.
 struct MixerSettings {
-    std::uint32_t mixingRate = 44100;   // "Playback: Frequency" (0/1/2 → 11025/22050/44100)
+    std::uint32_t mixingRate = 44100;   // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t voices = 4;           // the song's channels, 1..64
     bool stereo = false;                // the song's stereo flag
     std::uint32_t mixLevel = 100;       // the song's volume adjust, percent
@@ -43,6 +43,9 @@ struct MixerSettings {
     bool useDevice = false;             // false when rendering or testing
     bool preciseVolume = true;          // "Playback: Full 16-bit Sample Volume"
     bool smoothing = false;             // "Playback: Smoothing"
+    // "Playback: Interpolation": the windowed sinc takes over from the
+    // routines (and smoothing) when chosen.
+    Interpolation interpolation = Interpolation::Classic;
 };
 
 // The song timing that sets the tick length.
@@ -218,6 +221,7 @@ private:
     int watchedVoice_ = -1;
     bool preciseVolume_ = true;
     bool smoothing_ = false;
+    Interpolation interpolation_ = Interpolation::Classic;
     bool stereo_ = false;
     bool active_ = false;
     bool finished_ = false;

@@ -8,7 +8,9 @@
 namespace sx {
 
 // The output rate a "Playback: Frequency" choice stands for (0 11025,
-// 1 22050, 2 44100 Hz); nothing for a choice that names no rate.
+// 1 22050, 2 44100, 3 48000, 4 96000 Hz; the last two were added after the
+// first three, so older options files keep their meaning); nothing for a
+// choice that names no rate.
 [[nodiscard]] constexpr std::optional<std::uint32_t> outputRateOfChoice(std::uint32_t choice) {
     switch (choice) {
     case 0:
@@ -17,9 +19,21 @@ namespace sx {
         return 22050;
     case 2:
         return 44100;
+    case 3:
+        return 48000;
+    case 4:
+        return 96000;
     default:
         return std::nullopt;
     }
+}
+
+// The "Playback: Frequency" choice of an output rate (the inverse of
+// outputRateOfChoice); nothing for a rate that has no choice.
+[[nodiscard]] constexpr std::optional<std::uint32_t> choiceOfOutputRate(std::uint32_t rate) {
+    for (std::uint32_t choice = 0; choice < 5; ++choice)
+        if (outputRateOfChoice(choice) == rate) return choice;
+    return std::nullopt;
 }
 
 struct PlaybackSettings {

@@ -1,31 +1,38 @@
-// sonorix-cli render: renders a song (or a block) into a sample file.
+// sonorix-cli render: renders a song (or a block) into a sample file; several
+// modules into a folder; or one module's tracks into stems.
 
 #include "audio/playback_settings.h"
 #include "cli/cli_module.h"
 #include "cli/commands.h"
 #include "cli/output_file.h"
+#include "cli/render_jobs.h"
 
 #include "app/errors.h"
 #include "model/module.h"
-#include "model/song.h"
-#include "player/player.h"
 #include "player/song_recorder.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace sx::cli {
 
 namespace {
 
 constexpr std::string_view kRenderUsage =
-    "usage: sonorix-cli render FILE|--demo -o OUT [--format wav|aiff|maud|raw]\n"
-    "       [--rate 11025|22050|44100] [--bits 8|16] [--song N] [--block N]\n"
-    "       [--max-seconds S] [--speed P] [--force]\n";
+    "usage: sonorix-cli render FILE|--demo -o OUT [options]\n"
+    "       sonorix-cli render FILE... -d DIR [-j N] [options]\n"
+    "       sonorix-cli render FILE|--demo --stems DIR [-j N] [options]\n"
+    "options: [--format wav|aiff|maud|raw|flac] [--rate 11025|22050|44100|48000|96000]\n"
+    "       [--bits 8|16|24|32f] [--interpolation classic|smooth|sinc] [--song N]\n"
+    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P] [--force]\n";
 
 std::optional<long> number(std::string_view text) {
     long value = 0;
@@ -34,50 +41,83 @@ std::optional<long> number(std::string_view text) {
     return value;
 }
 
+std::optional<double> seconds(std::string_view text) {
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end == copy.c_str() || *end != '\0') return std::nullopt;
+    return value;
+}
+
 int usageError(std::string_view why) {
     std::cerr << "sonorix-cli render: " << why << '\n' << kRenderUsage;
     return 2;
 }
 
-// "[#####.....] 0:12" on one line of a terminal.
-void drawProgress(double fraction, std::uint64_t seconds) {
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kWidth);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.append(static_cast<std::size_t>(kWidth - filled), '.');
-    std::fprintf(stderr, "\r[%s] %lu:%02lu", bar.c_str(), static_cast<unsigned long>(seconds / 60),
-                 static_cast<unsigned long>(seconds % 60));
-    std::fflush(stderr);
+std::string_view extensionOf(RecordFormat format) {
+    switch (format) {
+    case RecordFormat::Aiff:
+        return ".aiff";
+    case RecordFormat::Maud:
+        return ".maud";
+    case RecordFormat::Raw:
+        return ".raw";
+    case RecordFormat::Flac:
+        return ".flac";
+    case RecordFormat::Wave:
+        break;
+    }
+    return ".wav";
+}
+
+// Every output in DIR with a name of its own: a second "a" becomes "a-2".
+std::string uniquePath(const std::filesystem::path& folder, const std::string& stem,
+                       std::string_view extension, std::set<std::string>& taken) {
+    std::string name = stem + std::string(extension);
+    for (int n = 2; taken.count(name) != 0; ++n)
+        name = stem + "-" + std::to_string(n) + std::string(extension);
+    taken.insert(name);
+    return (folder / name).string();
 }
 
 } // namespace
 
 int runRender(Arguments args) {
-    std::string_view input;
-    std::string_view output;
-    RecordSettings settings;
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string folder;
+    std::string stemsFolder;
+    RenderSetup setup;
+    RecordSettings& settings = setup.record;
     settings.askBeforeOverwriting = false;
-    std::uint32_t frequency = 2;
-    std::optional<long> songIndex;
-    std::optional<long> blockIndex;
-    // A song that loops forever must still end: without --max-seconds a
-    // render stops after this long.
+    // A render ends where the song comes back to what it already played;
+    // --loops 0 plays on until the song stops by itself or the time limit.
+    settings.repeatPasses = 1;
+    // A song that never repeats nor stops must still end: without
+    // --max-seconds a render stops after this long.
     constexpr double kDefaultMaxSeconds = 1200;
     double maxSeconds = kDefaultMaxSeconds;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool force = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
         const bool hasValue = i + 1 < args.size();
         if (word == "--force") {
             force = true;
-        } else if (word == "--demo" && input.empty()) {
-            input = word;
-        } else if (!word.starts_with("-") && input.empty()) {
-            input = word;
+        } else if (word == "--demo" || !word.starts_with("-")) {
+            inputs.emplace_back(word);
         } else if (!hasValue) {
             return usageError(std::string("missing value or unknown option ") + std::string(word));
         } else if (word == "-o") {
             output = args[++i];
+        } else if (word == "-d") {
+            folder = args[++i];
+        } else if (word == "--stems") {
+            stemsFolder = args[++i];
+        } else if (word == "-j") {
+            const auto value = number(args[++i]);
+            if (!value || *value < 1 || *value > 256) return usageError("-j is 1..256");
+            threads = static_cast<unsigned>(*value);
         } else if (word == "--format") {
             const std::string_view value = args[++i];
             if (value == "wav")
@@ -88,31 +128,50 @@ int runRender(Arguments args) {
                 settings.format = RecordFormat::Maud;
             else if (value == "raw")
                 settings.format = RecordFormat::Raw;
+            else if (value == "flac")
+                settings.format = RecordFormat::Flac;
             else
                 return usageError("unknown format");
         } else if (word == "--rate") {
             const auto value = number(args[++i]);
-            if (value == 11025)
-                frequency = 0;
-            else if (value == 22050)
-                frequency = 1;
-            else if (value == 44100)
-                frequency = 2;
-            else
-                return usageError("the rate is 11025, 22050 or 44100");
+            const auto choice = value && *value > 0
+                                    ? choiceOfOutputRate(static_cast<std::uint32_t>(*value))
+                                    : std::nullopt;
+            if (!choice) return usageError("the rate is 11025, 22050, 44100, 48000 or 96000");
+            setup.frequency = *choice;
         } else if (word == "--bits") {
-            const auto value = number(args[++i]);
-            if (value != 8 && value != 16) return usageError("bits are 8 or 16");
-            settings.bits = static_cast<std::uint32_t>(*value);
+            const std::string_view value = args[++i];
+            if (value == "8" || value == "16" || value == "24")
+                settings.bits = static_cast<std::uint32_t>(*number(value));
+            else if (value == "32f")
+                settings.bits = 32;
+            else
+                return usageError("bits are 8, 16, 24 or 32f");
+        } else if (word == "--interpolation") {
+            const std::string_view value = args[++i];
+            setup.smoothing = value == "smooth";
+            if (value == "sinc")
+                setup.interpolation = 1;
+            else if (value != "classic" && value != "smooth")
+                return usageError("interpolation is classic, smooth or sinc");
         } else if (word == "--song") {
-            songIndex = number(args[++i]);
-            if (!songIndex || *songIndex < 0) return usageError("bad song number");
+            setup.song = number(args[++i]);
+            if (!setup.song || *setup.song < 0) return usageError("bad song number");
         } else if (word == "--block") {
-            blockIndex = number(args[++i]);
-            if (!blockIndex || *blockIndex < 0) return usageError("bad block number");
+            setup.block = number(args[++i]);
+            if (!setup.block || *setup.block < 0) return usageError("bad block number");
+        } else if (word == "--loops") {
+            const auto value = number(args[++i]);
+            if (!value || *value < 0 || *value > 1000) return usageError("--loops is 0..1000");
+            settings.repeatPasses = static_cast<std::uint32_t>(*value);
+        } else if (word == "--fade") {
+            const auto value = seconds(args[++i]);
+            if (!value || *value < 0 || *value > 600) return usageError("--fade is 0..600 seconds");
+            settings.fadeSeconds = *value;
         } else if (word == "--max-seconds") {
-            maxSeconds = std::atof(std::string(args[++i]).c_str());
-            if (maxSeconds <= 0) return usageError("bad --max-seconds");
+            const auto value = seconds(args[++i]);
+            if (!value || *value <= 0) return usageError("bad --max-seconds");
+            maxSeconds = *value;
         } else if (word == "--speed") {
             const auto value = number(args[++i]);
             if (!value || *value < 10 || *value > 1000) return usageError("speed is 10..1000");
@@ -121,61 +180,75 @@ int runRender(Arguments args) {
             return usageError(std::string("unknown option ") + std::string(word));
         }
     }
-    if (input.empty() || output.empty()) return usageError("FILE and -o OUT are needed");
-    if (!mayWriteOutput(output, force)) return 1;
+    const int destinations = !output.empty() + !folder.empty() + !stemsFolder.empty();
+    if (inputs.empty() || destinations != 1)
+        return usageError("FILE and one of -o OUT, -d DIR or --stems DIR are needed");
+    if (inputs.size() > 1 && folder.empty())
+        return usageError("several modules are rendered into a folder (-d DIR)");
+    if (!recordFormatTakes(settings.format, settings.bits))
+        return usageError("this format cannot hold samples of that width");
+    if (settings.fadeSeconds > 0 && settings.repeatPasses == 0)
+        return usageError("--fade needs a song end (--loops 1 or more)");
+    const std::uint32_t rate = outputRateOfChoice(setup.frequency).value_or(44100);
+    settings.maxFrames = static_cast<std::uint64_t>(maxSeconds * rate);
 
-    std::unique_ptr<Module> module = openModule(input);
-    if (songIndex) {
-        if (static_cast<std::size_t>(*songIndex) >= module->songCount())
-            return usageError("no such song");
-        module->setCurrentSong(static_cast<std::size_t>(*songIndex));
+    std::vector<RenderJob> jobs;
+    if (!output.empty()) {
+        jobs.push_back({inputs[0], output, std::nullopt});
+    } else {
+        const std::string& into = folder.empty() ? stemsFolder : folder;
+        std::error_code error;
+        std::filesystem::create_directories(into, error);
+        if (!std::filesystem::is_directory(into)) {
+            std::cerr << "sonorix-cli render: cannot make the folder \"" << into << "\"\n";
+            return 1;
+        }
+        std::set<std::string> taken;
+        const std::string_view extension = extensionOf(settings.format);
+        if (!folder.empty()) {
+            for (const std::string& input : inputs) {
+                const std::string stem =
+                    input == "--demo" ? "demo" : std::filesystem::path(input).stem().string();
+                jobs.push_back({input, uniquePath(into, stem, extension, taken), std::nullopt});
+            }
+        } else {
+            // The tracks that can sound, from the module as it will play.
+            std::unique_ptr<Module> module = openModule(inputs[0]);
+            RecordSettings unused;
+            if (const auto why = chooseSongAndBlock(*module, setup, unused))
+                return usageError(*why);
+            for (const int track : tracksWithNotes(*module))
+                jobs.push_back({inputs[0],
+                                uniquePath(into, stemName(*module, track), extension, taken),
+                                track});
+            if (jobs.empty()) {
+                std::cerr << "sonorix-cli render: no track of the song has notes\n";
+                return 1;
+            }
+        }
     }
-    Song& song = module->currentSong();
-    if (blockIndex) {
-        if (static_cast<std::size_t>(*blockIndex) >= song.blockCount())
-            return usageError("no such block");
-        song.position().setBlockAndLine(static_cast<std::uint32_t>(*blockIndex), 0);
-        settings.blockMode = true;
+    for (const RenderJob& job : jobs)
+        if (!mayWriteOutput(job.output, force)) return 1;
+    if (jobs.size() == 1) {
+        // The usage errors of one module come before any render.
+        std::unique_ptr<Module> module = openModule(jobs[0].input);
+        RecordSettings unused;
+        if (const auto why = chooseSongAndBlock(*module, setup, unused)) return usageError(*why);
     }
-
-    Player player;
-    player.setSettingsReader([frequency] {
-        PlayerSettings playerSettings;
-        playerSettings.frequency = frequency;
-        return playerSettings;
-    });
-    const std::uint32_t rate = outputRateOfChoice(frequency).value_or(44100);
-    if (maxSeconds > 0) settings.maxFrames = static_cast<std::uint64_t>(maxSeconds * rate);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    const std::size_t entries = song.playingSequence(0) != nullptr
-                                    ? std::max<std::size_t>(song.playingSequence(0)->count(), 1)
-                                    : 1;
-    int blocksSinceDraw = 0;
-    SongRecorder recorder(player);
-    std::optional<StopRemovesUnfinishedOutput> stop(std::in_place, output);
-    const RecordProgress result =
-        recorder.record(*module, output, settings, [&](const RecordProgress& progress) {
-            if (terminal && ++blocksSinceDraw >= 16) {
-                blocksSinceDraw = 0;
-                const double fraction =
-                    settings.maxFrames != 0
-                        ? static_cast<double>(progress.frames()) / settings.maxFrames
-                        : static_cast<double>(player.playPosition().position) / entries;
-                drawProgress(fraction, progress.seconds());
-            }
-            return true;
-        });
-    stop.reset(); // the file is complete
-    if (terminal) {
-        drawProgress(1.0, result.seconds());
-        std::fputc('\n', stderr);
+    std::optional<StopRemovesUnfinishedOutput> stop(
+        std::in_place, jobs.size() == 1 ? jobs[0].output : (folder.empty() ? stemsFolder : folder));
+    const std::vector<RenderOutcome> outcomes = runRenderJobs(jobs, setup, threads, terminal);
+    stop.reset(); // every file is complete
+    if (jobs.size() == 1 && outcomes[0].failure) std::rethrow_exception(outcomes[0].failure);
+    int status = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!outcomes[i].error.empty()) status = 1;
+        // A terminal shows the summaries in the progress lines already.
+        if (!terminal) std::cerr << renderSummary(jobs[i].output, outcomes[i]) << '\n';
     }
-    std::fprintf(stderr, "%s: %llu frames, %u Hz, %u-bit, %s, %s\n", std::string(output).c_str(),
-                 static_cast<unsigned long long>(result.frames()), result.rate, result.bits,
-                 result.channels == 2 ? "stereo" : "mono",
-                 result.songEnded ? "song ended" : "stopped at the time limit");
-    return 0;
+    return status;
 }
 
 } // namespace sx::cli

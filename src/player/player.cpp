@@ -25,11 +25,14 @@ std::uint8_t lineNoteOf(std::uint8_t note) {
 
 } // namespace
 
-Player::Player()
+Player::Player(EngineHooksUse hooks)
     : idleSong_(std::make_unique<Song>(Song::Empty{})),
       playPosition_(std::make_unique<SongPosition>(*idleSong_)) {
     trackEnabled_.fill(true);
-    previousHooks_ = setEngineHooks(this);
+    if (hooks == EngineHooksUse::Install) {
+        previousHooks_ = setEngineHooks(this);
+        hooksInstalled_ = true;
+    }
 }
 
 Player::~Player() {
@@ -37,7 +40,7 @@ Player::~Player() {
         listener_.store(nullptr);
         stop();
     }
-    if (engineHooks() == this) setEngineHooks(previousHooks_);
+    if (hooksInstalled_ && engineHooks() == this) setEngineHooks(previousHooks_);
 }
 
 void Player::setSettingsReader(PlayerSettingsReader reader) {
@@ -148,6 +151,11 @@ void Player::play(const PlayRequest& request) {
     loopStart_ = loopCount_ = 0;
     endOfSong_ = false;
     endOffset_.reset();
+    repeat_ = render && request.repeatPasses > 0
+                  ? std::make_unique<SongRepeat>(request.repeatPasses)
+                  : nullptr;
+    repeatFound_ = false;
+    repeatOffset_.reset();
     channelCount_ = target.channels();
     tick_ = target.ticksPerLine(); // the first tick reads a line at once
 
@@ -189,6 +197,7 @@ void Player::startMixer(bool render) {
     settings.useDevice = !render;
     settings.preciseVolume = preciseVolume_;
     settings.smoothing = smoothing_;
+    settings.interpolation = interpolation_ == 1 ? Interpolation::Sinc : Interpolation::Classic;
     Mixer::start(settings, TickTiming::of(current), current.effectGroups());
 }
 
@@ -251,6 +260,7 @@ PlayerSettings Player::readOutputSettings() {
     bufferSize_ = settings.bufferSize;
     preciseVolume_ = settings.preciseVolume;
     smoothing_ = settings.smoothing;
+    interpolation_ = settings.interpolation;
     return settings;
 }
 
@@ -458,6 +468,29 @@ std::optional<std::uint32_t> Player::takeEndOffset() {
     return offset;
 }
 
+std::optional<std::uint32_t> Player::takeRepeatOffset() {
+    std::lock_guard audio(audioLock());
+    auto offset = repeatOffset_;
+    repeatOffset_.reset();
+    return offset;
+}
+
+void Player::countLineForRepeat() {
+    if (!repeat_ || repeatFound_) return;
+    const PositionSnapshot at = playPosition_->snapshot();
+    const LineState state{at.section,
+                          at.sequence,
+                          at.position,
+                          at.block,
+                          at.line,
+                          loopCount_,
+                          loopCount_ != 0 ? loopStart_ : -1};
+    if (repeat_->lineRead(state)) {
+        repeatFound_ = true;
+        repeatOffset_ = tickOffset();
+    }
+}
+
 // ------------------------------------------------------------------ notes
 
 void Player::loadInstrumentDefaults(TrackState& state, std::uint32_t instrument) const {
@@ -631,6 +664,7 @@ void Player::onTick() {
         }
         const bool readNow = blockDelay_ == 0 || --blockDelay_ == 0;
         if (readNow) {
+            countLineForRepeat();
             if (const Block* block = blockAt(playPosition_->block())) readLine(*block, line);
             lastLine_ = line;
             lastBlock_ = static_cast<std::int32_t>(playPosition_->block());

@@ -12,6 +12,7 @@
 
 #include "audio/mixer.h"
 #include "player/player_hooks.h"
+#include "player/song_repeat.h"
 #include "player/track_state.h"
 
 #include "model/engine_hooks.h"
@@ -48,6 +49,10 @@ struct PlayRequest {
     bool startPlaying = true;
     // Mix for a file: no device, no output mutex, no MIDI.
     bool render = false;
+    // Renders only: note where the part of the song that repeats has been
+    // played this many times (takeRepeatOffset); 0 does not look. What the
+    // player plays does not change.
+    std::uint32_t repeatPasses = 0;
 };
 
 // The pending jump carried out after a line's notes have started.
@@ -58,6 +63,12 @@ enum class PendingJump : std::int32_t {
     Position = 3,  // sequence position `jump target`
 };
 
+// Whether a player serves as the model's engine hooks (the audio lock, voices
+// using freed memory, song changes). The program's player does; a render of
+// a module of its own, several of which may run at once on other threads,
+// leaves them alone.
+enum class EngineHooksUse { Install, Leave };
+
 class Player : public Mixer, public EngineHooks {
 public:
     static constexpr int kTracks = 64;
@@ -66,9 +77,8 @@ public:
     static constexpr std::string_view kBusyMessage =
         "Another instance of Sonorix has sound output active.\nPress Stop on it and try again.";
 
-    // Installs itself as the model's engine hooks (the audio lock, voices
-    // using freed memory, song changes).
-    Player();
+    // Installs itself as the model's engine hooks unless told to leave them.
+    explicit Player(EngineHooksUse hooks = EngineHooksUse::Install);
     ~Player() override;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -162,6 +172,10 @@ public:
     // Where in the last fill the song ended (the tick that found the end),
     // once; the song recorder cuts its last block there.
     std::optional<std::uint32_t> takeEndOffset();
+    // Where in the last fill the song came back to a line for one pass more
+    // than PlayRequest::repeatPasses asked (the tick that was to read it),
+    // once per play; only renders that asked look for it.
+    std::optional<std::uint32_t> takeRepeatOffset();
     // The position the player reads from (its own copy of the song's).
     [[nodiscard]] PositionSnapshot playPosition() const;
     // The device output's event queue while one plays (set by the output).
@@ -206,6 +220,8 @@ private:
     // Watches the track's voice when it plays the sample editor's sound.
     void updateWatch(int track, bool editorsSound);
     void markEnd();
+    // Counts the line about to be read (renders that look for the repeat).
+    void countLineForRepeat();
     void sendPositionMarker();
     [[nodiscard]] PlayState currentPlayState() const;
     void resetTracks();
@@ -249,8 +265,12 @@ private:
     bool render_ = false;
     bool preciseVolume_ = true;
     bool smoothing_ = false;
+    std::uint32_t interpolation_ = 0;
     std::uint8_t synthError_ = 0;
     std::optional<std::uint32_t> endOffset_;
+    std::unique_ptr<SongRepeat> repeat_; // renders that look for the repeat
+    bool repeatFound_ = false;
+    std::optional<std::uint32_t> repeatOffset_;
     std::atomic<EventScheduler*> scheduler_{nullptr};
 
     PlayerSettingsReader settings_;
@@ -261,6 +281,7 @@ private:
     std::weak_ptr<VoiceWatcher> sampleEditor_;
     std::uint32_t sampleEditorParameter_ = 0;
     EngineHooks* previousHooks_ = nullptr;
+    bool hooksInstalled_ = false;
 };
 
 } // namespace sx

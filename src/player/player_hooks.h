@@ -17,11 +17,12 @@ struct TrackState;
 
 // The options the player reads at each start, as plain values.
 struct PlayerSettings {
-    std::uint32_t frequency = 2;      // "Playback: Frequency": 0 11025, 1 22050, 2 44100 Hz
+    std::uint32_t frequency = 2;      // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t bufferSize = 32768; // "Playback: Buffer Size" (frames)
     std::uint32_t device = 0;         // "Playback: DirectSound Device"
     bool preciseVolume = true;        // "Playback: Full 16-bit Sample Volume"
     bool smoothing = false;           // "Playback: Smoothing"
+    std::uint32_t interpolation = 0;  // "Playback: Interpolation": 0 classic, 1 windowed sinc
     std::uint32_t sendSync = 0; // "MIDI Settings: Send Sync": 0 none, 1 clock, 2 clock/start/stop
     bool killNotesByAllNotesOff = false; // "MIDI Settings: Kill Notes by All Notes Off"
 };

@@ -1,15 +1,18 @@
 #include "player/song_recorder.h"
 
 #include "player/player.h"
+#include "player/record_encoding.h"
 
 #include "app/errors.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "samples/sound_library.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,35 +32,81 @@ void putText(std::vector<std::uint8_t>& out, std::size_t at, std::string_view te
     std::memcpy(out.data() + at, text.data(), text.size());
 }
 
-// An 80-bit extended number for a whole rate: exponent 16398 less the
-// shifts that normalise the 16-bit mantissa.
+// An 80-bit extended number for a whole rate: a 32-bit mantissa normalised
+// by shifts, each taken off the exponent 16414. Rates below 65536 give the
+// bytes of the classic 16-bit form (exponent 16398 less the shifts).
 void putExtendedRate(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t rate) {
-    std::uint16_t mantissa = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(rate, 1, 65535));
-    std::uint16_t exponent = 16398;
-    while ((mantissa & 0x8000) == 0) {
-        mantissa = static_cast<std::uint16_t>(mantissa << 1);
+    std::uint32_t mantissa = std::max<std::uint32_t>(rate, 1);
+    std::uint16_t exponent = 16414;
+    while ((mantissa & 0x80000000u) == 0) {
+        mantissa <<= 1;
         --exponent;
     }
     putBE(out, at, exponent, 2);
-    putBE(out, at + 2, mantissa, 2);
+    putBE(out, at + 2, mantissa, 4);
+}
+
+constexpr std::uint32_t kWaveFloatTag = 3;
+constexpr std::size_t kWaveFloatHeader = 58;
+
+SampleEncoding encodingOf(RecordFormat format, std::uint32_t bits) {
+    SampleEncoding encoding;
+    encoding.bits = bits;
+    // WAVE is little-endian; the others big-endian. 8-bit AIFF is signed.
+    encoding.bigEndian = format != RecordFormat::Wave;
+    encoding.unsignedBytes = format != RecordFormat::Aiff;
+    return encoding;
 }
 
 } // namespace
 
+bool recordFormatTakes(RecordFormat format, std::uint32_t bits) {
+    switch (format) {
+    case RecordFormat::Wave:
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case RecordFormat::Aiff:
+    case RecordFormat::Flac:
+        return bits == 8 || bits == 16 || bits == 24;
+    case RecordFormat::Maud:
+    case RecordFormat::Raw:
+        return bits == 8 || bits == 16;
+    }
+    return false;
+}
+
 std::vector<std::uint8_t> SongRecorder::header(RecordFormat format, std::uint32_t channels,
                                                std::uint32_t bits, std::uint32_t rate) {
-    const std::uint32_t frameBytes = channels * (bits == 16 ? 2 : 1);
+    const std::uint32_t frameBytes = channels * (bits / 8);
     std::vector<std::uint8_t> out;
     switch (format) {
     case RecordFormat::Wave:
+        // Rates and byte rates fill their whole fields (48000 and 96000 Hz
+        // do not fit the 16 and 24 bits the 8- and 16-bit headers used).
+        if (bits == 32) {
+            // IEEE floats: the extended "fmt " chunk and a "fact" chunk.
+            out.assign(kWaveFloatHeader, 0);
+            putText(out, 0, "RIFF");
+            putText(out, 8, "WAVEfmt ");
+            putLE(out, 16, 18, 4);
+            putLE(out, 20, kWaveFloatTag, 2);
+            putLE(out, 22, channels, 2);
+            putLE(out, 24, rate, 4);
+            putLE(out, 28, rate * frameBytes, 4);
+            putLE(out, 32, frameBytes, 2);
+            putLE(out, 34, bits, 2);
+            putText(out, 38, "fact");
+            putLE(out, 42, 4, 4);
+            putText(out, 50, "data");
+            break;
+        }
         out.assign(44, 0);
         putText(out, 0, "RIFF");
         putText(out, 8, "WAVEfmt ");
         putLE(out, 16, 16, 4);
         putLE(out, 20, 1, 2);
         putLE(out, 22, channels, 2);
-        putLE(out, 24, rate & 0xFFFF, 2);
-        putLE(out, 28, (rate * frameBytes) & 0xFFFFFF, 3);
+        putLE(out, 24, rate, 4);
+        putLE(out, 28, rate * frameBytes, 4);
         putLE(out, 32, frameBytes, 2);
         putLE(out, 34, bits, 2);
         putText(out, 36, "data");
@@ -79,7 +128,7 @@ std::vector<std::uint8_t> SongRecorder::header(RecordFormat format, std::uint32_
         putBE(out, 16, 32, 4);
         putBE(out, 24, bits, 2);
         putBE(out, 26, bits, 2);
-        putBE(out, 30, rate & 0xFFFF, 2); // clock frequency: low 16 bits of a u32
+        putBE(out, 28, rate, 4); // clock frequency
         putBE(out, 32, 1, 2);
         putBE(out, 34, channels == 2 ? 1 : 0, 2);
         putBE(out, 36, channels, 2);
@@ -87,6 +136,8 @@ std::vector<std::uint8_t> SongRecorder::header(RecordFormat format, std::uint32_
         break;
     case RecordFormat::Raw:
         if (bits == 16) out.assign({'R', 'a', 'w', '1', '6', 'B', 'i', 't'});
+        break;
+    case RecordFormat::Flac:
         break;
     }
     return out;
@@ -97,14 +148,21 @@ void SongRecorder::patchHeader(RecordFormat format, std::span<std::uint8_t> head
                                std::uint64_t totalBytes) {
     const auto d = static_cast<std::uint32_t>(dataBytes);
     const auto t = static_cast<std::uint32_t>(totalBytes);
-    const std::uint32_t sampleBytes = bits == 16 ? 2 : 1;
+    const std::uint32_t sampleBytes = bits / 8;
     const std::uint32_t frameBytes = channels * sampleBytes;
+    const auto le = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
     switch (format) {
     case RecordFormat::Wave:
-        for (int i = 0; i < 4; ++i) {
-            header[40 + i] = static_cast<std::uint8_t>(d >> (8 * i));
-            header[4 + i] = static_cast<std::uint8_t>((t - 8) >> (8 * i));
+        if (header.size() == kWaveFloatHeader) {
+            le(54, d);
+            le(46, frameBytes == 0 ? 0 : d / frameBytes); // "fact": frames
+        } else {
+            le(40, d);
         }
+        le(4, t - 8);
         break;
     case RecordFormat::Aiff:
         putBE(header, 42, d + 8, 4);
@@ -117,31 +175,18 @@ void SongRecorder::patchHeader(RecordFormat format, std::span<std::uint8_t> head
         putBE(header, 4, t - 8, 4);
         break;
     case RecordFormat::Raw:
+    case RecordFormat::Flac:
         break;
     }
 }
 
 std::size_t SongRecorder::convert(std::span<std::int32_t> values, std::uint32_t bits,
                                   bool swapBytes, bool flipSign) {
-    if (bits == 16) {
-        auto* out = reinterpret_cast<std::uint8_t*>(values.data());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto word = static_cast<std::uint16_t>(std::clamp(values[i], -32768, 32767));
-            const std::uint8_t low = static_cast<std::uint8_t>(word & 0xFF);
-            const std::uint8_t high = static_cast<std::uint8_t>(word >> 8);
-            out[2 * i] = swapBytes ? high : low;
-            out[2 * i + 1] = swapBytes ? low : high;
-        }
-        return values.size() * 2;
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(values.data());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::int32_t clipped = std::clamp(values[i], -32768, 32767);
-        auto byte = static_cast<std::uint8_t>(((clipped >> 8) & 0xFF) ^ 0x80);
-        if (flipSign) byte ^= 0x80;
-        out[i] = byte;
-    }
-    return values.size();
+    // Each value is read before its bytes are written, and the bytes never
+    // reach past the values still to be read.
+    const SampleEncoding encoding{bits == 16 ? 16u : 8u, swapBytes, !flipSign};
+    encodeSamples(values, 1, encoding, 0, nullptr, reinterpret_cast<std::uint8_t*>(values.data()));
+    return values.size() * encoding.bytes();
 }
 
 std::uint32_t SongRecorder::pauseMs(std::uint32_t channels, std::uint32_t rate,
@@ -156,7 +201,9 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     const Song& song = module.currentSong();
     RecordProgress progress;
     progress.channels = song.flag(songflag::Stereo) ? 2 : 1;
-    progress.bits = settings.bits == 8 ? 8 : 16;
+    progress.bits = settings.bits;
+    if (!recordFormatTakes(settings.format, settings.bits))
+        throw SX_Error_Misc("This file format cannot hold samples of that width.");
 
     ModuleFile file;
     OpenForWriting how;
@@ -165,7 +212,8 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     player_.play({.module = &module,
                   .continuePlaying = settings.continuePlaying,
                   .blockMode = settings.blockMode,
-                  .render = true});
+                  .render = true,
+                  .repeatPasses = settings.repeatPasses});
     // Stops the player on every way out of this function.
     struct StopGuard {
         Player& player;
@@ -175,13 +223,17 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     } stopGuard{player_};
 
     progress.rate = player_.mixingRate();
+    const bool flac = settings.format == RecordFormat::Flac;
     std::vector<std::uint8_t> head =
         header(settings.format, progress.channels, progress.bits, progress.rate);
     file.write(head);
     progress.totalBytes = head.size();
+    std::unique_ptr<FlacStreamWriter> flacWriter;
+    if (flac)
+        flacWriter = std::make_unique<FlacStreamWriter>(file, progress.rate, progress.channels,
+                                                        progress.bits);
 
-    const bool swapBytes = settings.format != RecordFormat::Wave;
-    const bool flipSign = settings.format == RecordFormat::Aiff;
+    const SampleEncoding encoding = encodingOf(settings.format, progress.bits);
     const auto pauseNow = [&] {
         const std::uint32_t speed =
             settings.currentSpeed ? settings.currentSpeed() : settings.speedPercent;
@@ -190,33 +242,65 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
                                     std::clamp<std::uint32_t>(speed, 10, 1000));
     };
     std::vector<std::int32_t> block(kBlockValues);
+    std::vector<std::uint8_t> bytes(kBlockValues * 4);
+    std::vector<std::int32_t> wide(flac ? kBlockValues : 0);
     const std::uint32_t blockFrames = kBlockValues / progress.channels;
+    const auto fadeFrames =
+        static_cast<std::uint64_t>(std::max(settings.fadeSeconds, 0.0) * progress.rate);
+    std::optional<FadeOut> fade;
     std::uint64_t frames = 0;
 
     stopRequest_ = false;
     for (;;) {
         player_.fill(block);
         std::uint32_t valid = blockFrames;
+        bool ended = false;
         if (const auto end = player_.takeEndOffset()) {
             valid = std::min(valid, *end);
-            progress.songEnded = true;
+            progress.songEnded = ended = true;
+            progress.end = RecordEnd::SongStopped;
         } else if (player_.finished() || !player_.playing()) {
-            progress.songEnded = true;
+            progress.songEnded = ended = true;
+            progress.end = RecordEnd::SongStopped;
         }
-        bool limitReached = false;
+        if (const auto repeat = player_.takeRepeatOffset(); repeat && *repeat <= valid) {
+            if (fadeFrames == 0) {
+                // The song would go on with what it already played: it ends here.
+                valid = *repeat;
+                progress.songEnded = false;
+                ended = true;
+                progress.end = RecordEnd::SongRepeated;
+            } else {
+                fade = FadeOut{frames + *repeat, fadeFrames};
+            }
+        }
+        if (fade && !ended && frames + valid >= fade->start + fade->frames) {
+            valid = static_cast<std::uint32_t>(fade->start + fade->frames - frames);
+            ended = true;
+            progress.end = RecordEnd::SongRepeated;
+        }
         if (settings.maxFrames != 0 && frames + valid >= settings.maxFrames) {
             valid = static_cast<std::uint32_t>(settings.maxFrames - frames);
-            limitReached = true;
+            if (!ended) progress.end = RecordEnd::FrameLimit;
+            ended = true;
         }
-        const std::size_t bytes =
-            convert(std::span(block.data(), std::size_t{valid} * progress.channels), progress.bits,
-                    swapBytes, flipSign);
-        file.write(std::span(reinterpret_cast<const std::uint8_t*>(block.data()), bytes));
+        const std::span values(block.data(), std::size_t{valid} * progress.channels);
+        const FadeOut* fading = fade ? &*fade : nullptr;
+        std::size_t written = 0;
+        if (flac) {
+            scaleToInt32(values, progress.channels, progress.bits, frames, fading, wide.data());
+            flacWriter->write(std::span(wide.data(), values.size()));
+            written = values.size() * (progress.bits / 8);
+        } else {
+            encodeSamples(values, progress.channels, encoding, frames, fading, bytes.data());
+            written = values.size() * encoding.bytes();
+            file.write(std::span(bytes.data(), written));
+        }
         frames += valid;
-        progress.dataBytes += bytes;
-        progress.totalBytes += bytes;
+        progress.dataBytes += written;
+        progress.totalBytes += written;
         if (onBlock && !onBlock(progress)) break;
-        if (progress.songEnded || limitReached) break;
+        if (ended) break;
         // Slept in short steps, so that STOP is not kept waiting by a long
         // pause (seconds at low speeds and rates).
         const auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseNow());
@@ -227,10 +311,15 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     }
 
     player_.stop();
-    patchHeader(settings.format, head, progress.channels, progress.bits, progress.dataBytes,
-                progress.totalBytes);
-    file.seek(0);
-    file.write(head);
+    if (flac) {
+        flacWriter->finish();
+        progress.totalBytes = file.size();
+    } else {
+        patchHeader(settings.format, head, progress.channels, progress.bits, progress.dataBytes,
+                    progress.totalBytes);
+        file.seek(0);
+        file.write(head);
+    }
     file.close();
     return progress;
 }

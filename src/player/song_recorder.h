@@ -1,10 +1,16 @@
 #pragma once
 // Renders a song or block through the player straight into a sample file:
 // the mixer's fill is called in blocks of 4096 values, each block is
-// converted to 8-bit or 16-bit PCM with "Normal" clipping and appended, and
-// the header is patched with the final sizes when recording stops. A speed
-// percentage paces the rendering (100 is real time; 0 renders as fast as
-// the machine allows).
+// converted to PCM with "Normal" clipping (8, 16 or 24 bits, or 32-bit
+// floats that keep every value) and appended, and the header is patched
+// with the final sizes when recording stops; FLAC goes through the sound
+// library. A speed percentage paces the rendering (100 is real time; 0
+// renders as fast as the machine allows).
+//
+// A recording ends when the song stops by itself ("Stop playing"), when it
+// has played the part that repeats as often as asked (the player finds the
+// line where it comes back in the same state; a fade-out may follow), at
+// the frame limit, or on request.
 
 #include <atomic>
 #include <cstdint>
@@ -18,19 +24,44 @@ namespace sx {
 class Module;
 class Player;
 
-enum class RecordFormat : std::uint32_t { Wave = 0, Aiff = 1, Maud = 2, Raw = 3 };
+// "Record As Sample: File Format" (FLAC was added after the first four).
+enum class RecordFormat : std::uint32_t { Wave = 0, Aiff = 1, Maud = 2, Raw = 3, Flac = 4 };
 
 struct RecordSettings {
     RecordFormat format = RecordFormat::Wave;
-    std::uint32_t bits = 16;          // 8 or 16
+    // 8 or 16; 24 in WAVE, AIFF and FLAC; 32 is IEEE float, in WAVE only.
+    std::uint32_t bits = 16;
     std::uint32_t speedPercent = 0;   // 10..1000; 0: no pacing
     std::uint64_t maxFrames = 0;      // 0: until the song ends
     bool blockMode = false;           // the current block instead of the song
     bool continuePlaying = false;     // from the current position
     bool askBeforeOverwriting = true; // the file layer asks before replacing a file
+    // Ends the recording once the part of the song that repeats has played
+    // this many times ("Stop at the end of the song": 1); 0 records on until
+    // the song stops by itself or the frame limit.
+    std::uint32_t repeatPasses = 0;
+    // With repeatPasses: a song that repeats plays on for this long after
+    // its last pass, fading out to silence; 0 ends it at once.
+    double fadeSeconds = 0;
     // When set, asked before each pause instead of `speedPercent`: the
     // speed may change while recording (any thread may change it).
     std::function<std::uint32_t()> currentSpeed;
+};
+
+// The settings of the "Record Song As Sample" dialog as the options hold
+// them: file format, sample format (with "Playback: Resolution"), speed,
+// "Stop at End of Song" with its passes, and the fade.
+[[nodiscard]] RecordSettings recordSettingsFromOptions();
+
+// Whether the recorder writes a format at that width.
+[[nodiscard]] bool recordFormatTakes(RecordFormat format, std::uint32_t bits);
+
+// Why a recording ended.
+enum class RecordEnd {
+    Requested,    // "STOP RECORDING", or the block callback said so
+    SongStopped,  // the song stopped by itself ("Stop playing", command 0FFE)
+    SongRepeated, // the repeating part has played as often as asked
+    FrameLimit,   // maxFrames
 };
 
 struct RecordProgress {
@@ -39,7 +70,8 @@ struct RecordProgress {
     std::uint32_t rate = 0;
     std::uint32_t channels = 0;
     std::uint32_t bits = 0;
-    bool songEnded = false;
+    bool songEnded = false; // the song stopped by itself
+    RecordEnd end = RecordEnd::Requested;
     [[nodiscard]] std::uint64_t frames() const {
         const std::uint64_t f = std::uint64_t{channels} * (bits / 8);
         return f == 0 ? 0 : dataBytes / f;
@@ -63,7 +95,8 @@ public:
     // "STOP RECORDING": ends the loop after the block being made (any thread).
     void requestStop() { stopRequest_ = true; }
 
-    // The header of a format for these properties (44, 54, 60, 8 or 0 bytes).
+    // The header of a format for these properties (WAVE 44, or 58 for
+    // floats; AIFF 54; MAUD 60; raw 8 or 0; FLAC none: the library writes it).
     static std::vector<std::uint8_t> header(RecordFormat format, std::uint32_t channels,
                                             std::uint32_t bits, std::uint32_t rate);
     // Fills in the sizes: D data bytes, T total bytes.

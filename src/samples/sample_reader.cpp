@@ -6,6 +6,7 @@
 #include "files/module_file.h"
 #include "model/change_notifier.h"
 #include "model/module.h"
+#include "samples/sound_library.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,9 @@ struct Settings {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
         bool on = false;
+        // Set by formats that say (WAVE, AIFF); the others leave the
+        // instrument's ping-pong flag as it was.
+        std::optional<bool> pingPong;
     };
     std::optional<Loop> loop;
     // AIFF switches the loop off even when the settings are kept.
@@ -117,6 +121,17 @@ void readInterleaved(ModuleFile& file, SampleData& data, DataMode mode) {
     }
 }
 
+// A loop a file declares over frames [start, end), kept when it lies
+// inside the sample (an end past it is cut to the sample's end); nothing
+// otherwise.
+std::optional<Settings::Loop> loopWithin(std::uint64_t start, std::uint64_t end,
+                                         std::uint64_t frames, bool pingPong) {
+    end = std::min(end, frames);
+    if (start >= end) return std::nullopt;
+    return Settings::Loop{static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(end - start), true, pingPong};
+}
+
 // One chunk of a RIFF or IFF file: the position after it counts the pad
 // byte that follows a chunk of odd size.
 struct Chunk {
@@ -160,6 +175,24 @@ Chunk walkToData(ModuleFile& file, bool littleEndian, std::uint32_t dataId,
     }
 }
 
+// Hands every chunk after the data chunk `data` to `onChunk`, as
+// walkToData does before it. A file that ends, or a chunk that claims more
+// than the file holds, ends the walk quietly: the sample is already read.
+template <typename OnChunk>
+void walkAfterData(ModuleFile& file, bool littleEndian, const Chunk& data, OnChunk onChunk) {
+    try {
+        for (std::uint64_t at = data.next(); at + 8 <= file.size();) {
+            file.seek(at);
+            const Chunk chunk = nextChunk(file, littleEndian);
+            if (chunk.start + chunk.size > file.size()) return;
+            onChunk(chunk);
+            at = chunk.next();
+        }
+    } catch (const SX_EOF&) {
+        // a chunk cut short at the end of the file: nothing more to learn
+    }
+}
+
 // ---- IFF 8SVX ----
 
 Loaded read8svx(ModuleFile& file) {
@@ -195,7 +228,7 @@ Loaded read8svx(ModuleFile& file) {
 
     Loaded loaded;
     Settings::Loop loop;
-    if (repeat != 0) loop = {oneShot, repeat, true};
+    if (repeat != 0) loop = {oneShot, repeat, true, std::nullopt};
     loaded.settings.loop = loop;
     loaded.settings.rate = header->u16(3);
     const auto volume = std::min<std::uint32_t>(header->u32(6), 0x10000);
@@ -236,6 +269,54 @@ Loaded read8svx(ModuleFile& file) {
 
 // ---- AIFF ----
 
+// The markers (MARK) and the sustain loop (INST) of an AIFF file, which
+// may come before or after the sound data.
+struct AiffLoopChunks {
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> markers; // id, position
+    bool haveInstrument = false;
+    std::int16_t playMode = 0; // 0 none, 1 forwards, 2 forwards and backwards
+    std::uint16_t beginMarker = 0;
+    std::uint16_t endMarker = 0;
+
+    // Reads the chunk when it is one of the two; the reads stay inside it.
+    void read(ModuleFile& file, const Chunk& chunk) {
+        if (chunk.id == fourcc("MARK") && chunk.size >= 2) {
+            const std::uint16_t count = file.readU16();
+            const std::uint64_t end = chunk.start + chunk.size;
+            for (std::uint16_t i = 0; i < count && file.tell() + 7 <= end; ++i) {
+                const std::uint16_t id = file.readU16();
+                const std::uint32_t position = file.readU32();
+                const std::uint8_t nameLength = file.readU8();
+                // The name and its count byte fill an even number of bytes.
+                file.seek(file.tell() + nameLength + ((nameLength & 1u) == 0 ? 1u : 0u));
+                markers.emplace_back(id, position);
+            }
+        } else if (chunk.id == fourcc("INST") && chunk.size >= 14) {
+            file.seek(chunk.start + 8); // base note .. gain
+            playMode = file.readS16();
+            beginMarker = file.readU16();
+            endMarker = file.readU16();
+            haveInstrument = true;
+        }
+    }
+
+    [[nodiscard]] std::optional<std::uint32_t> position(std::uint16_t id) const {
+        for (const auto& [marker, at] : markers)
+            if (marker == id) return at;
+        return std::nullopt;
+    }
+
+    // The sustain loop over frames [begin, end), when it names two markers
+    // that exist and lie inside the sample.
+    [[nodiscard]] std::optional<Settings::Loop> loop(std::uint32_t frames) const {
+        if (!haveInstrument || (playMode != 1 && playMode != 2)) return std::nullopt;
+        const auto begin = position(beginMarker);
+        const auto end = position(endMarker);
+        if (!begin || !end) return std::nullopt;
+        return loopWithin(*begin, *end, frames, playMode == 2);
+    }
+};
+
 Loaded readAiff(ModuleFile& file) {
     showStatus("Loading IFF AIFF sample...");
     bool haveComm = false;
@@ -243,11 +324,15 @@ Loaded readAiff(ModuleFile& file) {
     std::uint32_t frames = 0;
     std::uint16_t bits = 0;
     std::uint8_t rate[10] = {};
+    AiffLoopChunks loopChunks;
     const Chunk sound = walkToData(
         file, false, fourcc("SSND"), "Malformed IFF AIFF file (COMM not found).",
         [&] { return haveComm; },
         [&](const Chunk& chunk) {
-            if (chunk.id != fourcc("COMM")) return;
+            if (chunk.id != fourcc("COMM")) {
+                loopChunks.read(file, chunk);
+                return;
+            }
             if (chunk.size < 18) fail("Malformed IFF AIFF file (COMM too short).");
             channels = file.readU16();
             frames = file.readU32();
@@ -266,13 +351,14 @@ Loaded readAiff(ModuleFile& file) {
     frames = std::min(frames, framesAvailable(file, dataBytes, frameBytes));
 
     Loaded loaded;
-    loaded.settings.loop = Settings::Loop{};
     loaded.settings.loopOffWhenKept = true;
     const double hz = decodeExtended(rate);
     if (hz >= 1.0 && hz < 4294967295.0)
         loaded.settings.rate = static_cast<std::uint32_t>(std::lround(hz));
     loaded.data = newSample(file, frames, channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::SignedBig);
+    walkAfterData(file, false, sound, [&](const Chunk& chunk) { loopChunks.read(file, chunk); });
+    loaded.settings.loop = loopChunks.loop(frames).value_or(Settings::Loop{});
     return loaded;
 }
 
@@ -308,6 +394,34 @@ Loaded readMaud(ModuleFile& file) {
 
 // ---- RIFF WAVE ----
 
+// The first loop of a WAVE sampler chunk ("smpl"): 36 bytes of sampler
+// settings (the loop count at 28), then 24 bytes per loop: id, type (0
+// forwards, 1 alternating, 2 backwards, others the maker's own), start and
+// end (the last frame of the loop), fraction, play count.
+struct WaveSamplerLoop {
+    bool found = false;
+    std::uint32_t type = 0;
+    std::uint32_t start = 0;
+    std::uint32_t last = 0;
+
+    void read(ModuleFile& file, const Chunk& chunk) {
+        if (found || chunk.size < 36 + 24) return;
+        file.seek(chunk.start + 28);
+        if (file.readU32LE() == 0) return;
+        file.seek(chunk.start + 36 + 4);
+        type = file.readU32LE();
+        start = file.readU32LE();
+        last = file.readU32LE();
+        found = true;
+    }
+    // A loop played backwards only has no place in an instrument: it loops
+    // forwards, as do the makers' own types.
+    [[nodiscard]] std::optional<Settings::Loop> loop(std::uint32_t frames) const {
+        if (!found) return std::nullopt;
+        return loopWithin(start, std::uint64_t{last} + 1, frames, type == 1);
+    }
+};
+
 Loaded readWave(ModuleFile& file) {
     showStatus("Loading RIFF WAVE sample...");
     file.readU32LE(); // RIFF size
@@ -318,10 +432,12 @@ Loaded readWave(ModuleFile& file) {
     std::uint16_t bits = 0;
     std::uint16_t blockAlign = 0;
     std::uint32_t rate = 0;
+    WaveSamplerLoop samplerLoop;
     const Chunk sound = walkToData(
         file, true, fourcc("data"), "Malformed RIFF WAVE file.", [&] { return haveFormat; },
         [&](const Chunk& chunk) {
             if (chunk.id == fourcc("wavl")) fail("'wavl' chunk not supported in RIFF WAVE files.");
+            if (chunk.id == fourcc("smpl")) samplerLoop.read(file, chunk);
             if (chunk.id != fourcc("fmt ")) return;
             if (chunk.size < 16) fail("Malformed RIFF WAVE file.");
             std::uint16_t tag = file.readU16LE();
@@ -348,11 +464,14 @@ Loaded readWave(ModuleFile& file) {
     // block align claims.
     const std::uint32_t frameBytes = channels * (sixteen ? 2u : 1u);
     Loaded loaded;
-    loaded.settings.loop = Settings::Loop{};
     loaded.settings.rate = rate;
     loaded.data =
         newSample(file, framesAvailable(file, sound.size, frameBytes), channels == 2, sixteen);
     readInterleaved(file, *loaded.data, DataMode::UnsignedLittle);
+    walkAfterData(file, true, sound, [&](const Chunk& chunk) {
+        if (chunk.id == fourcc("smpl")) samplerLoop.read(file, chunk);
+    });
+    loaded.settings.loop = samplerLoop.loop(loaded.data->length()).value_or(Settings::Loop{});
     return loaded;
 }
 
@@ -377,7 +496,7 @@ Loaded readSaff(ModuleFile& file) {
     Loaded loaded;
     Settings::Loop loop;
     if (header.u8(2) != 0 && header.u32(7) > header.u32(6))
-        loop = {header.u32(6), header.u32(7) - header.u32(6), true};
+        loop = {header.u32(6), header.u32(7) - header.u32(6), true, std::nullopt};
     loaded.settings.loop = loop;
     loaded.settings.rate = header.u32(5);
     loaded.data = newSample(file, frames, stereo, bytes == 2);
@@ -424,6 +543,23 @@ Loaded readRaw(ModuleFile& file) {
     loaded.data = newSample(file, frames, false, sixteen);
     readInterleaved(file, *loaded.data, DataMode::SignedBig);
     return loaded;
+}
+
+// ---- FLAC, Ogg Vorbis, Opus, MP3 (through the sound library) ----
+
+Loaded readLibrary(ModuleFile& file) {
+    showStatus("Loading compressed sample...");
+    LibrarySound sound = readLibrarySound(file);
+    Loaded loaded;
+    loaded.settings.loop = Settings::Loop{};
+    loaded.settings.rate = sound.rate;
+    loaded.data = std::move(sound.data);
+    return loaded;
+}
+
+std::array<std::uint8_t, 4> bytesOf(std::uint32_t magic) {
+    return {static_cast<std::uint8_t>(magic >> 24), static_cast<std::uint8_t>(magic >> 16),
+            static_cast<std::uint8_t>(magic >> 8), static_cast<std::uint8_t>(magic)};
 }
 
 // The file name without folder and extension. File names may hold any
@@ -474,6 +610,9 @@ void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSetting
             file.seek(0);
             synthReader(module, slot, file, keepSettings);
             return;
+        } else if (const std::array<std::uint8_t, 4> head = bytesOf(magic);
+                   libraryFormatOf(head, file.name())) {
+            loaded = readLibrary(file);
         } else {
             loaded = readRaw(file);
         }
@@ -496,6 +635,8 @@ void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSetting
             instrument.setLoopStartRaw(settings.loop->start);
             instrument.setLoopLengthRaw(settings.loop->length);
             instrument.setFlag(instflag::Loop, true);
+            if (settings.loop->pingPong)
+                instrument.setFlag(instflag::PingPong, *settings.loop->pingPong);
         } else {
             instrument.setFlag(instflag::Loop, false);
         }

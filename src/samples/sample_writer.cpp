@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace sx {
@@ -54,6 +56,75 @@ void writeId(ModuleFile& file, const char (&id)[5]) {
     file.writeText({id, 4});
 }
 
+// The instrument's loop as a file keeps it: frames [start, start + length)
+// inside the sample, and whether it turns at its ends.
+struct SavedLoop {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    bool pingPong = false;
+};
+
+std::optional<SavedLoop> savedLoop(const Instrument& instrument, std::uint32_t frames) {
+    if (!instrument.flag(instflag::Loop) || instrument.loopLength() == 0) return std::nullopt;
+    const std::uint64_t start = instrument.loopStart();
+    const std::uint64_t end = std::min<std::uint64_t>(start + instrument.loopLength(), frames);
+    if (start >= end) return std::nullopt;
+    return SavedLoop{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                     instrument.flag(instflag::PingPong)};
+}
+
+// The WAVE sampler chunk ("smpl") with the one loop: 60 bytes of data.
+constexpr std::uint32_t kSamplerChunkBytes = 8 + 36 + 24;
+void writeSamplerChunk(ModuleFile& file, const SavedLoop& loop, std::uint32_t rate) {
+    writeId(file, "smpl");
+    file.writeU32LE(kSamplerChunkBytes - 8);
+    file.writeU32LE(0);                                  // manufacturer
+    file.writeU32LE(0);                                  // product
+    file.writeU32LE(rate == 0 ? 0 : 1000000000u / rate); // sample period (ns)
+    file.writeU32LE(60);                                 // unity note: middle C
+    file.writeU32LE(0);                                  // pitch fraction
+    file.writeU32LE(0);                                  // SMPTE format
+    file.writeU32LE(0);                                  // SMPTE offset
+    file.writeU32LE(1);                                  // loops
+    file.writeU32LE(0);                                  // sampler data
+    file.writeU32LE(0);                                  // cue point id
+    file.writeU32LE(loop.pingPong ? 1 : 0);              // alternating or forwards
+    file.writeU32LE(loop.start);
+    file.writeU32LE(loop.start + loop.length - 1); // the loop's last frame
+    file.writeU32LE(0);                            // fraction
+    file.writeU32LE(0);                            // play for ever
+}
+
+// The AIFF markers of the loop's ends and the instrument chunk whose
+// sustain loop names them: MARK (34 bytes of data) and INST (20).
+constexpr std::uint32_t kAiffLoopChunksBytes = 8 + 34 + 8 + 20;
+void writeAiffLoopChunks(ModuleFile& file, const SavedLoop& loop) {
+    writeId(file, "MARK");
+    file.writeU32(34);
+    file.writeU16(2);
+    const auto marker = [&](std::uint16_t id, std::uint32_t position, std::string_view name) {
+        file.writeU16(id);
+        file.writeU32(position);
+        file.writeU8(static_cast<std::uint8_t>(name.size()));
+        file.writeText(name);
+        if ((name.size() & 1u) == 0) file.writeU8(0); // count and name fill even bytes
+    };
+    marker(1, loop.start, "beg loop");
+    marker(2, loop.start + loop.length, "end loop");
+    writeId(file, "INST");
+    file.writeU32(20);
+    const std::uint8_t notes[6] = {60,  0, 0,
+                                   127, 1, 127}; // base note, detune, note and velocity ranges
+    file.write(notes);
+    file.writeU16(0);                     // gain
+    file.writeU16(loop.pingPong ? 2 : 1); // sustain loop: forwards (and backwards)
+    file.writeU16(1);
+    file.writeU16(2);
+    file.writeU16(0); // no release loop
+    file.writeU16(0);
+    file.writeU16(0);
+}
+
 } // namespace
 
 void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]) {
@@ -95,13 +166,16 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
     // A rate of 0 means the default rate: files get the rate the sample plays at.
     const std::uint32_t rate = instrument.effectiveRate();
     const std::uint32_t dataSize = frames * static_cast<std::uint32_t>(channels) * bytes;
+    // WAVE and AIFF keep the loop (a sampler chunk; markers and a sustain
+    // loop) so that a sample keeps it through a save and a load.
+    const std::optional<SavedLoop> loop = savedLoop(instrument, frames);
 
     ModuleFile file;
     file.openWrite(path, how);
     switch (format) {
     case SampleSaveFormat::Wave:
         writeId(file, "RIFF");
-        file.writeU32LE(dataSize + 36);
+        file.writeU32LE(dataSize + 36 + (loop ? kSamplerChunkBytes : 0));
         writeId(file, "WAVE");
         writeId(file, "fmt ");
         file.writeU32LE(16);
@@ -111,6 +185,8 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
         file.writeU32LE(rate * bytes * static_cast<std::uint32_t>(channels));
         file.writeU16LE(static_cast<std::uint16_t>(bytes * static_cast<std::uint32_t>(channels)));
         file.writeU16LE(static_cast<std::uint16_t>(bits));
+        // The loop goes before the data, which stays the last chunk.
+        if (loop) writeSamplerChunk(file, *loop, rate);
         writeId(file, "data");
         file.writeU32LE(dataSize);
         writeInterleaved(file, *data, frames, channels, DataMode::UnsignedLittle);
@@ -121,7 +197,7 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
         const std::uint32_t padded = dataSize + pad;
         if (format == SampleSaveFormat::Aiff) {
             writeId(file, "FORM");
-            file.writeU32(padded + 46);
+            file.writeU32(padded + 46 + (loop ? kAiffLoopChunksBytes : 0));
             writeId(file, "AIFF");
             writeId(file, "COMM");
             file.writeU32(18);
@@ -133,6 +209,7 @@ void saveSampleFile(const Module& module, int slot, std::string_view path, Sampl
             std::uint8_t extended[10];
             encodeExtendedRate(std::min<std::uint32_t>(rate, 65535), extended);
             file.write({extended, 10});
+            if (loop) writeAiffLoopChunks(file, *loop);
             writeId(file, "SSND");
             file.writeU32(padded + 8);
             file.writeU32(0);

@@ -79,7 +79,7 @@ TEST(OptionsTable, RowsCarryTheirKindDefaultAndRange) {
         {optkey::KeyboardSpacingValue, "Keyboard: Spacing Value", OptionKind::ProgramKept, 2, 0, 0},
         {optkey::SampleEditorChordsThird, "Sample Editor: Chords / Third", OptionKind::ListChoice,
          2, 0, 11},
-        {optkey::PlaybackFrequency, "Playback: Frequency", OptionKind::RadioChoice, 2, 0, 2},
+        {optkey::PlaybackFrequency, "Playback: Frequency", OptionKind::RadioChoice, 2, 0, 4},
         {optkey::ToolbarChord, "Chord", OptionKind::ProgramKept, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST(OptionsTable, SetClampsIntoTheRangeOnlyWhenThereIsOne) {
         {optkey::KeyboardSpacingValue, -7, -7}, // no range
         {optkey::KeyboardSpacingValue, 5000, 5000},
         // Choices are clamped to their lists like numbers.
-        {optkey::PlaybackFrequency, 99, 2},
+        {optkey::PlaybackFrequency, 99, 4}, // 3 and 4: 48000 and 96000 Hz
         {optkey::PlaybackFrequency, -1, 0},
         {optkey::MidiSendSync, 0x7FFFFFFF, 2},
         {optkey::PlaybackDirectSoundDevice, 16, 15},

@@ -58,10 +58,11 @@ protected:
     PlaybackSettings settings;
 };
 
-TEST_F(DeviceOutputTest, RoundsTheRequestedRateToTheThreeDeviceRates) {
+TEST_F(DeviceOutputTest, RoundsTheRequestedRateToTheDeviceRates) {
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {8000, 11025},  {16537, 11025}, {16538, 22050},
-        {33074, 22050}, {33075, 44100}, {96000, 44100},
+        {8000, 11025},  {16537, 11025}, {16538, 22050},  {33074, 22050},
+        {33075, 44100}, {46049, 44100}, {46050, 48000},  {71999, 48000},
+        {72000, 96000}, {96000, 96000}, {200000, 96000},
     };
     for (const auto& [requested, rate] : cases)
         EXPECT_EQ(make(true, requested)->rate(), rate) << requested;

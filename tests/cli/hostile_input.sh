@@ -84,7 +84,7 @@ signals)
   set -m
   for signal in INT:130 TERM:143; do
     echo old >song.wav
-    "$cli" render --demo --block 0 --max-seconds 3600 -o song.wav --force 2>err.txt &
+    "$cli" render --demo --block 0 --loops 0 --max-seconds 3600 -o song.wav --force 2>err.txt &
     pid=$!
     for _ in $(seq 100); do ls -A | grep -q sxsave && break; sleep 0.1; done
     kill -"${signal%:*}" $pid

@@ -3,6 +3,8 @@
 #include "player/song_recorder.h"
 
 #include "app/errors.h"
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Recorder, RecorderFormatTest,
                                          FormatCase{"Wave8", RecordFormat::Wave, 8, "wav", 44},
                                          FormatCase{"Aiff16", RecordFormat::Aiff, 16, "aiff", 54},
                                          FormatCase{"Aiff8", RecordFormat::Aiff, 8, "aiff", 54},
+                                         FormatCase{"Wave24", RecordFormat::Wave, 24, "wav", 44},
+                                         FormatCase{"WaveFloat", RecordFormat::Wave, 32, "wav", 58},
+                                         FormatCase{"Aiff24", RecordFormat::Aiff, 24, "aiff", 54},
                                          FormatCase{"Maud16", RecordFormat::Maud, 16, "maud", 60},
                                          FormatCase{"Raw16", RecordFormat::Raw, 16, "", 8},
                                          FormatCase{"Raw8", RecordFormat::Raw, 8, "", 0}),
@@ -163,6 +168,73 @@ TEST(RecorderHeaders, SizesArePatchedAfterRecording) {
     EXPECT_EQ(be32(m, 4), m.size() - 8);
     for (const auto& path : {wave, aiff, maud})
         std::filesystem::remove(path);
+}
+
+TEST(RecorderHeaders, RatesAbove65535HzFillTheirWholeFields) {
+    RecorderFixture f;
+    f.frequencyChoice = 4; // 96000 Hz
+    SongRecorder recorder(*f.player);
+    for (const RecordFormat format : {RecordFormat::Wave, RecordFormat::Aiff, RecordFormat::Maud}) {
+        RecordSettings settings;
+        settings.format = format;
+        const std::string path = tempPath("rate96k");
+        const RecordProgress progress = recorder.record(f.module, path, settings);
+        EXPECT_EQ(progress.rate, 96000u);
+        const std::string rate = soxi("-r", path);
+        if (!rate.empty()) {
+            EXPECT_EQ(rate, "96000") << static_cast<int>(format);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// The 16-bit values sox decodes from a file.
+std::vector<std::uint8_t> soxDecoded(const std::string& path, int bits) {
+    const std::string command =
+        "sox '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " - 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::vector<std::uint8_t> out;
+    if (pipe == nullptr) return out;
+    std::array<std::uint8_t, 4096> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    ::pclose(pipe);
+    return out;
+}
+
+TEST(RecorderFlac, FlacHoldsExactlyTheValuesOfTheWaveOfTheSameWidth) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    for (const std::uint32_t bits : {16u, 24u}) {
+        RecorderFixture f;
+        SongRecorder recorder(*f.player);
+        RecordSettings settings;
+        settings.bits = bits;
+        const std::string wave = tempPath("same.wav");
+        const std::string flac = tempPath("same.flac");
+        recorder.record(f.module, wave, settings);
+        settings.format = RecordFormat::Flac;
+        const RecordProgress progress = recorder.record(f.module, flac, settings);
+        EXPECT_EQ(progress.frames(), RecorderFixture::kFrames);
+        EXPECT_EQ(soxi("-t", flac), "flac");
+        EXPECT_EQ(soxi("-b", flac), std::to_string(bits));
+        const auto fromWave = soxDecoded(wave, static_cast<int>(bits));
+        ASSERT_EQ(fromWave.size(), RecorderFixture::kFrames * 2 * (bits / 8));
+        EXPECT_EQ(soxDecoded(flac, static_cast<int>(bits)), fromWave) << bits << "-bit";
+        for (const auto& path : {wave, flac})
+            std::filesystem::remove(path);
+    }
+}
+
+TEST(RecorderFlac, WidthsAFormatCannotHoldAreRefusedBeforeAnythingIsWritten) {
+    RecorderFixture f;
+    SongRecorder recorder(*f.player);
+    RecordSettings settings;
+    settings.format = RecordFormat::Flac;
+    settings.bits = 32;
+    const std::string path = tempPath("refused.flac");
+    EXPECT_THROW(recorder.record(f.module, path, settings), SX_Error_Misc);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(f.player->soundActive());
 }
 
 TEST(RecorderHeaders, RawFilesAreUnsignedOrBigEndianBehindTheMarker) {
@@ -231,6 +303,41 @@ TEST(RecorderLimits, MaxFramesStopsASongThatLoops) {
     EXPECT_EQ(progress.frames(), 10000u);
     EXPECT_EQ(readFile(path).size(), 44u + 40000u);
     std::filesystem::remove(path);
+}
+
+TEST(RecorderOptions, TheDialogsSettingsComeFromTheOptions) {
+    Options& table = options();
+    const auto keep = [&](std::uint32_t key) { return std::pair{key, table.get(key)}; };
+    const std::pair<std::uint32_t, std::int32_t> saved[] = {
+        keep(optkey::RecordAsSampleFileFormat),    keep(optkey::RecordAsSampleSampleFormat),
+        keep(optkey::PlaybackResolution),          keep(optkey::RecordAsSampleStopAtSongEnd),
+        keep(optkey::RecordAsSamplePasses),        keep(optkey::RecordAsSampleFadeSeconds),
+        keep(optkey::RecordAsSampleRecordingSpeed)};
+
+    RecordSettings defaults = recordSettingsFromOptions();
+    EXPECT_EQ(defaults.format, RecordFormat::Wave);
+    EXPECT_EQ(defaults.bits, 16u);
+    EXPECT_EQ(defaults.repeatPasses, 1u); // "Stop at End of Song" is on
+    EXPECT_EQ(defaults.fadeSeconds, 0.0);
+
+    table.set(optkey::RecordAsSampleFileFormat, 4);
+    table.set(optkey::RecordAsSampleSampleFormat, 1);
+    table.set(optkey::RecordAsSamplePasses, 3);
+    table.set(optkey::RecordAsSampleFadeSeconds, 8);
+    RecordSettings chosen = recordSettingsFromOptions();
+    EXPECT_EQ(chosen.format, RecordFormat::Flac);
+    EXPECT_EQ(chosen.bits, 24u);
+    EXPECT_EQ(chosen.repeatPasses, 3u);
+    EXPECT_EQ(chosen.fadeSeconds, 8.0);
+
+    table.set(optkey::RecordAsSampleStopAtSongEnd, 0);
+    table.set(optkey::RecordAsSampleSampleFormat, 0);
+    table.set(optkey::PlaybackResolution, 0);
+    chosen = recordSettingsFromOptions();
+    EXPECT_EQ(chosen.repeatPasses, 0u); // records until the song stops by itself
+    EXPECT_EQ(chosen.bits, 8u);
+    for (const auto& [key, value] : saved)
+        table.set(key, value);
 }
 
 TEST(RecorderPacing, TheSpeedIsReadAgainForEveryPauseAndStopCutsItShort) {

@@ -19,6 +19,7 @@
 #include "ui/recording/record_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -60,6 +61,12 @@ QPushButton* buttonNamed(QWidget* window, const QString& text) {
     qFatal("no button %s", qPrintable(text));
 }
 
+// Chooses an entry as a user does (the list commits on "activated").
+void choose(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
 void clickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row)).center());
@@ -95,6 +102,8 @@ private slots:
         sink_.shown.clear();
         sink_.statusTexts.clear();
         sink_.answer = MessageResult::Yes;
+        options().set(optkey::RecordAsSampleFileFormat, 0);
+        options().set(optkey::RecordAsSampleSampleFormat, 0);
         auto module = std::make_unique<Module>();
         Song& song = module->currentSong();
         for (int i = 0; i < 3; ++i)
@@ -366,6 +375,60 @@ private slots:
         dialog->close();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->sizeText(), QStringLiteral("0 bytes")); // closing starts again from 0
+    }
+
+    void stopAtTheEndOfTheSongEndsALoopingSongAfterItsPasses() {
+        // A block of 4 lines that repeats for ever, recorded as 24-bit FLAC.
+        Song& song = app_->module().currentSong();
+        song.block(0)->resize(4, 4);
+        song.playingSequence(0)->entries() = {SequenceEntry::block(0)};
+        options().set(optkey::RecordAsSampleRecordingSpeed, 1000);
+        options().set(optkey::RecordAsSampleFadeSeconds, 0);
+        options().set(optkey::RecordAsSampleStopAtSongEnd, 0);
+        auto* dialog =
+            static_cast<RecordDialog*>(window_->moduleWindows().open(cmd::RecordAsSample));
+        auto* stopAtEnd = child<QCheckBox>(dialog, "stopAtEnd");
+        auto* passes = child<QSpinBox>(dialog, "passes");
+        QVERIFY(!passes->isEnabled()); // passes count only when the song's end stops it
+        stopAtEnd->click();
+        QCOMPARE(options().get(optkey::RecordAsSampleStopAtSongEnd), 1);
+        QVERIFY(passes->isEnabled());
+        choose(child<QComboBox>(dialog, "format"), 4);
+        choose(child<QComboBox>(dialog, "sampleFormat"), 1);
+        QCOMPARE(dialog->propertiesText().left(12), QStringLiteral("Mono 24-bit,"));
+
+        std::uint32_t frames[2] = {};
+        for (int times = 1; times <= 2; ++times) {
+            passes->setValue(times);
+            const QString path = dir_.filePath(QStringLiteral("loop%1.flac").arg(times));
+            dialog->setDestination(path);
+            buttonNamed(dialog, QStringLiteral("Record Song"))->click();
+            QVERIFY(dialog->running());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 20000); // it ends by itself
+            QVERIFY(sink_.shown.empty());
+            const std::vector<std::uint8_t> bytes = readFile(path);
+            QVERIFY(bytes.size() > 4 && std::equal(bytes.begin(), bytes.begin() + 4, "fLaC"));
+            Module back;
+            loadSampleFile(back, 0, path.toStdString(), false);
+            QVERIFY(back.sampleData(0) != nullptr);
+            frames[times - 1] = back.sampleData(0)->length();
+        }
+        // A tick lasts a fraction of frames more than a whole number, so the
+        // second pass may end one frame later than twice the first.
+        QVERIFY(frames[0] > 0);
+        QVERIFY(frames[1] == 2 * frames[0] || frames[1] == 2 * frames[0] + 1);
+
+        // A width the file format cannot hold is refused before anything starts.
+        choose(child<QComboBox>(dialog, "format"), 2); // MAUD
+        QVERIFY(dialog->propertiesText().endsWith(QStringLiteral("(not in this file format)")));
+        buttonNamed(dialog, QStringLiteral("Record Song"))->click();
+        QVERIFY(!dialog->running());
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text,
+                 std::string("This file format cannot hold samples of that width."));
+        choose(child<QComboBox>(dialog, "sampleFormat"), 0);
+        choose(child<QComboBox>(dialog, "format"), 0);
+        dialog->close();
     }
 
     void nothingReplacesTheModuleWhileARecordingRunsAndClosingStopsIt() {

@@ -185,10 +185,18 @@ inline constexpr std::uint32_t EditUndoMemoryMegabytes = 3000; // "Edit: Undo Me
 // The desktop program's rows (3100..3199).
 inline constexpr std::uint32_t MiscAutosaveMinutes = 3100; // "Misc Options: Autosave Minutes"
 inline constexpr std::uint32_t DisplayFollowSystemColours =
-    3101; // "Display Options: Follow System Colours"
-inline constexpr std::uint32_t MidiInputActive = 3300;         // "MIDI Input: Active"
-inline constexpr std::uint32_t MidiInputPort = 3301;           // "MIDI Input: Port"
+    3101;                                              // "Display Options: Follow System Colours"
+inline constexpr std::uint32_t MidiInputActive = 3300; // "MIDI Input: Active"
+inline constexpr std::uint32_t MidiInputPort = 3301;   // "MIDI Input: Port"
 inline constexpr std::uint32_t MidiInputVelocityAsVolume =
     3302; // "MIDI Input: Velocity as Volume Command"
+// Rendering and mixing beyond the classic choices (3400..3499).
+inline constexpr std::uint32_t PlaybackInterpolation = 3400; // "Playback: Interpolation"
+inline constexpr std::uint32_t RecordAsSampleStopAtSongEnd =
+    3401; // "Record As Sample: Stop at End of Song"
+inline constexpr std::uint32_t RecordAsSamplePasses = 3402;      // "Record As Sample: Passes"
+inline constexpr std::uint32_t RecordAsSampleFadeSeconds = 3403; // "Record As Sample: Fade Seconds"
+inline constexpr std::uint32_t RecordAsSampleSampleFormat =
+    3404; // "Record As Sample: Sample Format"
 
 } // namespace sx::optkey

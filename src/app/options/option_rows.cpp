@@ -30,7 +30,7 @@ constexpr OptionRowSpec kDialogPositionsRows[] = {
 
 // playback
 constexpr OptionRowSpec kPlaybackRows[] = {
-    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 2},
+    {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 4},
     {"Playback: Resolution", optkey::PlaybackResolution, OptionKind::RadioChoice, 0, 1, 0, 1},
     {"Playback: DirectSound Device", optkey::PlaybackDirectSoundDevice, OptionKind::ListChoice, 0,
      0, 0, 15},
@@ -154,7 +154,7 @@ constexpr OptionRowSpec kMidiSettingsRows[] = {
 // record as sample
 constexpr OptionRowSpec kRecordAsSampleRows[] = {
     {"Record As Sample: File Format", optkey::RecordAsSampleFileFormat, OptionKind::ListChoice, 0,
-     0, 0, 3},
+     0, 0, 4},
     {"Record As Sample: Recording Speed", optkey::RecordAsSampleRecordingSpeed, OptionKind::Number,
      0, 100, 10, 1000},
 };
@@ -313,6 +313,18 @@ constexpr OptionRowSpec kAddedRows[] = {
     {"MIDI Input: Port", optkey::MidiInputPort, OptionKind::ListChoice, 0, 0, 0, 15},
     {"MIDI Input: Velocity as Volume Command", optkey::MidiInputVelocityAsVolume,
      OptionKind::Switch, 0, 0, 0, 0},
+    // 0 the classic routines (with or without "Playback: Smoothing"), 1 the
+    // 8-point windowed sinc.
+    {"Playback: Interpolation", optkey::PlaybackInterpolation, OptionKind::ListChoice, 0, 0, 0, 1},
+    {"Record As Sample: Stop at End of Song", optkey::RecordAsSampleStopAtSongEnd,
+     OptionKind::Switch, 0, 1, 0, 0},
+    // How often the part of a song that repeats is recorded.
+    {"Record As Sample: Passes", optkey::RecordAsSamplePasses, OptionKind::Number, 0, 1, 1, 16},
+    {"Record As Sample: Fade Seconds", optkey::RecordAsSampleFadeSeconds, OptionKind::Number, 0, 0,
+     0, 60},
+    // 0 as "Playback: Resolution" (8 or 16 bits), 1 24-bit, 2 32-bit float.
+    {"Record As Sample: Sample Format", optkey::RecordAsSampleSampleFormat, OptionKind::ListChoice,
+     0, 0, 0, 2},
 };
 
 constexpr DefaultGroup kDefaultGroups[] = {

@@ -12,6 +12,7 @@ namespace {
 
 // One callback's worth of frames: a few milliseconds at any of our rates.
 Uint16 periodFrames(std::uint32_t rate) {
+    if (rate >= 88200) return 512;
     if (rate >= 44100) return 256;
     if (rate >= 22050) return 128;
     return 64;

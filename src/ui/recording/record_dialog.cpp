@@ -10,6 +10,7 @@
 #include "ui/guarded.h"
 #include "ui/ui_thread.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -49,15 +50,43 @@ RecordDialog::RecordDialog(SonorixApp& app, QWidget* mainWindow)
     form->addRow(QStringLiteral("Destination:"), destination);
 
     format_ = new QComboBox(this);
+    format_->setObjectName(QStringLiteral("format"));
     format_->addItems({QStringLiteral("RIFF WAV (.wav)"), QStringLiteral("AIFF (.aif)"),
-                       QStringLiteral("MAUD (.maud)"), QStringLiteral("Raw data")});
+                       QStringLiteral("MAUD (.maud)"), QStringLiteral("Raw data"),
+                       QStringLiteral("FLAC (.flac)")});
     bindList(format_, optkey::RecordAsSampleFileFormat);
     form->addRow(QStringLiteral("File Format:"), format_);
+    // The list's order is the option's: 0 follows "Playback: Resolution".
+    sampleFormat_ = new QComboBox(this);
+    sampleFormat_->setObjectName(QStringLiteral("sampleFormat"));
+    sampleFormat_->addItems({QStringLiteral("As Playback Resolution"), QStringLiteral("24-bit"),
+                             QStringLiteral("32-bit float (WAV)")});
+    bindList(sampleFormat_, optkey::RecordAsSampleSampleFormat);
+    form->addRow(QStringLiteral("Sample Format:"), sampleFormat_);
     speedBox_ = new QSpinBox(this);
     speedBox_->setObjectName(QStringLiteral("speed"));
     speedBox_->setSuffix(QStringLiteral(" %"));
     bindSpin(speedBox_, optkey::RecordAsSampleRecordingSpeed);
     form->addRow(QStringLiteral("Recording Speed:"), speedBox_);
+
+    // Where a song that repeats for ever ends: after its repeating part has
+    // played this often, fading out over the seconds given.
+    stopAtEnd_ = new QCheckBox(QStringLiteral("Stop at the end of the song"), this);
+    stopAtEnd_->setObjectName(QStringLiteral("stopAtEnd"));
+    bindCheck(stopAtEnd_, optkey::RecordAsSampleStopAtSongEnd);
+    form->addRow(QString(), stopAtEnd_);
+    passes_ = new QSpinBox(this);
+    passes_->setObjectName(QStringLiteral("passes"));
+    passes_->setSuffix(QStringLiteral(" \u00d7"));
+    bindSpin(passes_, optkey::RecordAsSamplePasses);
+    form->addRow(QStringLiteral("Play Repeating Part:"), passes_);
+    fade_ = new QSpinBox(this);
+    fade_->setObjectName(QStringLiteral("fade"));
+    fade_->setSuffix(QStringLiteral(" s"));
+    fade_->setSpecialValueText(QStringLiteral("None"));
+    bindSpin(fade_, optkey::RecordAsSampleFadeSeconds);
+    form->addRow(QStringLiteral("Fade Out:"), fade_);
+    connect(stopAtEnd_, &QCheckBox::toggled, this, [this] { enableControls(); });
 
     properties_ = new QLabel(this);
     properties_->setObjectName(QStringLiteral("properties"));
@@ -96,10 +125,19 @@ RecordDialog::RecordDialog(SonorixApp& app, QWidget* mainWindow)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
+    // The properties and the controls that count follow the options, also
+    // when they change elsewhere (Load Settings, the playback dialog).
+    for (const std::uint32_t key :
+         {optkey::RecordAsSampleStopAtSongEnd, optkey::RecordAsSampleSampleFormat,
+          optkey::RecordAsSampleFileFormat, optkey::PlaybackResolution, optkey::PlaybackFrequency})
+        observers_.push_back(
+            options().addObserver(key, [this](const OptionEntry&) { progressCall_->post(); }));
     showProgress();
 }
 
 RecordDialog::~RecordDialog() {
+    for (const Options::ObserverId id : observers_)
+        options().removeObserver(id);
     alive_.reset(); // a finish still queued does nothing now
     if (worker_.joinable()) {
         stopWanted_ = true;
@@ -111,13 +149,18 @@ RecordDialog::~RecordDialog() {
 
 QString RecordDialog::propertiesText() const {
     const bool stereo = app_.module().currentSong().flag(songflag::Stereo);
-    const long bits = options().get(optkey::PlaybackResolution) == 0 ? 8 : 16;
+    const RecordSettings settings = recordSettingsFromOptions();
+    const long bits = static_cast<long>(settings.bits);
     const long rate = static_cast<long>(
         outputRateOfChoice(static_cast<std::uint32_t>(options().get(optkey::PlaybackFrequency)))
             .value_or(44100));
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %ld-bit, %ld Hz", stereo ? "Stereo" : "Mono", bits, rate);
-    return QString::fromLatin1(text);
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %ld-bit%s, %ld Hz", stereo ? "Stereo" : "Mono", bits,
+                  bits == 32 ? " float" : "", rate);
+    QString shown = QString::fromLatin1(text);
+    if (!recordFormatTakes(settings.format, settings.bits))
+        shown += QStringLiteral(" (not in this file format)");
+    return shown;
 }
 
 QString RecordDialog::durationText() const {
@@ -134,6 +177,7 @@ QString RecordDialog::sizeText() const {
 }
 
 void RecordDialog::showProgress() {
+    enableControls();
     properties_->setText(propertiesText());
     duration_->setText(durationText());
     size_->setText(sizeText());
@@ -167,13 +211,26 @@ void RecordDialog::setRunning(bool running) {
     for (QPushButton* push : starts_)
         push->setEnabled(!running);
     set_->setEnabled(!running);
-    format_->setEnabled(!running);
     stop_->setEnabled(running);
+    enableControls();
     emit recordingChanged(running);
+}
+
+void RecordDialog::enableControls() {
+    const bool idle = !running();
+    format_->setEnabled(idle);
+    sampleFormat_->setEnabled(idle);
+    stopAtEnd_->setEnabled(idle);
+    passes_->setEnabled(idle && stopAtEnd_->isChecked());
+    fade_->setEnabled(idle && stopAtEnd_->isChecked());
 }
 
 void RecordDialog::record(bool blockMode, bool continuePlaying) {
     if (running()) return;
+    // File format, sample width, speed, end of the song and fade as chosen.
+    RecordSettings settings = recordSettingsFromOptions();
+    if (!recordFormatTakes(settings.format, settings.bits))
+        throw SX_Error_Misc("This file format cannot hold samples of that width.");
     if (destination_.isEmpty()) chooseDestination();
     if (destination_.isEmpty()) return;
     const std::string path = destination_.toStdString();
@@ -181,11 +238,6 @@ void RecordDialog::record(bool blockMode, bool continuePlaying) {
     confirmOverwrite(path);
     app_.stop();
 
-    RecordSettings settings;
-    settings.format = static_cast<RecordFormat>(options().get(optkey::RecordAsSampleFileFormat));
-    settings.bits = options().get(optkey::PlaybackResolution) == 0 ? 8 : 16;
-    settings.speedPercent =
-        static_cast<std::uint32_t>(options().get(optkey::RecordAsSampleRecordingSpeed));
     settings.currentSpeed = [] {
         return static_cast<std::uint32_t>(options().get(optkey::RecordAsSampleRecordingSpeed));
     };

@@ -1,7 +1,9 @@
 #pragma once
 // "Record Song As Sample": renders the current song or block into a sample
-// file (RIFF WAVE, AIFF, MAUD or raw) through the SongRecorder, on a thread
-// of its own, with the duration and size shown as it goes.
+// file (RIFF WAVE, AIFF, MAUD, raw or FLAC; 8, 16, 24-bit or float samples)
+// through the SongRecorder, on a thread of its own, with the duration and
+// size shown as it goes. "Stop at the end of the song" ends a song that
+// repeats for ever where it comes back, after its passes and a fade.
 //
 // While a recording runs the module it reads must stay: the application's
 // recording mark makes New, Open, Open Song, drops and Exit refuse, and
@@ -9,6 +11,7 @@
 // Only "STOP RECORDING", the speed (which may change while recording) and
 // the information texts are live meanwhile.
 
+#include "app/options/options.h"
 #include "player/song_recorder.h"
 #include "ui/dialogs/settings_dialog.h"
 
@@ -16,7 +19,9 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -62,6 +67,8 @@ private:
     void finish();
     void showProgress();
     void setRunning(bool running);
+    // Passes and fade only count when the recording stops at the song's end.
+    void enableControls();
 
     SonorixApp& app_;
     SongRecorder recorder_;
@@ -75,13 +82,18 @@ private:
     bool closeWhenDone_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<class CoalescedCall> progressCall_;
+    std::vector<Options::ObserverId> observers_;
 
     QLabel* properties_ = nullptr;
     QLabel* duration_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* path_ = nullptr;
     QComboBox* format_ = nullptr;
+    QComboBox* sampleFormat_ = nullptr;
     QSpinBox* speedBox_ = nullptr;
+    QCheckBox* stopAtEnd_ = nullptr;
+    QSpinBox* passes_ = nullptr;
+    QSpinBox* fade_ = nullptr;
     QPushButton* set_ = nullptr;
     QPushButton* stop_ = nullptr;
     std::vector<QPushButton*> starts_;
