@@ -43,7 +43,8 @@ public:
         outputForm->addRow(QStringLiteral("Frequency:"),
                            radioRow(optkey::PlaybackFrequency,
                                     {QStringLiteral("11025 Hz"), QStringLiteral("22050 Hz"),
-                                     QStringLiteral("44100 Hz")}));
+                                     QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz"),
+                                     QStringLiteral("96000 Hz")}));
         outputForm->addRow(QStringLiteral("Resolution:"),
                            radioRow(optkey::PlaybackResolution,
                                     {QStringLiteral("8-bit"), QStringLiteral("16-bit")}));
@@ -51,6 +52,14 @@ public:
         clipping->addItems({QStringLiteral("No clipping"), QStringLiteral("Normal")});
         outputForm->addRow(QStringLiteral("Clipping Mode:"), clipping);
         bindList(clipping, optkey::PlaybackClippingMode);
+        auto* interpolation = new QComboBox(output);
+        interpolation->addItems(
+            {QStringLiteral("Classic"), QStringLiteral("Windowed sinc (high quality)")});
+        interpolation->setToolTip(
+            QStringLiteral("Classic mixes as ever (with Smoothing if checked); windowed sinc "
+                           "keeps high notes free of aliasing at a little more processor time."));
+        outputForm->addRow(QStringLiteral("Interpolation:"), interpolation);
+        bindList(interpolation, optkey::PlaybackInterpolation);
         auto* smoothing = new QCheckBox(QStringLiteral("Smoothing"), output);
         bindCheck(smoothing, optkey::PlaybackSmoothing);
         outputForm->addRow(smoothing);
