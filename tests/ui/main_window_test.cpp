@@ -10,6 +10,7 @@
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "desktop_fixture.h"
 #include "recording_sink.h"
 #include "shell/autosave.h"
 #include "shell/command_table.h"
@@ -60,19 +61,10 @@ private slots:
     void initTestCase() {
         QVERIFY(stateDir_.isValid());
         qputenv("XDG_STATE_HOME", stateDir_.path().toLocal8Bit());
-        registerTrackerImporters();
-        options().setRefresher(&dialogRegistry());
-        app_ = std::make_unique<SonorixApp>();
-        window_ = std::make_unique<MainWindow>(*app_);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(test::startDesktop(app_, window_));
     }
 
-    void cleanupTestCase() {
-        window_.reset();
-        app_.reset();
-        options().setRefresher(nullptr);
-    }
+    void cleanupTestCase() { test::stopDesktop(app_, window_); }
 
     void init() {
         sink_.shown.clear();

@@ -6,6 +6,7 @@
 #include "editor/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/module.h"
+#include "desktop_fixture.h"
 #include "recording_sink.h"
 #include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
@@ -83,19 +84,10 @@ private slots:
         qputenv("XDG_STATE_HOME", dir_.filePath(QStringLiteral("state")).toLocal8Bit());
         // The desktop's trash, for the pool's erase.
         qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
-        registerTrackerImporters();
-        options().setRefresher(&dialogRegistry());
-        app_ = std::make_unique<SonorixApp>();
-        window_ = std::make_unique<MainWindow>(*app_);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(test::startDesktop(app_, window_));
     }
 
-    void cleanupTestCase() {
-        window_.reset();
-        app_.reset();
-        options().setRefresher(nullptr);
-    }
+    void cleanupTestCase() { test::stopDesktop(app_, window_); }
 
     // A module of four blocks whose sequence is [0, 1, 2, 3].
     void init() {

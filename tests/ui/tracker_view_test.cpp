@@ -2,6 +2,8 @@
 // platform, driven with key events that carry native scan codes (X11's
 // evdev code + 8), mouse events and the windows' own controls.
 
+#include "desktop_fixture.h"
+
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "editor/command_selector.h"
@@ -73,24 +75,17 @@ private slots:
     void initTestCase() {
         QVERIFY(stateDir_.isValid());
         qputenv("XDG_STATE_HOME", stateDir_.path().toLocal8Bit());
-        registerTrackerImporters();
-        options().setRefresher(&dialogRegistry());
         previousMidi_ = platform::midi::setMidiSystem(&midi_);
-        app_ = std::make_unique<SonorixApp>();
-        window_ = std::make_unique<MainWindow>(*app_);
+        QVERIFY(test::startDesktop(app_, window_));
         sink_.setOwner(window_.get());
         sink_.setStatusTarget([this](const QString& text) { window_->statusParts().notice(text); });
         window_->resize(1000, 700);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
 
     void cleanupTestCase() {
         sink_.setStatusTarget({});
-        window_.reset();
-        app_.reset();
+        test::stopDesktop(app_, window_);
         platform::midi::setMidiSystem(previousMidi_);
-        options().setRefresher(nullptr);
     }
 
     void init() {
