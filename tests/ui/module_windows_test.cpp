@@ -3,10 +3,10 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "desktop_fixture.h"
 #include "editor/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/module.h"
-#include "desktop_fixture.h"
 #include "recording_sink.h"
 #include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
