@@ -8,7 +8,6 @@
 #include "midi/midi_input.h"
 #include "ui/ui_thread.h"
 
-#include <string>
 #include <vector>
 
 namespace sx::ui {
@@ -22,8 +21,6 @@ public:
     MidiInputLink& operator=(const MidiInputLink&) = delete;
 
     [[nodiscard]] MidiInput& input() { return input_; }
-    // The input devices, listed afresh (for the settings dialog).
-    [[nodiscard]] std::vector<std::string> deviceNames() { return input_.deviceNames(); }
 
     // Opens or closes the port as the options say. A port that does not
     // open is reported on the status line, and input stays off.
