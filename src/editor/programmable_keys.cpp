@@ -134,9 +134,12 @@ void ProgrammableKeys::storeRange(int index, const Block& range) {
 void ProgrammableKeys::read(std::string_view path) {
     ModuleFile file;
     file.openRead(path);
+    // An empty or cut-short file (ProgKeys.cfg left by a crash, say) is not
+    // a keys file; the end of the file must never escape as anything else.
     std::array<std::uint8_t, 4> magic{};
-    if (file.read(magic) < magic.size() || std::memcmp(magic.data(), kMagic.data(), 3) != 0)
-        throw SX_Error_File(kNotKeysFile);
+    if (file.remaining() < magic.size()) throw SX_Error_File(kNotKeysFile);
+    file.readExact(magic);
+    if (std::memcmp(magic.data(), kMagic.data(), 3) != 0) throw SX_Error_File(kNotKeysFile);
     if (magic[3] != static_cast<std::uint8_t>(kMagic[3])) throw SX_Error_File(kNewerFile);
     while (file.remaining() >= 5) {
         const std::uint64_t start = file.tell();

@@ -87,12 +87,17 @@ TEST(ProgrammableKeys, HostileChunksAreSkippedNeverReadPastTheirEnd) {
     } catch (const SX_Error& error) {
         EXPECT_NE(error.text().find("newer version"), std::string::npos);
     }
-    writeBytes(path, {'Q', 'X', 'D', '0'});
-    try {
-        keys.read(path.string());
-        ADD_FAILURE() << "another file was read";
-    } catch (const SX_Error& error) {
-        EXPECT_EQ(error.text(), "This file isn't a valid Programmable Key file.");
+    // Another kind of file, an empty one and one cut inside the magic.
+    for (const std::vector<std::uint8_t>& notKeys :
+         {std::vector<std::uint8_t>{'Q', 'X', 'D', '0'}, std::vector<std::uint8_t>{},
+          std::vector<std::uint8_t>{'S', 'X'}}) {
+        writeBytes(path, notKeys);
+        try {
+            keys.read(path.string());
+            ADD_FAILURE() << "a file of " << notKeys.size() << " bytes was read";
+        } catch (const SX_Error& error) {
+            EXPECT_EQ(error.text(), "This file isn't a valid Programmable Key file.");
+        }
     }
     std::filesystem::remove(path);
 }
