@@ -23,6 +23,7 @@
 #include "ui/status_parts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -258,6 +259,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), origin + QPoint(123, 45));
         again.close();
+    }
+
+    void smoothingIsGreyedWhileSincInterpolationIsChosen() {
+        const std::int32_t opening = options().get(optkey::PlaybackInterpolation);
+        SettingsDialog* dialog = window_->openDialog(cmd::PlaybackSettings);
+        QCheckBox* smoothing = nullptr;
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("Smoothing")) smoothing = box;
+        QVERIFY(smoothing != nullptr);
+        options().set(optkey::PlaybackInterpolation, 1); // as Load Settings would
+        QTRY_VERIFY(!smoothing->isEnabled());
+        options().set(optkey::PlaybackInterpolation, 0);
+        QTRY_VERIFY(smoothing->isEnabled());
+        options().set(optkey::PlaybackInterpolation, opening);
+        dialog->close();
     }
 
     void autosaveIsWrittenAndOfferedAfterACrash() {

@@ -2,6 +2,7 @@
 // buffering, and what the last opened output settled on.
 
 #include "app/options/option_keys.h"
+#include "app/options/options.h"
 #include "audio/device_output.h"
 #include "platform/audio/audio_device.h"
 #include "ui/dialogs/settings_dialog.h"
@@ -63,6 +64,10 @@ public:
         auto* smoothing = new QCheckBox(QStringLiteral("Smoothing"), output);
         bindCheck(smoothing, optkey::PlaybackSmoothing);
         outputForm->addRow(smoothing);
+        // Smoothing belongs to the classic mixer; sinc interpolation has no use for it.
+        followOption(optkey::PlaybackInterpolation, [smoothing] {
+            smoothing->setEnabled(options().get(optkey::PlaybackInterpolation) == 0);
+        });
         auto* full = new QCheckBox(QStringLiteral("Full 16-bit Sample Volume"), output);
         bindCheck(full, optkey::PlaybackFull16BitSampleVolume);
         outputForm->addRow(full);

@@ -55,6 +55,12 @@ SettingsDialog::Binding& SettingsDialog::addBinding(std::uint32_t key, std::func
     return bindings_.back();
 }
 
+void SettingsDialog::followOption(std::uint32_t key, std::function<void()> follow) {
+    // No writer and no opening value of its own: the option's control has both.
+    bindings_.push_back({key, std::move(follow), {}});
+    bindings_.back().show();
+}
+
 void SettingsDialog::commit(std::uint32_t key, std::int32_t value) {
     guardedCall([&] {
         const auto binding = std::find_if(bindings_.begin(), bindings_.end(),

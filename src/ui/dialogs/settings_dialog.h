@@ -58,6 +58,11 @@ public:
     // A frequency in Hz with the nearest note named beside it.
     void bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::uint32_t key, Writer writer = {});
 
+    // Runs `follow` now and whenever the option changes, after the
+    // option's own control: for controls whose state depends on another
+    // option (greyed while a choice makes them moot).
+    void followOption(std::uint32_t key, std::function<void()> follow);
+
     // Rewrites every control bound to `control` from its option.
     void refreshControl(std::uint32_t control);
     void refreshAll();
