@@ -1,6 +1,7 @@
 #include "cli/render_jobs.h"
 
 #include "cli/cli_module.h"
+#include "cli/render_progress.h"
 
 #include "app/errors.h"
 #include "app/text.h"
@@ -72,16 +73,18 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
             player.setTrackEnabled(track, track == *job.track);
 
     const Song& song = module->currentSong();
-    const std::size_t entries = song.playingSequence(0) != nullptr
-                                    ? std::max<std::size_t>(song.playingSequence(0)->count(), 1)
-                                    : 1;
+    RenderProgressMeter meter(record);
     SongRecorder recorder(player);
     outcome.progress =
         recorder.record(*module, job.output, record, [&](const RecordProgress& progress) {
-            double fraction = static_cast<double>(player.playPosition().position) / entries;
-            if (record.repeatPasses == 0 && record.maxFrames != 0)
-                fraction = static_cast<double>(progress.frames()) / record.maxFrames;
-            state.permille = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 1000);
+            const PositionSnapshot at = player.playPosition();
+            const PlayingSequence* sequence = song.playingSequence(at.sequence);
+            RenderStep step;
+            step.position = at.position;
+            step.entries = sequence != nullptr ? static_cast<std::uint32_t>(sequence->count()) : 1;
+            step.frames = progress.frames();
+            step.end = progress.end;
+            state.permille = meter.update(step);
             state.seconds = progress.seconds();
             return true;
         });
