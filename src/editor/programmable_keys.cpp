@@ -175,7 +175,9 @@ void ProgrammableKeys::write(std::string_view path) const {
     file.write(std::span(reinterpret_cast<const std::uint8_t*>(kMagic.data()), kMagic.size()));
     for (int index = 0; index < kKeys; ++index) {
         const ProgrammableKey& entry = key(index);
-        if (!entry.range) {
+        // A key holding a range may still hold the cell stored before it: the
+        // Key chunk goes first, as reading it drops any range.
+        if (!entry.range || entry.cell != MaskedCell{}) {
             writeChunkHeader(file, "Key", index, kKeyChunkLength);
             file.writeU8(entry.cell.note.note);
             file.writeU8(entry.cell.note.instrument);
@@ -184,8 +186,8 @@ void ProgrammableKeys::write(std::string_view path) const {
             file.writeU8(entry.cell.command.levelHigh);
             file.writeU8(entry.cell.command.levelLow);
             file.writeU16(entry.cell.mask);
-            continue;
         }
+        if (!entry.range) continue;
         const Block& range = *entry.range;
         writeChunkHeader(
             file, "Rng", index,

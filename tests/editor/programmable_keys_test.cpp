@@ -45,6 +45,9 @@ TEST(ProgrammableKeys, FileRoundTripWithCellsAndRanges) {
     range.note(2, 1) = NoteCell{60, 9};
     range.command(1, 0, 1) = CommandCell{0x0F, 0xFE, 0, 0};
     keys.storeRange(11, range);
+    // A key given a cell and then a range keeps both.
+    keys.key(7).cell = {NoteCell{12, 3}, CommandCell{0x0F, 0x01, 0, 0}, 0x100};
+    keys.storeRange(7, range);
     const auto path = temporary("roundtrip.cfg");
     keys.write(path.string());
     ProgrammableKeys read;
@@ -52,6 +55,7 @@ TEST(ProgrammableKeys, FileRoundTripWithCellsAndRanges) {
     std::filesystem::remove(path);
     EXPECT_EQ(read.key(0), keys.key(0));
     EXPECT_EQ(read.key(11), keys.key(11));
+    EXPECT_EQ(read.key(7), keys.key(7));
     EXPECT_EQ(read.key(5), ProgrammableKey{});
 }
 
