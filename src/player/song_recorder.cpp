@@ -79,38 +79,30 @@ std::vector<std::uint8_t> SongRecorder::header(RecordFormat format, std::uint32_
     const std::uint32_t frameBytes = channels * (bits / 8);
     std::vector<std::uint8_t> out;
     switch (format) {
-    case RecordFormat::Wave:
+    case RecordFormat::Wave: {
         // Rates and byte rates fill their whole fields (48000 and 96000 Hz
         // do not fit the 16 and 24 bits the 8- and 16-bit headers used).
-        if (bits == 32) {
-            // IEEE floats: the extended "fmt " chunk and a "fact" chunk.
-            out.assign(kWaveFloatHeader, 0);
-            putText(out, 0, "RIFF");
-            putText(out, 8, "WAVEfmt ");
-            putLE(out, 16, 18, 4);
-            putLE(out, 20, kWaveFloatTag, 2);
-            putLE(out, 22, channels, 2);
-            putLE(out, 24, rate, 4);
-            putLE(out, 28, rate * frameBytes, 4);
-            putLE(out, 32, frameBytes, 2);
-            putLE(out, 34, bits, 2);
-            putText(out, 38, "fact");
-            putLE(out, 42, 4, 4);
-            putText(out, 50, "data");
-            break;
-        }
-        out.assign(44, 0);
+        // IEEE floats take the extended "fmt " chunk and a "fact" chunk.
+        const bool floats = bits == 32;
+        out.assign(floats ? kWaveFloatHeader : 44, 0);
         putText(out, 0, "RIFF");
         putText(out, 8, "WAVEfmt ");
-        putLE(out, 16, 16, 4);
-        putLE(out, 20, 1, 2);
+        putLE(out, 16, floats ? 18 : 16, 4);
+        putLE(out, 20, floats ? kWaveFloatTag : 1, 2);
         putLE(out, 22, channels, 2);
         putLE(out, 24, rate, 4);
         putLE(out, 28, rate * frameBytes, 4);
         putLE(out, 32, frameBytes, 2);
         putLE(out, 34, bits, 2);
-        putText(out, 36, "data");
+        if (floats) {
+            putText(out, 38, "fact");
+            putLE(out, 42, 4, 4);
+            putText(out, 50, "data");
+        } else {
+            putText(out, 36, "data");
+        }
         break;
+    }
     case RecordFormat::Aiff:
         out.assign(54, 0);
         putText(out, 0, "FORM");
