@@ -76,6 +76,21 @@ struct Fixture {
     }
 };
 
+// Mixes kFrames from the same start each iteration; reports ns per voice frame.
+void timeRoutine(benchmark::State& state, MixRoutine routine, const MixVoice& start,
+                 Fixture& fixture) {
+    MixVoice voice = start;
+    for (auto _ : state) {
+        voice.position = start.position;
+        routine(voice, kFrames, fixture.out.data());
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_voice_frame"] =
+        benchmark::Counter(1e-9 * kFrames * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Args: layout, width, backwards, smoothing, step (in 1/65536 frame).
 void BM_Routine(benchmark::State& state) {
     static Fixture fixture;
@@ -87,16 +102,7 @@ void BM_Routine(benchmark::State& state) {
     const MixRoutine routine = mixRoutine(layout, width, backwards, smoothing);
     const MixVoice start =
         fixture.voice(width, backwards, step >> 16, static_cast<std::uint16_t>(step & 0xFFFF));
-    MixVoice voice = start;
-    for (auto _ : state) {
-        voice.position = start.position;
-        routine(voice, kFrames, fixture.out.data());
-        benchmark::DoNotOptimize(fixture.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns_per_voice_frame"] =
-        benchmark::Counter(1e-9 * kFrames * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeRoutine(state, routine, start, fixture);
 }
 
 constexpr int kMono = static_cast<int>(MixLayout::Mono);
@@ -139,16 +145,7 @@ void BM_Sinc(benchmark::State& state) {
     MixVoice start = fixture.voice(sixteen ? MixWidth::Precise16 : MixWidth::Bits8, false,
                                    step >> 16, static_cast<std::uint16_t>(step & 0xFFFF));
     start.bound = static_cast<std::int32_t>(kSampleFrames); // a pass over the whole sample
-    MixVoice voice = start;
-    for (auto _ : state) {
-        voice.position = start.position;
-        routine(voice, kFrames, fixture.out.data());
-        benchmark::DoNotOptimize(fixture.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns_per_voice_frame"] =
-        benchmark::Counter(1e-9 * kFrames * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeRoutine(state, routine, start, fixture);
 }
 // clang-format off
 BENCHMARK(BM_Sinc)->ArgNames({"layout", "16bit", "step"})
