@@ -22,12 +22,6 @@ constexpr int kTracks = 64;
 constexpr int kMaxVolume = 64;
 constexpr int kPanRange = 16;
 constexpr int kPageStep = 4;
-
-QString formatted(const char* format, long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
 } // namespace
 
 long totalBalance(const std::array<int, 64>& volumes, const std::array<int, 64>& pans) {
@@ -51,7 +45,7 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
     const int digits = fontMetrics().horizontalAdvance(QStringLiteral("-16")) + 6;
     for (int t = 0; t < kTracks; ++t) {
         Row& row = rows_[static_cast<std::size_t>(t)];
-        auto* name = new QLabel(formatted("Track %02ld", t + 1L), list);
+        auto* name = new QLabel(QString::asprintf("Track %02ld", t + 1L), list);
         name->setObjectName(QStringLiteral("SorxTrackPropWClass"));
         row.volume = new QScrollBar(Qt::Horizontal, list);
         row.volume->setRange(0, kMaxVolume);
@@ -119,8 +113,9 @@ void TrackPropertiesWindow::refresh() {
         pans[i] = std::clamp<int>(song.trackPan(t), -kPanRange, kPanRange);
         rows_[i].volume->setValue(volumes[i]);
         rows_[i].pan->setValue(pans[i]);
-        rows_[i].volumeText->setText(formatted("%02lu", volumes[i]));
-        rows_[i].panText->setText(formatted("%02ld", pans[i]));
+        rows_[i].volumeText->setText(
+            QString::asprintf("%02lu", static_cast<unsigned long>(volumes[i])));
+        rows_[i].panText->setText(QString::asprintf("%02ld", static_cast<long>(pans[i])));
     }
     setWindowTitle(
         QStringLiteral("Track Properties (Total Balance = %1)").arg(totalBalance(volumes, pans)));

@@ -23,18 +23,12 @@ namespace sx::ui {
 
 namespace {
 constexpr int kMaxTracks = 64;
-
-QString number(const char* format, long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
 } // namespace
 
 TrackHeader::TrackHeader(TrackerView& view, int track, QWidget* parent)
     : QWidget(parent), view_(view), track_(track) {
     setObjectName(QStringLiteral("SorxTrackHdrClass"));
-    onOff_ = new QPushButton(number("%02ld", track + 1), this);
+    onOff_ = new QPushButton(QString::asprintf("%02ld", track + 1L), this);
     onOff_->setCheckable(true);
     onOff_->setFocusPolicy(Qt::NoFocus);
     onOff_->setToolTip(QStringLiteral("Switches track %1 on or off").arg(track + 1));
@@ -68,7 +62,7 @@ void TrackHeader::setNamesShown(bool shown) {
 void TrackHeader::refresh() {
     const Song& song = view_.app().module().currentSong();
     onOff_->setChecked(view_.app().player().trackEnabled(track_));
-    group_->setText(number("G:%02ld", song.effectGroups().trackGroup(track_) + 1L));
+    group_->setText(QString::asprintf("G:%02ld", song.effectGroups().trackGroup(track_) + 1L));
     if (!name_->hasFocus()) name_->setText(QString::fromStdString(song.trackName(track_)));
 }
 
@@ -80,7 +74,7 @@ void TrackHeader::fillGroupMenu() {
     const int current = groups.trackGroup(track_);
     for (std::size_t i = 0; i < groups.count(); ++i) {
         const std::string& name = groups.get(i)->name;
-        QAction* action = menu->addAction(number("%02ld: ", static_cast<long>(i + 1)) +
+        QAction* action = menu->addAction(QString::asprintf("%02ld: ", static_cast<long>(i + 1)) +
                                           QString::fromStdString(name));
         action->setCheckable(true);
         action->setChecked(static_cast<int>(i) == current);
