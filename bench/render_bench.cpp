@@ -1,7 +1,7 @@
 // Song rendering speed, in times real time: the demo song, and a stress
 // song of 64 tracks of 16-bit stereo samples with smoothing on, at 44100 Hz.
 
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "player/player.h"

@@ -12,7 +12,7 @@
 // That is also why this is a tool and not a test.
 
 #include "audio/playback_settings.h"
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
 #include "model/module.h"

@@ -5,11 +5,11 @@
 //
 //   nice build/default/bench/sample_ops_bench --benchmark_repetitions=3
 
-#include "editor/module_editor.h"
-#include "editors/resample.h"
-#include "editors/sample_editor.h"
-#include "editors/sample_filter.h"
-#include "editors/time_stretch.h"
+#include "edit/module_editor.h"
+#include "sample_editing/resample.h"
+#include "sample_editing/sample_editor.h"
+#include "sample_editing/sample_filter.h"
+#include "sample_editing/time_stretch.h"
 #include "model/module.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"

@@ -2,7 +2,7 @@
 
 #include "app/errors.h"
 #include "files/module_file.h"
-#include "midi/message_file.h"
+#include "midi/messages/message_file.h"
 #include "model/midi_message.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // (whose written form must read back to the same list) and the bank list.
 
 #include "app/errors.h"
-#include "midi/patch_names.h"
+#include "midi/patch_names/patch_names.h"
 
 #include <cstddef>
 #include <cstdint>

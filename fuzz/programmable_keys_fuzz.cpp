@@ -2,7 +2,7 @@
 // ProgKeys.cfg file). Whatever it reads must write and read back the same.
 
 #include "app/errors.h"
-#include "editor/programmable_keys.h"
+#include "tracker_editing/programmable_keys.h"
 #include "fuzz_scratch.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "editors/synth_file.h"
+#include "synth_editing/synth_file.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "samples/sample_file.h"

@@ -557,27 +557,6 @@ std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) {
     }
 }
 
-int Mixer::nearestNote(std::uint32_t rate, int* finetune) {
-    int n = 0;
-    while (n <= 70) {
-        const std::uint32_t low = noteRate(n, 0);
-        const std::uint32_t high = noteRate(n + 1, 0);
-        if (rate < low + (high - low) / 2) break;
-        ++n;
-    }
-    if (finetune != nullptr) {
-        std::int64_t best = 100000;
-        for (int ft = -8; ft <= 7; ++ft) {
-            const std::int64_t difference = std::llabs(std::int64_t{noteRate(n, ft)} - rate);
-            if (difference < best) {
-                best = difference;
-                *finetune = ft;
-            }
-        }
-    }
-    return n + 1;
-}
-
 // ---- Levels and timing -----------------------------------------------------
 
 void Mixer::setMixLevel(std::uint32_t level, bool freePanning) {

@@ -144,9 +144,6 @@ public:
     // 1..72 a note at the instrument's finetune; 129 the instrument's rate;
     // 130/131/132 11025/22050/44100 Hz; anything else 0.
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
-    // The 1-based note 1..72 nearest to the rate, and optionally the best
-    // finetune for it.
-    [[nodiscard]] static int nearestNote(std::uint32_t rate, int* finetune = nullptr);
 
     // ---- Levels and timing ------------------------------------------------
     void setMixLevel(std::uint32_t level, bool freePanning);

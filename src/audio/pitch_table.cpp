@@ -1,6 +1,7 @@
 #include "audio/pitch_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sx {
 
@@ -26,6 +27,28 @@ std::uint16_t PitchTable::rate(int note, int finetune) const {
     const auto n = static_cast<std::size_t>(std::clamp(note, 0, kNotes - 1));
     const auto r = static_cast<std::size_t>(std::clamp(finetune, -8, 7) + 8);
     return rows_[r][n];
+}
+
+int nearestNote(std::uint32_t rate, int* finetune) {
+    const PitchTable& table = PitchTable::instance();
+    int n = 0;
+    while (n <= 70) {
+        const std::uint32_t low = table.rate(n, 0);
+        const std::uint32_t high = table.rate(n + 1, 0);
+        if (rate < low + (high - low) / 2) break;
+        ++n;
+    }
+    if (finetune != nullptr) {
+        std::int64_t best = 100000;
+        for (int ft = -8; ft <= 7; ++ft) {
+            const std::int64_t difference = std::llabs(std::int64_t{table.rate(n, ft)} - rate);
+            if (difference < best) {
+                best = difference;
+                *finetune = ft;
+            }
+        }
+    }
+    return n + 1;
 }
 
 } // namespace sx

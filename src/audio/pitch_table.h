@@ -23,4 +23,8 @@ private:
     std::array<std::array<std::uint16_t, kNotes>, kFinetunes> rows_{};
 };
 
+// The 1-based note 1..72 nearest to the rate, and optionally the best
+// finetune for it.
+[[nodiscard]] int nearestNote(std::uint32_t rate, int* finetune = nullptr);
+
 } // namespace sx

@@ -1,6 +1,6 @@
 #include "cli/cli_module.h"
 
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "cli/load_options.h"
 
 #include "app/message_sink.h"

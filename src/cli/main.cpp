@@ -1,7 +1,7 @@
 // sonorix-cli: the command-line face of Sonorix (see docs/cli.md).
 
 #include "cli/commands.h"
-#include "editors/synth_file.h"
+#include "synth_editing/synth_file.h"
 
 #include "app/errors.h"
 #include "files/import/tracker_importers.h"

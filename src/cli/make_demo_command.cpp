@@ -2,7 +2,7 @@
 // which is how examples/demo.srx is made.
 
 #include "cli/commands.h"
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 
 #include "app/message_sink.h"
 #include "files/module_saver.h"

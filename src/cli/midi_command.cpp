@@ -8,8 +8,8 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/text_scan.h"
-#include "midi/message_file.h"
-#include "midi/midi_input.h"
+#include "midi/messages/message_file.h"
+#include "midi/input/midi_input.h"
 #include "model/midi_message.h"
 #include "platform/midi/midi_port.h"
 

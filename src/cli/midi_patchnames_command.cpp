@@ -6,8 +6,8 @@
 #include "cli/commands.h"
 
 #include "app/errors.h"
-#include "midi/patch_names.h"
-#include "midi/text_file.h"
+#include "midi/patch_names/patch_names.h"
+#include "midi/patch_names/text_file.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,8 +10,8 @@
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
 #include "player/device_glue.h"
-#include "player/midi/midi_options.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_options.h"
+#include "midi/output/midi_output.h"
 #include "player/player.h"
 #include "player/player_midi.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "editor/module_editor.h"
-#include "editors/sample_editor.h"
+#include "edit/module_editor.h"
+#include "sample_editing/sample_editor.h"
 #include "model/module.h"
 #include "samples/sample_file.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "editor/module_editor.h"
-#include "editors/sample_editor.h"
-#include "editors/sample_recorder.h"
+#include "edit/module_editor.h"
+#include "sample_editing/sample_editor.h"
+#include "sample_editing/sample_recorder.h"
 #include "model/module.h"
 #include "platform/audio/capture_device.h"
 #include "samples/sample_file.h"

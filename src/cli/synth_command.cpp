@@ -5,7 +5,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "editors/synth_file.h"
+#include "synth_editing/synth_file.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 #include "samples/sample_file.h"

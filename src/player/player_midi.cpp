@@ -9,7 +9,7 @@
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "shell/discard_check.h"
 
 #include "app/message_sink.h"
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 
 namespace sx {
 

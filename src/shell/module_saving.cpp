@@ -1,6 +1,6 @@
 #include "shell/module_saving.h"
 
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 
 #include <algorithm>
 #include <cctype>

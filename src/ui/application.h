@@ -4,9 +4,9 @@
 // connects the engine's notifications, which may come from any thread, to
 // the main thread. One per run; the main window works on it.
 
-#include "editor/module_editor.h"
-#include "editor/playback_follow.h"
-#include "editor/range_basics.h"
+#include "edit/module_editor.h"
+#include "tracker_editing/playback_follow.h"
+#include "tracker_editing/range_basics.h"
 #include "model/change_notifier.h"
 #include "player/player.h"
 #include "player/player_hooks.h"

@@ -2,7 +2,7 @@
 
 #include "app/message_sink.h"
 #include "app/options/options.h"
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "model/module.h"
 #include "platform/main_thread.h"
 #include "shell/command_line.h"

@@ -5,7 +5,7 @@
 // entry) on the main thread.
 
 #include "app/options/options.h"
-#include "midi/midi_input.h"
+#include "midi/input/midi_input.h"
 #include "ui/ui_thread.h"
 
 #include <vector>

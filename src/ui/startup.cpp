@@ -3,10 +3,10 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_location.h"
-#include "editor/programmable_keys.h"
-#include "editors/synth_file.h"
+#include "tracker_editing/programmable_keys.h"
+#include "synth_editing/synth_file.h"
 #include "files/import/tracker_importers.h"
-#include "midi/patch_name_startup.h"
+#include "midi/patch_names/patch_name_startup.h"
 #include "samples/instrument_pool.h"
 #include "ui/dialogs/dialog_registry.h"
 

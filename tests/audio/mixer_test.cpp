@@ -546,17 +546,17 @@ TEST(MixerPitch, PitchTableAndNotes) {
     EXPECT_EQ(Mixer::rateForNote(132, instrument), 44100u);
     EXPECT_EQ(Mixer::rateForNote(128, instrument), 0u);
     EXPECT_EQ(Mixer::rateForNote(133, instrument), 0u);
-    EXPECT_EQ(Mixer::nearestNote(1046), 1);
-    EXPECT_EQ(Mixer::nearestNote(0), 1);
-    EXPECT_EQ(Mixer::nearestNote(2093), 13);
-    EXPECT_EQ(Mixer::nearestNote(65535), 72);
+    EXPECT_EQ(nearestNote(1046), 1);
+    EXPECT_EQ(nearestNote(0), 1);
+    EXPECT_EQ(nearestNote(2093), 13);
+    EXPECT_EQ(nearestNote(65535), 72);
     const int halfway = Mixer::noteRate(0, 0) + (Mixer::noteRate(1, 0) - Mixer::noteRate(0, 0)) / 2;
-    EXPECT_EQ(Mixer::nearestNote(halfway - 1), 1);
-    EXPECT_EQ(Mixer::nearestNote(halfway), 2);
+    EXPECT_EQ(nearestNote(halfway - 1), 1);
+    EXPECT_EQ(nearestNote(halfway), 2);
     int finetune = 99;
-    EXPECT_EQ(Mixer::nearestNote(1100, &finetune), 2); // past the halfway point 1077
+    EXPECT_EQ(nearestNote(1100, &finetune), 2); // past the halfway point 1077
     EXPECT_EQ(finetune, -1);                           // note 1 at -1 is 1100 Hz
-    EXPECT_EQ(Mixer::nearestNote(990, &finetune), 1);
+    EXPECT_EQ(nearestNote(990, &finetune), 1);
     EXPECT_EQ(finetune, -7);
 }
 

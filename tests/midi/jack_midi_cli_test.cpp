@@ -6,7 +6,7 @@
 #include "jack_server.h"
 
 #include "files/file_test_support.h"
-#include "midi/message_file.h"
+#include "midi/messages/message_file.h"
 #include "model/midi_message.h"
 #include "platform/midi/rtmidi_system.h"
 

@@ -1,8 +1,8 @@
-#include "midi/instrument_patch_name.h"
-#include "midi/message_commands.h"
-#include "midi/message_file.h"
+#include "midi/patch_names/instrument_patch_name.h"
+#include "midi/messages/message_commands.h"
+#include "midi/messages/message_file.h"
 
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 #include "files/file_test_support.h"
 #include "model/instrument.h"
 #include "model/midi_message.h"

@@ -1,13 +1,13 @@
-#include "midi/message_edits.h"
-#include "midi/message_send.h"
+#include "midi/messages/message_edits.h"
+#include "midi/messages/message_send.h"
 
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 #include "model/change_notifier.h"
 #include "model/midi_message.h"
 #include "model/module.h"
 #include "platform/audio/simulated_audio.h"
 #include "platform/midi/recording_midi.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 
 #include <gtest/gtest.h>
 

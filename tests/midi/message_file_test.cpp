@@ -1,4 +1,4 @@
-#include "midi/message_file.h"
+#include "midi/messages/message_file.h"
 
 #include "app/errors.h"
 #include "files/file_test_support.h"

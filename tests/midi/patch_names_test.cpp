@@ -1,5 +1,5 @@
-#include "midi/patch_name_startup.h"
-#include "midi/patch_names.h"
+#include "midi/patch_names/patch_name_startup.h"
+#include "midi/patch_names/patch_names.h"
 
 #include "app/errors.h"
 #include "files/file_test_support.h"

@@ -1,4 +1,4 @@
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "cli/module_dump.h"
 #include "files/module_loader.h"
 #include "model/module.h"

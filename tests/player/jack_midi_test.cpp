@@ -9,7 +9,7 @@
 #include "platform/audio/simulated_audio.h"
 #include "platform/midi/rtmidi_system.h"
 #include "player/device_glue.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 #include "player/player_midi.h"
 
 #include <RtMidi.h>

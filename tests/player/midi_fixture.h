@@ -8,7 +8,7 @@
 #include "audio/event_scheduler.h"
 #include "platform/audio/simulated_audio.h"
 #include "platform/midi/recording_midi.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 #include "player/player_midi.h"
 
 #include <vector>

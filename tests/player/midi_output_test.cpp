@@ -1,4 +1,4 @@
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 
 #include "model/module.h"
 #include "model/song.h"

@@ -1,7 +1,7 @@
 // The synthsound programs, tick by tick, through a rendering player.
 #include "player_fixture.h"
 
-#include "cli/demo_song.h"
+#include "demo/demo_song.h"
 #include "model/synth_sound.h"
 #include "recording_sink.h"
 

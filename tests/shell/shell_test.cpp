@@ -3,8 +3,8 @@
 // and the command table.
 
 #include "cli/module_dump.h"
-#include "editor/cell_edit.h"
-#include "editor/module_editor.h"
+#include "edit/cell_edit.h"
+#include "edit/module_editor.h"
 #include "files/module_loader.h"
 #include "model/block.h"
 #include "model/module.h"

@@ -4,7 +4,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "desktop_fixture.h"
-#include "editor/module_editor.h"
+#include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/module.h"
 #include "recording_sink.h"

@@ -6,8 +6,8 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "editor/command_selector.h"
-#include "editor/module_editor.h"
+#include "tracker_editing/command_selector.h"
+#include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/block.h"
 #include "model/module.h"

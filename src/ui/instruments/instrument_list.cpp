@@ -4,10 +4,10 @@
 
 #include "app/options/options.h"
 #include "app/options/position_tables.h"
-#include "editor/module_editor.h"
-#include "editor/slot_edits.h"
+#include "edit/module_editor.h"
+#include "edit/slot_edits.h"
 #include "model/module.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 #include "shell/instrument_info.h"
 #include "ui/application.h"
 #include "ui/guarded.h"

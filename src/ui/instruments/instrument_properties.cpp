@@ -4,10 +4,10 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "editor/instrument_edits.h"
-#include "midi/instrument_patch_name.h"
+#include "edit/instrument_edits.h"
+#include "midi/patch_names/instrument_patch_name.h"
 #include "model/module.h"
-#include "player/midi/midi_output.h"
+#include "midi/output/midi_output.h"
 #include "samples/sample_file.h"
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"

@@ -1,9 +1,9 @@
 #include "ui/instruments/sample_loading.h"
 
 #include "app/errors.h"
-#include "editor/compound_edit.h"
-#include "editor/module_editor.h"
-#include "editor/slot_edits.h"
+#include "edit/compound_edit.h"
+#include "edit/module_editor.h"
+#include "edit/slot_edits.h"
 #include "model/module.h"
 #include "samples/sample_file.h"
 #include "ui/application.h"

@@ -2,7 +2,7 @@
 // per group, the filter the player's commands set) and which group each
 // track plays through.
 
-#include "editor/effect_group_edit.h"
+#include "edit/effect_group_edit.h"
 #include "model/engine_hooks.h"
 #include "model/module.h"
 #include "ui/application.h"

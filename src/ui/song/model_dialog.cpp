@@ -1,7 +1,7 @@
 #include "ui/song/model_dialog.h"
 
-#include "editor/edit_operation.h"
-#include "editor/module_editor.h"
+#include "edit/edit_operation.h"
+#include "edit/module_editor.h"
 #include "ui/application.h"
 #include "ui/guarded.h"
 

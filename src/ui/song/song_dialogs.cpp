@@ -4,8 +4,8 @@
 // arrows is one step).
 
 #include "app/options/option_keys.h"
-#include "editor/block_edits.h"
-#include "editor/value_edit.h"
+#include "edit/block_edits.h"
+#include "edit/value_edit.h"
 #include "model/block.h"
 #include "model/engine_hooks.h"
 #include "model/midi_message.h"

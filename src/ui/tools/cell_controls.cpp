@@ -1,8 +1,8 @@
 #include "ui/tools/cell_controls.h"
 
 #include "app/message_sink.h"
-#include "editor/cell_mask_text.h"
-#include "editor/command_selector.h"
+#include "tracker_editing/cell_mask_text.h"
+#include "tracker_editing/command_selector.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

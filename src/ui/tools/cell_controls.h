@@ -4,8 +4,8 @@
 // the command selector (the 45 commands with their parameters) and the
 // area and instrument-filter lists of Transpose and Find & Replace.
 
-#include "editor/range_basics.h"
-#include "editor/range_tools.h"
+#include "tracker_editing/range_basics.h"
+#include "tracker_editing/range_tools.h"
 
 #include <QLineEdit>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/tools/tool_windows.h"
 
-#include "editor/range_tools.h"
+#include "tracker_editing/range_tools.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/main_window.h"

@@ -1,7 +1,7 @@
 #include "ui/tools/track_properties.h"
 
-#include "editor/module_editor.h"
-#include "editor/value_edit.h"
+#include "edit/module_editor.h"
+#include "edit/value_edit.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "ui/application.h"

@@ -7,7 +7,7 @@
 // US-QWERTY table of Qt keys stands in. Command keys (Ctrl+letter, Space,
 // F-keys) follow the key the layout gives, as in every other program.
 
-#include "editor/note_entry.h"
+#include "tracker_editing/note_entry.h"
 
 #include <cstdint>
 

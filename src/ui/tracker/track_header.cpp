@@ -2,8 +2,8 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "editor/module_editor.h"
-#include "editor/value_edit.h"
+#include "edit/module_editor.h"
+#include "edit/value_edit.h"
 #include "model/effect_groups.h"
 #include "model/module.h"
 #include "model/song.h"

@@ -14,9 +14,9 @@
 // the player plays, the view follows the heard position (the application
 // copies it into the song position) at most every 40 ms.
 
-#include "editor/note_entry.h"
-#include "editor/range_ops.h"
-#include "midi/midi_input.h"
+#include "tracker_editing/note_entry.h"
+#include "tracker_editing/range_ops.h"
+#include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
 #include "model/song_position.h"
 #include "ui/tracker/key_translation.h"

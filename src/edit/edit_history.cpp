@@ -1,0 +1,81 @@
+#include "edit/edit_history.h"
+
+#include <algorithm>
+
+namespace sx {
+
+void EditHistory::setMemoryLimit(std::size_t bytes) {
+    memoryLimit_ = bytes;
+}
+
+void EditHistory::setStepLimit(std::size_t steps) {
+    stepLimit_ = std::max<std::size_t>(steps, 1);
+}
+
+void EditHistory::record(std::unique_ptr<EditOperation> operation) {
+    if (!operation) return;
+    undone_.clear();
+    // The clean state was among the discarded redo steps: no undo reaches
+    // it any more.
+    if (clean_ && *clean_ > position_) clean_.reset();
+
+    if (!done_.empty() && !atClean()) {
+        if (done_.back()->absorb(*operation)) {
+            trim();
+            return;
+        }
+    }
+    done_.push_back(std::move(operation));
+    ++position_;
+    trim();
+}
+
+void EditHistory::trim() {
+    // What a step keeps can change as it is undone and redone (an insert
+    // holds its block only while undone), so the sum is taken afresh.
+    std::size_t memory = memoryUsed();
+    while (done_.size() > 1 && (memory > memoryLimit_ || done_.size() > stepLimit_)) {
+        memory -= done_.front()->memoryCost();
+        done_.pop_front();
+    }
+}
+
+std::size_t EditHistory::memoryUsed() const {
+    std::size_t memory = 0;
+    for (const auto& step : done_)
+        memory += step->memoryCost();
+    for (const auto& step : undone_)
+        memory += step->memoryCost();
+    return memory;
+}
+
+EditOperation* EditHistory::nextUndo() const {
+    return done_.empty() ? nullptr : done_.back().get();
+}
+
+EditOperation* EditHistory::nextRedo() const {
+    return undone_.empty() ? nullptr : undone_.back().get();
+}
+
+void EditHistory::steppedBack() {
+    if (done_.empty()) return;
+    undone_.push_back(std::move(done_.back()));
+    done_.pop_back();
+    --position_;
+}
+
+void EditHistory::steppedForward() {
+    if (undone_.empty()) return;
+    done_.push_back(std::move(undone_.back()));
+    undone_.pop_back();
+    ++position_;
+}
+
+void EditHistory::clear() {
+    done_.clear();
+    undone_.clear();
+    position_ = 0;
+    clean_ = 0;
+}
+
+} // namespace sx

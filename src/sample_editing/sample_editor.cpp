@@ -1,0 +1,441 @@
+#include "sample_editing/sample_editor.h"
+
+#include "app/message_sink.h"
+#include "edit/instrument_edits.h"
+#include "edit/module_editor.h"
+#include "sample_editing/sample_edits.h"
+#include "sample_editing/sample_recorder.h"
+#include "model/command_numbers.h"
+#include "model/module.h"
+#include "model/synth_sound.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sx {
+
+namespace {
+
+constexpr std::string_view kNoChordNotes = "No chord notes.";
+constexpr std::string_view kCopyBufferDiscarded = "Copy buffer discarded.";
+
+// Ends the busy text however the operation ends.
+class BusyText {
+public:
+    BusyText(const std::function<void(std::string_view)>& show, std::string_view text)
+        : show_(show) {
+        if (show_ && !text.empty()) show_(text);
+        active_ = !text.empty();
+    }
+    ~BusyText() {
+        if (show_ && active_) show_({});
+    }
+    BusyText(const BusyText&) = delete;
+    BusyText& operator=(const BusyText&) = delete;
+
+private:
+    const std::function<void(std::string_view)>& show_;
+    bool active_;
+};
+
+// New sample frames in the shape of the slot's data: a hybrid keeps its
+// waveforms and programs around the new frames.
+std::unique_ptr<SampleData> inShapeOf(const SampleData& original,
+                                      std::unique_ptr<SampleData> frames) {
+    if (!frames || !original.isSynthSound()) return frames;
+    auto synth = original.clone();
+    synth->takeBuffers(*frames);
+    return synth;
+}
+
+} // namespace
+
+SampleEditor::SampleEditor(ModuleEditor& editor)
+    : editor_(editor), copyBuffer_(std::make_unique<SampleData>()), tuningTone_(makeTuningTone()) {}
+
+SampleEditor::~SampleEditor() = default;
+
+int SampleEditor::slot() const {
+    return editor_.module().currentInstrument();
+}
+
+const SampleData* SampleEditor::sample() const {
+    const SampleData* data = editor_.module().sampleData(slot());
+    return data != nullptr && data->length() > 0 ? data : nullptr;
+}
+
+void SampleEditor::showBusy(std::string_view text) const {
+    if (busy_) busy_(text);
+}
+
+bool SampleEditor::range(SampleRange& out) const {
+    const SampleData* data = sample();
+    return data != nullptr && resolveRange(selection_, *data, out);
+}
+
+void SampleEditor::selectAll() {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    selection_ = {0, data->length() - 1, kLeftChannel, kRightChannel};
+}
+
+void SampleEditor::selectLoop() {
+    const Instrument& record = editor_.module().instrument(slot());
+    if (sample() == nullptr || record.loopLength() < 3) return;
+    selection_ = {record.loopStart(), record.loopStart() + record.loopLength() - 1, kLeftChannel,
+                  kRightChannel};
+}
+
+void SampleEditor::commit(std::string_view name, std::unique_ptr<SampleData> data,
+                          const Instrument& record) {
+    if (!data) return;
+    const SampleData* original = editor_.module().sampleData(slot());
+    if (original != nullptr) data = inShapeOf(*original, std::move(data));
+    editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(data), record));
+}
+
+void SampleEditor::processCopy(std::string_view name, std::string_view busyText,
+                               const std::function<void(SampleData&, const SampleRange&)>& change) {
+    SampleRange r;
+    if (!range(r)) return;
+    BusyText busy(busy_, busyText);
+    auto copy = editor_.module().sampleData(slot())->clone();
+    change(*copy, r);
+    editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(copy),
+                                               editor_.module().instrument(slot())));
+}
+
+void SampleEditor::commitLoop(std::string_view name,
+                              const std::function<void(Instrument&)>& change) {
+    if (sample() == nullptr) return;
+    editor_.perform(makeInstrumentEdit(std::string(name), editor_.module(), slot(), change));
+}
+
+// ---- Value operations ------------------------------------------------------
+
+void SampleEditor::reverse() {
+    processCopy("Reverse", "Reversing...", reverseFrames);
+}
+
+void SampleEditor::invert() {
+    processCopy("Invert", "Inverting...", invertValues);
+}
+
+void SampleEditor::flipSign() {
+    processCopy("Sign Flip", "Converting signed<->unsigned...", flipSigns);
+}
+
+void SampleEditor::adjustDc(std::int32_t amount) {
+    if (amount == 0) return;
+    processCopy("Adjust DC", "Adjusting DC...", [amount](SampleData& data, const SampleRange& r) {
+        sx::adjustDc(data, r, amount);
+    });
+}
+
+std::int32_t SampleEditor::averageDeviation() const {
+    SampleRange r;
+    return range(r) ? sx::averageDeviation(*sample(), r) : 0;
+}
+
+void SampleEditor::changeVolume(const VolumeChange& change) {
+    processCopy(
+        "Change Volume", "Changing volume...",
+        [&change](SampleData& data, const SampleRange& r) { sx::changeVolume(data, r, change); });
+}
+
+VolumePercentages SampleEditor::volumePreset(VolumePreset preset) const {
+    SampleRange r;
+    return sx::volumePreset(preset, range(r) ? peakValue(*sample(), r) : 0);
+}
+
+void SampleEditor::mixCopyBuffer(const MixLevels& levels) {
+    if (copyBuffer_->length() == 0) return;
+    processCopy("Mix", "Mixing samples...", [&](SampleData& data, const SampleRange& r) {
+        mixInto(data, r, *copyBuffer_, levels);
+    });
+}
+
+void SampleEditor::addNoise(int level) {
+    NoiseGenerator generator;
+    addNoise(level, generator);
+}
+
+void SampleEditor::addNoise(int level, NoiseGenerator& generator) {
+    processCopy("Create Noise", "Creating noise...", [&](SampleData& data, const SampleRange& r) {
+        sx::addNoise(data, r, level, generator);
+    });
+}
+
+void SampleEditor::addEchoes(const EchoSettings& echo) {
+    const std::uint32_t rate = editor_.module().instrument(slot()).effectiveRate();
+    processCopy("Create Echoes", "Creating echoes...", [&](SampleData& data, const SampleRange& r) {
+        sx::addEchoes(data, r, echo, rate);
+    });
+}
+
+void SampleEditor::compand(int level) {
+    if (level == 0) return;
+    processCopy("Compand", level > 0 ? "Compressing..." : "Expanding...",
+                [level](SampleData& data, const SampleRange& r) { sx::compand(data, r, level); });
+}
+
+void SampleEditor::filter(const FilterRequest& request, const Progress& progress) {
+    SampleRange r;
+    if (!range(r)) return;
+    const std::vector<float> kernel =
+        designFilter(request, editor_.module().instrument(slot()).effectiveRate());
+    processCopy("Filter", "Filtering...", [&](SampleData& data, const SampleRange& within) {
+        // An abort keeps what is done so far.
+        applyFilter(data, within, kernel, progress);
+    });
+}
+
+// ---- Whole-sample operations ------------------------------------------------
+
+std::optional<std::uint32_t> SampleEditor::estimatePeriod(const Progress& progress) const {
+    const SampleData* data = sample();
+    if (data == nullptr) return 0;
+    BusyText busy(busy_, "Estimating period...");
+    return sx::estimatePeriod(*data, progress);
+}
+
+void SampleEditor::timeStretch(const TimeStretchRequest& request, const Progress& progress) {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    BusyText busy(busy_, "Time-stretching...");
+    auto stretched = sx::timeStretch(*data, request, progress);
+    if (!stretched) return;
+    Instrument record = editor_.module().instrument(slot());
+    scaleLoop(record, data->length(), stretched->length());
+    commit("Time Stretch", std::move(stretched), record);
+}
+
+void SampleEditor::changePitch(std::uint32_t sourceHz, std::uint32_t destinationHz,
+                               const Progress& progress) {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    BusyText busy(busy_, "Changing sample frequency...");
+    auto changed = sx::changePitch(*data, sourceHz, destinationHz, progress);
+    if (!changed) return;
+    Instrument record = editor_.module().instrument(slot());
+    scaleLoop(record, data->length(), changed->length());
+    commit("Change Pitch", std::move(changed), record);
+}
+
+void SampleEditor::createChord(const ChordRequest& request, const Progress& progress) {
+    const SampleData* data = sample();
+    if (data == nullptr || request.root < 1 || request.root > kLastChordNote) return;
+    const bool anyNote = std::any_of(request.notes.begin(), request.notes.end(),
+                                     [](int note) { return note >= 1 && note <= kLastChordNote; });
+    if (!anyNote) {
+        showStatus(kNoChordNotes);
+        return;
+    }
+    BusyText busy(busy_, "Creating chord...");
+    auto chord = sx::createChord(*data, request, progress);
+    if (!chord) return;
+    Instrument record = editor_.module().instrument(slot());
+    fitLoop(record, chord->length());
+    commit("Create Chord", std::move(chord), record);
+}
+
+void SampleEditor::record(platform::audio::CaptureSystem& system, const RecordRequest& request,
+                          const Progress& progress) {
+    auto recorded = [&] {
+        BusyText busy(busy_, "Recording...");
+        return recordSample(system, request, progress);
+    }();
+    Instrument record = editor_.module().instrument(slot());
+    record.clearLoop();
+    record.setDefaultFrequency(request.rate);
+    // A recording replaces whatever the slot held, a synth sound too.
+    editor_.perform(
+        std::make_unique<SlotEdit>("Record", slot(), std::move(recorded), std::move(record)));
+    selection_ = {};
+}
+
+// ---- Editing -----------------------------------------------------------------
+
+void SampleEditor::copy() {
+    SampleRange r;
+    if (!range(r)) return;
+    copyBuffer_ = copySelection(*sample(), r);
+}
+
+void SampleEditor::copyEntireSample() {
+    SampleRange r;
+    if (sample() == nullptr || !wholeRange(*sample(), r)) return;
+    copyBuffer_ = copySelection(*sample(), r);
+}
+
+void SampleEditor::cut() {
+    SampleRange r;
+    if (!range(r)) return;
+    auto copied = copySelection(*sample(), r);
+    deleteRange("Cut", r);
+    copyBuffer_ = std::move(copied);
+}
+
+void SampleEditor::deleteRange(std::string_view name, const SampleRange& r) {
+    Instrument record = editor_.module().instrument(slot());
+    std::uint32_t cursor = r.first;
+    auto result = deleteFrames(*sample(), record, r, cursor);
+    if (!result) return;
+    commit(name, std::move(result), record);
+    selection_.start = selection_.end = cursor;
+}
+
+void SampleEditor::deleteSelection() {
+    SampleRange r;
+    if (range(r)) deleteRange("Delete", r);
+}
+
+void SampleEditor::deleteToStart() {
+    SampleRange r;
+    if (!range(r)) return;
+    r.first = 0;
+    r.last = std::min(cursor(), sample()->length() - 1);
+    deleteRange("Delete to Start", r);
+}
+
+void SampleEditor::deleteToEnd() {
+    SampleRange r;
+    if (!range(r)) return;
+    r.first = std::min(cursor(), sample()->length() - 1);
+    r.last = sample()->length() - 1;
+    deleteRange("Delete to End", r);
+}
+
+void SampleEditor::paste() {
+    const SampleData* data = sample();
+    if (data == nullptr || copyBuffer_->length() == 0) return;
+    Instrument record = editor_.module().instrument(slot());
+    commit("Paste", insertFrames(*data, record, *copyBuffer_, cursor()), record);
+}
+
+void SampleEditor::pasteOverwrite() {
+    SampleRange r;
+    if (!range(r) || copyBuffer_->length() == 0) return;
+    if (selection_.empty()) {
+        r.first = std::min(cursor(), sample()->length() - 1);
+        r.last = sample()->length() - 1;
+    }
+    processCopy("Paste (overwrite)", {}, [&](SampleData& data, const SampleRange&) {
+        overwriteFrames(data, r, *copyBuffer_);
+    });
+}
+
+void SampleEditor::clear() {
+    processCopy("Clear", {}, clearFrames);
+}
+
+void SampleEditor::chop() {
+    SampleRange r;
+    if (!range(r)) return;
+    Instrument record = editor_.module().instrument(slot());
+    auto kept = keepFrames(*sample(), record, r.first, r.last);
+    if (!kept) return;
+    commit("Chop", std::move(kept), record);
+    selection_.start = selection_.end = 0;
+}
+
+void SampleEditor::removeSilence() {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    Instrument record = editor_.module().instrument(slot());
+    commit("Remove Silence", sx::removeSilence(*data, record), record);
+}
+
+void SampleEditor::addSilence(std::uint64_t frames, bool atStart) {
+    const SampleData* data = sample();
+    if (data == nullptr || frames == 0) return;
+    Instrument record = editor_.module().instrument(slot());
+    commit("Add Workspace", sx::addSilence(*data, record, frames, atStart), record);
+}
+
+// ---- Copy buffer ---------------------------------------------------------------
+
+void SampleEditor::setCopyBuffer(std::unique_ptr<SampleData> buffer) {
+    copyBuffer_ = buffer ? std::move(buffer) : std::make_unique<SampleData>();
+}
+
+void SampleEditor::swapWithCopyBuffer() {
+    const SampleData* data = sample();
+    if (data == nullptr || copyBuffer_->length() == 0) return;
+    SampleRange whole;
+    wholeRange(*data, whole);
+    auto former = copySelection(*data, whole);
+    Instrument record = editor_.module().instrument(slot());
+    fitLoop(record, copyBuffer_->length());
+    commit("Swap with Copy Buffer", copyBuffer_->clone(), record);
+    copyBuffer_ = std::move(former);
+}
+
+void SampleEditor::discardCopyBuffer() {
+    copyBuffer_ = std::make_unique<SampleData>();
+    showStatus(kCopyBufferDiscarded);
+}
+
+Block SampleEditor::command19Block() const {
+    Block block(1, 1, 1);
+    CommandCell& cell = block.command(0, 0, 0);
+    cell.command = cmd::InitialSampleOffset;
+    cell.setArgument(static_cast<std::uint16_t>(std::min<std::uint32_t>(cursor() / 256, 0xFFFF)));
+    return block;
+}
+
+// ---- Loop -----------------------------------------------------------------------
+
+void SampleEditor::snapshotLoop() {
+    const Instrument& record = editor_.module().instrument(slot());
+    if (record.loopLength() >= kShortestLoop)
+        snapshot_ = LoopSnapshot{record.loopStart(), record.loopLength()};
+}
+
+void SampleEditor::recallLoop() {
+    if (!snapshot_) return;
+    markLoop(snapshot_->start, snapshot_->length);
+}
+
+void SampleEditor::markSelection() {
+    SampleRange r;
+    if (!range(r) || r.last < r.first + 2) return;
+    markLoop(r.first, r.frames());
+}
+
+void SampleEditor::markEntireSample() {
+    if (const SampleData* data = sample()) markLoop(0, data->length());
+}
+
+void SampleEditor::markLoop(std::uint32_t start, std::uint32_t length) {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    const std::uint32_t total = data->length();
+    commitLoop("Mark Loop", [&](Instrument& record) { setLoop(record, total, start, length); });
+}
+
+void SampleEditor::findZeros(ZeroSearch direction) {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    commitLoop("Find Zeros", [&](Instrument& record) { sx::findZeros(record, *data, direction); });
+}
+
+void SampleEditor::eraseBeforeLoop() {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    const auto span = areaBeforeLoop(editor_.module().instrument(slot()));
+    if (!span) return;
+    deleteRange("Erase Area Before Loop",
+                {span->first, span->last, kLeftChannel, data->stereo() ? kRightChannel : 0});
+}
+
+void SampleEditor::eraseAfterLoop() {
+    const SampleData* data = sample();
+    if (data == nullptr) return;
+    const auto span = areaAfterLoop(editor_.module().instrument(slot()), data->length());
+    if (!span) return;
+    deleteRange("Erase Area After Loop",
+                {span->first, span->last, kLeftChannel, data->stereo() ? kRightChannel : 0});
+}
+
+} // namespace sx

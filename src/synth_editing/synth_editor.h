@@ -1,0 +1,142 @@
+#pragma once
+// The synthsound editor's logic, without its window: the current waveform,
+// the scratch waveform of the right-hand pane, the one-step undo waveform,
+// the morph start, the panes' selections, and every command of the editor.
+// Changes of the slot's synth sound are steps of the edit layer, made under
+// the audio lock; the scratch waveform is the editor's own and changes
+// directly.
+//
+// The editor works on the module's current instrument. Commands that need
+// a waveform do nothing while the slot holds no synth sound, or while a
+// hybrid's sample (its waveform 0) is current.
+
+#include "synth_editing/synth_program.h"
+#include "synth_editing/waveform_ops.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sx {
+
+class Module;
+class ModuleEditor;
+
+enum class WavePane { Left, Right }; // the current waveform; the scratch waveform
+
+inline constexpr std::string_view kMorphStartMissing = "Please select morph start waveform first.";
+inline constexpr std::size_t kMaxWaveforms = 64;
+
+class SynthEditor {
+public:
+    explicit SynthEditor(ModuleEditor& editor);
+
+    [[nodiscard]] int slot() const;
+    [[nodiscard]] const SynthSound* sound() const;
+
+    // ---- Waveforms ----------------------------------------------------------
+    // The "Wave:" spin, limited to the waveform count.
+    [[nodiscard]] std::size_t currentWaveform() const;
+    // False (and nothing changes) for a number not below the count.
+    bool selectWaveform(std::size_t index);
+    // Whether the left pane shows an editable waveform.
+    [[nodiscard]] bool leftEditable() const;
+    // The pane's waveform; null for the left pane when it is not editable.
+    [[nodiscard]] const Waveform* waveform(WavePane pane) const;
+    [[nodiscard]] const Waveform& scratch() const { return scratch_; }
+
+    void newWaveform();     // "New": appended
+    void newWaveformHere(); // "New Here": before the current one
+    void deleteWaveform();  // "Del"
+    void deleteLastWaveform();
+
+    // ---- Panes --------------------------------------------------------------
+    [[nodiscard]] WavePane focus() const { return focus_; }
+    void setFocus(WavePane pane) { focus_ = pane; }
+    [[nodiscard]] ByteRange selection(WavePane pane) const;
+    void setSelection(WavePane pane, ByteRange range);
+    void selectAll(); // "All": bytes 0..127 of the focused pane
+    // "Length:": value / 2 words for 2..128 in the focused pane.
+    bool setLength(int bytes);
+
+    void copyToLeft();  // "< Copy"
+    void copyToRight(); // "Copy >"
+    void exchange();    // "< Exchange >"
+    void mixIntoLeft(); // "< Mix"
+    void addIntoLeft(); // "< Add"
+    // "Undo": swaps the undo waveform with the pane it came from, so a
+    // second Undo redoes.
+    void undo();
+    // 0 nothing to undo, 1 the left pane, 2 the right pane.
+    [[nodiscard]] int undoMarker() const { return undoMarker_; }
+
+    // ---- Focused pane: generators and range operations ----------------------
+    void generate(WaveShape shape);
+    void generate(WaveShape shape, std::uint32_t seed);
+    void clearRange();
+    void reverseRange();
+    void shiftRangeUp();   // ">>"
+    void shiftRangeDown(); // "<<"
+    void doubleRange();
+    void changeVolume(int levelPercent);
+    void stretch(int by);
+    // Left pane only, with the scratch waveform.
+    void copyRange();
+    void cutRange();
+    void pasteRange();
+
+    // ---- Drawing in the focused pane ----------------------------------------
+    void setMix(bool on) { mix_ = on; }
+    [[nodiscard]] bool mix() const { return mix_; }
+    // A mouse press: what follows until the next press is one step.
+    void beginStroke();
+    void drawPixel(int byte, int value);
+    void drawLine(int x0, int v0, int x1, int v1);
+
+    // ---- Morph --------------------------------------------------------------
+    void markMorphStart();
+    [[nodiscard]] std::optional<std::size_t> morphStart() const { return morphStart_; }
+    // Throws SX_Error_Misc(kMorphStartMissing) before a start is marked.
+    void morph();
+
+    // ---- Programs -----------------------------------------------------------
+    void setSpeeds(std::uint32_t volumeSpeed, std::uint32_t waveformSpeed);
+    void insertProgramRow(ProgramColumn column, int row);
+    void deleteProgramRow(ProgramColumn column, int row);
+    void transferWaveforms(int row);
+    void setProgramByte(ProgramColumn column, int row, std::uint8_t value);
+
+private:
+    SynthSound* editableSound() const;
+    // Changes the pane's waveform as one step, keeping the undo waveform.
+    void changePane(std::string_view name, WavePane pane,
+                    const std::function<void(Waveform&)>& change, bool saveUndo = true,
+                    std::string mergeKey = {});
+    void changePrograms(std::string_view name, const std::function<bool(SynthPrograms&)>& change);
+    void removeWaveformAt(std::string_view name, std::size_t index);
+
+    ModuleEditor& editor_;
+    std::size_t current_ = 0;
+    Waveform scratch_;
+    Waveform undo_;
+    int undoMarker_ = 0;
+    std::optional<std::size_t> morphStart_;
+    WavePane focus_ = WavePane::Left;
+    ByteRange selection_[2];
+    bool mix_ = false;
+    int stroke_ = 0;
+    bool strokeStarted_ = false; // the stroke's first change saved the undo waveform
+};
+
+// Creating a synth sound in a slot: what the slot holds decides the
+// question ("The current synth sound\nwill be discarded.", or whether to
+// make a hybrid of the sample there).
+enum class NewSynthChoice { Cancel, Synth, Hybrid };
+[[nodiscard]] NewSynthChoice askNewSynthSound(const Module& module, int slot);
+// A new synth sound of one silent 64-word waveform; a hybrid takes the
+// slot's sample as its waveform 0. An instrument volume of 0 becomes 127.
+void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice);
+
+} // namespace sx
