@@ -38,11 +38,11 @@ private:
 // The mixer's view of a DirectSoundOutput.
 class DeviceAudioOutput final : public AudioOutput {
 public:
-    DeviceAudioOutput(Player& player, const PlaybackSettings& settings, bool stereo,
+    DeviceAudioOutput(Player& player, Mixer& mixer, const PlaybackSettings& settings, bool stereo,
                       std::uint32_t rate)
         : player_(player), delivery_(player) {
         MixSource source;
-        source.context = &player;
+        source.context = &mixer;
         source.fill = [](void* context, std::int32_t* buffer, std::size_t bytes32) {
             static_cast<Mixer*>(context)->fill(
                 std::span(buffer, buffer == nullptr ? 0 : bytes32 / 4));
@@ -76,7 +76,7 @@ private:
 
 void setOutputInactive(Player& player, bool inactive) {
     programInactive = inactive;
-    if (AudioOutput* output = player.output()) output->setInactive(inactive);
+    if (AudioOutput* output = player.mixer().output()) output->setInactive(inactive);
 }
 
 PlaybackSettings playbackSettingsFromOptions() {
@@ -101,15 +101,16 @@ PlaybackSettings playbackSettingsFromOptions() {
 }
 
 void useDeviceOutput(Player& player, const PlaybackSettings& settings) {
-    player.setOutputFactory([&player, settings](Mixer&, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, settings, stereo, rate);
-    });
+    player.mixer().setOutputFactory(
+        [&player, settings](Mixer& mixer, bool stereo, std::uint32_t rate) {
+            return std::make_unique<DeviceAudioOutput>(player, mixer, settings, stereo, rate);
+        });
 }
 
 void useDeviceOutput(Player& player) {
-    player.setOutputFactory([&player](Mixer&, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, playbackSettingsFromOptions(), stereo,
-                                                   rate);
+    player.mixer().setOutputFactory([&player](Mixer& mixer, bool stereo, std::uint32_t rate) {
+        return std::make_unique<DeviceAudioOutput>(player, mixer, playbackSettingsFromOptions(),
+                                                   stereo, rate);
     });
 }
 
