@@ -75,13 +75,13 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
 
     app_.onChange = [this](const ChangeEvent& change) { modelChanged(change); };
-    app_.onPlayState = [this](PlayState state) { playStateChanged(state); };
+    connect(&app_, &SonorixApp::playingChanged, this, &MainWindow::playStateChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     connect(router_, &CommandRouter::commandRun, this, [this] { syncMarks(); });
     buildMenus();
 
-    moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
+    moduleWindows_ = new ModuleWindows(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
 
     updateTitle();
@@ -93,20 +93,13 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // First: a recording still running ends before anything it reads goes.
-    moduleWindows_.reset();
-    // The tracker and the tool windows listen to this window: they go
-    // before its members do.
-    delete findChild<QObject*>(QStringLiteral("toolWindows"), Qt::FindDirectChildrenOnly);
-    delete tracker_;
-    tracker_ = nullptr;
-    noteKeys = nullptr;
+    // What calls into this window from outside Qt ends with it; its child
+    // windows go with it (a recording still running stops then).
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
-    changeListeners_.clear();
-    app_.onPlayState = nullptr;
+    noteKeys = nullptr;
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -363,21 +356,6 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
     updateStatus();
     updateUndoTexts();
     router_->refresh();
-    if (moduleWindows_) moduleWindows_->changed(change);
-    // Copied: a listener may add or remove listeners.
-    const auto listeners = changeListeners_;
-    for (const auto& [id, listener] : listeners)
-        listener(change);
-}
-
-std::uint64_t MainWindow::addChangeListener(std::function<void(const ChangeEvent&)> listener) {
-    const std::uint64_t id = nextListener_++;
-    changeListeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void MainWindow::removeChangeListener(std::uint64_t id) {
-    std::erase_if(changeListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void MainWindow::playStateChanged(PlayState state) {

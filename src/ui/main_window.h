@@ -5,7 +5,9 @@
 // commands (with drops, recent files and autosave), the instrument bar, the
 // window's stored place and the key routing. Commands are routed by number
 // (CommandRouter); windows built later register their handlers there and
-// add their windows to the gallery.
+// add their windows to the gallery. Windows are children of this window
+// (Qt deletes them with it) and follow the module through
+// SonorixApp::moduleChanged.
 
 #include "model/change_notifier.h"
 #include "player/player_hooks.h"
@@ -54,10 +56,6 @@ public:
     void setTrackerView(QWidget* view);
     [[nodiscard]] TrackerView& tracker() { return *tracker_; }
 
-    // Model changes for windows besides the main window (called after the
-    // main window's own handling). Returns an id for removal.
-    std::uint64_t addChangeListener(std::function<void(const ChangeEvent&)> listener);
-    void removeChangeListener(std::uint64_t id);
     // Where the tracker view's cursor is (track, page) for the status bar.
     void setCursor(StatusCursor cursor);
 
@@ -130,14 +128,12 @@ private:
     KeyRouting* keys_ = nullptr;
     QWidget* trackerPlace_ = nullptr;
     TrackerView* tracker_ = nullptr;
-    std::vector<std::pair<std::uint64_t, std::function<void(const ChangeEvent&)>>> changeListeners_;
-    std::uint64_t nextListener_ = 1;
     std::vector<GalleryEntry> extraGallery_;
     StatusCursor cursor_;
     std::vector<std::uint64_t> optionObservers_;
     std::unordered_map<CommandId, QPointer<SettingsDialog>> dialogs_;
     std::unique_ptr<CoalescedCall> appearance_;
-    std::unique_ptr<ModuleWindows> moduleWindows_;
+    ModuleWindows* moduleWindows_ = nullptr;
 };
 
 } // namespace sx::ui

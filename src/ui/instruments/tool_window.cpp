@@ -1,6 +1,7 @@
 #include "ui/instruments/tool_window.h"
 
 #include "app/options/options.h"
+#include "ui/application.h"
 #include "ui/window_place.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,7 @@ ToolWindow::ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp
                        QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), app_(app), mainWindow_(mainWindow), windowRow_(windowRow) {
     setWindowTitle(title);
+    connect(&app, &SonorixApp::moduleChanged, this, &ToolWindow::moduleChanged);
 }
 
 void ToolWindow::moduleChanged(const ChangeEvent& change) {
