@@ -213,6 +213,9 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
     started_ = true;
     running_.store(true);
     control_.post([this] { startMessage(); });
+    // The first regions are written before the caller goes on: how the
+    // threads happen to be scheduled never decides what they hold.
+    control_.flush();
     return true;
 }
 
@@ -222,6 +225,8 @@ void DirectSoundOutput::waitForControl() {
 
 void DirectSoundOutput::startMessage() {
     scheduler_.start(updateInterval_);
+    lastPlay_ = 0;
+    lastWrite_ = 0;
     regionStart_ = fill_ * (initialMultiplier_ - 1);
     regionEnd_ = fill_ * initialMultiplier_;
     writeRegion(0, fill_ * initialMultiplier_);
@@ -243,6 +248,7 @@ void DirectSoundOutput::refillCallback(void* context) {
 
 void DirectSoundOutput::writeRegion(std::uint32_t offset, std::uint32_t bytes) {
     const RegionWriter::Result outcome = writer_->write(offset, bytes);
+    if (outcome.written) writtenEnd_ = (offset + bytes) % bufferBytes_;
     // A lost buffer stopped playing; once it is back, keep going.
     if (outcome.restored && running_.load()) playBuffer_->play();
 }
@@ -261,25 +267,24 @@ void DirectSoundOutput::refill() {
     const std::uint32_t size = bufferBytes_;
     if (play >= size || write >= size || play == lastPlay_) return;
 
+    // How far the device went since the last look, against how much sound
+    // was written ahead of it then: going further, it plays stale sound.
+    const std::uint32_t moved = (write + size - lastWrite_) % size;
+    const std::uint32_t written = (writtenEnd_ + size - lastWrite_) % size;
     if (write < regionStart_ || write >= regionEnd_) {
         const std::uint32_t from = regionEnd_ % size;
         const std::uint32_t to = (regionEnd_ + fill_) % size;
         const bool overtaken =
             from < to ? (write >= from && write < to) : (write >= from || write < to);
-        if (overtaken) {
-            // The device ran into the region after the last one written:
-            // skip it and write the one after.
-            regionStart_ += fill_;
-            if (regionStart_ < size) {
-                regionEnd_ = regionStart_ + fill_;
-                writeRegion(regionEnd_ == size ? 0 : regionEnd_, fill_);
-            } else {
-                regionStart_ = 0;
-                fill_ = normalFill_.load();
-                regionEnd_ = fill_;
-                writeRegion(0, fill_);
-            }
+        if (moved > written) {
+            const std::uint32_t skips = skips_.fetch_add(1) + 1;
+            if (SkipListener* listener = skipListener_.load()) listener->soundSkipped(skips);
+            skipTo(write);
+        } else if (overtaken) {
+            // Into the region written at a skip: it holds fresh sound.
+            skipTo(write);
         }
+        // Anywhere else the device still plays regions written earlier.
     } else {
         const std::uint64_t ahead =
             regionEnd_ >= play ? regionEnd_ - play : regionEnd_ + size - play;
@@ -308,6 +313,28 @@ void DirectSoundOutput::refill() {
     }
     lastPlay_ = play;
     lastWrite_ = write;
+}
+
+// The device is in the region holding `write`: go on as if that region had
+// been written, and write the one after it. The stale sound there is heard,
+// and the next refill writes the region after it again, so that the sound
+// mixed for the skipped region is dropped and the song keeps time.
+void DirectSoundOutput::skipTo(std::uint32_t write) {
+    const std::uint32_t size = bufferBytes_;
+    if (write < regionStart_) {
+        // The device went past the buffer end: a wrap, where the fill size
+        // may change.
+        fill_ = normalFill_.load();
+        if (write < fill_) {
+            regionStart_ = 0;
+            regionEnd_ = fill_;
+            writeRegion(0, fill_);
+            return;
+        }
+    }
+    regionStart_ = write / fill_ * fill_;
+    regionEnd_ = regionStart_ + fill_;
+    writeRegion(regionEnd_ == size ? 0 : regionEnd_, fill_);
 }
 
 void DirectSoundOutput::setInactive(bool inactive) {

@@ -177,7 +177,9 @@ TEST_F(DeviceOutputTest, RegionsAreLongerThanTheDevicesLead) {
 TEST_F(DeviceOutputTest, StartWritesTheInitialRegionsThenPlaysAndTimesTheRefill) {
     settings.updateInterval = 3;
     sim.setMinimumPeriod(5);
-    auto output = play();
+    auto output = make();
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    // All of it before start returns: the first fills never race the caller.
     EXPECT_TRUE(output->playing());
     EXPECT_TRUE(sim.anyBufferPlaying());
     ASSERT_EQ(source.fillBytes32.size(), 1u);
@@ -252,6 +254,65 @@ TEST_F(DeviceOutputTest, ALostBufferIsRestoredAndPlayingGoesOn) {
         output.reset();
         sim.clearPlayed();
     }
+}
+
+struct SkipCount : SkipListener {
+    std::vector<std::uint32_t> heard;
+    void soundSkipped(std::uint32_t skips) override { heard.push_back(skips); }
+};
+
+TEST_F(DeviceOutputTest, ARefillTooLateForTheNextRegionSkipsItAndTheSongKeepsTime) {
+    // Regions of 768 frames, three written at the start; the write cursor
+    // leads by 64 frames. The first refill comes at 60 ms, with the write
+    // cursor (frame 2710) already in the fourth region, which was never
+    // written: the device plays stale sound there (silence, in a new buffer).
+    sim.setFirstCallbackDelay(58);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    sim.advance(1000);
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard, (std::vector<std::uint32_t>{1}));
+
+    // Only that region differs from the stream: the sound mixed for it is
+    // dropped, so what follows plays when it should.
+    const auto played = sim.played();
+    const auto expected = expectedPcm(played.size(), true);
+    ASSERT_GT(played.size(), 170000u);
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const bool skipped = i >= 2304 * 4 && i < 3072 * 4;
+        ASSERT_EQ(played[i], skipped ? 0 : expected[i]) << "byte " << i;
+    }
+}
+
+TEST_F(DeviceOutputTest, ADeviceFarPastTheWrittenSoundGoesOnFromWhereItIs) {
+    // The first refill comes at 150 ms, the device eight regions past what
+    // was written. It goes on from the region it is in: one gap of stale
+    // sound, then the stream without a repeat, rather than a whole buffer of
+    // stale and old sound until it comes round to the region again.
+    sim.setFirstCallbackDelay(148);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    sim.advance(1500); // past two buffer wraps
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard.size(), 1u);
+
+    const auto played = sim.played();
+    const std::size_t gapStart = firstMismatch(played, true);
+    EXPECT_EQ(gapStart, 2304u * 4);
+    std::size_t gapEnd = gapStart;
+    while (gapEnd < played.size() && played[gapEnd] == 0)
+        ++gapEnd;
+    EXPECT_LE(gapEnd, 7680u * 4) << "past the region after the one the device was in";
+    // What follows is the stream going on from a later place, to the end.
+    const auto stream = expectedPcm(played.size(), true);
+    const auto resumed = std::search(stream.begin() + gapStart, stream.end(), played.begin() + gapEnd,
+                                     played.begin() + gapEnd + 64);
+    ASSERT_NE(resumed, stream.end()) << "the sound after the gap is not the stream going on";
+    EXPECT_TRUE(std::equal(played.begin() + gapEnd, played.end(), resumed));
 }
 
 TEST_F(DeviceOutputTest, MoreThanTwentyOverrunsInARowEndRefilling) {
