@@ -740,6 +740,10 @@ void Player::positionMarkerHeard(const PositionSnapshot& position) {
     if (PlayerListener* listener = listener_.load()) listener->positionHeard(position);
 }
 
+void Player::soundSkipped(std::uint32_t skips) {
+    if (PlayerListener* listener = listener_.load()) listener->soundSkipped(skips);
+}
+
 PlayerEvent Player::encodePosition(const PositionSnapshot& position) {
     PlayerEvent event;
     event.words = {static_cast<std::int32_t>(position.section),

@@ -12,6 +12,7 @@
 #include "player/player_hooks.h"
 #include "ui/ui_thread.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,10 +86,13 @@ public:
     void playStateChanged(PlayState state) override;
     void stopRequested() override;
     void positionHeard(const PositionSnapshot& position) override;
+    // The status bar says so (coalesced: a burst of skips is one notice).
+    void soundSkipped(std::uint32_t skips) override;
 
 private:
     void deliverPosted();
     void applyHeardPosition();
+    void showSkips();
 
     Player player_;
     std::unique_ptr<MidiOutput> midi_;
@@ -110,6 +114,8 @@ private:
     std::mutex heardLock_;
     std::optional<PositionSnapshot> heard_;
     CoalescedCall heardCall_{[this] { applyHeardPosition(); }};
+    std::atomic<std::uint32_t> skips_{0};
+    CoalescedCall skipCall_{[this] { showSkips(); }};
 };
 
 } // namespace sx::ui
