@@ -6,8 +6,8 @@
 // later than that is a skip, and the player's listener hears of it.
 
 #include "player_fixture.h"
+#include "render_pcm.h"
 
-#include "audio/pcm_convert.h"
 #include "demo/demo_song.h"
 #include "platform/audio/simulated_audio.h"
 #include "player/device_glue.h"
@@ -60,28 +60,6 @@ struct Timing {
     std::int32_t firstCallbackDelay; // ms after the timer's period
     std::uint32_t startDelay;        // ms before the device moves
 };
-
-// The first `bytes` bytes of a render of the module's song, as the device
-// gets them (PCM with normal clipping).
-std::vector<std::uint8_t> renderPcm(Module& module, const OutputSetup& setup, std::size_t bytes) {
-    Player player(EngineHooksUse::Leave);
-    player.setSettingsReader([&setup] { return setup.player(); });
-    player.play({.module = &module, .render = true});
-    std::vector<std::int32_t> values(4096);
-    std::vector<std::uint8_t> pcm;
-    while (pcm.size() < bytes) {
-        player.fill(values);
-        const std::size_t at = pcm.size();
-        pcm.resize(at + values.size() * (setup.sixteenBit ? 2 : 1));
-        if (setup.sixteenBit)
-            convertTo16(values.data(), values.size(), pcm.data() + at, kClipNormal);
-        else
-            convertTo8(values.data(), values.size(), pcm.data() + at, kClipNormal);
-    }
-    player.stop();
-    pcm.resize(bytes);
-    return pcm;
-}
 
 struct SkipsHeard : PlayerListener {
     std::vector<std::uint32_t> skips;
@@ -138,7 +116,7 @@ TEST_F(LivePlayback, EqualsTheRenderHoweverTheFirstRefillFalls) {
     for (const OutputSetup& setup : setups) {
         SCOPED_TRACE(setup.what);
         const std::size_t bytesPerSecond = std::size_t{setup.rate} * setup.bytesPerFrame(channels);
-        const auto rendered = renderPcm(*module, setup, bytesPerSecond * (kPlayMs + 50) / 1000);
+        const auto rendered = renderPcm(*module, setup.player(), setup.sixteenBit, bytesPerSecond * (kPlayMs + 50) / 1000);
         // Latest on time: the write cursor still short of the end of the
         // first regions (a block taken whole, and the period, before it).
         const std::uint32_t firstFrames = setup.initialRegions * setup.fillFrames;
@@ -178,7 +156,7 @@ TEST_F(LivePlayback, AFirstRefillTooLateIsASkipTheListenerHears) {
     const auto played = playLive(player, {"late", 98, 0}, 300);
     EXPECT_EQ(listener.skips, (std::vector<std::uint32_t>{1}));
     // The first regions play as written, then the stale sound of the skip.
-    const auto rendered = renderPcm(*module, setup, played.size());
+    const auto rendered = renderPcm(*module, setup.player(), setup.sixteenBit, played.size());
     const auto [live, render] = std::mismatch(played.begin(), played.end(), rendered.begin());
     EXPECT_EQ(live - played.begin(), 3 * 768 * 4);
     player.setListener(nullptr);
