@@ -122,7 +122,7 @@ bool audioDevicePresent() {
 std::string soundSkippedText(std::uint32_t skips) {
     return "Playback fell behind the sound device and skipped " +
            (skips == 1 ? std::string("once") : std::to_string(skips) + " times") +
-           ". Larger fill sizes in the playback settings may help.";
+           ". Larger fill sizes in Playback Settings may help.";
 }
 
 } // namespace sx
