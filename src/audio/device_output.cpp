@@ -227,6 +227,7 @@ void DirectSoundOutput::startMessage() {
     scheduler_.start(updateInterval_);
     lastPlay_ = 0;
     lastWrite_ = 0;
+    lastRefillMs_ = system_.timers().nowMs();
     regionStart_ = fill_ * (initialMultiplier_ - 1);
     regionEnd_ = fill_ * initialMultiplier_;
     writeRegion(0, fill_ * initialMultiplier_);
@@ -254,6 +255,13 @@ void DirectSoundOutput::writeRegion(std::uint32_t offset, std::uint32_t bytes) {
 }
 
 void DirectSoundOutput::refill() {
+    // A timer that did not run for a whole buffer's time let a running
+    // device go round at least once: the cursors alone cannot tell.
+    const std::uint32_t now = system_.timers().nowMs();
+    const std::uint64_t sinceLastMs = now - lastRefillMs_;
+    lastRefillMs_ = now;
+    const bool lapped = sinceLastMs * rate_ * bytesPerFrame_ / 1000 >= bufferBytes_;
+
     std::uint32_t play = 0;
     std::uint32_t write = 0;
     const std::int32_t code = playBuffer_->currentPosition(play, write);
@@ -271,20 +279,18 @@ void DirectSoundOutput::refill() {
     // was written ahead of it then: going further, it plays stale sound.
     const std::uint32_t moved = (write + size - lastWrite_) % size;
     const std::uint32_t written = (writtenEnd_ + size - lastWrite_) % size;
-    if (write < regionStart_ || write >= regionEnd_) {
+    if (moved > written || lapped) {
+        const std::uint32_t skips = skips_.fetch_add(1) + 1;
+        if (SkipListener* listener = skipListener_.load()) listener->soundSkipped(skips);
+        skipTo(write, lapped || write < regionStart_);
+    } else if (write < regionStart_ || write >= regionEnd_) {
         const std::uint32_t from = regionEnd_ % size;
         const std::uint32_t to = (regionEnd_ + fill_) % size;
         const bool overtaken =
             from < to ? (write >= from && write < to) : (write >= from || write < to);
-        if (moved > written) {
-            const std::uint32_t skips = skips_.fetch_add(1) + 1;
-            if (SkipListener* listener = skipListener_.load()) listener->soundSkipped(skips);
-            skipTo(write);
-        } else if (overtaken) {
-            // Into the region written at a skip: it holds fresh sound.
-            skipTo(write);
-        }
-        // Anywhere else the device still plays regions written earlier.
+        // Into the region written at a skip: it holds fresh sound. Anywhere
+        // else the device still plays regions written earlier.
+        if (overtaken) skipTo(write, write < regionStart_);
     } else {
         const std::uint64_t ahead =
             regionEnd_ >= play ? regionEnd_ - play : regionEnd_ + size - play;
@@ -316,25 +322,16 @@ void DirectSoundOutput::refill() {
 }
 
 // The device is in the region holding `write`: go on as if that region had
-// been written, and write the one after it. The stale sound there is heard,
-// and the next refill writes the region after it again, so that the sound
-// mixed for the skipped region is dropped and the song keeps time.
-void DirectSoundOutput::skipTo(std::uint32_t write) {
-    const std::uint32_t size = bufferBytes_;
-    if (write < regionStart_) {
-        // The device went past the buffer end: a wrap, where the fill size
-        // may change.
-        fill_ = normalFill_.load();
-        if (write < fill_) {
-            regionStart_ = 0;
-            regionEnd_ = fill_;
-            writeRegion(0, fill_);
-            return;
-        }
-    }
+// been written, and write the one after it (never the one the device is
+// reading). The stale sound there is heard, and the next refill writes the
+// region after it again, so that the sound mixed for the skipped region is
+// dropped and the song keeps time.
+void DirectSoundOutput::skipTo(std::uint32_t write, bool pastBufferEnd) {
+    // A wrap, where the fill size may change.
+    if (pastBufferEnd) fill_ = normalFill_.load();
     regionStart_ = write / fill_ * fill_;
     regionEnd_ = regionStart_ + fill_;
-    writeRegion(regionEnd_ == size ? 0 : regionEnd_, fill_);
+    writeRegion(regionEnd_ == bufferBytes_ ? 0 : regionEnd_, fill_);
 }
 
 void DirectSoundOutput::setInactive(bool inactive) {

@@ -99,7 +99,7 @@ private:
     void startMessage();
     void stopMessage();
     void refill();
-    void skipTo(std::uint32_t write);
+    void skipTo(std::uint32_t write, bool pastBufferEnd);
     void writeRegion(std::uint32_t offset, std::uint32_t bytes);
     static void refillCallback(void* context);
 
@@ -133,6 +133,7 @@ private:
     std::uint32_t lastPlay_ = 0;
     std::uint32_t lastWrite_ = 0;
     std::uint32_t writtenEnd_ = 0; // where the sound written last ends
+    std::uint32_t lastRefillMs_ = 0;
     std::uint32_t bufferBytes_ = 0;
     std::atomic<std::uint32_t> normalFill_{0};
 

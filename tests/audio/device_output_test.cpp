@@ -315,6 +315,38 @@ TEST_F(DeviceOutputTest, ADeviceFarPastTheWrittenSoundGoesOnFromWhereItIs) {
     EXPECT_TRUE(std::equal(played.begin() + gapEnd, played.end(), resumed));
 }
 
+TEST_F(DeviceOutputTest, ATimerSilentForAWholeBufferIsASkipThoughTheCursorsLookFine) {
+    // A buffer of 13824 frames (313 ms). The first refill comes at 335 ms:
+    // the device went round once, and its write cursor (frame 1013) lies
+    // where it would before the end of the three regions written first, as
+    // if it had not got there yet. It is a skip all the same: the device is
+    // playing the first lap's sound again.
+    settings.bufferSize = 4096;
+    sim.setFirstCallbackDelay(333);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    ASSERT_EQ(output->bufferBytes(), 13824u * 4);
+    sim.advance(335);
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard.size(), 1u);
+    // From the play cursor (frame 949): the rest of the region the device
+    // is in, then sound never heard before, going on to the end.
+    sim.clearPlayed();
+    sim.advance(600);
+    const auto played = sim.played();
+    const std::size_t resumeAt = (1536u - 949u) * 4;
+    ASSERT_GT(played.size(), resumeAt + 4096);
+    const auto stream = expectedPcm(source.produced * 2, true);
+    const auto resumed = std::search(stream.begin(), stream.end(), played.begin() + resumeAt,
+                                     played.begin() + resumeAt + 64);
+    ASSERT_NE(resumed, stream.end()) << "no fresh sound a region after the device";
+    EXPECT_GE(resumed - stream.begin(), 2304 * 4) << "sound of the first lap again";
+    EXPECT_TRUE(std::equal(played.begin() + resumeAt, played.end(), resumed));
+    EXPECT_EQ(output->skips(), 1u);
+}
+
 TEST_F(DeviceOutputTest, MoreThanTwentyOverrunsInARowEndRefilling) {
     auto output = play(); // update interval 2 ms: a refill on every timer tick
     sim.advance(100);
