@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -60,6 +61,7 @@ TEST(SdlDiskPlayback, EveryStartInARowSoundsLikeTheRender) {
     constexpr int kRuns = 20;
     constexpr int kRetries = 5; // runs in which the machine made the device fall behind
     constexpr auto kPlayFor = std::chrono::milliseconds(120);
+    constexpr std::uintmax_t kPlayBytes = 44100 * 4 * 120 / 1000;
 
     const std::string path = testing::TempDir() + "sonorix_disk_playback.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -100,7 +102,14 @@ TEST(SdlDiskPlayback, EveryStartInARowSoundsLikeTheRender) {
             player.setListener(&watch);
             useDeviceOutput(player, output);
             player.play({.module = module.get()});
+            // Real time, but a busy machine may keep SDL's thread waiting:
+            // until the file holds that much sound, within reason.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             std::this_thread::sleep_for(kPlayFor);
+            std::error_code error;
+            while (std::filesystem::file_size(path, error) < kPlayBytes &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             player.stop();
             player.setListener(nullptr);
         }
