@@ -309,8 +309,8 @@ TEST_F(DeviceOutputTest, ADeviceFarPastTheWrittenSoundGoesOnFromWhereItIs) {
     EXPECT_LE(gapEnd, 7680u * 4) << "past the region after the one the device was in";
     // What follows is the stream going on from a later place, to the end.
     const auto stream = expectedPcm(played.size(), true);
-    const auto resumed = std::search(stream.begin() + gapStart, stream.end(), played.begin() + gapEnd,
-                                     played.begin() + gapEnd + 64);
+    const auto resumed = std::search(stream.begin() + gapStart, stream.end(),
+                                     played.begin() + gapEnd, played.begin() + gapEnd + 64);
     ASSERT_NE(resumed, stream.end()) << "the sound after the gap is not the stream going on";
     EXPECT_TRUE(std::equal(played.begin() + gapEnd, played.end(), resumed));
 }

@@ -78,8 +78,7 @@ protected:
     ~LivePlayback() override { audio::setAudioSystem(previous_); }
 
     // Plays the song for `ms` of simulated time; what the device played.
-    std::vector<std::uint8_t> playLive(Player& player, const Timing& timing,
-                                       std::uint32_t ms) {
+    std::vector<std::uint8_t> playLive(Player& player, const Timing& timing, std::uint32_t ms) {
         sim.clearPlayed();
         sim.setFirstCallbackDelay(timing.firstCallbackDelay);
         sim.setStartDelay(timing.startDelay);
@@ -116,7 +115,8 @@ TEST_F(LivePlayback, EqualsTheRenderHoweverTheFirstRefillFalls) {
     for (const OutputSetup& setup : setups) {
         SCOPED_TRACE(setup.what);
         const std::size_t bytesPerSecond = std::size_t{setup.rate} * setup.bytesPerFrame(channels);
-        const auto rendered = renderPcm(*module, setup.player(), setup.sixteenBit, bytesPerSecond * (kPlayMs + 50) / 1000);
+        const auto rendered = renderPcm(*module, setup.player(), setup.sixteenBit,
+                                        bytesPerSecond * (kPlayMs + 50) / 1000);
         // Latest on time: the write cursor still short of the end of the
         // first regions (a block taken whole, and the period, before it).
         const std::uint32_t firstFrames = setup.initialRegions * setup.fillFrames;
@@ -138,8 +138,9 @@ TEST_F(LivePlayback, EqualsTheRenderHoweverTheFirstRefillFalls) {
             ASSERT_GT(played.size(), bytesPerSecond * (kPlayMs - 50) / 1000);
             const auto [live, render] =
                 std::mismatch(played.begin(), played.end(), rendered.begin());
-            EXPECT_EQ(live, played.end()) << "live playback leaves the render at frame "
-                                          << (live - played.begin()) / setup.bytesPerFrame(channels);
+            EXPECT_EQ(live, played.end())
+                << "live playback leaves the render at frame "
+                << (live - played.begin()) / setup.bytesPerFrame(channels);
         }
         EXPECT_TRUE(listener.skips.empty());
         player.setListener(nullptr);

@@ -126,8 +126,7 @@ TEST(SdlDiskPlayback, EveryStartInARowSoundsLikeTheRender) {
         ++equal;
     }
     EXPECT_EQ(equal, kRuns) << skipped << " runs fell behind";
-    std::printf("%d runs equal to the render, %d fell behind and were run again\n", equal,
-                skipped);
+    std::printf("%d runs equal to the render, %d fell behind and were run again\n", equal, skipped);
     std::remove(path.c_str());
 }
 

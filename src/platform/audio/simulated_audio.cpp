@@ -91,7 +91,7 @@ private:
     std::uint32_t playCursor_ = 0;
     std::uint32_t frameRemainder_ = 0;
     std::int64_t framesOwed_ = 0; // their time has come; below 0: taken ahead
-    std::uint32_t startsIn_ = 0;   // ms until a buffer told to play starts
+    std::uint32_t startsIn_ = 0;  // ms until a buffer told to play starts
     bool playing_ = false;
     bool lost_ = false;
 };
@@ -345,7 +345,8 @@ std::uint32_t SimulatedAudioSystem::startPeriodic(std::uint32_t periodMs, Callba
     std::lock_guard lock(mutex_);
     if (periodMs == 0 || callback == nullptr) return 0;
     const std::uint32_t id = nextTimerId_++;
-    const std::int64_t first = std::max<std::int64_t>(std::int64_t{periodMs} + firstCallbackDelay_, 1);
+    const std::int64_t first =
+        std::max<std::int64_t>(std::int64_t{periodMs} + firstCallbackDelay_, 1);
     timers_.push_back({id, periodMs, now_ + static_cast<std::uint32_t>(first), callback, context});
     return id;
 }
