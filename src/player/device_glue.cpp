@@ -35,8 +35,8 @@ private:
     Player& player_;
 };
 
-// The mixer's view of a DirectSoundOutput.
-class DeviceAudioOutput final : public AudioOutput {
+// The mixer's view of a DirectSoundOutput; skips go to the player's listener.
+class DeviceAudioOutput final : public AudioOutput, public SkipListener {
 public:
     DeviceAudioOutput(Player& player, Mixer& mixer, const PlaybackSettings& settings, bool stereo,
                       std::uint32_t rate)
@@ -53,6 +53,7 @@ public:
         };
         output_ = DirectSoundOutput::create(settings, stereo, rate, source);
         output_->scheduler().setDelivery(&delivery_);
+        output_->setSkipListener(this);
         player_.setEventScheduler(&output_->scheduler());
         if (programInactive.load()) output_->setInactive(true);
     }
@@ -65,6 +66,7 @@ public:
         if (!output_->start(bufferFrames)) throw SX_Error_Nomem();
     }
     void setInactive(bool inactive) override { output_->setInactive(inactive); }
+    void soundSkipped(std::uint32_t skips) override { player_.soundSkipped(skips); }
 
 private:
     Player& player_;
@@ -116,6 +118,12 @@ void useDeviceOutput(Player& player) {
 
 bool audioDevicePresent() {
     return !platform::audio::audioSystem().devices().empty();
+}
+
+std::string soundSkippedText(std::uint32_t skips) {
+    return "Playback fell behind the sound device and skipped " +
+           (skips == 1 ? std::string("once") : std::to_string(skips) + " times") +
+           ". Larger fill sizes in Playback Settings may help.";
 }
 
 } // namespace sx

@@ -173,6 +173,11 @@ void Player::play(const PlayRequest& request) {
     playPosition_->rebind(target);
     playPosition_->copyFrom(target.position());
     startPending_ = sendStartStop_;
+    // The output fills its first regions as soon as the mixer starts it,
+    // and those fills run our first ticks: everything a tick reads, playing
+    // included, must be in place before. (Set after, the first ticks ran as
+    // live ticks: the song began a few ticks late, out of step with a render.)
+    playing_ = startPlaying;
 
     try {
         startMixer(render);
@@ -183,7 +188,6 @@ void Player::play(const PlayRequest& request) {
         notify(PlayState::Stopped);
         throw;
     }
-    playing_ = startPlaying;
     notify(currentPlayState());
 }
 
@@ -736,6 +740,10 @@ void Player::setEventScheduler(EventScheduler* scheduler) {
 
 void Player::positionMarkerHeard(const PositionSnapshot& position) {
     if (PlayerListener* listener = listener_.load()) listener->positionHeard(position);
+}
+
+void Player::soundSkipped(std::uint32_t skips) {
+    if (PlayerListener* listener = listener_.load()) listener->soundSkipped(skips);
 }
 
 PlayerEvent Player::encodePosition(const PositionSnapshot& position) {

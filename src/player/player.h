@@ -194,6 +194,9 @@ public:
     [[nodiscard]] EventScheduler* eventScheduler() const { return scheduler_.load(); }
     // A position marker came due: the listener hears of it.
     void positionMarkerHeard(const PositionSnapshot& position);
+    // The device played stale sound (the output's timer thread): the
+    // listener hears of it.
+    void soundSkipped(std::uint32_t skips);
     static PlayerEvent encodePosition(const PositionSnapshot& position);
     static PositionSnapshot decodePosition(const PlayerEvent& event);
     // The synthsound runtime's error marker: 0 none reported since the last

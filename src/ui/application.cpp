@@ -120,6 +120,15 @@ void SonorixApp::positionHeard(const PositionSnapshot& position) {
     heardCall_.post();
 }
 
+void SonorixApp::soundSkipped(std::uint32_t skips) {
+    skips_ = skips;
+    skipCall_.post();
+}
+
+void SonorixApp::showSkips() {
+    showStatus(soundSkippedText(skips_.load()));
+}
+
 void SonorixApp::applyHeardPosition() {
     std::optional<PositionSnapshot> heard;
     {
