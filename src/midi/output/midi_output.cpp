@@ -160,22 +160,29 @@ bool MidiOutput::reopenPorts(const Module& module) {
 }
 
 void MidiOutput::closeIndex(std::uint32_t index) {
-    std::lock_guard lock(portsMutex_);
-    PortPtr& port = ports_[index];
+    // Taken out under the lock, nothing more can be sent or queued to the
+    // port; what was queued before must be out before it goes. That wait
+    // (up to seconds) happens without the lock, which the audio thread's
+    // timed sends take.
+    PortPtr port;
+    {
+        std::lock_guard lock(portsMutex_);
+        port = std::move(ports_[index]);
+        lastStatus_[index] = 0;
+    }
     if (!port) return;
-    // Nothing can be queued while the lock is held; what was queued before
-    // must be out before the port goes.
     sender_.waitUntilIdle();
     port->reset();
-    lastStatus_[index] = 0;
     if (port->close() != result::Ok) {
         // Still busy: reset it once more and try again; a port that will not
         // close stays recorded.
         port->reset();
-        if (port->close() != result::Ok) return;
+        if (port->close() != result::Ok) {
+            std::lock_guard lock(portsMutex_);
+            if (!ports_[index]) ports_[index] = std::move(port);
+            return;
+        }
     }
-    port.reset();
-    lastStatus_[index] = 0;
 }
 
 void MidiOutput::closePorts() {
@@ -340,7 +347,7 @@ void MidiOutput::setActiveSensing(bool on) {
         return;
     }
     if (sensingTimer_ == 0)
-        sensingTimer_ = timers_.startPeriodic(kActiveSensingMs, &sensingCallback, this);
+        sensingTimer_ = timers_.startPeriodic(kActiveSensingMs, &sensingCallback, this, "sx-timer");
 }
 
 void MidiOutput::sensingCallback(void* context) {

@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
+#include "platform/ranked_mutex.h"
 
 #include <array>
 #include <atomic>
@@ -155,7 +156,7 @@ private:
     platform::audio::TimerService& timers_;
     MidiOutputSettingsReader settings_;
     std::vector<std::string> names_;
-    mutable std::mutex portsMutex_;
+    mutable platform::RankedLock portsMutex_{platform::LockRank::MidiPorts, "MIDI ports"};
     std::array<PortPtr, kMaxPorts + 1> ports_{}; // the mapper last
     std::array<std::uint8_t, kMaxPorts + 1> lastStatus_{};
     std::array<bool, kMaxPorts + 1> gmOn_{};
