@@ -357,8 +357,10 @@ TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
     f.runTicks(1);
     EXPECT_EQ(f.player->trackState(0).currentNote, PlayerFixture::kNote + 5);
     EXPECT_EQ(f.player->trackState(0).instrument, 0u);
-    // Track 1 was stopped: only track 0 sounds now, at its own level.
+    // Track 1 was stopped: only track 0 sounds now, at its own level. A
+    // track switched off stops at the next tick (its stop is queued too).
     f.player->setTrackEnabled(0, false);
+    f.runTicks(1);
     EXPECT_EQ(soundingFrames(f.frames(10)), 0u);
 }
 

@@ -1,5 +1,7 @@
 #include "import_render.h"
 
+#include "allocation_guard.h"
+
 #include "model/module.h"
 #include "player/player.h"
 
@@ -19,6 +21,7 @@ public:
 protected:
     void onTick() override {
         Player::onTick();
+        const HarnessAllocations tracing; // the test's record, not the player's
         if (playing() && tick() == 0) blocks.push_back(lastBlock());
     }
 };

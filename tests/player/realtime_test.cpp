@@ -1,0 +1,271 @@
+// The audio thread's contract, tested rather than written in comments: fill
+// allocates and frees nothing (the allocation guard of every test program
+// aborts on the first allocation inside fill, with its stack), and the
+// editor's thread and the audio thread take their locks in one order (the
+// lock-order checker aborts on an inversion).
+
+#include "player_fixture.h"
+
+#include "allocation_guard.h"
+#include "random_edits.h"
+
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "audio/mixer.h"
+#include "edit/module_editor.h"
+#include "midi/output/midi_output.h"
+#include "model/change_notifier.h"
+#include "model/command_numbers.h"
+#include "model/module.h"
+#include "platform/audio/simulated_audio.h"
+#include "platform/lock_order.h"
+#include "platform/midi/recording_midi.h"
+#include "player/device_glue.h"
+#include "player/player_midi.h"
+#include "tracker_editing/note_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace sx {
+namespace {
+
+// ---------------------------------------------------------------- guard
+
+// A mixer client that allocates in its tick, as a careless handler would.
+class AllocatingClient final : public MixerClient {
+public:
+    void onTick() override { kept_.push_back(ticks_++); }
+    void onOutputGone() override {}
+
+private:
+    std::vector<int> kept_;
+    int ticks_ = 0;
+};
+
+TEST(AllocationGuardDeathTest, AnAllocationInsideFillEndsTheTestWithItsStack) {
+    if (!test::allocationGuardActive()) GTEST_SKIP() << "the sanitizers replace the allocator";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AllocatingClient client;
+    Mixer mixer(&client);
+    EffectGroupSet groups;
+    mixer.start(MixerSettings{}, TickTiming{}, groups);
+    std::vector<std::int32_t> out(256);
+    EXPECT_DEATH(mixer.fill(out), "allocation guard: operator new on the audio thread");
+    mixer.stop();
+}
+
+// A long sample that loops, so that every note sounds for a while.
+std::unique_ptr<SampleData> loopingSample(int seed) {
+    auto data = std::make_unique<SampleData>(4000, false, true);
+    for (std::uint32_t f = 0; f < data->length(); ++f)
+        data->setValue(f, 0, static_cast<std::int16_t>((f * (37 + seed)) % 20000 - 10000));
+    return data;
+}
+
+// A 64-track song with every kind of play-time change: filter sweeps and
+// cut-offs on two effect groups (one with echo), tempo and speed commands,
+// track pans, instrument volumes, MIDI notes and a synthetic sound.
+void buildBusySong(Module& module) {
+    Song& song = module.currentSong();
+    song.setChannels(64);
+    song.setFlag(songflag::Stereo, true);
+    song.block(0)->resize(64, 64);
+    for (int slot = 0; slot < 8; ++slot) {
+        module.setSampleData(slot, loopingSample(slot));
+        Instrument& instrument = module.instrument(slot);
+        instrument.setVolume(64);
+        instrument.setLoopStartRaw(0);
+        instrument.setLoopLengthRaw(4000);
+        instrument.setFlag(instflag::Loop, true);
+    }
+    Instrument& midi = module.instrument(8);
+    midi.setVolume(100);
+    midi.setMidiChannel(1);
+    midi.setMidiPort(0);
+    song.effectGroups().append("Echo");
+    EffectGroup& echo = *song.effectGroups().get(1);
+    echo.setEchoType(EchoType::Cross);
+    echo.setEchoRate(120);
+    for (int track = 32; track < 64; ++track)
+        song.effectGroups().setTrackGroup(track, 1);
+    Block& block = *song.block(0);
+    for (int line = 0; line < block.lines(); ++line) {
+        for (int track = 0; track < 64; ++track) {
+            const bool midiTrack = track % 16 == 5;
+            block.note(line, track) =
+                NoteCell{static_cast<std::uint8_t>(13 + (line * 7 + track) % 48),
+                         static_cast<std::uint8_t>(midiTrack ? 9 : 1 + (line + track) % 8)};
+            CommandCell& command = block.command(line, track, 0);
+            switch (track % 8) {
+            case 0: // a sweep down and up again
+                command = CommandCell{cmd::FilterSweep,
+                                      static_cast<std::uint8_t>(line % 2 ? 0x10 : 0xF0), 0x20, 0};
+                break;
+            case 1:
+                command =
+                    CommandCell{cmd::FilterCutoff, static_cast<std::uint8_t>(1 + line), 0x40, 0};
+                break;
+            case 2:
+                command =
+                    CommandCell{cmd::PlayingSpeed, static_cast<std::uint8_t>(90 + line), 0, 0};
+                break;
+            case 3:
+                command =
+                    CommandCell{cmd::TrackPan, static_cast<std::uint8_t>(line % 33 - 16), 0, 0};
+                break;
+            case 4:
+                command = CommandCell{cmd::SetVolume, static_cast<std::uint8_t>(line), 0, 0};
+                break;
+            case 6:
+                command = CommandCell{cmd::SetTicksPerLine, static_cast<std::uint8_t>(2 + line % 3),
+                                      0, 0};
+                break;
+            default:
+                command = CommandCell{cmd::VolumeSlide, 0x01, 0, 0};
+                break;
+            }
+        }
+    }
+}
+
+TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingInFill) {
+    if (!test::allocationGuardActive()) GTEST_SKIP() << "the sanitizers replace the allocator";
+    test::privateLockFolder();
+    platform::audio::SimulatedAudioSystem sim;
+    platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
+    platform::midi::RecordingMidiSystem midiSystem;
+    midiSystem.setClock([&sim] { return sim.nowMs(); });
+
+    ModuleEditor editor;
+    Module& module = editor.liveModule();
+    buildBusySong(module);
+    {
+        Player player;
+        player.setSettingsReader([] {
+            PlayerSettings settings;
+            settings.frequency = 2; // 44100 Hz
+            settings.smoothing = true;
+            return settings;
+        });
+        MidiOutput midiOutput(midiSystem, sim);
+        midiOutput.setGmWait(0);
+        PlayerMidiOutput playerMidi(player, midiOutput);
+        player.setMidi(&playerMidi);
+        midiOutput.setMidiActive(true, &module);
+        PlaybackSettings playback;
+        playback.priority = 0;
+        playback.responsive = true;
+        playback.fillSizeResponsive = 128; // 128-frame regions: a fill per tick or so
+        useDeviceOutput(player, playback);
+        player.play({.module = &module});
+
+        std::atomic<bool> editing{true};
+        std::thread editor2([&] {
+            test::RandomEdits edits(29, /*songEdits=*/false);
+            for (int i = 0; i < 400; ++i) {
+                edits.step(editor);
+                if (i % 3 == 0) editor.undo();
+            }
+            editing = false;
+        });
+        int ms = 0;
+        while (editing.load() || ms < 1500) {
+            sim.advance(5); // the refills: fill runs here, under the guard
+            ms += 5;
+        }
+        editor2.join();
+        player.stop();
+        player.setMidi(nullptr);
+        midiOutput.setMidiActive(false, nullptr);
+    }
+    platform::audio::setAudioSystem(previous);
+
+    const auto played = sim.played();
+    EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }));
+    EXPECT_FALSE(midiSystem.messages().empty()) << "the MIDI notes went out";
+    EXPECT_TRUE(deliverPostedChanges()); // the tempo and pan changes were marked, not delivered
+}
+
+// ---------------------------------------------------------------- lock order
+
+// The tracker view's NotePlayer: the program's player.
+struct ProgramNotes final : NotePlayer {
+    Player& player;
+    Module& module;
+    ProgramNotes(Player& p, Module& m) : player(p), module(m) {}
+    void playNote(std::uint8_t note, int track, int slot) override {
+        player.queueLiveNote(note, static_cast<std::uint32_t>(track),
+                             static_cast<std::uint32_t>(slot));
+    }
+    void playLine(std::size_t block, int line) override {
+        player.playLine(module, static_cast<std::uint32_t>(block), line);
+    }
+    [[nodiscard]] bool playingSong() const override { return player.isPlayingSong(); }
+    void setTrackEnabled(int track, bool on) override { player.setTrackEnabled(track, on); }
+    [[nodiscard]] bool trackEnabled(int track) const override { return player.trackEnabled(track); }
+};
+
+struct NoCommands final : TrackerCommands {
+    bool run(TrackerCommand, int) override { return true; }
+    [[nodiscard]] bool hasSelection() const override { return false; }
+};
+
+// "Advance With Sound" over an empty cell under an instrument with hold
+// stops the track. It used to do so holding the song position and waiting
+// for the audio lock, while fill held the audio lock and waited for the
+// position: the window and the sound froze. With the checker on, taking
+// the locks in that order at all ends the test.
+TEST(LockOrderInUse, AdvanceWithSoundOverAHeldNoteWhileTheAudioThreadFills) {
+    const bool checks = platform::setLockChecks(true);
+    ModuleEditor editor;
+    Module& module = editor.liveModule();
+    module.setSampleData(0, loopingSample(0));
+    module.instrument(0).setVolume(64);
+    module.instrument(0).setHold(8);
+    Block& block = *module.currentSong().block(0);
+    block.resize(8, 4);
+    for (int line = 0; line < 8; line += 2)
+        block.note(line, 0) = NoteCell{37, 1}; // odd lines: empty cells under it
+    Options options;
+    options.set(optkey::KeyboardAdvanceWithSound, 1);
+
+    Player player;
+    player.play({.module = &module, .render = true});
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<std::int32_t> buffer(64);
+        while (!done.load())
+            player.fill(buffer);
+    });
+    ProgramNotes notes(player, module);
+    NoCommands commands;
+    NoteEntry entry(editor, options, notes, commands);
+    for (int press = 0; press < 400; ++press)
+        entry.keyDown({Key::Down, 0, 0, 0, {}, false});
+    done = true;
+    audio.join();
+
+    // The stop is queued with the live notes: it needs no audio lock, and
+    // it takes effect at the next tick (live notes only from here).
+    player.stop();
+    player.play({.module = &module, .startPlaying = false, .render = true});
+    player.queueLiveNote(37, 0, 0);
+    std::vector<std::int32_t> tick(2 * 2000);
+    player.fill(tick);
+    ASSERT_FALSE(player.mixer().voice(0).stopped());
+    {
+        auto position = module.currentSong().position().lock();
+        player.playLine(module, 0, 1);
+    }
+    player.fill(tick);
+    EXPECT_TRUE(player.mixer().voice(0).stopped());
+    player.stop();
+    platform::setLockChecks(checks);
+}
+
+} // namespace
+} // namespace sx
