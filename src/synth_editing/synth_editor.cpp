@@ -4,8 +4,8 @@
 #include "app/message_sink.h"
 #include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
-#include "synth_editing/synth_edits.h"
 #include "model/module.h"
+#include "synth_editing/synth_edits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +39,6 @@ int SynthEditor::slot() const {
 }
 
 const SynthSound* SynthEditor::sound() const {
-    return synthSoundIn(editor_.module(), slot());
-}
-
-SynthSound* SynthEditor::editableSound() const {
     return synthSoundIn(editor_.module(), slot());
 }
 

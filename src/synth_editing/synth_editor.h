@@ -109,7 +109,6 @@ public:
     void setProgramByte(ProgramColumn column, int row, std::uint8_t value);
 
 private:
-    SynthSound* editableSound() const;
     // Changes the pane's waveform as one step, keeping the undo waveform.
     void changePane(std::string_view name, WavePane pane,
                     const std::function<void(Waveform&)>& change, bool saveUndo = true,

@@ -186,7 +186,7 @@ TEST(SysexCapture, FillsTheCurrentMessage) {
         EXPECT_FALSE(capture.capturing());
         EXPECT_TRUE(finished);
         capture.systemExclusive(second, 0);
-        const Song& song = editor.module().currentSong();
+        const Song& song = editor.liveModule().currentSong();
         ASSERT_EQ(song.midiMessages().count(), 1u); // the song had none
         EXPECT_EQ(song.midiMessages().get(0)->data(), first);
         EXPECT_EQ(editor.history().undoSteps(), 2u); // the new message, its later bytes
@@ -197,7 +197,7 @@ TEST(SysexCapture, FillsTheCurrentMessage) {
     {
         // Not terminated: dumps are added one after the other, one step.
         ModuleEditor editor;
-        Song& song = editor.module().currentSong();
+        Song& song = editor.liveModule().currentSong();
         auto old = std::make_unique<MidiMessage>();
         old->assign({0x01, 0x02});
         song.appendMidiMessage(std::move(old));

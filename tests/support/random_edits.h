@@ -46,7 +46,7 @@ public:
     Kind step(ModuleEditor& editor) {
         const int kinds = static_cast<int>(Kind::Count) + (songEdits_ ? 2 : 0);
         const int pick = uniform(0, kinds - 1);
-        Module& module = editor.module();
+        Module& module = editor.liveModule();
         const std::size_t song = module.currentSongIndex();
         const Song& current = module.currentSong();
         const auto block = static_cast<std::size_t>(uniform(0, int(current.blockCount()) - 1));
@@ -94,7 +94,8 @@ public:
                                                  std::make_unique<Block>(uniform(1, 64), 4)));
             break;
         case Kind::DeleteBlock:
-            editor.perform(BlockListEdit::remove("Delete Block", module, song, block));
+            if (current.blockCount() > 1) // the last block is refused
+                editor.perform(BlockListEdit::remove("Delete Block", module, song, block));
             break;
         case Kind::Sequences:
             editor.perform(makeSequenceEdit("Sequence", module, song, [&](SequenceSet& set) {

@@ -5,9 +5,9 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "edit/instrument_edits.h"
+#include "midi/output/midi_output.h"
 #include "midi/patch_names/instrument_patch_name.h"
 #include "model/module.h"
-#include "midi/output/midi_output.h"
 #include "samples/sample_file.h"
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"
@@ -43,7 +43,7 @@ public:
     InstrumentPropertiesDialog(SonorixApp& app, QWidget* mainWindow)
         : ModelDialog(QStringLiteral("Instrument Properties"), app, mainWindow) {
         auto* layout = new QVBoxLayout(this);
-        slot_ = choice({}, [this](int slot) { module().selectInstrument(slot); });
+        slot_ = choice({}, [this](int slot) { liveModule().selectInstrument(slot); });
         slot_->setObjectName(QStringLiteral("slot"));
         for (int slot = 0; slot < Module::kSlots; ++slot)
             slot_->addItem(QString());

@@ -45,7 +45,10 @@ protected:
     [[nodiscard]] virtual bool shows(const ChangeEvent& change) const = 0;
 
     [[nodiscard]] SonorixApp& app() const { return app_; }
-    [[nodiscard]] Module& module() const;
+    // The module to read: every change goes through perform.
+    [[nodiscard]] const Module& module() const;
+    // For what is no edit: choosing the current song.
+    [[nodiscard]] Module& liveModule() const;
     // Runs one edit (a null one changes nothing).
     void perform(std::unique_ptr<EditOperation> operation);
 
