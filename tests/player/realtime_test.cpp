@@ -7,6 +7,7 @@
 #include "player_fixture.h"
 
 #include "allocation_guard.h"
+#include "busy_song.h"
 #include "random_edits.h"
 
 #include "app/options/option_keys.h"
@@ -58,80 +59,6 @@ TEST(AllocationGuardDeathTest, AnAllocationInsideFillEndsTheTestWithItsStack) {
     mixer.stop();
 }
 
-// A long sample that loops, so that every note sounds for a while.
-std::unique_ptr<SampleData> loopingSample(int seed) {
-    auto data = std::make_unique<SampleData>(4000, false, true);
-    for (std::uint32_t f = 0; f < data->length(); ++f)
-        data->setValue(f, 0, static_cast<std::int16_t>((f * (37 + seed)) % 20000 - 10000));
-    return data;
-}
-
-// A 64-track song with every kind of play-time change: filter sweeps and
-// cut-offs on two effect groups (one with echo), tempo and speed commands,
-// track pans, instrument volumes, MIDI notes and a synthetic sound.
-void buildBusySong(Module& module) {
-    Song& song = module.currentSong();
-    song.setChannels(64);
-    song.setFlag(songflag::Stereo, true);
-    song.block(0)->resize(64, 64);
-    for (int slot = 0; slot < 8; ++slot) {
-        module.setSampleData(slot, loopingSample(slot));
-        Instrument& instrument = module.instrument(slot);
-        instrument.setVolume(64);
-        instrument.setLoopStartRaw(0);
-        instrument.setLoopLengthRaw(4000);
-        instrument.setFlag(instflag::Loop, true);
-    }
-    Instrument& midi = module.instrument(8);
-    midi.setVolume(100);
-    midi.setMidiChannel(1);
-    midi.setMidiPort(0);
-    song.effectGroups().append("Echo");
-    EffectGroup& echo = *song.effectGroups().get(1);
-    echo.setEchoType(EchoType::Cross);
-    echo.setEchoRate(120);
-    for (int track = 32; track < 64; ++track)
-        song.effectGroups().setTrackGroup(track, 1);
-    Block& block = *song.block(0);
-    for (int line = 0; line < block.lines(); ++line) {
-        for (int track = 0; track < 64; ++track) {
-            const bool midiTrack = track % 16 == 5;
-            block.note(line, track) =
-                NoteCell{static_cast<std::uint8_t>(13 + (line * 7 + track) % 48),
-                         static_cast<std::uint8_t>(midiTrack ? 9 : 1 + (line + track) % 8)};
-            CommandCell& command = block.command(line, track, 0);
-            switch (track % 8) {
-            case 0: // a sweep down and up again
-                command = CommandCell{cmd::FilterSweep,
-                                      static_cast<std::uint8_t>(line % 2 ? 0x10 : 0xF0), 0x20, 0};
-                break;
-            case 1:
-                command =
-                    CommandCell{cmd::FilterCutoff, static_cast<std::uint8_t>(1 + line), 0x40, 0};
-                break;
-            case 2:
-                command =
-                    CommandCell{cmd::PlayingSpeed, static_cast<std::uint8_t>(90 + line), 0, 0};
-                break;
-            case 3:
-                command =
-                    CommandCell{cmd::TrackPan, static_cast<std::uint8_t>(line % 33 - 16), 0, 0};
-                break;
-            case 4:
-                command = CommandCell{cmd::SetVolume, static_cast<std::uint8_t>(line), 0, 0};
-                break;
-            case 6:
-                command = CommandCell{cmd::SetTicksPerLine, static_cast<std::uint8_t>(2 + line % 3),
-                                      0, 0};
-                break;
-            default:
-                command = CommandCell{cmd::VolumeSlide, 0x01, 0, 0};
-                break;
-            }
-        }
-    }
-}
-
 TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingInFill) {
     if (!test::allocationGuardActive()) GTEST_SKIP() << "the sanitizers replace the allocator";
     test::privateLockFolder();
@@ -142,7 +69,7 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
 
     ModuleEditor editor;
     Module& module = editor.liveModule();
-    buildBusySong(module);
+    test::buildBusySong(module);
     {
         Player player;
         player.setSettingsReader([] {
@@ -165,7 +92,7 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
 
         std::atomic<bool> editing{true};
         std::thread editor2([&] {
-            test::RandomEdits edits(29, /*songEdits=*/false);
+            test::RandomEdits edits(29, /*songEdits=*/false, /*blockShapes=*/false);
             for (int i = 0; i < 400; ++i) {
                 edits.step(editor);
                 if (i % 3 == 0) editor.undo();
@@ -223,7 +150,7 @@ TEST(LockOrderInUse, AdvanceWithSoundOverAHeldNoteWhileTheAudioThreadFills) {
     const bool checks = platform::setLockChecks(true);
     ModuleEditor editor;
     Module& module = editor.liveModule();
-    module.setSampleData(0, loopingSample(0));
+    module.setSampleData(0, test::loopingSample(0));
     module.instrument(0).setVolume(64);
     module.instrument(0).setHold(8);
     Block& block = *module.currentSong().block(0);

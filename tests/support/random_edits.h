@@ -37,9 +37,11 @@ public:
     };
 
     // `songEdits`: also insert and delete songs (which stop a playing
-    // player, so the concurrency test leaves them out).
-    explicit RandomEdits(std::uint32_t seed, bool songEdits = true)
-        : random_(seed), songEdits_(songEdits) {}
+    // player, so the concurrency test leaves them out). Without
+    // `blockShapes`, blocks keep their size and number (cells are edited in
+    // their place), so that a busy song stays busy.
+    explicit RandomEdits(std::uint32_t seed, bool songEdits = true, bool blockShapes = true)
+        : random_(seed), songEdits_(songEdits), blockShapes_(blockShapes) {}
 
     // Makes one random edit (some random choices change nothing and give
     // no operation); returns the kind tried.
@@ -59,7 +61,10 @@ public:
                 editor.perform(SongListEdit::remove("Delete Song", module, module.songCount() - 1));
             return Kind::Count;
         }
-        const auto kind = static_cast<Kind>(pick);
+        auto kind = static_cast<Kind>(pick);
+        if (!blockShapes_ && (kind == Kind::BlockSize || kind == Kind::BlockPages ||
+                              kind == Kind::InsertBlock || kind == Kind::DeleteBlock))
+            kind = Kind::Cells;
         switch (kind) {
         case Kind::Cells: {
             const Block& target = *current.block(block);
@@ -206,6 +211,7 @@ private:
 
     std::mt19937 random_;
     bool songEdits_;
+    bool blockShapes_;
 };
 
 } // namespace sx::test

@@ -7,6 +7,7 @@
 #include "model/module.h"
 #include "model/song.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -121,8 +122,19 @@ bool MidiOutput::openDevice(std::uint32_t device) {
     return true;
 }
 
+void MidiOutput::reserveForMessages(const Module& module) {
+    // The tick copies a song's stored message into a slot (command 10): with
+    // room for the longest one made here, the copy allocates nothing.
+    std::size_t longest = 0;
+    for (const Song& song : module.songs())
+        for (const MidiMessage& message : song.midiMessages())
+            longest = std::max<std::size_t>(longest, message.length());
+    sender_.reserve(longest);
+}
+
 std::uint32_t MidiOutput::openPorts(const Module& module, bool& failed) {
     failed = false;
+    reserveForMessages(module);
     clearRunningStatus();
     std::uint32_t opened = 0;
     if (mapperMode_) {
@@ -144,6 +156,7 @@ std::uint32_t MidiOutput::openPorts(const Module& module, bool& failed) {
 
 bool MidiOutput::reopenPorts(const Module& module) {
     if (mapperMode_ || !active_) return true;
+    reserveForMessages(module);
     clearRunningStatus();
     sender_.waitUntilIdle();
     const std::uint32_t needed = portsNeeded(module);

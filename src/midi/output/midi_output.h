@@ -150,6 +150,7 @@ private:
     void closeIndex(std::uint32_t index);
     [[nodiscard]] std::uint32_t portsNeeded(const Module& module) const;
     bool sendGm(bool songIsGm, bool forced, bool on);
+    void reserveForMessages(const Module& module);
     static void sensingCallback(void* context);
 
     platform::midi::MidiSystem& system_;

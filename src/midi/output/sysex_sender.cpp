@@ -82,6 +82,12 @@ bool SysexSender::waitUntilIdle(std::uint32_t limitMs) {
     }
 }
 
+void SysexSender::reserve(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    for (Slot& slot : slots_)
+        if (!slot.inUse) slot.bytes.reserve(bytes);
+}
+
 std::uint32_t SysexSender::songMessagesInTransit() const {
     std::lock_guard lock(mutex_);
     return inTransit_;

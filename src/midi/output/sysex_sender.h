@@ -49,6 +49,11 @@ public:
     // cannot hang the program). True when idle.
     bool waitUntilIdle(std::uint32_t limitMs = 5000);
 
+    // Gives every free slot room for `bytes` (the longest stored message of
+    // the module), so that queueing one from the tick allocates nothing. A
+    // message grown longer while playing still gets its room, then.
+    void reserve(std::size_t bytes);
+
     [[nodiscard]] std::uint32_t songMessagesInTransit() const;
     [[nodiscard]] std::uint32_t slotsInUse() const;
 
