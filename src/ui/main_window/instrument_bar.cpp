@@ -9,9 +9,11 @@
 #include "samples/instrument_pool.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
+#include "ui/command_router.h"
 #include "ui/guarded.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -63,7 +65,17 @@ InstrumentBar::InstrumentBar(SonorixApp& app, QWidget* parent)
             }));
     connect(instrumentBox_->lineEdit(), &QLineEdit::returnPressed, this,
             guarded([this] { renameInstrument(); }));
+    instrumentBox_->lineEdit()->installEventFilter(this);
     addWidget(instrumentBox_);
+}
+
+bool InstrumentBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched == instrumentBox_->lineEdit() &&
+        keyStaysWithControl(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QToolBar::eventFilter(watched, event);
 }
 
 void InstrumentBar::showOctaves() {

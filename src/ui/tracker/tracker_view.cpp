@@ -224,7 +224,6 @@ TrackerView::TrackerView(MainWindow& window)
     setAccessibleName(QStringLiteral("Tracker"));
 
     header_ = new TrackHeaderBar(*this, this);
-    window.noteKeys = [this](QKeyEvent* event) { return keyPress(event); };
     connect(&app_, &SonorixApp::moduleChanged, this, &TrackerView::modelChanged);
     connect(&window, &MainWindow::appearanceChanged, this, [this] { appearanceChanged(); });
     app_.midiInput().input().addListener(*this);
@@ -338,8 +337,25 @@ bool TrackerView::keyPress(QKeyEvent* event) {
 }
 
 void TrackerView::keyPressEvent(QKeyEvent* event) {
-    // Keys the routing passed on: not the scroll area's own cursor keys.
-    event->ignore();
+    // Not the scroll area's own cursor keys: a key note entry does not take
+    // goes on to the window (the menu key opens the context menu).
+    event->setAccepted(keyPress(event));
+}
+
+bool TrackerView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Before they are menu keys, F1-F4 set the keyboard octave here (F1
+        // is Help Topics elsewhere), and the keypad picks instruments
+        // (Del on the keypad is not the Delete command).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool octave = key->modifiers() == Qt::NoModifier && key->key() >= Qt::Key_F1 &&
+                            key->key() <= Qt::Key_F4;
+        if (octave || (key->modifiers() & Qt::KeypadModifier) != 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void TrackerView::keyReleaseEvent(QKeyEvent* event) {

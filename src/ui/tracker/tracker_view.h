@@ -1,7 +1,8 @@
 #pragma once
 // The tracker view (SorxTrackerWClass): the grid of the current block with
 // a line-number column, one header per track, the caret and the selection.
-// Keys reach it from the main window's key routing and go to NoteEntry;
+// Keys that are no command's shortcut (and F1-F4 and the keypad, which it
+// keeps) go to NoteEntry;
 // what NoteEntry asks of the player and of the rest of the program comes
 // back through the NotePlayer and TrackerCommands interfaces here. The
 // cursor line is the song position's line and stays in the middle of the
@@ -54,9 +55,6 @@ public:
     [[nodiscard]] RangeContext rangeContext();
     void runRange(const std::function<void(RangeContext&)>& operation);
 
-    // A key press from the main window's routing; true when taken.
-    bool keyPress(QKeyEvent* event);
-
     // The view follows the model and the cursor: called after every input.
     void cursorChanged();
     // Fonts, colours, gaps or the header's form changed.
@@ -85,6 +83,7 @@ signals:
     void cursorMoved();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -122,6 +121,8 @@ private:
     };
 
     void registerCommands();
+    // A key press; true when note entry took it.
+    bool keyPress(QKeyEvent* event);
     void modelChanged(const ChangeEvent& change);
     void followPlay();
     void relayout();
