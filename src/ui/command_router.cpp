@@ -106,4 +106,27 @@ bool keyStaysWithControl(const QKeyEvent& key) {
     return key.key() < Qt::Key_F1 || key.key() > Qt::Key_F35;
 }
 
+namespace {
+
+// Accepts the ShortcutOverride of the keys its control keeps.
+class PlainKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride ||
+            !keyStaysWithControl(*static_cast<QKeyEvent*>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
+};
+
+} // namespace
+
+void keepPlainKeys(QWidget& control) {
+    control.installEventFilter(new PlainKeys(&control));
+}
+
 } // namespace sx::ui

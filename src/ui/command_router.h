@@ -74,5 +74,8 @@ private:
 // Control, Alt or Meta, but for the function keys (Space on a button, Esc
 // to close a dialog, typing in a field). Alt goes on to the mnemonics.
 [[nodiscard]] bool keyStaysWithControl(const QKeyEvent& key);
+// Makes a control of the main window keep those keys while it has the
+// focus (a text field: Esc does not switch Edit while a name is typed).
+void keepPlainKeys(QWidget& control);
 
 } // namespace sx::ui

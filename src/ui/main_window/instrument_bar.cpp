@@ -13,7 +13,6 @@
 #include "ui/guarded.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -65,17 +64,8 @@ InstrumentBar::InstrumentBar(SonorixApp& app, QWidget* parent)
             }));
     connect(instrumentBox_->lineEdit(), &QLineEdit::returnPressed, this,
             guarded([this] { renameInstrument(); }));
-    instrumentBox_->lineEdit()->installEventFilter(this);
+    keepPlainKeys(*instrumentBox_->lineEdit());
     addWidget(instrumentBox_);
-}
-
-bool InstrumentBar::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && watched == instrumentBox_->lineEdit() &&
-        keyStaysWithControl(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QToolBar::eventFilter(watched, event);
 }
 
 void InstrumentBar::showOctaves() {

@@ -28,10 +28,6 @@ signals:
     // A choice was made: the keyboard goes back to the tracker.
     void finished();
 
-protected:
-    // The name field keeps its plain keys (Esc does not switch Edit).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void renameInstrument();
 
