@@ -26,6 +26,7 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
+#include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
@@ -118,6 +119,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installMidiWindows(*this);
     buildToolbar();
     connectOptions();
 
