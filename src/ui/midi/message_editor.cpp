@@ -182,16 +182,23 @@ MessageEditorWindow::MessageEditorWindow(SonorixApp& app, QWidget* mainWindow)
         });
     });
     app.midiInput().input().addListener(capture_);
-    inputObserver_ = options().addObserver(optkey::MidiInputActive, [this](const OptionEntry&) {
-        postToMain([window = QPointer<MessageEditorWindow>(this)] {
-            if (window) window->updateStates();
-        });
-    });
-    connect(lister_, &PortLister::listed, this, [this] { showPorts(); });
+    // The options may change elsewhere too (Load Settings, the menu).
+    const auto follow = [this](std::uint32_t key) {
+        observers_.push_back(options().addObserver(key, [this](const OptionEntry&) {
+            postToMain([window = QPointer<MessageEditorWindow>(this)] {
+                if (window) window->showOptions();
+            });
+        }));
+    };
+    for (const std::uint32_t key : {optkey::MidiInputActive, optkey::MidiMessageEditorOutputPort,
+                                    optkey::MidiMessageEditorAutoTerminateCapture})
+        follow(key);
+    connect(lister_, &PortLister::finishedListing, this, [this] { showPorts(); });
 }
 
 MessageEditorWindow::~MessageEditorWindow() {
-    options().removeObserver(inputObserver_);
+    for (const Options::ObserverId id : observers_)
+        options().removeObserver(id);
     app().midiInput().input().removeListener(capture_);
 }
 
@@ -424,15 +431,19 @@ void MessageEditorWindow::showPorts() {
     updateStates();
 }
 
-void MessageEditorWindow::showEvent(QShowEvent* event) {
-    ToolWindow::showEvent(event);
-    showPorts();
-    lister_->list();
+void MessageEditorWindow::showOptions() {
     {
         const QSignalBlocker quiet(autoTerminate_);
         autoTerminate_->setChecked(options().get(optkey::MidiMessageEditorAutoTerminateCapture) !=
                                    0);
     }
+    showPorts(); // and the states that follow MIDI input
+}
+
+void MessageEditorWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    showOptions();
+    lister_->list();
 }
 
 void MessageEditorWindow::hideEvent(QHideEvent* event) {

@@ -9,6 +9,7 @@
 #include "ui/instruments/tool_window.h"
 
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -53,6 +54,7 @@ private:
     void choose(int index);
     void rename();
     void showPorts();
+    void showOptions();
     void showCaretInfo();
     void updateStates();
     void captureEnded();
@@ -69,7 +71,7 @@ private:
     QPushButton* send_ = nullptr;
     QPushButton* captureButton_ = nullptr;
     QCheckBox* autoTerminate_ = nullptr;
-    std::uint64_t inputObserver_ = 0;
+    std::vector<std::uint64_t> observers_;
     QString folder_; // where the file dialogs start
 };
 

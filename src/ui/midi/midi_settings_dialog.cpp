@@ -70,7 +70,7 @@ public:
         layout->addWidget(input);
         layout->addWidget(makeButtons());
 
-        connect(lister_, &PortLister::listed, this, [this] { showPorts(); });
+        connect(lister_, &PortLister::finishedListing, this, [this] { showPorts(); });
         showPorts();
     }
 
@@ -120,9 +120,8 @@ private:
         const PortLists& lists = lister_->lists();
         fill(gmPort_, lists.outputs, listing, QStringLiteral("(no MIDI output)"));
         fill(oldPort_, lists.outputs, listing, QStringLiteral("(no MIDI output)"));
-        // The input list is known only once listed.
-        fill(inputPort_, listing ? std::vector<std::string>{} : lists.inputs, listing,
-             QStringLiteral("(no MIDI input)"));
+        // The input list is known once a listing has finished.
+        fill(inputPort_, lists.inputs, !lister_->listed(), QStringLiteral("(no MIDI input)"));
         for (const std::uint32_t key :
              {optkey::MidiGmPort, optkey::MidiOldPort, optkey::MidiInputPort})
             refreshControl(key);

@@ -233,7 +233,7 @@ public:
         layout->addLayout(foot);
         resize(680, 560);
 
-        connect(lister_, &PortLister::listed, this, [this] { showPorts(); });
+        connect(lister_, &PortLister::finishedListing, this, [this] { showPorts(); });
         refresh();
     }
 

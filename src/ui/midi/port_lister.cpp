@@ -40,7 +40,8 @@ void PortLister::finished(PortLists lists) {
     if (app_.midi().updateDevices(lists.outputs, &app_.module()))
         notifyChange(ModelChange::Instrument);
     lists_ = std::move(lists);
-    emit listed();
+    listed_ = true;
+    emit finishedListing();
 }
 
 } // namespace sx::ui

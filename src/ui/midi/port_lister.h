@@ -36,11 +36,13 @@ public:
     // Starts a listing, unless one is running (it will report soon).
     void list();
     [[nodiscard]] bool listing() const { return listing_; }
+    // Whether a listing has finished (the input list is known).
+    [[nodiscard]] bool listed() const { return listed_; }
     // What the last listing found.
     [[nodiscard]] const PortLists& lists() const { return lists_; }
 
 signals:
-    void listed();
+    void finishedListing();
 
 private:
     void finished(PortLists lists);
@@ -48,6 +50,7 @@ private:
     SonorixApp& app_;
     std::thread thread_;
     bool listing_ = false;
+    bool listed_ = false;
     PortLists lists_;
 };
 
