@@ -44,6 +44,8 @@ public:
         // before this object does.
         window.addChangeListener([self = QPointer<MidiWindows>(this)](const ChangeEvent& change) {
             if (!self) return;
+            // Loading a module with MIDI instruments switches MIDI on.
+            if (change.what == ModelChange::Module) self->syncMarks();
             if (auto* editor =
                     qobject_cast<MessageEditorWindow*>(self->open_[cmd::MidiMessageEditor]))
                 editor->moduleChanged(change);
@@ -91,6 +93,7 @@ public:
     void syncMarks() {
         window_.commands().setChecked(cmd::InputActive,
                                       options().get(optkey::MidiInputActive) != 0);
+        window_.commands().setChecked(cmd::MidiActive, window_.app().midi().midiActive());
     }
 
 protected:
