@@ -242,6 +242,9 @@ private slots:
         QCOMPARE(patchName(names.user, names.banks, {"Recorder B", 3, 7, 5}),
                  std::string("Glass Pad"));
         QCOMPARE(patchLabel->text(), QStringLiteral("Glass Pad"));
+        // A name edited in the list itself counts as well.
+        patches->topLevelItem(4)->setText(1, QStringLiteral("Glass Bell"));
+        QCOMPARE(patchLabel->text(), QStringLiteral("Glass Bell"));
         // Channel 3 off: the device no longer answers there.
         child<QCheckBox>(window, "channel3")->click();
         QCOMPARE(patchLabel->text(), QStringLiteral("-"));

@@ -32,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -50,6 +51,20 @@ constexpr int kChannels = 16;
 QString fromModel(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The patch list's names column takes typing; the preset numbers do not.
+class NameDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (index.column() != 1) return nullptr;
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* field = qobject_cast<QLineEdit*>(editor))
+            field->setMaxLength(static_cast<int>(kMaxPatchNameLength));
+        return editor;
+    }
+};
 
 struct PatchNamesState {
     bool unsaved = false;
@@ -188,13 +203,21 @@ public:
             auto* item = new QTreeWidgetItem(patches_);
             item->setText(0, QStringLiteral("%1").arg(preset, 3, 10, QLatin1Char('0')));
         }
+        // Names are edited in place too (double-click, Enter or F2).
+        patches_->setItemDelegate(new NameDelegate(patches_));
+        patches_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::SelectedClicked);
         connect(patches_, &QTreeWidget::currentItemChanged, this, [this] { showPatch(); });
-        connect(patches_, &QTreeWidget::itemActivated, this, [this] {
-            if (patch_->isEnabled()) {
-                patch_->setFocus();
-                patch_->selectAll();
-            }
+        connect(patches_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+            if (bank() != nullptr) patches_->editItem(item, 1);
         });
+        connect(
+            patches_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+                if (column != 1) return;
+                const auto at = static_cast<std::uint32_t>(patches_->indexOfTopLevelItem(item) + 1);
+                setPatchName(at, item->text(1));
+            });
         bankLayout->addWidget(patches_, 1);
         auto* patchRow = new QHBoxLayout;
         auto* patchLabel = new QLabel(QStringLiteral("Patch Name of &Preset:"), bankBox);
@@ -403,10 +426,18 @@ private:
         }
         bankName_->setReadOnly(!own);
         bankNumber_->setReadOnly(!own);
-        for (std::uint32_t preset = 1; preset <= kPatchPresets; ++preset)
-            patches_->topLevelItem(static_cast<int>(preset - 1))
-                ->setText(1, table != nullptr ? fromModel(table->name(preset)) : QString());
-        if (patches_->currentItem() == nullptr) patches_->setCurrentItem(patches_->topLevelItem(0));
+        {
+            const QSignalBlocker quiet(patches_);
+            const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                                        (own ? Qt::ItemIsEditable : Qt::NoItemFlags);
+            for (std::uint32_t preset = 1; preset <= kPatchPresets; ++preset) {
+                QTreeWidgetItem* item = patches_->topLevelItem(static_cast<int>(preset - 1));
+                item->setText(1, table != nullptr ? fromModel(table->name(preset)) : QString());
+                item->setFlags(flags);
+            }
+            if (patches_->currentItem() == nullptr)
+                patches_->setCurrentItem(patches_->topLevelItem(0));
+        }
         patch_->setEnabled(own);
         showPatch();
     }
@@ -422,14 +453,20 @@ private:
         patch_->setText(shown != nullptr ? fromModel(shown->names.name(preset())) : QString());
     }
 
-    void setPatchName() {
+    void setPatchName() { setPatchName(preset(), patch_->text()); }
+
+    void setPatchName(std::uint32_t at, const QString& text) {
         PatchBank* shown = bank();
-        const std::uint32_t at = preset();
-        if (shown == nullptr || at < 1) return;
-        const std::string name = patch_->text().toStdString();
+        if (shown == nullptr || at < 1 || at > kPatchPresets) return;
+        const std::string name = text.toStdString();
         if (shown->names.name(at) == name) return;
         shown->names.setName(at, name);
-        patches_->topLevelItem(static_cast<int>(at - 1))->setText(1, patch_->text());
+        {
+            const QSignalBlocker quiet(patches_);
+            patches_->topLevelItem(static_cast<int>(at - 1))
+                ->setText(1, fromModel(shown->names.name(at)));
+        }
+        if (at == preset()) showPatch();
         edited();
     }
 
