@@ -258,13 +258,15 @@ void MessageEditorWindow::updateStates() {
     save_->setEnabled(hasMessage);
     name_->setEnabled(hasMessage);
     send_->setEnabled(hasMessage && !app().midi().deviceNames().empty());
-    const bool inputOn = options().get(optkey::MidiInputActive) != 0 &&
-                         app().midiInput().input().openDevice().has_value();
+    const bool wanted = options().get(optkey::MidiInputActive) != 0;
+    const bool inputOn = wanted && app().midiInput().input().openDevice().has_value();
     captureButton_->setEnabled(inputOn || capture_.capturing());
     captureButton_->setToolTip(
-        inputOn ? QStringLiteral("Takes the next system-exclusive dump from MIDI input as a new "
-                                 "message")
-                : QStringLiteral("Switch MIDI Input Active on (MIDI menu) to capture dumps"));
+        inputOn  ? QStringLiteral("Takes the next system-exclusive dump from MIDI input as a new "
+                                   "message")
+        : wanted ? QStringLiteral("The MIDI input port could not be opened: choose another in "
+                                  "MIDI Settings")
+                 : QStringLiteral("Switch MIDI Input Active on (MIDI menu) to capture dumps"));
     showCaretInfo();
 }
 
