@@ -23,6 +23,7 @@
 #include "ui/module_windows.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,6 +254,26 @@ private slots:
         window->close();
         properties->close();
         instrument.setMidiChannel(0);
+
+        // Quitting with unsaved patch names asks; Cancel stays, Yes saves.
+        const QString file = dir_.filePath(QStringLiteral("config/sonorix/PatchNames.txt"));
+        sink_.answer = MessageResult::Cancel;
+        QCloseEvent stay;
+        QApplication::sendEvent(window_.get(), &stay);
+        QVERIFY(!stay.isAccepted());
+        QCOMPARE(sink_.shown.size(), std::size_t{1});
+        QCOMPARE(sink_.shown[0].text,
+                 std::string("The MIDI patch names have changed.\nSave them before quitting?"));
+        QVERIFY(!QFile::exists(file));
+        sink_.answer = MessageResult::Yes;
+        QCloseEvent leave;
+        QApplication::sendEvent(window_.get(), &leave);
+        QVERIFY(leave.isAccepted());
+        QVERIFY(!patchNamesUnsaved());
+        PatchNameList saved;
+        loadPatchNames(saved, file.toStdString(), false);
+        QVERIFY(saved == patchNameSet().user);
+        sink_.answer = MessageResult::Yes;
     }
 
     void loadAndSaveGiveWhatTheLibraryGives() {
