@@ -20,6 +20,7 @@
 #include "ui/main_window/instrument_bar.h"
 #include "ui/main_window/key_routing.h"
 #include "ui/main_window/program_files.h"
+#include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installMidiWindows(*this);
     buildToolbar();
     connectOptions();
     new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);

@@ -134,6 +134,11 @@ void savePatchNames(const PatchNameList& list, std::string_view path);
 [[nodiscard]] BankList readBankListText(std::string_view text, std::string_view fileName);
 [[nodiscard]] BankList loadBankList(std::string_view path);
 
+// The port name a list keeps for a system's output port: its first 31
+// characters. System names are often longer (the ALSA sequencer adds the
+// client's name and numbers), so look-ups compare names cut this way.
+[[nodiscard]] std::string_view patchPortName(std::string_view systemName);
+
 // What a port is called, for the look-up: the system's name of the output
 // port the instrument plays on.
 struct PatchQuery {
