@@ -327,7 +327,8 @@ std::unique_ptr<SampleTask> SampleEditor::prepareTimeStretch(const TimeStretchRe
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourceHz,
-                                                             std::uint32_t destinationHz) {
+                                                             std::uint32_t destinationHz,
+                                                             bool cancelFinetune) {
     if (sourceHz == 0 || destinationHz == 0) return nullptr;
     return makeTask(
         "Change Pitch", "Changing sample frequency...", true,
@@ -342,7 +343,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourc
             aborted = !go;
             return changed;
         },
-        scaleLoop);
+        [cancelFinetune](Instrument& record, std::uint32_t before, std::uint32_t after) {
+            scaleLoop(record, before, after);
+            if (cancelFinetune) record.setFinetune(0);
+        });
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareCreateChord(const ChordRequest& request) {

@@ -139,8 +139,11 @@ public:
     // Refuses an unusable width with SX_Error_Misc.
     [[nodiscard]] std::unique_ptr<SampleTask> prepareFilter(const FilterRequest& request);
     [[nodiscard]] std::unique_ptr<SampleTask> prepareTimeStretch(const TimeStretchRequest& request);
-    [[nodiscard]] std::unique_ptr<SampleTask> prepareChangePitch(std::uint32_t sourceHz,
-                                                                 std::uint32_t destinationHz);
+    // With `cancelFinetune` the instrument's finetune becomes 0 in the same
+    // step (the pitches then make up for it).
+    [[nodiscard]] std::unique_ptr<SampleTask>
+    prepareChangePitch(std::uint32_t sourceHz, std::uint32_t destinationHz,
+                       bool cancelFinetune = false);
     // A root alone shows "No chord notes." and gives no task.
     [[nodiscard]] std::unique_ptr<SampleTask> prepareCreateChord(const ChordRequest& request);
     // Puts a task's result into the slot (nothing when it had none). Throws

@@ -10,6 +10,7 @@
 #include "sample_editing/sample_edits.h"
 #include "sample_editing/sample_loop.h"
 #include "sample_editing/sample_recorder.h"
+#include "sample_editing/summary_cache.h"
 #include "sample_editing/waveform_summary.h"
 
 #include "app/errors.h"
@@ -100,6 +101,30 @@ TEST(WaveformSummary, TakesAtMostASixtyFourthOfTheSampleAndReadsEightBitValues) 
     }
     const WaveformSummary empty(SampleData{});
     EXPECT_EQ(empty.channels(), 0);
+}
+
+TEST(SummaryCache, BuildsOncePerSampleAndForgetsSamplesNoSlotHolds) {
+    Module module;
+    module.setSampleData(0, sampleOf(test::ramp(5000)));
+    module.setSampleData(1, sampleOf(test::ramp(5000, 3)));
+    SummaryCache cache;
+    const auto first = cache.get(module, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.get(module, 0), first);
+    EXPECT_NE(cache.get(module, 1), first);
+    EXPECT_EQ(cache.builds(), 2u);
+    // A slot that gets new data gets a new summary; the old one goes.
+    module.setSampleData(0, sampleOf(test::constant(100, 7)));
+    const auto second = cache.get(module, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frames(), 100u);
+    EXPECT_EQ(cache.entries(), 2u);
+    EXPECT_EQ(cache.get(module, 2), nullptr); // an empty slot
+    // Over its memory limit only the newest stays.
+    SummaryCache small(1);
+    (void)small.get(module, 0);
+    (void)small.get(module, 1);
+    EXPECT_EQ(small.entries(), 1u);
 }
 
 // ---- Display range ----------------------------------------------------------------
