@@ -27,6 +27,7 @@
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
@@ -154,6 +155,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBox_);
+    installSampleEditor(*this);
 
     updateTitle();
     updateStatus();

@@ -15,6 +15,7 @@
 #include "ui/instruments/sample_loading.h"
 #include "ui/instruments/tool_window.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/waveform_preview.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -97,6 +98,8 @@ public:
             return item != nullptr ? slots_->indexOfTopLevelItem(item)
                                    : this->app().module().currentInstrument();
         });
+        // A picture of the sample when the pointer rests on a slot (row = slot).
+        showWaveformToolTips(app, slots_);
         resize(slots_->fontMetrics().averageCharWidth() * 80, 420);
     }
 
