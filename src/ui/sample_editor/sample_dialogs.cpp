@@ -819,6 +819,10 @@ void SampleEditorDialog::showEvent(QShowEvent* event) {
     follow();
 }
 
+void SampleEditorDialog::done(int) {
+    SettingsDialog::done(QDialog::Accepted);
+}
+
 SampleEditorDialog* makeSampleDialog(SampleDialogKind kind, SampleEditorWindow& window) {
     switch (kind) {
     case SampleDialogKind::New:

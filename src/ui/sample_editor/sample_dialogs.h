@@ -43,6 +43,8 @@ protected:
     // The window's state changed (sample, slot, busy): controls follow.
     virtual void follow();
     void showEvent(QShowEvent* event) override;
+    // Closing keeps the values: they were used as they were set.
+    void done(int result) override;
 
 private:
     struct Command {
