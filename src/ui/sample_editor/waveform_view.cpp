@@ -214,7 +214,12 @@ std::int16_t WaveformView::valueAt(int lane, int y) const {
 void WaveformView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Colours colours(palette());
-    painter.fillRect(rect(), colours.ruler);
+    // The ruler and the gap between the lanes; the lanes fill themselves.
+    painter.fillRect(QRect(0, 0, width(), rulerHeight()), colours.ruler);
+    if (lanes() == 2)
+        painter.fillRect(QRect(0, laneRect(0).bottom() + 1, width(),
+                               laneRect(1).top() - laneRect(0).bottom() - 1),
+                         colours.ruler);
     drawRuler(painter, colours);
     for (int lane = 0; lane < lanes(); ++lane)
         drawLane(painter, lane, colours);
@@ -261,56 +266,86 @@ void WaveformView::drawRuler(QPainter& painter, const Colours& colours) const {
     }
 }
 
+namespace {
+
+QRgb blend(QColor under, const QColor& over) {
+    const float a = over.alphaF();
+    return qRgb(static_cast<int>(under.red() * (1 - a) + over.red() * a),
+                static_cast<int>(under.green() * (1 - a) + over.green() * a),
+                static_cast<int>(under.blue() * (1 - a) + over.blue() * a));
+}
+
+// One device pixel column's look: its background (base, loop, selection)
+// and the rows its waveform covers, top and span (span + 1 rows; none when
+// top is out of reach).
+struct DeviceColumn {
+    std::uint32_t top = 0x7FFFFFFF;
+    std::uint32_t span = 0;
+    std::uint32_t top2 = 0x7FFFFFFF; // the dots style's second dot
+    std::uint32_t span2 = 0;
+};
+
+} // namespace
+
 void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours) const {
     const QRect rect = laneRect(lane);
-    painter.fillRect(rect, colours.base);
-    const double mid = rect.top() + rect.height() / 2.0;
-    const double half = std::max(1.0, rect.height() / 2.0 - 1);
-    // The loop behind everything, the selection over it.
-    if (loop_ && data_ != nullptr) {
-        const double x0 = std::max<double>(xOf(loop_->start), rect.left());
-        const double x1 =
-            std::min<double>(xOf(std::uint64_t{loop_->start} + loop_->length), rect.right() + 1);
-        if (x1 > x0) painter.fillRect(QRectF(x0, rect.top(), x1 - x0, rect.height()), colours.loop);
-    }
+    const double ratio = painter.device()->devicePixelRatioF();
+    const int deviceWidth = static_cast<int>(std::lround(rect.width() * ratio));
+    const int deviceHeight = static_cast<int>(std::lround(rect.height() * ratio));
+    if (deviceWidth <= 0 || deviceHeight <= 0) return;
+    const SampleData* data = shownData();
     const bool selected = data_ != nullptr && !selection_.empty() &&
                           (lanes() == 1 || (lane >= selection_.firstChannel &&
                                             lane <= selection_.lastChannel));
-    double selectionLeft = 0, selectionRight = 0;
-    if (selected) {
-        selectionLeft = std::max<double>(xOf(selection_.start), rect.left());
-        selectionRight = std::min<double>(xOf(std::uint64_t{selection_.end} + 1), rect.right() + 1);
-        if (selectionRight > selectionLeft)
-            painter.fillRect(
-                QRectF(selectionLeft, rect.top(), selectionRight - selectionLeft, rect.height()),
-                colours.selection);
-    }
-    painter.setPen(colours.grid);
-    painter.drawLine(QPointF(rect.left(), mid), QPointF(rect.right(), mid));
-    if (lanes() == 2) {
-        painter.setPen(colours.label);
-        painter.drawText(rect.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop,
-                         lane == 0 ? QStringLiteral("L") : QStringLiteral("R"));
-    }
-    const SampleData* data = shownData();
-    if (data == nullptr || shown_.size == 0 || rect.width() <= 0) return;
 
-    // Columns in device pixels, so that a 2x screen gets its detail.
-    const double ratio = painter.device()->devicePixelRatioF();
-    const int deviceWidth = static_cast<int>(std::lround(rect.width() * ratio));
-    const int columnWidth = density_;
-    const int columnCount = std::max(1, deviceWidth / columnWidth);
-    const double framesPerColumn = static_cast<double>(shown_.size) / columnCount;
-    const double columnStep = static_cast<double>(rect.width()) / columnCount; // logical pixels
-    const auto yOf = [&](double value) { return mid - value / 32768.0 * half; };
-    const auto inSelection = [&](double x) {
-        return selected && x >= selectionLeft && x < selectionRight;
+    // The backgrounds and wave colours of each device column.
+    const auto deviceX = [&](double x) {
+        return static_cast<int>(std::clamp<double>(std::lround((x - rect.left()) * ratio), 0,
+                                                   deviceWidth));
     };
-    QPen pen(colours.wave);
-    pen.setWidthF(columnWidth / ratio);
-    pen.setCapStyle(Qt::FlatCap);
+    int loopFrom = 0, loopTo = 0, selectionFrom = 0, selectionTo = 0;
+    if (loop_ && data_ != nullptr) {
+        loopFrom = deviceX(xOf(loop_->start));
+        loopTo = deviceX(xOf(std::uint64_t{loop_->start} + loop_->length));
+    }
+    if (selected) {
+        selectionFrom = deviceX(xOf(selection_.start));
+        selectionTo = std::max(deviceX(xOf(std::uint64_t{selection_.end} + 1)), selectionFrom + 1);
+    }
+    const QRgb base = colours.base.rgb();
+    const QRgb inLoop = blend(colours.base, colours.loop);
+    const QRgb inSelection = blend(colours.base, colours.selection);
+    const QRgb inBoth = blend(QColor(inLoop), colours.selection);
+    const QRgb wave = colours.wave.rgb();
+    const QRgb waveSelected = colours.waveSelected.rgb();
+    std::vector<QRgb> background(static_cast<std::size_t>(deviceWidth));
+    std::vector<QRgb> grid(static_cast<std::size_t>(deviceWidth));
+    std::vector<QRgb> waveColour(static_cast<std::size_t>(deviceWidth));
+    for (int x = 0; x < deviceWidth; ++x) {
+        const bool l = x >= loopFrom && x < loopTo;
+        const bool s = selected && x >= selectionFrom && x < selectionTo;
+        const QRgb under = s ? (l ? inBoth : inSelection) : (l ? inLoop : base);
+        background[static_cast<std::size_t>(x)] = under;
+        grid[static_cast<std::size_t>(x)] = blend(QColor(under), colours.grid);
+        waveColour[static_cast<std::size_t>(x)] = s ? waveSelected : wave;
+    }
 
-    if (framesPerColumn >= 1.0) {
+    const double mid = deviceHeight / 2.0;
+    const double half = std::max(1.0, mid - ratio);
+    const auto rowOf = [&](double value) {
+        return static_cast<std::int32_t>(std::lround(mid - value / 32768.0 * half));
+    };
+    const bool columnsPerFrame =
+        data != nullptr && shown_.size > 0 &&
+        static_cast<double>(shown_.size) / std::max(1, deviceWidth / density_) >= 1.0;
+
+    std::vector<DeviceColumn> columns(static_cast<std::size_t>(deviceWidth));
+    if (columnsPerFrame) {
+        // More frames than columns: the peaks under each column, from the
+        // summaries, drawn straight into the lane's pixels.
+        const int columnWidth = density_;
+        const int columnCount = std::max(1, deviceWidth / columnWidth);
+        const double framesPerColumn = static_cast<double>(shown_.size) / columnCount;
         std::vector<Peak> peaks(static_cast<std::size_t>(columnCount));
         if (summary_ && !stroke_) {
             summary_->columns(*data, lane, shown_.first, framesPerColumn, peaks);
@@ -322,74 +357,103 @@ void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours)
                 peaks[static_cast<std::size_t>(c)] = WaveformSummary::exact(*data, lane, first, last);
             }
         }
-        std::vector<QLineF> plain, highlighted;
-        plain.reserve(peaks.size());
+        const auto thickness = static_cast<std::uint32_t>(std::max(1.0, std::round(ratio)) - 1);
         const Peak* previous = nullptr;
         for (int c = 0; c < columnCount; ++c) {
             const Peak& peak = peaks[static_cast<std::size_t>(c)];
-            if (peak.empty()) {
-                previous = nullptr;
-                continue;
+            DeviceColumn column;
+            if (!peak.empty()) {
+                std::int32_t low = peak.low, high = peak.high;
+                if (style_ == WaveformStyle::Filled) {
+                    low = std::min<std::int32_t>(low, 0);
+                    high = std::max<std::int32_t>(high, 0);
+                } else if (style_ == WaveformStyle::Lines && previous != nullptr) {
+                    // Join the columns, so that a steep wave stays one line.
+                    low = std::min<std::int32_t>(low, previous->high);
+                    high = std::max<std::int32_t>(high, previous->low);
+                }
+                const std::int32_t top = std::max(rowOf(high), 0);
+                const std::int32_t bottom = std::min(rowOf(low), deviceHeight - 1);
+                if (style_ == WaveformStyle::Dots) {
+                    column.top = static_cast<std::uint32_t>(top);
+                    column.span = thickness;
+                    column.top2 = static_cast<std::uint32_t>(std::max<std::int32_t>(bottom - static_cast<std::int32_t>(thickness), 0));
+                    column.span2 = thickness;
+                } else {
+                    column.top = static_cast<std::uint32_t>(top);
+                    column.span = static_cast<std::uint32_t>(std::max(bottom - top, 0));
+                }
             }
-            const double x = rect.left() + (c + 0.5) * columnStep;
-            std::int32_t low = peak.low, high = peak.high;
-            if (style_ == WaveformStyle::Filled) {
-                low = std::min<std::int32_t>(low, 0);
-                high = std::max<std::int32_t>(high, 0);
-            } else if (style_ == WaveformStyle::Lines && previous != nullptr) {
-                // Join the columns, so that a steep wave stays one line.
-                low = std::min<std::int32_t>(low, previous->high);
-                high = std::max<std::int32_t>(high, previous->low);
-            }
-            previous = &peak;
-            std::vector<QLineF>& into = inSelection(x) ? highlighted : plain;
-            if (style_ == WaveformStyle::Dots) {
-                into.emplace_back(x, yOf(peak.high) - 0.5, x, yOf(peak.high) + 0.5);
-                into.emplace_back(x, yOf(peak.low) - 0.5, x, yOf(peak.low) + 0.5);
-            } else {
-                // At least a device pixel tall, so that silence still shows.
-                const double top = yOf(high) - 0.5 / ratio;
-                const double bottom = yOf(low) + 0.5 / ratio;
-                into.emplace_back(x, top, x, bottom);
-            }
+            previous = peak.empty() ? nullptr : &peak;
+            for (int x = c * columnWidth; x < std::min((c + 1) * columnWidth, deviceWidth); ++x)
+                columns[static_cast<std::size_t>(x)] = column;
         }
-        painter.setPen(pen);
-        painter.drawLines(plain.data(), static_cast<int>(plain.size()));
-        pen.setColor(colours.waveSelected);
-        painter.setPen(pen);
-        painter.drawLines(highlighted.data(), static_cast<int>(highlighted.size()));
-        return;
     }
 
+    QImage& canvas = canvas_[static_cast<std::size_t>(lane)];
+    if (canvas.size() != QSize(deviceWidth, deviceHeight))
+        canvas = QImage(deviceWidth, deviceHeight, QImage::Format_RGB32);
+    const auto zeroRow = static_cast<int>(std::lround(mid - 0.5));
+    const bool dots = style_ == WaveformStyle::Dots;
+    for (int y = 0; y < deviceHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const QRgb* under = y == zeroRow ? grid.data() : background.data();
+        const auto row = static_cast<std::uint32_t>(y);
+        const DeviceColumn* column = columns.data();
+        const QRgb* over = waveColour.data();
+        if (dots) {
+            for (int x = 0; x < deviceWidth; ++x) {
+                const bool on = row - column[x].top <= column[x].span ||
+                                row - column[x].top2 <= column[x].span2;
+                line[x] = on ? over[x] : under[x];
+            }
+        } else {
+            for (int x = 0; x < deviceWidth; ++x)
+                line[x] = row - column[x].top <= column[x].span ? over[x] : under[x];
+        }
+    }
+    painter.drawImage(QRectF(rect), canvas);
+
+    if (lanes() == 2) {
+        painter.setPen(colours.label);
+        painter.drawText(rect.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop,
+                         lane == 0 ? QStringLiteral("L") : QStringLiteral("R"));
+    }
+    if (data == nullptr || shown_.size == 0 || columnsPerFrame) return;
+
     // Fewer frames than columns: each frame where it lies, joined by lines.
+    const double logicalMid = rect.top() + rect.height() / 2.0;
+    const double logicalHalf = std::max(1.0, rect.height() / 2.0 - 1);
+    const auto yOf = [&](double value) { return logicalMid - value / 32768.0 * logicalHalf; };
     const double pixelsPerFrame = static_cast<double>(rect.width()) / shown_.size;
     const std::uint32_t first = shown_.first;
     const std::uint32_t last = std::min(shown_.last() + 1, data->length() - 1);
+    painter.save();
+    painter.setClipRect(rect);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPolygonF line;
-    line.reserve(static_cast<qsizetype>(last - first + 1));
-    for (std::uint32_t frame = first; frame <= last; ++frame) {
-        const double x = xOf(frame) + pixelsPerFrame / 2;
-        line << QPointF(x, yOf(data->value(frame, lane)));
-    }
+    QPolygonF points;
+    points.reserve(static_cast<qsizetype>(last - first + 1));
+    for (std::uint32_t frame = first; frame <= last; ++frame)
+        points << QPointF(xOf(frame) + pixelsPerFrame / 2, yOf(data->value(frame, lane)));
+    QPen pen(colours.wave);
     pen.setWidthF(1.2);
-    pen.setColor(colours.wave);
+    pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     if (style_ == WaveformStyle::Filled) {
-        for (const QPointF& point : line)
-            painter.drawLine(QPointF(point.x(), mid), point);
+        for (const QPointF& point : points)
+            painter.drawLine(QPointF(point.x(), logicalMid), point);
     } else if (style_ == WaveformStyle::Lines) {
-        painter.drawPolyline(line);
+        painter.drawPolyline(points);
     }
     // The frames themselves, once they are far enough apart to be told apart.
     if (style_ == WaveformStyle::Dots || pixelsPerFrame >= 6) {
         const double radius = std::clamp(pixelsPerFrame / 6, 1.5, 3.0);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colours.wave);
-        for (const QPointF& point : line)
+        for (const QPointF& point : points)
             painter.drawEllipse(point, radius, radius);
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.restore();
 }
 
 void WaveformView::drawMarks(QPainter& painter, const Colours& colours) const {

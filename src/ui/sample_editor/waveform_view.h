@@ -14,7 +14,10 @@
 #include "sample_editing/sample_display.h"
 #include "sample_editing/sample_range.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <array>
 
 #include <cstdint>
 #include <functional>
@@ -142,6 +145,8 @@ private:
     int strokeLane_ = 0;
     std::optional<QPoint> strokeLast_;
     QPoint pressAt_;
+    // The lanes' pixels, kept between paints so that they are not reallocated.
+    mutable std::array<QImage, 2> canvas_;
 };
 
 } // namespace sx::ui
