@@ -15,7 +15,7 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
   "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
   "Instrument Pool" "Record Song As Sample"
-  "Sample Editor" "Sample Editor New" "Sample Editor Volume" "Sample Editor Adjust DC"
+  "Sample Editor" "Sample Editor Frames" "Sample Editor New" "Sample Editor Volume" "Sample Editor Adjust DC"
   "Sample Editor Mix" "Sample Editor Create Noise" "Sample Editor Echo" "Sample Editor Compand"
   "Sample Editor Filter" "Sample Editor Timestretch" "Sample Editor Pitch Change"
   "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"

@@ -280,6 +280,23 @@ private slots:
         filter->close();
     }
 
+    void freehandDrawsIntoTheLaneAndStopsWhenZoomedOut() {
+        editor_->setDisplay({1000, 400}); // fewer frames than pixels
+        QVERIFY(editor_->run(SampleCommand::Freehand));
+        QVERIFY(editor_->action(SampleCommand::Freehand)->isChecked());
+        const QRect lane = view_->laneRect(kLeftChannel);
+        drag(view_, QPointF(100, lane.top() + 1), QPointF(300, lane.top() + 1));
+        const SampleData& data = *app_->module().sampleData(kSlot);
+        for (std::uint32_t frame = frameUnder(*view_, 100); frame <= frameUnder(*view_, 300); ++frame)
+            QVERIFY(data.value(frame, kLeftChannel) > 30000);
+        QCOMPARE(valuesOf(data, kRightChannel), right_);
+        QCOMPARE(app_->editor().undoName(), std::string_view("Freehand Drawing"));
+        // Zoomed out beyond a frame per pixel, drawing stops and says so.
+        editor_->run(SampleCommand::ShowAll);
+        QVERIFY(!editor_->action(SampleCommand::Freehand)->isChecked());
+        QCOMPARE(sink_.statusTexts.back(), std::string("Freehand mode turned off."));
+    }
+
     void aDroppedFileLoadsIntoTheSlotAsOneStep() {
         Module scratch;
         scratch.setSampleData(0, sampleOf(test::ramp(300, -150)));

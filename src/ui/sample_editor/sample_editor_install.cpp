@@ -77,7 +77,11 @@ struct GallerySample {
     int previousSlot = 0;
 };
 
-GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window) {
+// The sample's look: two seconds of a stereo 16-bit tone that fades, or
+// a short mono 8-bit one shown frame by frame.
+enum class GalleryLook { WholeStereo, FramesMono };
+
+GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, GalleryLook look) {
     SonorixApp& app = main.app();
     Module& module = app.module();
     GallerySample shown;
@@ -85,29 +89,37 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window) {
     for (int slot = 0; slot < Module::kSlots && shown.slot < 0; ++slot)
         if (!module.slotInUse(slot)) shown.slot = slot;
     if (shown.slot < 0) return shown;
-    constexpr std::uint32_t kFrames = 44100;
-    auto data = std::make_unique<SampleData>(kFrames, true, true);
-    for (std::uint32_t i = 0; i < kFrames; ++i) {
-        const double t = static_cast<double>(i) / kFrames;
+    const bool stereo = look == GalleryLook::WholeStereo;
+    const std::uint32_t frames = stereo ? 44100 : 2000;
+    auto data = std::make_unique<SampleData>(frames, stereo, stereo);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / frames;
         const double envelope = std::exp(-2.5 * t) * 0.9;
         const double left = std::sin(2 * M_PI * 220 * i / 22050.0) +
                             0.35 * std::sin(2 * M_PI * 660 * i / 22050.0);
         const double right = std::sin(2 * M_PI * 221.5 * i / 22050.0 + 0.7) +
                              0.25 * std::sin(2 * M_PI * 880 * i / 22050.0);
         data->setValueClamped(i, kLeftChannel, static_cast<std::int32_t>(envelope * left * 24000));
-        data->setValueClamped(i, kRightChannel, static_cast<std::int32_t>(envelope * right * 24000));
+        if (stereo)
+            data->setValueClamped(i, kRightChannel,
+                                  static_cast<std::int32_t>(envelope * right * 24000));
     }
     Instrument record = module.instrument(shown.slot);
-    record.setName("Gallery Tone");
+    record.setName(stereo ? "Gallery Tone" : "Gallery Blip");
     record.setDefaultFrequency(22050);
-    record.setLoopStartRaw(24000);
-    record.setLoopLengthRaw(14000);
+    record.setLoopStartRaw(stereo ? 24000 : 300);
+    record.setLoopLengthRaw(stereo ? 14000 : 100);
     record.setFlag(instflag::Loop, true);
     app.editor().perform(
         std::make_unique<SlotEdit>("Gallery Sample", shown.slot, std::move(data), record));
     module.selectInstrument(shown.slot);
     window.open();
-    window.setSelection({6000, 15999, kLeftChannel, kRightChannel});
+    if (stereo) {
+        window.setSelection({6000, 15999, kLeftChannel, kRightChannel});
+    } else {
+        window.setDisplay({260, 80});
+        window.setSelection({270, 284, kLeftChannel, kRightChannel});
+    }
     return shown;
 }
 
@@ -119,18 +131,22 @@ void takeBackGallerySample(MainWindow& main, const GallerySample& shown) {
 }
 
 void addGallery(MainWindow& main) {
-    auto shown = std::make_shared<GallerySample>();
-    main.addGalleryEntry({[&main, shown]() -> QWidget* {
-                              SampleEditorWindow* window = sampleEditorWindow(main, true);
-                              *shown = showGallerySample(main, *window);
-                              return window;
-                          },
-                          [&main, shown] {
-                              if (SampleEditorWindow* window = sampleEditorWindow(main))
-                                  window->close();
-                              takeBackGallerySample(main, *shown);
-                          },
-                          QStringLiteral("Sample Editor")});
+    for (const auto& [look, name] :
+         {std::pair{GalleryLook::WholeStereo, QStringLiteral("Sample Editor")},
+          std::pair{GalleryLook::FramesMono, QStringLiteral("Sample Editor Frames")}}) {
+        auto shown = std::make_shared<GallerySample>();
+        main.addGalleryEntry({[&main, shown, look = look]() -> QWidget* {
+                                  SampleEditorWindow* window = sampleEditorWindow(main, true);
+                                  *shown = showGallerySample(main, *window, look);
+                                  return window;
+                              },
+                              [&main, shown] {
+                                  if (SampleEditorWindow* window = sampleEditorWindow(main))
+                                      window->close();
+                                  takeBackGallerySample(main, *shown);
+                              },
+                              name});
+    }
     for (const SampleDialogKind kind : kDialogs)
         main.addGalleryEntry(
             {[&main, kind]() -> QWidget* {

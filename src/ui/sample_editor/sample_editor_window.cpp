@@ -23,6 +23,7 @@
 #include "ui/sample_editor/background_work.h"
 #include "ui/sample_editor/play_cursor.h"
 #include "ui/sample_editor/sample_dialogs.h"
+#include "ui/sample_editor/sample_icons.h"
 #include "ui/sample_editor/waveform_view.h"
 #include "ui/tracker/key_translation.h"
 #include "ui/ui_thread.h"
@@ -37,6 +38,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,6 +139,7 @@ SampleEditorWindow::SampleEditorWindow(SonorixApp& app, MainWindow& main)
     connect(&playTimer_, &QTimer::timeout, this, [this] { pollPlayCursor(); });
 
     buildMenus();
+    buildToolbar();
     buildStatus();
     connectView();
     connectOptions();
@@ -190,6 +193,33 @@ void SampleEditorWindow::buildMenus() {
     actions_.at(SampleCommand::ZoomOut)
         ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+-")),
                         QKeySequence(Qt::Key_Minus | Qt::KeypadModifier)});
+}
+
+void SampleEditorWindow::buildToolbar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Sample Editor"));
+    bar->setObjectName(QStringLiteral("sampleToolbar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(20, 20));
+    for (const SampleCommand id : sampleToolbar()) {
+        if (id == SampleCommand::Close) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = actions_.at(id);
+        action->setIcon(sampleCommandIcon(id, palette()));
+        // The tooltip names the key, as the main toolbar's do.
+        const SampleCommandInfo& info = sampleCommand(id);
+        QString text = fromStd(info.text).remove(QLatin1Char('&'));
+        if (!info.keys.empty())
+            text += QStringLiteral(" (%1)").arg(
+                QKeySequence(fromStd(info.keys)).toString(QKeySequence::NativeText));
+        action->setToolTip(text);
+        bar->addAction(action);
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setAccessibleName(text);
+            button->setFocusPolicy(Qt::NoFocus);
+        }
+    }
 }
 
 void SampleEditorWindow::buildStatus() {
@@ -390,6 +420,7 @@ void SampleEditorWindow::setDisplay(const DisplayRange& shown) {
 void SampleEditorWindow::setSelection(const SampleSelection& selection) {
     samples_.setSelection(selection);
     syncSelection();
+    refreshActions();
 }
 
 void SampleEditorWindow::syncSelection() {
@@ -881,6 +912,10 @@ void SampleEditorWindow::resizeEvent(QResizeEvent* event) {
 void SampleEditorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) recordPlace();
+    if (event->type() == QEvent::PaletteChange)
+        for (const SampleCommand id : sampleToolbar())
+            if (id != SampleCommand::Close)
+                actions_.at(id)->setIcon(sampleCommandIcon(id, palette()));
 }
 
 void SampleEditorWindow::keyPressEvent(QKeyEvent* event) {

@@ -113,6 +113,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildToolbar();
     void buildStatus();
     void connectView();
     void connectOptions();

@@ -459,7 +459,6 @@ void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours)
 void WaveformView::drawMarks(QPainter& painter, const Colours& colours) const {
     if (data_ == nullptr) return;
     const QRect area = waveArea();
-    const int top = 0;
     // The loop markers: lines through the lanes, flags in the ruler.
     if (loop_) {
         const std::uint32_t start =
@@ -467,7 +466,9 @@ void WaveformView::drawMarks(QPainter& painter, const Colours& colours) const {
         const std::uint64_t end = drag_ == Drag::LoopEnd
                                       ? markerFrame_
                                       : std::uint64_t{loop_->start} + loop_->length;
-        const int flag = rulerHeight() / 2;
+        // Small flags at the foot of the ruler, below its labels.
+        const int flag = std::max(6, rulerHeight() / 3);
+        const double flagTop = rulerHeight() - flag - 1.0;
         for (const auto& [frame, opensRight] :
              {std::pair<double, bool>{static_cast<double>(start), true},
               std::pair<double, bool>{static_cast<double>(end), false}}) {
@@ -476,11 +477,12 @@ void WaveformView::drawMarks(QPainter& painter, const Colours& colours) const {
             QPen pen(colours.loopMark);
             pen.setWidth(2);
             painter.setPen(pen);
-            painter.drawLine(QPointF(x, top), QPointF(x, area.bottom()));
+            painter.drawLine(QPointF(x, flagTop), QPointF(x, area.bottom()));
             painter.setPen(Qt::NoPen);
             painter.setBrush(colours.loopMark);
             const double dx = opensRight ? flag : -flag;
-            const QPointF triangle[] = {{x, 1.0}, {x + dx, 1.0 + flag / 2.0}, {x, 1.0 + flag}};
+            const QPointF triangle[] = {
+                {x, flagTop}, {x + dx, flagTop + flag / 2.0}, {x, flagTop + flag}};
             painter.drawPolygon(triangle, 3);
         }
     }
