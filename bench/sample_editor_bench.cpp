@@ -42,8 +42,10 @@ const SampleData& bigSample() {
         auto* right = reinterpret_cast<std::int16_t*>(made->channelData(kRightChannel));
         for (std::uint32_t i = 0; i < kFrames; ++i) {
             const double swell = 0.5 + 0.5 * std::sin(i * 2e-6);
-            left[i] = static_cast<std::int16_t>(swell * 20000 * std::sin(i * 0.0627) + noise(random));
-            right[i] = static_cast<std::int16_t>(swell * 20000 * std::sin(i * 0.0631) + noise(random));
+            left[i] =
+                static_cast<std::int16_t>(swell * 20000 * std::sin(i * 0.0627) + noise(random));
+            right[i] =
+                static_cast<std::int16_t>(swell * 20000 * std::sin(i * 0.0631) + noise(random));
         }
         return made;
     }();
@@ -62,7 +64,11 @@ void BM_SummaryBuild(benchmark::State& state) {
     state.counters["summary_bytes"] = static_cast<double>(bytes);
     state.counters["sample_per_summary"] = sampleBytes / static_cast<double>(bytes);
 }
-BENCHMARK(BM_SummaryBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SummaryBuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 struct Display {
     std::shared_ptr<const WaveformSummary> summary =
@@ -122,7 +128,14 @@ void BM_ZoomStep(benchmark::State& state) {
         redraw(shown.view, image);
     }
 }
-BENCHMARK(BM_ZoomStep)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ZoomStep)
+    ->ArgName("dpr")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ScrollStep(benchmark::State& state) {
     const qreal ratio = static_cast<qreal>(state.range(0));
@@ -132,13 +145,20 @@ void BM_ScrollStep(benchmark::State& state) {
     QImage image(QSize(kWidth, kHeight) * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     for (auto _ : state) {
-        range = scrollBy(range, range.first + range.size >= kFrames ? -std::int64_t{kFrames} : 200'000,
-                         limits);
+        range = scrollBy(
+            range, range.first + range.size >= kFrames ? -std::int64_t{kFrames} : 200'000, limits);
         shown.view.setDisplay(range);
         redraw(shown.view, image);
     }
 }
-BENCHMARK(BM_ScrollStep)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScrollStep)
+    ->ArgName("dpr")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -162,4 +182,4 @@ void BM_EmptyRedraw(benchmark::State& state) {
         view.render(&image);
 }
 BENCHMARK(BM_EmptyRedraw)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-}
+} // namespace

@@ -53,8 +53,7 @@ int runSample(Arguments args) {
         std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
-    if ((args.size() == 4 || (args.size() == 5 && args[4] == "--force")) &&
-        args[0] == "extract") {
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "--force")) && args[0] == "extract") {
         // An instrument's sample out of a module, as the sample editor has it.
         int slot = 0;
         const std::string_view number = args[2];

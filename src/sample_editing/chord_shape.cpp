@@ -44,8 +44,9 @@ std::array<int, 3> chordNotes(int root, const ChordShape& shape) {
     std::array<int, 3> notes{};
     if (root < 1 || root > kLastChordNote) return notes;
     std::vector<int> above;
-    for (const int semitones : {semitonesOf(kThirds, shape.third),
-                                semitonesOf(kFifths, shape.fifth), semitonesOf(kAdded, shape.added)})
+    for (const int semitones :
+         {semitonesOf(kThirds, shape.third), semitonesOf(kFifths, shape.fifth),
+          semitonesOf(kAdded, shape.added)})
         if (semitones > 0) above.push_back(semitones);
     std::sort(above.begin(), above.end());
     above.erase(std::unique(above.begin(), above.end()), above.end());

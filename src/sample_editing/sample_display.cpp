@@ -45,13 +45,11 @@ DisplayRange zoomAround(const DisplayRange& shown, double anchor, double factor,
     return limitDisplay(first, sized.size, limits);
 }
 
-DisplayRange scrollBy(const DisplayRange& shown, std::int64_t frames,
-                      const DisplayLimits& limits) {
+DisplayRange scrollBy(const DisplayRange& shown, std::int64_t frames, const DisplayLimits& limits) {
     return limitDisplay(std::int64_t{shown.first} + frames, shown.size, limits);
 }
 
-DisplayRange scrollTo(const DisplayRange& shown, std::uint32_t frame,
-                      const DisplayLimits& limits) {
+DisplayRange scrollTo(const DisplayRange& shown, std::uint32_t frame, const DisplayLimits& limits) {
     if (frame < shown.first) return limitDisplay(frame, shown.size, limits);
     if (shown.size > 0 && frame > shown.last())
         return limitDisplay(std::int64_t{frame} - shown.size + 1, shown.size, limits);

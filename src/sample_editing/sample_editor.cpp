@@ -4,12 +4,12 @@
 #include "app/message_sink.h"
 #include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
-#include "sample_editing/sample_edits.h"
-#include "sample_editing/sample_limits.h"
-#include "sample_editing/sample_recorder.h"
 #include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
+#include "sample_editing/sample_edits.h"
+#include "sample_editing/sample_limits.h"
+#include "sample_editing/sample_recorder.h"
 
 #include <algorithm>
 #include <string>
@@ -96,9 +96,8 @@ void SampleEditor::commit(std::string_view name, std::unique_ptr<SampleData> dat
     editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(data), record));
 }
 
-std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name,
-                                                   std::string_view busyText, bool reportsProgress,
-                                                   SampleTask::Work work,
+std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name, std::string_view busyText,
+                                                   bool reportsProgress, SampleTask::Work work,
                                                    SampleTask::Adjust adjust) {
     const SampleData* data = sample();
     if (data == nullptr) return nullptr;
@@ -120,12 +119,12 @@ std::unique_ptr<SampleTask> SampleEditor::processTask(std::string_view name,
                                                       std::string_view busyText, Change change) {
     SampleRange r;
     if (!range(r)) return nullptr;
-    return makeTask(name, busyText, false,
-                    [r, change = std::move(change)](std::unique_ptr<SampleData> copy,
-                                                    const Progress&, bool&) {
-                        change(*copy, r);
-                        return copy;
-                    });
+    return makeTask(
+        name, busyText, false,
+        [r, change = std::move(change)](std::unique_ptr<SampleData> copy, const Progress&, bool&) {
+            change(*copy, r);
+            return copy;
+        });
 }
 
 void SampleTask::run(const Progress& progress) {
@@ -139,7 +138,8 @@ SampleTask::~SampleTask() = default;
 void SampleEditor::finish(SampleTask& task) {
     if (!task.ran_) task.run();
     if (!task.result_) return;
-    if (&editor_.module() != task.module_ || editor_.module().sampleData(task.slot_) != task.original_ ||
+    if (&editor_.module() != task.module_ ||
+        editor_.module().sampleData(task.slot_) != task.original_ ||
         task.original_->length() != task.originalLength_)
         throw SX_Error_Misc(std::string(kSampleChangedText));
     Instrument record = editor_.module().instrument(task.slot_);
@@ -183,17 +183,15 @@ std::unique_ptr<SampleTask> SampleEditor::prepareFlipSign() {
 
 std::unique_ptr<SampleTask> SampleEditor::prepareAdjustDc(std::int32_t amount) {
     if (amount == 0) return nullptr;
-    return processTask("Adjust DC", "Adjusting DC...",
-                       [amount](SampleData& data, const SampleRange& r) {
-                           sx::adjustDc(data, r, amount);
-                       });
+    return processTask(
+        "Adjust DC", "Adjusting DC...",
+        [amount](SampleData& data, const SampleRange& r) { sx::adjustDc(data, r, amount); });
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareChangeVolume(const VolumeChange& change) {
-    return processTask("Change Volume", "Changing volume...",
-                       [change](SampleData& data, const SampleRange& r) {
-                           sx::changeVolume(data, r, change);
-                       });
+    return processTask(
+        "Change Volume", "Changing volume...",
+        [change](SampleData& data, const SampleRange& r) { sx::changeVolume(data, r, change); });
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareMixCopyBuffer(const MixLevels& levels) {
@@ -224,10 +222,9 @@ std::unique_ptr<SampleTask> SampleEditor::prepareAddEchoes(const EchoSettings& e
 
 std::unique_ptr<SampleTask> SampleEditor::prepareCompand(int level) {
     if (level == 0) return nullptr;
-    return processTask("Compand", level > 0 ? "Compressing..." : "Expanding...",
-                       [level](SampleData& data, const SampleRange& r) {
-                           sx::compand(data, r, level);
-                       });
+    return processTask(
+        "Compand", level > 0 ? "Compressing..." : "Expanding...",
+        [level](SampleData& data, const SampleRange& r) { sx::compand(data, r, level); });
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& request) {
@@ -236,13 +233,13 @@ std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& req
     // Designed here, so that an unusable width is refused before anything runs.
     auto kernel = std::make_shared<const std::vector<float>>(
         designFilter(request, editor_.module().instrument(slot()).effectiveRate()));
-    return makeTask("Filter", "Filtering...", true,
-                    [r, kernel](std::unique_ptr<SampleData> copy, const Progress& progress,
-                                bool& aborted) {
-                        // An abort keeps what is done so far.
-                        aborted = !applyFilter(*copy, r, *kernel, progress);
-                        return copy;
-                    });
+    return makeTask(
+        "Filter", "Filtering...", true,
+        [r, kernel](std::unique_ptr<SampleData> copy, const Progress& progress, bool& aborted) {
+            // An abort keeps what is done so far.
+            aborted = !applyFilter(*copy, r, *kernel, progress);
+            return copy;
+        });
 }
 
 void SampleEditor::reverse() {
@@ -284,10 +281,9 @@ void SampleEditor::addNoise(int level) {
 }
 
 void SampleEditor::addNoise(int level, NoiseGenerator& generator) {
-    runNow(processTask("Create Noise", "Creating noise...",
-                       [&](SampleData& data, const SampleRange& r) {
-                           sx::addNoise(data, r, level, generator);
-                       }));
+    runNow(processTask(
+        "Create Noise", "Creating noise...",
+        [&](SampleData& data, const SampleRange& r) { sx::addNoise(data, r, level, generator); }));
 }
 
 void SampleEditor::addEchoes(const EchoSettings& echo) {
@@ -335,11 +331,11 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourc
         [sourceHz, destinationHz](std::unique_ptr<SampleData> source, const Progress& progress,
                                   bool& aborted) {
             bool go = true;
-            auto changed = sx::changePitch(*source, sourceHz, destinationHz,
-                                           [&](const ProgressStep& step) {
-                                               go = reportProgress(progress, step);
-                                               return go;
-                                           });
+            auto changed =
+                sx::changePitch(*source, sourceHz, destinationHz, [&](const ProgressStep& step) {
+                    go = reportProgress(progress, step);
+                    return go;
+                });
             aborted = !go;
             return changed;
         },

@@ -74,8 +74,8 @@ private:
     friend class SampleEditor;
     // Returns the new data (null: nothing changes); `source` is the task's
     // own copy of the sample, which the work may change and return.
-    using Work = std::function<std::unique_ptr<SampleData>(std::unique_ptr<SampleData> source,
-                                                           const Progress& progress, bool& aborted)>;
+    using Work = std::function<std::unique_ptr<SampleData>(
+        std::unique_ptr<SampleData> source, const Progress& progress, bool& aborted)>;
     // Adjusts the instrument record to data of `after` frames (from `before`).
     using Adjust = std::function<void(Instrument&, std::uint32_t before, std::uint32_t after)>;
     SampleTask() = default;
@@ -141,9 +141,9 @@ public:
     [[nodiscard]] std::unique_ptr<SampleTask> prepareTimeStretch(const TimeStretchRequest& request);
     // With `cancelFinetune` the instrument's finetune becomes 0 in the same
     // step (the pitches then make up for it).
-    [[nodiscard]] std::unique_ptr<SampleTask>
-    prepareChangePitch(std::uint32_t sourceHz, std::uint32_t destinationHz,
-                       bool cancelFinetune = false);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareChangePitch(std::uint32_t sourceHz,
+                                                                 std::uint32_t destinationHz,
+                                                                 bool cancelFinetune = false);
     // A root alone shows "No chord notes." and gives no task.
     [[nodiscard]] std::unique_ptr<SampleTask> prepareCreateChord(const ChordRequest& request);
     // Puts a task's result into the slot (nothing when it had none). Throws
@@ -245,8 +245,8 @@ private:
                                                        SampleTask::Adjust adjust = {});
     // A task that runs `change` on the copy over the selection.
     using Change = std::function<void(SampleData&, const SampleRange&)>;
-    [[nodiscard]] std::unique_ptr<SampleTask>
-    processTask(std::string_view name, std::string_view busyText, Change change);
+    [[nodiscard]] std::unique_ptr<SampleTask> processTask(std::string_view name,
+                                                          std::string_view busyText, Change change);
     // Prepares, runs and finishes a task here and now.
     void runNow(std::unique_ptr<SampleTask> task, const Progress& progress = {});
     // Puts new data (null: nothing happens) and a record into the slot. A

@@ -57,14 +57,16 @@ TEST(WaveformSummary, ColumnsHoldTheirFramesPeaksAtEveryZoom) {
     struct Case {
         double start, step;
     };
-    for (const Case c : {Case{0, 0.5}, Case{1234.5, 3.25}, Case{99, 255.9}, Case{0, 512}, Case{5, 1023.5},
-                         Case{3000, 1000.7}, Case{17, 4096.3}, Case{0, 300000.0 / 640}}) {
+    for (const Case c :
+         {Case{0, 0.5}, Case{1234.5, 3.25}, Case{99, 255.9}, Case{0, 512}, Case{5, 1023.5},
+          Case{3000, 1000.7}, Case{17, 4096.3}, Case{0, 300000.0 / 640}}) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << " step " << c.step);
         std::vector<Peak> columns(640);
         for (int channel : {kLeftChannel, kRightChannel}) {
             const Values& values = channel == kLeftChannel ? left : right;
             summary.columns(*data, channel, c.start, c.step, columns);
-            const std::int64_t block = c.step < summary.baseBlock() ? 0 : static_cast<std::int64_t>(c.step);
+            const std::int64_t block =
+                c.step < summary.baseBlock() ? 0 : static_cast<std::int64_t>(c.step);
             for (std::size_t column = 0; column < columns.size(); ++column) {
                 const auto first = static_cast<std::int64_t>(c.start + column * c.step);
                 auto end = static_cast<std::int64_t>(c.start + (column + 1) * c.step);
@@ -249,11 +251,11 @@ TEST(InputLevel, TheRecorderReportsTheLevelOfEachPiece) {
     bytes[2 * 700 + 1] = 0x20; // 8192 in the second piece
     capture.feed(bytes);
     std::vector<std::int32_t> peaks;
-    auto data = recordSample(capture, {0, 11025, false, true, 1024, 512},
-                             [&](const ProgressStep& step) {
-                                 peaks.push_back(step.peak);
-                                 return true;
-                             });
+    auto data =
+        recordSample(capture, {0, 11025, false, true, 1024, 512}, [&](const ProgressStep& step) {
+            peaks.push_back(step.peak);
+            return true;
+        });
     EXPECT_EQ(peaks, (std::vector<std::int32_t>{0, 8192}));
 }
 
@@ -333,7 +335,7 @@ TEST(SampleTask, AnAbortedFilterKeepsItsFramesAndOtherAbortsKeepNothing) {
     EXPECT_TRUE(filter->aborted());
     f.samples.finish(*filter);
     EXPECT_EQ(f.editor.undoName(), "Filter");
-    EXPECT_NE(f.data().value(10, 0), before->value(10, 0));     // filtered
+    EXPECT_NE(f.data().value(10, 0), before->value(10, 0));       // filtered
     EXPECT_EQ(f.data().value(49999, 0), before->value(49999, 0)); // not reached
 }
 

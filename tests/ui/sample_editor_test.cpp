@@ -46,8 +46,7 @@ constexpr std::uint32_t kFrames = 20000;
 
 void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers modifiers = {}) {
-    const Qt::MouseButton button =
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, modifiers);
     QApplication::sendEvent(widget, &event);
 }
@@ -224,7 +223,9 @@ private slots:
         reverseFrames(*expected, {selection.start, selection.end, kRightChannel, kRightChannel});
         QVERIFY(app_->module().sampleData(kSlot)->equals(*expected));
         QCOMPARE(app_->editor().undoName(), std::string_view("Reverse"));
-        QVERIFY(editor_->action(SampleCommand::Undo)->text().startsWith(QStringLiteral("&Undo Reverse")));
+        QVERIFY(editor_->action(SampleCommand::Undo)
+                    ->text()
+                    .startsWith(QStringLiteral("&Undo Reverse")));
 
         // A dialog's command: the filter on the same selection.
         options().set(optkey::SampleEditorFilterType, 1);
@@ -233,7 +234,8 @@ private slots:
         buttonNamed(filter, QStringLiteral("Filter"))->click();
         editor_->work().waitForEnd();
         SampleRange range{selection.start, selection.end, kRightChannel, kRightChannel};
-        applyFilter(*expected, range, designFilter({SampleFilterType::Highpass, 3000, 0, 0}, 22050));
+        applyFilter(*expected, range,
+                    designFilter({SampleFilterType::Highpass, 3000, 0, 0}, 22050));
         QVERIFY(app_->module().sampleData(kSlot)->equals(*expected));
         filter->close();
         // Cut by key: one step.
@@ -287,7 +289,8 @@ private slots:
         const QRect lane = view_->laneRect(kLeftChannel);
         drag(view_, QPointF(100, lane.top() + 1), QPointF(300, lane.top() + 1));
         const SampleData& data = *app_->module().sampleData(kSlot);
-        for (std::uint32_t frame = frameUnder(*view_, 100); frame <= frameUnder(*view_, 300); ++frame)
+        for (std::uint32_t frame = frameUnder(*view_, 100); frame <= frameUnder(*view_, 300);
+             ++frame)
             QVERIFY(data.value(frame, kLeftChannel) > 30000);
         QCOMPARE(valuesOf(data, kRightChannel), right_);
         QCOMPARE(app_->editor().undoName(), std::string_view("Freehand Drawing"));

@@ -139,8 +139,10 @@ void BackgroundWork::finish() {
 void BackgroundWork::waitForEnd() {
     while (busy()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (ended_) finish();
-        else QThread::msleep(2);
+        if (ended_)
+            finish();
+        else
+            QThread::msleep(2);
     }
 }
 

@@ -10,8 +10,8 @@
 #include "sample_editing/progress.h"
 
 #include <QObject>
-#include <QProgressDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QTimer>
 
@@ -20,7 +20,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-
 
 class QWidget;
 

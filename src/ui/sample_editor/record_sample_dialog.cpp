@@ -69,7 +69,8 @@ protected:
         const QRect bar = rect().adjusted(0, 0, -1, -1);
         painter.fillRect(bar, palette().color(QPalette::Base));
         const auto at = [&](double db) {
-            return bar.left() + static_cast<int>((db - kMeterFloorDb) / -kMeterFloorDb * bar.width());
+            return bar.left() +
+                   static_cast<int>((db - kMeterFloorDb) / -kMeterFloorDb * bar.width());
         };
         const int filled = bar.left() + static_cast<int>(level_ * bar.width());
         const struct {
@@ -81,7 +82,8 @@ protected:
         for (const auto& zone : zones) {
             const int left = at(zone.from);
             const int right = std::min(at(zone.to), filled);
-            if (right > left) painter.fillRect(QRect(left, bar.top(), right - left, bar.height()), zone.colour);
+            if (right > left)
+                painter.fillRect(QRect(left, bar.top(), right - left, bar.height()), zone.colour);
         }
         painter.setPen(palette().color(QPalette::Mid));
         for (const double db : {-48.0, -36.0, -24.0, -12.0, -6.0, -3.0})
@@ -158,7 +160,8 @@ public:
             });
         meterTimer_.setInterval(kMeterMs);
         QObject::connect(&meterTimer_, &QTimer::timeout, this, [this] { pollMeter(); });
-        record_ = commandButton(QStringLiteral("Record"), [this] { record(); }, false);
+        record_ = commandButton(
+            QStringLiteral("Record"), [this] { record(); }, false);
         record_->setObjectName(QStringLiteral("record"));
         addFoot(layout, {record_});
     }
@@ -191,15 +194,18 @@ private:
     [[nodiscard]] RecordRequest request() const {
         const Options& o = options();
         RecordRequest wanted;
-        wanted.device = static_cast<std::size_t>(std::max(o.get(optkey::SampleEditorRecordDevice), 0));
+        wanted.device =
+            static_cast<std::size_t>(std::max(o.get(optkey::SampleEditorRecordDevice), 0));
         const int rate = o.get(optkey::SampleEditorRecordRate);
         wanted.rate = rate >= 0 && rate < kOtherRate
                           ? kRates[rate]
                           : static_cast<std::uint32_t>(o.get(optkey::SampleEditorRecordOtherRate));
         wanted.stereo = o.get(optkey::SampleEditorRecordStereo) != 0;
         wanted.sixteenBit = o.get(optkey::SampleEditorRecord16Bit) != 0;
-        wanted.frames = static_cast<std::uint64_t>(std::max(o.get(optkey::SampleEditorRecordDuration), 0));
-        wanted.bufferFrames = static_cast<std::uint32_t>(o.get(optkey::SampleEditorRecordBufferSize));
+        wanted.frames =
+            static_cast<std::uint64_t>(std::max(o.get(optkey::SampleEditorRecordDuration), 0));
+        wanted.bufferFrames =
+            static_cast<std::uint32_t>(o.get(optkey::SampleEditorRecordBufferSize));
         return wanted;
     }
 
@@ -268,7 +274,8 @@ private:
         job.done = [this, recorded, failure, rate = wanted.rate](bool aborted) {
             recording_ = false;
             if (!failure->isEmpty()) {
-                message_->setText(QStringLiteral("The recording could not be made: %1").arg(*failure));
+                message_->setText(
+                    QStringLiteral("The recording could not be made: %1").arg(*failure));
                 showStatus(failure->toStdString());
             } else if (*recorded) {
                 window().samples().commitRecording(std::move(*recorded), rate);

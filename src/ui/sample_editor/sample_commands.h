@@ -79,13 +79,13 @@ enum class SampleCommand {
 // What a command needs before it can run.
 enum class Needs {
     Nothing,
-    Sample,      // the slot holds a sample
-    Edit,        // a sample, and the window is not busy (changes the module)
-    Slot,        // the window is not busy (makes a sample where there is none)
-    CopyBuffer,  // a sample and a non-empty copy buffer, not busy
-    Buffer,      // a non-empty copy buffer
-    Loop,        // a sample with a loop
-    LoopEdit,    // a sample with a loop, not busy
+    Sample,     // the slot holds a sample
+    Edit,       // a sample, and the window is not busy (changes the module)
+    Slot,       // the window is not busy (makes a sample where there is none)
+    CopyBuffer, // a sample and a non-empty copy buffer, not busy
+    Buffer,     // a non-empty copy buffer
+    Loop,       // a sample with a loop
+    LoopEdit,   // a sample with a loop, not busy
 };
 
 struct SampleCommandInfo {

@@ -101,16 +101,17 @@ public:
         replaces_ = note({}, this);
         layout->addWidget(replaces_);
         for (const std::uint32_t key :
-             {optkey::SampleEditorNewLength, optkey::SampleEditorNewStereo, optkey::SampleEditorNew16Bit})
+             {optkey::SampleEditorNewLength, optkey::SampleEditorNewStereo,
+              optkey::SampleEditorNew16Bit})
             followOption(key, [this] { follow(); });
         addFoot(layout, {commandButton(
                             QStringLiteral("Create"),
                             [this] {
                                 Options& o = options();
-                                samples().createSample(
-                                    static_cast<std::uint32_t>(o.get(optkey::SampleEditorNewLength)),
-                                    o.get(optkey::SampleEditorNewStereo) != 0,
-                                    o.get(optkey::SampleEditorNew16Bit) != 0);
+                                samples().createSample(static_cast<std::uint32_t>(
+                                                           o.get(optkey::SampleEditorNewLength)),
+                                                       o.get(optkey::SampleEditorNewStereo) != 0,
+                                                       o.get(optkey::SampleEditorNew16Bit) != 0);
                                 close();
                             },
                             false)});
@@ -120,9 +121,10 @@ protected:
     void follow() override {
         SampleEditorDialog::follow();
         const Options& o = options();
-        size_->setText(sizeText(static_cast<std::uint32_t>(std::max(o.get(optkey::SampleEditorNewLength), 0)),
-                                o.get(optkey::SampleEditorNewStereo) != 0,
-                                o.get(optkey::SampleEditorNew16Bit) != 0, currentRate(window())));
+        size_->setText(
+            sizeText(static_cast<std::uint32_t>(std::max(o.get(optkey::SampleEditorNewLength), 0)),
+                     o.get(optkey::SampleEditorNewStereo) != 0,
+                     o.get(optkey::SampleEditorNew16Bit) != 0, currentRate(window())));
         replaces_->setText(samples().sample() != nullptr
                                ? QStringLiteral("The new, silent sample takes the place of the "
                                                 "instrument's sample (Undo brings it back).")
@@ -205,8 +207,9 @@ public:
         form->addRow(QStringLiteral("Change DC Level by:"), level);
         auto* values = new QLabel(this);
         followOption(optkey::SampleEditorAdjustDcLevel, [values] {
-            values->setText(QStringLiteral("= %1 in 16-bit values")
-                                .arg(options().get(optkey::SampleEditorAdjustDcLevel) * kDcLevelStep));
+            values->setText(
+                QStringLiteral("= %1 in 16-bit values")
+                    .arg(options().get(optkey::SampleEditorAdjustDcLevel) * kDcLevelStep));
         });
         form->addRow(QString(), values);
         layout->addLayout(form);
@@ -242,9 +245,9 @@ public:
         layout->addWidget(buffer_);
         mix_ = commandButton(QStringLiteral("Mix"), [this] {
             const Options& o = options();
-            window().runTask(samples().prepareMixCopyBuffer(
-                {o.get(optkey::SampleEditorMixSourceLevel),
-                 o.get(optkey::SampleEditorMixDestinationLevel)}));
+            window().runTask(
+                samples().prepareMixCopyBuffer({o.get(optkey::SampleEditorMixSourceLevel),
+                                                o.get(optkey::SampleEditorMixDestinationLevel)}));
         });
         addFoot(layout, {mix_});
     }
@@ -257,11 +260,11 @@ protected:
             buffer_->setText(QStringLiteral("The copy buffer is empty: copy something first."));
             mix_->setEnabled(false);
         } else {
-            buffer_->setText(QStringLiteral("The copy buffer (%1 frames, %2) is mixed into the "
-                                            "selection from its start.")
-                                 .arg(buffer.length())
-                                 .arg(buffer.stereo() ? QStringLiteral("stereo")
-                                                      : QStringLiteral("mono")));
+            buffer_->setText(
+                QStringLiteral("The copy buffer (%1 frames, %2) is mixed into the "
+                               "selection from its start.")
+                    .arg(buffer.length())
+                    .arg(buffer.stereo() ? QStringLiteral("stereo") : QStringLiteral("mono")));
         }
     }
 
@@ -278,7 +281,8 @@ public:
         : SampleEditorDialog(QStringLiteral("Create Noise"), SampleDialogKind::CreateNoise, owner) {
         auto* layout = new QVBoxLayout(this);
         auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Noise Level:"), sliderRow(optkey::SampleEditorCreateNoiseLevel));
+        form->addRow(QStringLiteral("Noise Level:"),
+                     sliderRow(optkey::SampleEditorCreateNoiseLevel));
         layout->addLayout(form);
         addFoot(layout, {commandButton(QStringLiteral("Create Noise"), [this] {
                     window().runTask(samples().prepareAddNoise(
@@ -306,8 +310,8 @@ public:
         addFoot(layout, {commandButton(QStringLiteral("Create Echoes"), [this] {
                     const Options& o = options();
                     EchoSettings echo;
-                    echo.milliseconds =
-                        static_cast<std::uint32_t>(o.get(optkey::SampleEditorEchoTimeBetweenEchoes));
+                    echo.milliseconds = static_cast<std::uint32_t>(
+                        o.get(optkey::SampleEditorEchoTimeBetweenEchoes));
                     echo.percent = o.get(optkey::SampleEditorEchoVolumeLevel);
                     echo.cross = o.get(optkey::SampleEditorEchoCrossEcho) != 0;
                     window().runTask(samples().prepareAddEchoes(echo));
@@ -405,10 +409,11 @@ protected:
 private:
     [[nodiscard]] static FilterRequest request() {
         const Options& o = options();
-        return {static_cast<SampleFilterType>(std::clamp(o.get(optkey::SampleEditorFilterType), 0, 3)),
-                static_cast<double>(o.get(optkey::SampleEditorFilterLowerFrequency)),
-                static_cast<double>(o.get(optkey::SampleEditorFilterUpperFrequency)),
-                static_cast<double>(o.get(optkey::SampleEditorFilterGain))};
+        return {
+            static_cast<SampleFilterType>(std::clamp(o.get(optkey::SampleEditorFilterType), 0, 3)),
+            static_cast<double>(o.get(optkey::SampleEditorFilterLowerFrequency)),
+            static_cast<double>(o.get(optkey::SampleEditorFilterUpperFrequency)),
+            static_cast<double>(o.get(optkey::SampleEditorFilterGain))};
     }
     QLabel* taps_ = nullptr;
 };
@@ -429,19 +434,21 @@ public:
         bindSpin(block, optkey::SampleEditorTimeStretchBlockSize);
         auto* blockRow = new QHBoxLayout;
         blockRow->addWidget(block, 1);
-        blockRow->addWidget(commandButton(QStringLiteral("Estimate Period"), [this] { estimate(); }));
+        blockRow->addWidget(
+            commandButton(QStringLiteral("Estimate Period"), [this] { estimate(); }));
         form->addRow(QStringLiteral("Block Size:"), blockRow);
         layout->addLayout(form);
         layout->addWidget(note(QStringLiteral("The whole sample gets longer without changing its "
                                               "pitch. A block size of one period of the sound "
                                               "(Estimate Period finds it) sounds smoothest."),
                                this));
-        addFoot(layout, {commandButton(QStringLiteral("Apply Stretching"), [this] {
-                    const Options& o = options();
-                    window().runTask(samples().prepareTimeStretch(
-                        {o.get(optkey::SampleEditorTimeStretchStretchBy),
-                         static_cast<std::uint32_t>(o.get(optkey::SampleEditorTimeStretchBlockSize))}));
-                })});
+        addFoot(
+            layout, {commandButton(QStringLiteral("Apply Stretching"), [this] {
+                const Options& o = options();
+                window().runTask(samples().prepareTimeStretch(
+                    {o.get(optkey::SampleEditorTimeStretchStretchBy),
+                     static_cast<std::uint32_t>(o.get(optkey::SampleEditorTimeStretchBlockSize))}));
+            })});
     }
 
 private:
@@ -485,7 +492,8 @@ public:
             auto* row = new QHBoxLayout;
             auto* hertz = spinFor(this);
             auto* nearest = new QLabel(this);
-            nearest->setMinimumWidth(nearest->fontMetrics().horizontalAdvance(QStringLiteral("C#-3 ")));
+            nearest->setMinimumWidth(
+                nearest->fontMetrics().horizontalAdvance(QStringLiteral("C#-3 ")));
             bindFrequency(hertz, nearest, key, [this, key](std::int32_t value) {
                 cancelFinetune_ = false; // typed by hand
                 options().set(key, value, true);
@@ -494,7 +502,8 @@ public:
             row->addWidget(nearest);
             form->addRow(label, row);
         };
-        frequencyRow(QStringLiteral("Source Pitch:"), optkey::SampleEditorChangePitchSourceFrequency);
+        frequencyRow(QStringLiteral("Source Pitch:"),
+                     optkey::SampleEditorChangePitchSourceFrequency);
         frequencyRow(QStringLiteral("Dest. Pitch:"),
                      optkey::SampleEditorChangePitchDestinationFrequency);
         layout->addLayout(form);
@@ -503,9 +512,8 @@ public:
                                 bool cancel = false) {
             auto* button = new QPushButton(text, this);
             button->setAutoDefault(false);
-            connect(button, &QPushButton::clicked, this, guarded([this, ratio, cancel] {
-                        setPitches(ratio, cancel);
-                    }));
+            connect(button, &QPushButton::clicked, this,
+                    guarded([this, ratio, cancel] { setPitches(ratio, cancel); }));
             presets->addWidget(button, row, column);
         };
         preset(QStringLiteral("Octave Up"), 0, 0, 2.0);
@@ -523,7 +531,8 @@ public:
         addFoot(layout, {commandButton(QStringLiteral("Change Pitch"), [this] {
                     const Options& o = options();
                     window().runTask(samples().prepareChangePitch(
-                        static_cast<std::uint32_t>(o.get(optkey::SampleEditorChangePitchSourceFrequency)),
+                        static_cast<std::uint32_t>(
+                            o.get(optkey::SampleEditorChangePitchSourceFrequency)),
                         static_cast<std::uint32_t>(
                             o.get(optkey::SampleEditorChangePitchDestinationFrequency)),
                         cancelFinetune_));
@@ -534,7 +543,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         // Pitches never set start from the instrument's own rate.
-        const std::int32_t rate = static_cast<std::int32_t>(std::min<std::uint32_t>(currentRate(window()), 65535));
+        const std::int32_t rate =
+            static_cast<std::int32_t>(std::min<std::uint32_t>(currentRate(window()), 65535));
         for (const std::uint32_t key : {optkey::SampleEditorChangePitchSourceFrequency,
                                         optkey::SampleEditorChangePitchDestinationFrequency})
             if (options().get(key) == 0) options().set(key, rate);
@@ -551,13 +561,15 @@ private:
         double destination = rate * ratio;
         if (cancel) {
             constexpr int kReferenceNote = 24;
-            destination = rate * static_cast<double>(Mixer::noteRate(kReferenceNote, record.finetune())) /
+            destination = rate *
+                          static_cast<double>(Mixer::noteRate(kReferenceNote, record.finetune())) /
                           Mixer::noteRate(kReferenceNote, 0);
         }
         options().set(optkey::SampleEditorChangePitchSourceFrequency,
                       static_cast<std::int32_t>(std::min<std::uint32_t>(rate, 65535)));
-        options().set(optkey::SampleEditorChangePitchDestinationFrequency,
-                      static_cast<std::int32_t>(std::clamp<double>(std::lround(destination), 1, 65535)));
+        options().set(
+            optkey::SampleEditorChangePitchDestinationFrequency,
+            static_cast<std::int32_t>(std::clamp<double>(std::lround(destination), 1, 65535)));
         cancelFinetune_ = cancel;
     }
     bool cancelFinetune_ = false;
@@ -574,8 +586,9 @@ public:
         outer->addLayout(layout);
         auto* notesBox = new QGroupBox(QStringLiteral("Notes"), this);
         auto* notes = new QFormLayout(notesBox);
-        const std::uint32_t keys[] = {optkey::SampleEditorChordsNote1, optkey::SampleEditorChordsNote2,
-                                      optkey::SampleEditorChordsNote3, optkey::SampleEditorChordsNote4};
+        const std::uint32_t keys[] = {
+            optkey::SampleEditorChordsNote1, optkey::SampleEditorChordsNote2,
+            optkey::SampleEditorChordsNote3, optkey::SampleEditorChordsNote4};
         const QString labels[] = {QStringLiteral("Root (the sample's pitch):"),
                                   QStringLiteral("Note 2:"), QStringLiteral("Note 3:"),
                                   QStringLiteral("Note 4:")};
@@ -603,7 +616,8 @@ public:
         };
         list(QStringLiteral("Third:"), optkey::SampleEditorChordsThird, names(chordThirds()));
         list(QStringLiteral("Fifth:"), optkey::SampleEditorChordsBasic, names(chordFifths()));
-        list(QStringLiteral("Added Note:"), optkey::SampleEditorChordsFourth, names(chordAddedNotes()));
+        list(QStringLiteral("Added Note:"), optkey::SampleEditorChordsFourth,
+             names(chordAddedNotes()));
         QStringList inversions;
         for (const std::string_view name : chordInversions())
             inversions << fromStd(name);
@@ -630,7 +644,8 @@ public:
                     request.notes = {o.get(optkey::SampleEditorChordsNote2),
                                      o.get(optkey::SampleEditorChordsNote3),
                                      o.get(optkey::SampleEditorChordsNote4)};
-                    request.eraseTrailingNotes = o.get(optkey::SampleEditorChordsEraseTrailingNotes) != 0;
+                    request.eraseTrailingNotes =
+                        o.get(optkey::SampleEditorChordsEraseTrailingNotes) != 0;
                     request.fullVolume = o.get(optkey::SampleEditorChordsFullVolume) != 0;
                     if (request.root == 0) {
                         showStatus("Choose the root note: the note the sample plays at.");
@@ -653,10 +668,9 @@ protected:
 private:
     void buildNotes() {
         const Options& o = options();
-        const ChordShape shape{o.get(optkey::SampleEditorChordsThird),
-                               o.get(optkey::SampleEditorChordsBasic),
-                               o.get(optkey::SampleEditorChordsFourth),
-                               o.get(optkey::SampleEditorChordsInversion)};
+        const ChordShape shape{
+            o.get(optkey::SampleEditorChordsThird), o.get(optkey::SampleEditorChordsBasic),
+            o.get(optkey::SampleEditorChordsFourth), o.get(optkey::SampleEditorChordsInversion)};
         const std::array<int, 3> notes = chordNotes(o.get(optkey::SampleEditorChordsNote1), shape);
         options().set(optkey::SampleEditorChordsNote2, notes[0]);
         options().set(optkey::SampleEditorChordsNote3, notes[1]);
@@ -669,7 +683,8 @@ private:
 class AddWorkspaceDialog final : public SampleEditorDialog {
 public:
     explicit AddWorkspaceDialog(SampleEditorWindow& owner)
-        : SampleEditorDialog(QStringLiteral("Add Workspace"), SampleDialogKind::AddWorkspace, owner) {
+        : SampleEditorDialog(QStringLiteral("Add Workspace"), SampleDialogKind::AddWorkspace,
+                             owner) {
         auto* layout = new QVBoxLayout(this);
         auto* form = new QFormLayout;
         auto* frames = spinFor(this, QStringLiteral(" frames"));
@@ -697,8 +712,8 @@ protected:
         SampleEditorDialog::follow();
         if (length_ == nullptr) return;
         const SampleData* data = samples().sample();
-        const auto frames =
-            static_cast<std::uint64_t>(std::max(options().get(optkey::SampleEditorAddWorkspaceSamples), 0));
+        const auto frames = static_cast<std::uint64_t>(
+            std::max(options().get(optkey::SampleEditorAddWorkspaceSamples), 0));
         length_->setText(sizeText(frames, data != nullptr && data->stereo(),
                                   data == nullptr || data->sixteenBit(), currentRate(window())));
     }
@@ -707,7 +722,8 @@ private:
     QLabel* length_ = nullptr;
 };
 
-// ---- Settings ---------------------------------------------------------------------------------------
+// ---- Settings
+// ---------------------------------------------------------------------------------------
 
 class DisplaySettingsDialog final : public SampleEditorDialog {
 public:
@@ -716,11 +732,12 @@ public:
                              owner) {
         auto* layout = new QVBoxLayout(this);
         auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Display Type:"),
-                     radioRow(optkey::SampleEditorDisplayType,
-                              {QStringLiteral("Lines"), QStringLiteral("Dots"), QStringLiteral("Filled")}));
-        form->addRow(QStringLiteral("Pixel Density:"), sliderRow(optkey::SampleEditorPixelDensity,
-                                                                  QStringLiteral(" px")));
+        form->addRow(
+            QStringLiteral("Display Type:"),
+            radioRow(optkey::SampleEditorDisplayType,
+                     {QStringLiteral("Lines"), QStringLiteral("Dots"), QStringLiteral("Filled")}));
+        form->addRow(QStringLiteral("Pixel Density:"),
+                     sliderRow(optkey::SampleEditorPixelDensity, QStringLiteral(" px")));
         auto* zoom = spinFor(this, QStringLiteral(" frames"));
         bindSpin(zoom, optkey::SampleEditorMinimumZoom);
         form->addRow(QStringLiteral("Minimum Zoom:"), zoom);
@@ -739,7 +756,8 @@ public:
 
 } // namespace
 
-// ---- The base -------------------------------------------------------------------------------------
+// ---- The base
+// -------------------------------------------------------------------------------------
 
 SampleEditorDialog::SampleEditorDialog(const QString& title, SampleDialogKind kind,
                                        SampleEditorWindow& window)

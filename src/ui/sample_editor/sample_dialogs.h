@@ -17,7 +17,6 @@
 class QBoxLayout;
 class QPushButton;
 
-
 namespace sx::ui {
 
 class SampleEditorDialog : public SettingsDialog {

@@ -27,10 +27,10 @@ namespace {
 const QString kHostName = QStringLiteral("sampleEditorHost");
 
 constexpr SampleDialogKind kDialogs[] = {
-    SampleDialogKind::New,         SampleDialogKind::Volume,      SampleDialogKind::AdjustDc,
-    SampleDialogKind::Mix,         SampleDialogKind::CreateNoise, SampleDialogKind::Echo,
-    SampleDialogKind::Compand,     SampleDialogKind::Filter,      SampleDialogKind::Timestretch,
-    SampleDialogKind::PitchChange, SampleDialogKind::Chord,       SampleDialogKind::Record,
+    SampleDialogKind::New,          SampleDialogKind::Volume,      SampleDialogKind::AdjustDc,
+    SampleDialogKind::Mix,          SampleDialogKind::CreateNoise, SampleDialogKind::Echo,
+    SampleDialogKind::Compand,      SampleDialogKind::Filter,      SampleDialogKind::Timestretch,
+    SampleDialogKind::PitchChange,  SampleDialogKind::Chord,       SampleDialogKind::Record,
     SampleDialogKind::AddWorkspace, SampleDialogKind::Settings,
 };
 
@@ -55,8 +55,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The main window closes (not minimises): the editor goes with it.
-        if (watched == &main_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-            window_)
+        if (watched == &main_ && event->type() == QEvent::Hide && !event->spontaneous() && window_)
             window_->close();
         return QObject::eventFilter(watched, event);
     }
@@ -95,8 +94,8 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
     for (std::uint32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / frames;
         const double envelope = std::exp(-2.5 * t) * 0.9;
-        const double left = std::sin(2 * M_PI * 220 * i / 22050.0) +
-                            0.35 * std::sin(2 * M_PI * 660 * i / 22050.0);
+        const double left =
+            std::sin(2 * M_PI * 220 * i / 22050.0) + 0.35 * std::sin(2 * M_PI * 660 * i / 22050.0);
         const double right = std::sin(2 * M_PI * 221.5 * i / 22050.0 + 0.7) +
                              0.25 * std::sin(2 * M_PI * 880 * i / 22050.0);
         data->setValueClamped(i, kLeftChannel, static_cast<std::int32_t>(envelope * left * 24000));
@@ -148,15 +147,15 @@ void addGallery(MainWindow& main) {
                               name});
     }
     for (const SampleDialogKind kind : kDialogs)
-        main.addGalleryEntry(
-            {[&main, kind]() -> QWidget* {
-                 return sampleEditorWindow(main, true)->openDialog(kind);
-             },
-             [&main, kind] {
-                 if (SampleEditorWindow* window = sampleEditorWindow(main))
-                     if (SampleEditorDialog* dialog = window->dialog(kind)) dialog->close();
-             },
-             sampleDialogRow(kind)});
+        main.addGalleryEntry({[&main, kind]() -> QWidget* {
+                                  return sampleEditorWindow(main, true)->openDialog(kind);
+                              },
+                              [&main, kind] {
+                                  if (SampleEditorWindow* window = sampleEditorWindow(main))
+                                      if (SampleEditorDialog* dialog = window->dialog(kind))
+                                          dialog->close();
+                              },
+                              sampleDialogRow(kind)});
     // The progress of a long command, caught at 42 %.
     main.addGalleryEntry({[&main]() -> QWidget* {
                               BackgroundWork& work = sampleEditorWindow(main, true)->work();

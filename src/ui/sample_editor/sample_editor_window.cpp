@@ -49,10 +49,11 @@ namespace sx::ui {
 namespace {
 
 constexpr int kDefaultWidth = 820, kDefaultHeight = 420;
-constexpr int kPlayCursorMs = 33;    // the play position's refresh, about 30 times a second
+constexpr int kPlayCursorMs = 33; // the play position's refresh, about 30 times a second
 constexpr std::uint32_t kWatchParameter = 1;
-constexpr int kScrollSteps = 8;      // arrow keys scroll by an eighth of the display
-constexpr std::uint32_t kSnapReach = 4096; // frames a snapping loop marker looks for a zero crossing
+constexpr int kScrollSteps = 8; // arrow keys scroll by an eighth of the display
+constexpr std::uint32_t kSnapReach =
+    4096; // frames a snapping loop marker looks for a zero crossing
 
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -184,12 +185,13 @@ void SampleEditorWindow::buildMenus() {
     }
     // Redo's second key, as in the main window.
     actions_.at(SampleCommand::Redo)
-        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
-                        QKeySequence(QStringLiteral("Ctrl+Y"))});
+        ->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
     // Keypad plus and minus zoom too.
     actions_.at(SampleCommand::ZoomIn)
         ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")),
-                        QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(Qt::Key_Plus | Qt::KeypadModifier)});
+                        QKeySequence(QStringLiteral("Ctrl++")),
+                        QKeySequence(Qt::Key_Plus | Qt::KeypadModifier)});
     actions_.at(SampleCommand::ZoomOut)
         ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+-")),
                         QKeySequence(Qt::Key_Minus | Qt::KeypadModifier)});
@@ -229,7 +231,8 @@ void SampleEditorWindow::buildStatus() {
     selectionLabel_->setObjectName(QStringLiteral("selection"));
     pointerLabel_ = new QLabel(this);
     pointerLabel_->setObjectName(QStringLiteral("pointer"));
-    pointerLabel_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000 (000.000 s): -00000")));
+    pointerLabel_->setMinimumWidth(
+        fontMetrics().horizontalAdvance(QStringLiteral("0000000 (000.000 s): -00000")));
     statusBar()->addPermanentWidget(pointerLabel_);
     statusBar()->addPermanentWidget(selectionLabel_);
     statusBar()->addPermanentWidget(formatLabel_);
@@ -281,9 +284,9 @@ void SampleEditorWindow::connectOptions() {
 }
 
 void SampleEditorWindow::applyDisplayOptions() {
-    view_->setWaveformStyle(
-        static_cast<WaveformStyle>(std::clamp(options().get(optkey::SampleEditorDisplayType), 0, 2)),
-        options().get(optkey::SampleEditorPixelDensity));
+    view_->setWaveformStyle(static_cast<WaveformStyle>(
+                                std::clamp(options().get(optkey::SampleEditorDisplayType), 0, 2)),
+                            options().get(optkey::SampleEditorPixelDensity));
     setDisplay(limitDisplay(display_.first, display_.size, limits()));
 }
 
@@ -291,8 +294,9 @@ void SampleEditorWindow::applyDisplayOptions() {
 
 DisplayLimits SampleEditorWindow::limits() const {
     const SampleData* data = samples_.sample();
-    return {data != nullptr ? data->length() : 0,
-            static_cast<std::uint32_t>(std::max(1, options().get(optkey::SampleEditorMinimumZoom)))};
+    return {
+        data != nullptr ? data->length() : 0,
+        static_cast<std::uint32_t>(std::max(1, options().get(optkey::SampleEditorMinimumZoom)))};
 }
 
 std::uint32_t SampleEditorWindow::rate() const {
@@ -387,23 +391,24 @@ void SampleEditorWindow::showStatusInfo() {
         return;
     }
     const double seconds = static_cast<double>(data->length()) / rate();
-    formatLabel_->setText(QStringLiteral("%1-bit %2, %3 Hz, %4 frames (%5 s)")
-                              .arg(data->sixteenBit() ? 16 : 8)
-                              .arg(data->stereo() ? QStringLiteral("stereo") : QStringLiteral("mono"))
-                              .arg(rate())
-                              .arg(data->length())
-                              .arg(seconds, 0, 'f', 3));
+    formatLabel_->setText(
+        QStringLiteral("%1-bit %2, %3 Hz, %4 frames (%5 s)")
+            .arg(data->sixteenBit() ? 16 : 8)
+            .arg(data->stereo() ? QStringLiteral("stereo") : QStringLiteral("mono"))
+            .arg(rate())
+            .arg(data->length())
+            .arg(seconds, 0, 'f', 3));
     const SampleSelection& selection = samples_.selection();
     if (selection.empty()) {
         selectionLabel_->setText(QStringLiteral("Cursor %1").arg(selection.start));
     } else {
         const QString channels = channelsText(selection, data->stereo());
-        selectionLabel_->setText(QStringLiteral("Selected %1-%2 (%3 frames)%4")
-                                     .arg(selection.start)
-                                     .arg(selection.end)
-                                     .arg(selection.end - selection.start + 1)
-                                     .arg(channels.isEmpty() ? QString()
-                                                             : QLatin1Char(' ') + channels));
+        selectionLabel_->setText(
+            QStringLiteral("Selected %1-%2 (%3 frames)%4")
+                .arg(selection.start)
+                .arg(selection.end)
+                .arg(selection.end - selection.start + 1)
+                .arg(channels.isEmpty() ? QString() : QLatin1Char(' ') + channels));
     }
 }
 
@@ -495,9 +500,11 @@ void SampleEditorWindow::refreshActions() {
     const std::string_view undo = app_.editor().undoName();
     const std::string_view redo = app_.editor().redoName();
     actions_.at(SampleCommand::Undo)
-        ->setText(undo.empty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + fromStd(undo));
+        ->setText(undo.empty() ? QStringLiteral("&Undo")
+                               : QStringLiteral("&Undo ") + fromStd(undo));
     actions_.at(SampleCommand::Redo)
-        ->setText(redo.empty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + fromStd(redo));
+        ->setText(redo.empty() ? QStringLiteral("&Redo")
+                               : QStringLiteral("&Redo ") + fromStd(redo));
     actions_.at(SampleCommand::Freehand)->setChecked(freehand_);
     actions_.at(SampleCommand::RulerSeconds)->setChecked(view_->rulerInSeconds());
 }
@@ -733,7 +740,8 @@ void SampleEditorWindow::execute(SampleCommand id) {
         break;
     case ShowSelection:
         if (!selection.empty()) {
-            setDisplay(limitDisplay(selection.start, selection.end - selection.start + 1, limits()));
+            setDisplay(
+                limitDisplay(selection.start, selection.end - selection.start + 1, limits()));
             samples_.setSelection(
                 {selection.start, selection.start, selection.firstChannel, selection.lastChannel});
         }
@@ -765,7 +773,8 @@ void SampleEditorWindow::play(std::uint32_t start, std::uint32_t length, bool lo
     if (data == nullptr || length == 0) return;
     const std::uint32_t at = rate();
     app_.soundStarts().run([&] {
-        app_.player().previewRange(static_cast<std::uint32_t>(track), data, at, start, length, loop);
+        app_.player().previewRange(static_cast<std::uint32_t>(track), data, at, start, length,
+                                   loop);
     });
 }
 
@@ -964,9 +973,9 @@ void SampleEditorWindow::keyPressEvent(QKeyEvent* event) {
     if (modifiers == Qt::NoModifier && event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F4) {
         const Module& module = app_.module();
         const bool midi = module.instrument(module.currentInstrument()).isMidi();
-        options().set(optkey::KeyboardOctaves,
-                      octaveForKey(event->key() - Qt::Key_F1,
-                                   options().get(optkey::KeyboardOctaves), midi));
+        options().set(
+            optkey::KeyboardOctaves,
+            octaveForKey(event->key() - Qt::Key_F1, options().get(optkey::KeyboardOctaves), midi));
         return;
     }
     playNoteKey(event);
@@ -986,9 +995,8 @@ void SampleEditorWindow::playNoteKey(QKeyEvent* event) {
         QMainWindow::keyPressEvent(event);
         return;
     }
-    app_.soundStarts().run([&] {
-        app_.player().queueLiveNote(*note, 0, static_cast<std::uint32_t>(slot));
-    });
+    app_.soundStarts().run(
+        [&] { app_.player().queueLiveNote(*note, 0, static_cast<std::uint32_t>(slot)); });
 }
 
 void SampleEditorWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -14,10 +14,18 @@ constexpr int kSize = 20;
 constexpr SampleCommand kGap = SampleCommand::Close;
 
 constexpr SampleCommand kToolbar[] = {
-    SampleCommand::PlaySelection, SampleCommand::LoopPlay,  SampleCommand::Stop,
-    kGap,                         SampleCommand::ZoomIn,    SampleCommand::ZoomOut,
-    SampleCommand::ShowSelection, SampleCommand::ShowAll,   kGap,
-    SampleCommand::Undo,          SampleCommand::Redo,      kGap,
+    SampleCommand::PlaySelection,
+    SampleCommand::LoopPlay,
+    SampleCommand::Stop,
+    kGap,
+    SampleCommand::ZoomIn,
+    SampleCommand::ZoomOut,
+    SampleCommand::ShowSelection,
+    SampleCommand::ShowAll,
+    kGap,
+    SampleCommand::Undo,
+    SampleCommand::Redo,
+    kGap,
     SampleCommand::Freehand,
 };
 

@@ -9,8 +9,8 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QPainter>
+#include <QToolTip>
 
 #include <vector>
 
@@ -99,9 +99,9 @@ protected:
         if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = view_->indexAt(help->pos());
-        const QString picture =
-            index.isValid() ? waveformToolTip(app_.module(), index.row(), view_->palette())
-                            : QString();
+        const QString picture = index.isValid()
+                                    ? waveformToolTip(app_.module(), index.row(), view_->palette())
+                                    : QString();
         if (picture.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -16,8 +16,8 @@ namespace sx::ui {
 
 namespace {
 
-constexpr int kLaneGap = 8;         // between the lanes: a click there selects both channels
-constexpr int kMarkerReach = 5;     // pixels either side of a loop marker that grab it
+constexpr int kLaneGap = 8;          // between the lanes: a click there selects both channels
+constexpr int kMarkerReach = 5;      // pixels either side of a loop marker that grab it
 constexpr int kMinLabelSpacing = 70; // pixels between ruler labels, at least
 constexpr double kWheelZoomIn = 0.8; // display size per wheel notch with Ctrl
 constexpr int kWheelNotch = 120;
@@ -54,7 +54,8 @@ struct WaveformView::Colours {
         rulerText = p.color(QPalette::WindowText);
         grid = mix(base, p.color(QPalette::Text), dark ? 0.22 : 0.16);
         const QColor highlight = p.color(QPalette::Highlight);
-        wave = dark ? mix(highlight, QColor(Qt::white), 0.35) : mix(highlight, QColor(Qt::black), 0.3);
+        wave =
+            dark ? mix(highlight, QColor(Qt::white), 0.35) : mix(highlight, QColor(Qt::black), 0.3);
         selection = highlight;
         selection.setAlphaF(dark ? 0.38f : 0.28f);
         waveSelected = dark ? QColor(Qt::white) : mix(highlight, QColor(Qt::black), 0.55);
@@ -174,8 +175,7 @@ int WaveformView::laneAt(int y) const {
 std::uint32_t WaveformView::frameAt(double x) const {
     const QRect area = waveArea();
     if (shown_.size == 0 || area.width() <= 0) return shown_.first;
-    const double frame =
-        shown_.first + std::floor((x - area.left()) * shown_.size / area.width());
+    const double frame = shown_.first + std::floor((x - area.left()) * shown_.size / area.width());
     return static_cast<std::uint32_t>(
         std::clamp(frame, static_cast<double>(shown_.first), static_cast<double>(shown_.last())));
 }
@@ -240,8 +240,7 @@ void WaveformView::drawRuler(QPainter& painter, const Colours& colours) const {
     if (shown_.size == 0 || width() <= 0) return;
     const double framesPerPixel = static_cast<double>(shown_.size) / width();
     const double unit = seconds_ ? rate_ : 1.0; // frames per ruler unit
-    const double step =
-        niceStep(kMinLabelSpacing * framesPerPixel / unit, seconds_ ? 0.0001 : 1.0);
+    const double step = niceStep(kMinLabelSpacing * framesPerPixel / unit, seconds_ ? 0.0001 : 1.0);
     const int decimals =
         seconds_ ? std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 4) : 0;
     const double firstUnit = std::ceil(shown_.first / unit / step) * step;
@@ -294,14 +293,14 @@ void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours)
     const int deviceHeight = static_cast<int>(std::lround(rect.height() * ratio));
     if (deviceWidth <= 0 || deviceHeight <= 0) return;
     const SampleData* data = shownData();
-    const bool selected = data_ != nullptr && !selection_.empty() &&
-                          (lanes() == 1 || (lane >= selection_.firstChannel &&
-                                            lane <= selection_.lastChannel));
+    const bool selected =
+        data_ != nullptr && !selection_.empty() &&
+        (lanes() == 1 || (lane >= selection_.firstChannel && lane <= selection_.lastChannel));
 
     // The backgrounds and wave colours of each device column.
     const auto deviceX = [&](double x) {
-        return static_cast<int>(std::clamp<double>(std::lround((x - rect.left()) * ratio), 0,
-                                                   deviceWidth));
+        return static_cast<int>(
+            std::clamp<double>(std::lround((x - rect.left()) * ratio), 0, deviceWidth));
     };
     int loopFrom = 0, loopTo = 0, selectionFrom = 0, selectionTo = 0;
     if (loop_ && data_ != nullptr) {
@@ -354,7 +353,8 @@ void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours)
                 const auto first = static_cast<std::uint32_t>(shown_.first + c * framesPerColumn);
                 const auto last = static_cast<std::uint32_t>(
                     std::max<double>(first, shown_.first + (c + 1) * framesPerColumn - 1));
-                peaks[static_cast<std::size_t>(c)] = WaveformSummary::exact(*data, lane, first, last);
+                peaks[static_cast<std::size_t>(c)] =
+                    WaveformSummary::exact(*data, lane, first, last);
             }
         }
         const auto thickness = static_cast<std::uint32_t>(std::max(1.0, std::round(ratio)) - 1);
@@ -377,7 +377,8 @@ void WaveformView::drawLane(QPainter& painter, int lane, const Colours& colours)
                 if (style_ == WaveformStyle::Dots) {
                     column.top = static_cast<std::uint32_t>(top);
                     column.span = thickness;
-                    column.top2 = static_cast<std::uint32_t>(std::max<std::int32_t>(bottom - static_cast<std::int32_t>(thickness), 0));
+                    column.top2 = static_cast<std::uint32_t>(
+                        std::max<std::int32_t>(bottom - static_cast<std::int32_t>(thickness), 0));
                     column.span2 = thickness;
                 } else {
                     column.top = static_cast<std::uint32_t>(top);
@@ -461,11 +462,9 @@ void WaveformView::drawMarks(QPainter& painter, const Colours& colours) const {
     const QRect area = waveArea();
     // The loop markers: lines through the lanes, flags in the ruler.
     if (loop_) {
-        const std::uint32_t start =
-            drag_ == Drag::LoopStart ? markerFrame_ : loop_->start;
-        const std::uint64_t end = drag_ == Drag::LoopEnd
-                                      ? markerFrame_
-                                      : std::uint64_t{loop_->start} + loop_->length;
+        const std::uint32_t start = drag_ == Drag::LoopStart ? markerFrame_ : loop_->start;
+        const std::uint64_t end =
+            drag_ == Drag::LoopEnd ? markerFrame_ : std::uint64_t{loop_->start} + loop_->length;
         // Small flags at the foot of the ruler, below its labels.
         const int flag = std::max(6, rulerHeight() / 3);
         const double flagTop = rulerHeight() - flag - 1.0;
@@ -575,8 +574,7 @@ void WaveformView::mouseMoveEvent(QMouseEvent* event) {
     case Drag::LoopStart:
     case Drag::LoopEnd: {
         autoscroll(at.x());
-        const double frame = std::round(shown_.first + (at.x() - waveArea().left()) *
-                                                           shown_.size /
+        const double frame = std::round(shown_.first + (at.x() - waveArea().left()) * shown_.size /
                                                            std::max(1, waveArea().width()));
         markerFrame_ = static_cast<std::uint32_t>(
             std::clamp(frame, 0.0, static_cast<double>(data_ != nullptr ? data_->length() : 0)));
@@ -642,8 +640,8 @@ void WaveformView::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
     const DisplayLimits limits{data_->length(), 1};
     if ((event->modifiers() & Qt::ControlModifier) != 0) {
-        const double notches = static_cast<double>(delta.y() != 0 ? delta.y() : delta.x()) /
-                               kWheelNotch;
+        const double notches =
+            static_cast<double>(delta.y() != 0 ? delta.y() : delta.x()) / kWheelNotch;
         const double factor = std::pow(kWheelZoomIn, notches);
         const double x = event->position().x();
         const double anchor =
@@ -713,8 +711,8 @@ void WaveformView::autoscroll(double x) {
     if (x < area.left()) beyond = x - area.left();
     if (x > area.right()) beyond = x - area.right();
     if (beyond == 0) return;
-    const auto frames = static_cast<std::int64_t>(
-        std::llround(beyond * shown_.size / area.width()));
+    const auto frames =
+        static_cast<std::int64_t>(std::llround(beyond * shown_.size / area.width()));
     if (frames != 0) onDisplay(scrollBy(shown_, frames, {data_->length(), 1}));
 }
 

@@ -137,10 +137,10 @@ private:
     bool readOnly_ = false;
 
     Drag drag_ = Drag::None;
-    std::uint32_t anchor_ = 0;       // the selection's fixed end while dragging
+    std::uint32_t anchor_ = 0; // the selection's fixed end while dragging
     int dragFirstChannel_ = kLeftChannel;
     int dragLastChannel_ = kRightChannel;
-    std::uint32_t markerFrame_ = 0;  // where a dragged marker is
+    std::uint32_t markerFrame_ = 0; // where a dragged marker is
     std::unique_ptr<SampleData> stroke_;
     int strokeLane_ = 0;
     std::optional<QPoint> strokeLast_;
