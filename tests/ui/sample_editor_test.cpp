@@ -300,6 +300,15 @@ private slots:
         QCOMPARE(sink_.statusTexts.back(), std::string("Freehand mode turned off."));
     }
 
+    void playingTheSelectionShowsWhereTheSoundIs() {
+        editor_->setSelection({4000, 15999, kLeftChannel, kRightChannel});
+        QVERIFY(editor_->run(SampleCommand::PlaySelection));
+        QTRY_VERIFY_WITH_TIMEOUT(view_->playPosition().has_value(), 5000);
+        QVERIFY(*view_->playPosition() >= 4000 && *view_->playPosition() <= 16000);
+        QVERIFY(editor_->run(SampleCommand::Stop));
+        QVERIFY(!view_->playPosition().has_value());
+    }
+
     void aDroppedFileLoadsIntoTheSlotAsOneStep() {
         Module scratch;
         scratch.setSampleData(0, sampleOf(test::ramp(300, -150)));

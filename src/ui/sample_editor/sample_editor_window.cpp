@@ -959,10 +959,15 @@ void SampleEditorWindow::keyPressEvent(QKeyEvent* event) {
         }
     }
     // Ctrl and Alt keys the window has no command for: the main window's
-    // (Save, Open, the transport).
+    // file and transport keys (Save, Open, Play Block), never its block or
+    // track edits, which would change what is not in sight.
     if ((modifiers & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
         const CommandId id = main_.commands().commandForKeys(QKeySequence(event->keyCombination()));
-        if (id != 0) {
+        static constexpr CommandId kForwarded[] = {cmd::Open,         cmd::Save,
+                                                   cmd::PlaySong,     cmd::ContinueSong,
+                                                   cmd::PlayBlock,    cmd::ContinueBlock,
+                                                   cmd::Stop};
+        if (std::find(std::begin(kForwarded), std::end(kForwarded), id) != std::end(kForwarded)) {
             main_.commands().trigger(id);
             return;
         }

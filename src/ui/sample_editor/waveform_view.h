@@ -56,6 +56,7 @@ public:
     [[nodiscard]] const SampleSelection& selection() const { return selection_; }
     void setLoop(std::optional<ShownLoop> loop);
     void setPlayPosition(std::optional<std::uint32_t> frame);
+    [[nodiscard]] std::optional<std::uint32_t> playPosition() const { return play_; }
     void setWaveformStyle(WaveformStyle style, int pixelDensity);
     // The ruler counts frames, or seconds at `rate`.
     void setRuler(bool seconds, std::uint32_t rate);
