@@ -121,16 +121,18 @@ std::unique_ptr<SampleTask> SampleEditor::processTask(std::string_view name,
     if (!range(r)) return nullptr;
     return makeTask(
         name, busyText, false,
-        [r, change = std::move(change)](std::unique_ptr<SampleData> copy, const Progress&, bool&) {
+        [r, change = std::move(change)](std::unique_ptr<SampleData>& copy, const Progress&, bool&) {
             change(*copy, r);
-            return copy;
+            return std::move(copy);
         });
 }
 
 void SampleTask::run(const Progress& progress) {
     if (ran_) return;
     ran_ = true;
-    result_ = work_(std::move(source_), progress, aborted_);
+    // The copy stays the task's (or becomes the result): it is freed where
+    // the task is, never on the work's thread, which would take the audio lock.
+    result_ = work_(source_, progress, aborted_);
 }
 
 SampleTask::~SampleTask() = default;
@@ -235,10 +237,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& req
         designFilter(request, editor_.module().instrument(slot()).effectiveRate()));
     return makeTask(
         "Filter", "Filtering...", true,
-        [r, kernel](std::unique_ptr<SampleData> copy, const Progress& progress, bool& aborted) {
+        [r, kernel](std::unique_ptr<SampleData>& copy, const Progress& progress, bool& aborted) {
             // An abort keeps what is done so far.
             aborted = !applyFilter(*copy, r, *kernel, progress);
-            return copy;
+            return std::move(copy);
         });
 }
 
@@ -310,7 +312,7 @@ std::optional<std::uint32_t> SampleEditor::estimatePeriod(const Progress& progre
 std::unique_ptr<SampleTask> SampleEditor::prepareTimeStretch(const TimeStretchRequest& request) {
     return makeTask(
         "Time Stretch", "Time-stretching...", true,
-        [request](std::unique_ptr<SampleData> source, const Progress& progress, bool& aborted) {
+        [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
             bool go = true;
             auto stretched = sx::timeStretch(*source, request, [&](const ProgressStep& step) {
                 go = reportProgress(progress, step);
@@ -328,7 +330,7 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourc
     if (sourceHz == 0 || destinationHz == 0) return nullptr;
     return makeTask(
         "Change Pitch", "Changing sample frequency...", true,
-        [sourceHz, destinationHz](std::unique_ptr<SampleData> source, const Progress& progress,
+        [sourceHz, destinationHz](std::unique_ptr<SampleData>& source, const Progress& progress,
                                   bool& aborted) {
             bool go = true;
             auto changed =
@@ -355,7 +357,7 @@ std::unique_ptr<SampleTask> SampleEditor::prepareCreateChord(const ChordRequest&
     }
     return makeTask(
         "Create Chord", "Creating chord...", true,
-        [request](std::unique_ptr<SampleData> source, const Progress& progress, bool& aborted) {
+        [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
             bool go = true;
             auto chord = sx::createChord(*source, request, [&](const ProgressStep& step) {
                 go = reportProgress(progress, step);

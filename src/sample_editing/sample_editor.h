@@ -73,9 +73,10 @@ public:
 private:
     friend class SampleEditor;
     // Returns the new data (null: nothing changes); `source` is the task's
-    // own copy of the sample, which the work may change and return.
+    // own copy of the sample, which the work may change and move out as the
+    // result (what it leaves is freed with the task, on the main thread).
     using Work = std::function<std::unique_ptr<SampleData>(
-        std::unique_ptr<SampleData> source, const Progress& progress, bool& aborted)>;
+        std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted)>;
     // Adjusts the instrument record to data of `after` frames (from `before`).
     using Adjust = std::function<void(Instrument&, std::uint32_t before, std::uint32_t after)>;
     SampleTask() = default;
