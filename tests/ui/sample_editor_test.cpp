@@ -23,9 +23,12 @@
 #include "ui/sample_editor/sample_dialogs.h"
 #include "ui/sample_editor/sample_editor_install.h"
 #include "ui/sample_editor/sample_editor_window.h"
+#include "ui/sample_editor/waveform_preview.h"
 #include "ui/sample_editor/waveform_view.h"
+#include "ui/module_windows.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -307,6 +310,25 @@ private slots:
         QVERIFY(*view_->playPosition() >= 4000 && *view_->playPosition() <= 16000);
         QVERIFY(editor_->run(SampleCommand::Stop));
         QVERIFY(!view_->playPosition().has_value());
+    }
+
+    void theInstrumentWindowsShowASmallPicture() {
+        const QPalette palette = QApplication::palette();
+        const QImage picture = waveformPicture(app_->module(), kSlot, {200, 40}, 1.0, palette);
+        QVERIFY(!picture.isNull());
+        QVERIFY(waveformPicture(app_->module(), 0, {200, 40}, 1.0, palette).isNull());
+        // The tooltip's picture is drawn, not a missing-image frame.
+        QLabel tip(waveformToolTip(app_->module(), kSlot, palette));
+        tip.adjustSize();
+        const QImage shown = tip.grab().toImage();
+        const QRgb background = shown.pixel(shown.width() / 2, 1);
+        int inked = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, shown.height() / 2) != background) ++inked;
+        QVERIFY(inked > shown.width() / 2);
+        QWidget* properties = window_->moduleWindows().open(cmd::InstrumentProperties);
+        QVERIFY(properties->findChild<WaveformPreview*>() != nullptr);
+        properties->close();
     }
 
     void aDroppedFileLoadsIntoTheSlotAsOneStep() {
