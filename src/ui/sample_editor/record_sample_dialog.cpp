@@ -45,7 +45,7 @@ class LevelMeter final : public QWidget {
 public:
     explicit LevelMeter(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("meter"));
-        setMinimumHeight(fontMetrics().height());
+        setMinimumHeight(fontMetrics().height() + 4);
         setAccessibleName(QStringLiteral("Input level"));
     }
     // A peak of 0..32768.
@@ -85,10 +85,12 @@ protected:
             if (right > left)
                 painter.fillRect(QRect(left, bar.top(), right - left, bar.height()), zone.colour);
         }
-        painter.setPen(palette().color(QPalette::Mid));
+        QColor ink = palette().color(QPalette::WindowText);
+        ink.setAlphaF(0.4f);
+        painter.setPen(ink);
         for (const double db : {-48.0, -36.0, -24.0, -12.0, -6.0, -3.0})
             painter.drawLine(at(db), bar.bottom() - 3, at(db), bar.bottom());
-        painter.setPen(clipped_ ? QColor(0xd9, 0x3a, 0x1a) : palette().color(QPalette::Mid));
+        painter.setPen(clipped_ ? QColor(0xd9, 0x3a, 0x1a) : ink);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(bar);
     }
@@ -121,10 +123,12 @@ public:
         static_cast<QHBoxLayout*>(rates->layout())->insertWidget(4, other);
         form->addRow(QStringLiteral("Sampling Rate:"), rates);
         auto* mode = new QHBoxLayout;
+        mode->setSpacing(fontMetrics().horizontalAdvance(QStringLiteral("xxxx")));
         mode->addWidget(radioRow(optkey::SampleEditorRecordStereo,
-                                 {QStringLiteral("Mono"), QStringLiteral("Stereo")}));
+                                 {QStringLiteral("Mono"), QStringLiteral("Stereo")}, true));
         mode->addWidget(radioRow(optkey::SampleEditorRecord16Bit,
-                                 {QStringLiteral("8-bit"), QStringLiteral("16-bit")}));
+                                 {QStringLiteral("8-bit"), QStringLiteral("16-bit")}, true));
+        mode->addStretch();
         form->addRow(QStringLiteral("Mode:"), mode);
         auto* duration = new QSpinBox(this);
         duration->setObjectName(QStringLiteral("duration"));

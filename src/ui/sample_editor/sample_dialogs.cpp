@@ -792,7 +792,8 @@ void SampleEditorDialog::addFoot(QBoxLayout* layout, std::initializer_list<QPush
     follow();
 }
 
-QWidget* SampleEditorDialog::radioRow(std::uint32_t key, const QStringList& labels) {
+QWidget* SampleEditorDialog::radioRow(std::uint32_t key, const QStringList& labels,
+                                      bool packed) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -802,7 +803,7 @@ QWidget* SampleEditorDialog::radioRow(std::uint32_t key, const QStringList& labe
         group->addButton(button, i);
         layout->addWidget(button);
     }
-    layout->addStretch();
+    if (!packed) layout->addStretch();
     bindRadio(group, key);
     return row;
 }
