@@ -78,7 +78,8 @@ skip() {
 }
 command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (scripts/install-deps.sh)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps.sh)"
-module="$corpus/s3m_pathogen_music.s3m"
+# A module whose song has a name, so that its title tells it has opened.
+module="$corpus/s3m_madbomber-data_fdn-arab.s3m"
 [[ -f "$module" ]] || skip "the corpus module $module is missing"
 
 work=$(mktemp -d /tmp/sonorix-sample-e2e-XXXXXX)
