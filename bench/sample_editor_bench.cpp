@@ -160,6 +160,18 @@ BENCHMARK(BM_ScrollStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same without a sample: the fills and the ruler alone, for comparison.
+void BM_EmptyRedraw(benchmark::State& state) {
+    const qreal ratio = static_cast<qreal>(state.range(0));
+    WaveformView view;
+    view.resize(kWidth, kHeight);
+    QImage image(QSize(kWidth, kHeight) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    for (auto _ : state)
+        view.render(&image);
+}
+BENCHMARK(BM_EmptyRedraw)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,15 +183,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-namespace {
-void BM_EmptyRedraw(benchmark::State& state) {
-    const qreal ratio = static_cast<qreal>(state.range(0));
-    WaveformView view;
-    view.resize(kWidth, kHeight);
-    QImage image(QSize(kWidth, kHeight) * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    for (auto _ : state)
-        view.render(&image);
-}
-BENCHMARK(BM_EmptyRedraw)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-} // namespace
