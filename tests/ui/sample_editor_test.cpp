@@ -19,13 +19,13 @@
 #include "samples/sample_file.h"
 #include "shell/command_table.h"
 #include "ui/command_router.h"
+#include "ui/module_windows.h"
 #include "ui/sample_editor/background_work.h"
 #include "ui/sample_editor/sample_dialogs.h"
 #include "ui/sample_editor/sample_editor_install.h"
 #include "ui/sample_editor/sample_editor_window.h"
 #include "ui/sample_editor/waveform_preview.h"
 #include "ui/sample_editor/waveform_view.h"
-#include "ui/module_windows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <map>
 
 using namespace sx;
 using namespace sx::ui;
@@ -134,6 +136,25 @@ private slots:
         editor_->close();
         QVERIFY(window_->commands().trigger(cmd::ToolSampleEditor));
         QVERIFY(editor_->isVisible());
+    }
+
+    void everyCommandHasAKeyOfItsOwnAndNoneIsALetter() {
+        // Two actions on one key would both stay silent (an ambiguous shortcut).
+        std::map<QString, QString> owners;
+        for (const SampleCommandInfo& info : sampleCommands()) {
+            for (const QKeySequence& keys : editor_->action(info.id)->shortcuts()) {
+                const QString text = keys.toString();
+                QVERIFY2(!owners.contains(text),
+                         qPrintable(text + " twice: " + owners[text] + ", " +
+                                    QString::fromUtf8(info.text.data(), info.text.size())));
+                owners[text] =
+                    QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
+                // Plain letters and digits stay note keys.
+                QVERIFY2(keys[0].keyboardModifiers() != Qt::NoModifier ||
+                             keys[0].key() > Qt::Key_AsciiTilde || keys[0].key() == Qt::Key_Space,
+                         qPrintable(text));
+            }
+        }
     }
 
     void aDragSelectsTheFramesUnderThePointerInOneLaneOrBoth() {
