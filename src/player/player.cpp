@@ -414,6 +414,15 @@ void Player::stopTrack(int track) {
 void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
     std::lock_guard audio(audioLock());
     mixer_.stopVoicesUsing(begin, bytes);
+    // A preview not started yet must not start on memory that is going.
+    if (previewPending_ && preview_.sample != nullptr) {
+        const auto* first = static_cast<const std::byte*>(begin);
+        const std::byte* left = preview_.sample->channelData(0);
+        if (left != nullptr && left >= first && left < first + bytes) {
+            preview_.sample = nullptr;
+            previewPending_ = false;
+        }
+    }
 }
 
 void Player::currentSongChanged(Song&) {

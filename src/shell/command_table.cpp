@@ -42,7 +42,7 @@ constexpr CommandInfo kCommands[] = {
     {cmd::JoinBlocks, "&Join Blocks", "Joins this block and the next one", "Ctrl+J"},
     // Editors and instruments
     {cmd::SampleEditor, "&Sample Editor...", "Opens the sample editor on the current instrument",
-     ""},
+     "Ctrl+E"},
     {cmd::SynthEditor, "S&ynthsound Editor...",
      "Opens the synthsound editor on the current instrument", ""},
     {cmd::MidiMessageEditor, "MIDI Message &Editor...",

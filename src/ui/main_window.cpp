@@ -22,6 +22,7 @@
 #include "ui/main_window/program_files.h"
 #include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     moduleWindows_ = new ModuleWindows(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
+    installSampleEditor(*this);
 
     updateTitle();
     updateStatus();

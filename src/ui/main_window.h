@@ -70,6 +70,7 @@ public:
     struct GalleryEntry {
         std::function<QWidget*()> open; // shows the window and returns it
         std::function<void()> close;
+        QString fileName = {}; // the picture's name; the window's title when empty
     };
     [[nodiscard]] std::vector<GalleryEntry> galleryEntries();
     void addGalleryEntry(GalleryEntry entry) { extraGallery_.push_back(std::move(entry)); }

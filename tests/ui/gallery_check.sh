@@ -14,7 +14,12 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Playing Sequence" "Section Sequence" "Block List"
   "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
   "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
-  "Instrument Pool" "Record Song As Sample" "MIDI Settings" "MIDI Patch Names" "MIDI Message Editor")
+  "Instrument Pool" "Record Song As Sample" "MIDI Settings" "MIDI Patch Names" "MIDI Message Editor"
+  "Sample Editor" "Sample Editor Frames" "Sample Editor New" "Sample Editor Volume" "Sample Editor Adjust DC"
+  "Sample Editor Mix" "Sample Editor Create Noise" "Sample Editor Echo" "Sample Editor Compand"
+  "Sample Editor Filter" "Sample Editor Timestretch" "Sample Editor Pitch Change"
+  "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"
+  "Sample Editor Settings" "Filtering...")
 main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
 [[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
 props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)

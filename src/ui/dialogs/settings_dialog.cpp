@@ -185,7 +185,8 @@ void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::ui
     };
     connect(hertz, &QSpinBox::valueChanged, nearestNote, name);
     bindSpin(hertz, key, std::move(writer));
-    name(hertz->value());
+    // Refreshes write the value without its signal: the note follows them too.
+    followOption(key, [key, name] { name(options().get(key)); });
 }
 
 void SettingsDialog::refreshControl(std::uint32_t control) {
