@@ -191,9 +191,8 @@ void installSampleEditor(MainWindow& main) {
     auto* host = new SampleEditorHost(main);
     // 40100 (the toolbar's button) follows 40043.
     main.commands().handle(cmd::SampleEditor, [host] { host->window(true)->open(); });
-    main.addChangeListener([host = QPointer<SampleEditorHost>(host)](const ChangeEvent& change) {
-        if (host) host->changed(change);
-    });
+    QObject::connect(&main.app(), &SonorixApp::moduleChanged, host,
+                     [host](const ChangeEvent& change) { host->changed(change); });
     addGallery(main);
 }
 
