@@ -4,11 +4,12 @@
 #include "app/message_sink.h"
 #include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
-#include "synth_editing/synth_edits.h"
 #include "model/module.h"
+#include "synth_editing/synth_edits.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace sx {
@@ -288,12 +289,20 @@ void SynthEditor::drawPixel(int byte, int value) {
     if (byte < 0 || byte >= kWaveformBytes) return;
     // The undo waveform keeps the pane as it was before the stroke.
     const bool first = !strokeStarted_;
+    const int fromByte = strokeByte_;
+    const int fromValue = strokeValue_;
     strokeStarted_ = true;
+    strokeByte_ = byte;
+    strokeValue_ = value;
     changePane(
         "Draw", focus_,
         [&](Waveform& wave) {
-            std::int8_t& target = wave.data[static_cast<std::size_t>(byte)];
-            target = drawnValue(target, value, mix_);
+            if (first || std::abs(byte - fromByte) < 2) {
+                std::int8_t& target = wave.data[static_cast<std::size_t>(byte)];
+                target = drawnValue(target, value, mix_);
+            } else {
+                drawWaveLine(wave, fromByte, fromValue, byte, value, mix_, LineStart::Skipped);
+            }
         },
         first, "Draw " + std::to_string(stroke_));
 }
@@ -329,13 +338,15 @@ void SynthEditor::morph() {
 // ---- Programs ------------------------------------------------------------------------
 
 void SynthEditor::changePrograms(std::string_view name,
-                                 const std::function<bool(SynthPrograms&)>& change) {
+                                 const std::function<bool(SynthPrograms&)>& change,
+                                 std::string mergeKey) {
     const SynthSound* synth = sound();
     if (synth == nullptr) return;
     const SynthPrograms before = SynthPrograms::of(*synth);
     SynthPrograms after = before;
     if (!change(after) || after == before) return;
-    editor_.perform(std::make_unique<SynthProgramEdit>(std::string(name), slot(), before, after));
+    editor_.perform(std::make_unique<SynthProgramEdit>(std::string(name), slot(), before, after,
+                                                       std::move(mergeKey)));
 }
 
 void SynthEditor::setSpeeds(std::uint32_t volumeSpeed, std::uint32_t waveformSpeed) {
@@ -363,11 +374,15 @@ void SynthEditor::transferWaveforms(int row) {
                    [&](SynthPrograms& programs) { return sx::transferWaveforms(programs, row); });
 }
 
-void SynthEditor::setProgramByte(ProgramColumn column, int row, std::uint8_t value) {
-    changePrograms("Program Byte", [&](SynthPrograms& programs) {
-        sx::setProgramByte(programs, column, row, value);
-        return true;
-    });
+void SynthEditor::setProgramByte(ProgramColumn column, int row, std::uint8_t value,
+                                 std::string mergeKey) {
+    changePrograms(
+        "Program Byte",
+        [&](SynthPrograms& programs) {
+            sx::setProgramByte(programs, column, row, value);
+            return true;
+        },
+        std::move(mergeKey));
 }
 
 // ---- New synth sound --------------------------------------------------------------------

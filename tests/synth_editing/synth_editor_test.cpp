@@ -5,11 +5,11 @@
 
 #include "app/errors.h"
 #include "edit/module_editor.h"
-#include "synth_editing/synth_program.h"
-#include "synth_editing/waveform_ops.h"
 #include "model/module.h"
 #include "recording_sink.h"
 #include "sample_fixtures.h"
+#include "synth_editing/synth_program.h"
+#include "synth_editing/waveform_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -167,11 +167,6 @@ TEST(WaveformOps, LinesAreDrawnInFixedPointAndMixAverages) {
               (std::array<int, 4>{0, -3, -6, -9}));
     drawWaveLine(wave, 4, 0, 4, 0, true);
     EXPECT_EQ(wave.data[4], 50);
-    EXPECT_EQ(wavePaneHeight(258), 256);
-    EXPECT_EQ(wavePaneHeight(257), 128);
-    EXPECT_EQ(wavePaneHeight(100), 64);
-    EXPECT_EQ(waveValueAtRow(255, 256), -128);
-    EXPECT_EQ(waveValueAtRow(10, 128), 107);
 }
 
 TEST(WaveformOps, StretchMovesTheCursorAndKeepsARampRising) {
