@@ -29,6 +29,7 @@
 #include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
+#include "ui/synth_editor/synth_editor_commands.h"
 #include "ui/toolbar_icons.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
@@ -154,6 +155,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBox_);
+    installSynthEditor(*this);
 
     updateTitle();
     updateStatus();

@@ -14,7 +14,8 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Playing Sequence" "Section Sequence" "Block List"
   "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
   "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
-  "Instrument Pool" "Record Song As Sample")
+  "Instrument Pool" "Record Song As Sample"
+  "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch")
 main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
 [[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
 props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
