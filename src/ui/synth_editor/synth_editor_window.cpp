@@ -230,38 +230,39 @@ QWidget* SynthEditorWindow::buildPanes() {
     grid->addWidget(left_, 1, 0);
     grid->addWidget(right_, 1, 2);
 
-    auto* between = new QVBoxLayout;
-    between->addStretch(1);
+    // Two buttons a row, so that the panes can shrink to their lowest
+    // height on a small screen.
+    auto* between = new QGridLayout;
+    between->setRowStretch(0, 1);
     const auto add = [&](const QString& text, const QString& tip, std::function<void()> action,
-                         bool needsLeft) {
+                         bool needsLeft, int row, int column, int span) {
         QAbstractButton* made = button(text, tip, std::move(action));
-        between->addWidget(made);
+        between->addWidget(made, row, column, 1, span);
         if (needsLeft) needLeft_.push_back(made);
         return made;
     };
     add(
         QStringLiteral("< Copy"),
         QStringLiteral("Copies the scratch waveform into the current one"),
-        [this] { synth_.copyToLeft(); }, true);
+        [this] { synth_.copyToLeft(); }, true, 1, 0, 1);
     add(
         QStringLiteral("Copy >"), QStringLiteral("Copies the current waveform to the scratch pane"),
-        [this] { synth_.copyToRight(); }, true);
+        [this] { synth_.copyToRight(); }, true, 1, 1, 1);
     add(
         QStringLiteral("< Exchange >"), QStringLiteral("Swaps the two waveforms"),
-        [this] { synth_.exchange(); }, true);
+        [this] { synth_.exchange(); }, true, 2, 0, 2);
     add(
         QStringLiteral("< Mix"),
         QStringLiteral("Averages the scratch waveform into the current one"),
-        [this] { synth_.mixIntoLeft(); }, true);
+        [this] { synth_.mixIntoLeft(); }, true, 3, 0, 1);
     add(
         QStringLiteral("< Add"), QStringLiteral("Adds the scratch waveform to the current one"),
-        [this] { synth_.addIntoLeft(); }, true);
-    between->addSpacing(8);
+        [this] { synth_.addIntoLeft(); }, true, 3, 1, 1);
     undo_ = add(
         QStringLiteral("Undo"),
         QStringLiteral("Takes back the last change of a pane; again, puts it back"),
-        [this] { synth_.undo(); }, false);
-    between->addStretch(1);
+        [this] { synth_.undo(); }, false, 4, 0, 2);
+    between->setRowStretch(5, 1);
     grid->addLayout(between, 1, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
