@@ -21,6 +21,8 @@ constexpr std::string_view kMakeHybrid =
     "There is a sample in the current slot.\nDo you want to create a hybrid sample?\n"
     "(Clicking \"No\" will destroy the sample.)";
 
+constexpr std::uint8_t kFullSynthVolume = 0x40;
+
 Waveform silentWaveform() {
     Waveform wave;
     wave.setWords(Waveform::kMaxWords);
@@ -409,11 +411,26 @@ void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice) {
     auto synth = std::make_unique<SynthSound>();
     synth->appendWaveform(silentWaveform());
     const SampleData* data = editor.module().sampleData(slot);
-    if (choice == NewSynthChoice::Hybrid && data != nullptr && !data->isSynthSound()) {
+    const bool hybrid =
+        choice == NewSynthChoice::Hybrid && data != nullptr && !data->isSynthSound();
+    if (hybrid) {
         // The slot's data stays with the step for undo; the hybrid gets a copy.
         auto frames = data->clone();
         synth->takeBuffers(*frames);
     }
+    // Programs that sound: full volume, and a synth plays its waveform 0 (a
+    // hybrid's sample plays by itself). With the bare end marks a new sound
+    // would stay silent whatever is drawn.
+    SynthPrograms programs = SynthPrograms::of(*synth);
+    programs.volume[0] = kFullSynthVolume;
+    programs.volume[1] = SynthSound::kEndOfProgram;
+    programs.volumeLength = 2;
+    if (!hybrid) {
+        programs.waveform[0] = 0;
+        programs.waveform[1] = SynthSound::kEndOfProgram;
+        programs.waveformLength = 2;
+    }
+    programs.applyTo(*synth);
     Instrument record = editor.module().instrument(slot);
     if (record.volume() == 0) record.setVolume(127);
     editor.perform(std::make_unique<SlotEdit>("New Synth Sound", slot, std::move(synth), record));

@@ -144,7 +144,9 @@ private:
 enum class NewSynthChoice { Cancel, Synth, Hybrid };
 [[nodiscard]] NewSynthChoice askNewSynthSound(const Module& module, int slot);
 // A new synth sound of one silent 64-word waveform; a hybrid takes the
-// slot's sample as its waveform 0. An instrument volume of 0 becomes 127.
+// slot's sample as its waveform 0. Its programs set full volume and (for a
+// synth) waveform 0, so that it sounds once a waveform is drawn. An
+// instrument volume of 0 becomes 127.
 void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice);
 
 } // namespace sx

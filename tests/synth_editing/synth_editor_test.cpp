@@ -413,6 +413,16 @@ TEST(NewSynthSound, TheSlotsContentDecidesTheQuestionAndAHybridKeepsTheSample) {
     EXPECT_EQ(hybrid->length(), 10u);
     EXPECT_EQ(hybrid->waveformCount(), 1u);
     EXPECT_EQ(editor.module().instrument(0).volume(), 127u);
+    // Full volume; the sample plays by itself, so no waveform is chosen.
+    EXPECT_EQ(hybrid->volumeProgramLength(), 2u);
+    EXPECT_EQ(hybrid->volumeProgram()[0], 0x40);
+    EXPECT_EQ(hybrid->waveformProgramLength(), 1u);
+    EXPECT_EQ(hybrid->waveformProgram()[0], 0xFF);
+    createSynthSound(editor, 1, NewSynthChoice::Synth);
+    const auto* synth = static_cast<const SynthSound*>(editor.module().sampleData(1));
+    EXPECT_EQ((std::vector<int>{synth->waveformProgram()[0], synth->waveformProgram()[1]}),
+              (std::vector<int>{0x00, 0xFF}));
+    editor.undo();
     EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Cancel);
     EXPECT_EQ(sink.sink.shown.back().text, "The current synth sound\nwill be discarded.");
     editor.undo();

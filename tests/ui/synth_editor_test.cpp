@@ -204,6 +204,21 @@ private slots:
         QCOMPARE(app_->editor().undoName(), std::string_view("Generate Waveform"));
     }
 
+    // A new synth sound plays its waveform as soon as one is drawn; a new
+    // hybrid plays its sample.
+    void aNewSoundIsHeardOnceItHasAWaveform() {
+        Module& module = app_->module();
+        module.selectInstrument(5);
+        QVERIFY(window_->commands().trigger(cmd::NewSynthSound));
+        QVERIFY(sink_.shown.empty()); // an empty slot: no question
+        click(editor_, QStringLiteral("Square"));
+        audio_.clearPlayed();
+        QTest::keyClick(editor_->leftPane(), Qt::Key_Z);
+        QVERIFY(hearing([](const auto& tail) {
+            return std::any_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b != 0; });
+        }));
+    }
+
     void undoTwiceGivesTheEditBack() {
         click(editor_, QStringLiteral("Sine"));
         const std::vector<int> sine = bytes(1, 0, 127);

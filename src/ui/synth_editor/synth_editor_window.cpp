@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -734,6 +735,13 @@ WaveCanvas* SynthEditorWindow::pane(sx::WavePane side) const {
 
 void SynthEditorWindow::open() {
     refresh();
+    if (!placed_) {
+        // Placed before it is shown, so that it does not jump.
+        adjustSize();
+        restorePlace();
+        placed_ = true;
+        left_->setFocus(Qt::OtherFocusReason);
+    }
     show();
     raise();
     activateWindow();
@@ -755,15 +763,6 @@ void SynthEditorWindow::done(int result) {
     main_.activateWindow();
 }
 
-void SynthEditorWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!placed_) {
-        restorePlace();
-        placed_ = true;
-        left_->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void SynthEditorWindow::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     if (isVisible() && placed_) recordPlace();
@@ -771,12 +770,23 @@ void SynthEditorWindow::moveEvent(QMoveEvent* event) {
 
 void SynthEditorWindow::restorePlace() {
     const DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow);
+    QPoint place;
     if (row != nullptr && row->placed() && positionsAllowed()) {
-        move(main_.geometry().topLeft() + QPoint(row->x, row->y));
-        return;
+        place = main_.geometry().topLeft() + QPoint(row->x, row->y);
+    } else {
+        // Centred over the main window, which is often smaller.
+        place = main_.frameGeometry().center() - QPoint(width() / 2, height() / 2);
     }
-    const QRect over = main_.frameGeometry();
-    move(over.center() - QPoint(width() / 2, height() / 2));
+    // Wholly on the screen (a place kept from a larger screen, a small main
+    // window near the screen's edge).
+    if (const QScreen* screen = main_.screen()) {
+        const QRect room = screen->availableGeometry();
+        place.setX(
+            std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - width())));
+        place.setY(
+            std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(place);
 }
 
 void SynthEditorWindow::recordPlace() {
