@@ -39,6 +39,8 @@ OperationDialog::OperationDialog(Kind kind, QWidget* mainWindow, QWidget* editor
       editor_(editor) {
     const DialogText text = textOf(kind);
     auto* layout = new QVBoxLayout(this);
+    target_ = new QLabel(this);
+    layout->addWidget(target_);
     auto* form = new QFormLayout;
     value_ = new QSpinBox(this);
     value_->setSuffix(QString::fromLatin1(text.suffix));
@@ -50,6 +52,10 @@ OperationDialog::OperationDialog(Kind kind, QWidget* mainWindow, QWidget* editor
     hint->setMinimumWidth(hint->fontMetrics().averageCharWidth() * 36);
     layout->addWidget(hint);
     layout->addWidget(makeButtons());
+}
+
+void OperationDialog::setTarget(const QString& text) {
+    target_->setText(text);
 }
 
 void OperationDialog::showEvent(QShowEvent* event) {

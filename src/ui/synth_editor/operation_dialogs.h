@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QLabel;
 class QSpinBox;
 
 namespace sx::ui {
@@ -21,6 +22,9 @@ public:
     OperationDialog(Kind kind, QWidget* mainWindow, QWidget* editor);
 
     [[nodiscard]] std::uint32_t optionKey() const { return key_; }
+    // What the operation will work on ("Bytes 24..71 of the scratch
+    // waveform").
+    void setTarget(const QString& text);
     [[nodiscard]] QSpinBox* valueBox() const { return value_; }
 
 protected:
@@ -29,6 +33,7 @@ protected:
 private:
     std::uint32_t key_;
     QSpinBox* value_ = nullptr;
+    QLabel* target_ = nullptr;
     QWidget* editor_;
     bool shown_ = false;
 };

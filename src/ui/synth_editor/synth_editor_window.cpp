@@ -705,6 +705,14 @@ OperationDialog* SynthEditorWindow::operationDialog(bool stretch) {
         dialog = new OperationDialog(stretch ? OperationDialog::Kind::Stretch
                                              : OperationDialog::Kind::ChangeVolume,
                                      &main_, this);
+    const WavePane focus = synth_.focus();
+    const QString pane = focus == WavePane::Left
+                             ? QStringLiteral("waveform %1").arg(synth_.currentWaveform())
+                             : QStringLiteral("the scratch waveform");
+    const ByteRange range = synth_.selection(focus);
+    dialog->setTarget(
+        stretch ? QStringLiteral("Cursor at byte %1 of %2.").arg(range.start).arg(pane)
+                : QStringLiteral("Bytes %1..%2 of %3.").arg(range.start).arg(range.end).arg(pane));
     return dialog;
 }
 
