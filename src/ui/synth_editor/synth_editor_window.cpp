@@ -625,7 +625,6 @@ void SynthEditorWindow::refresh() {
     wave_->setEnabled(count > 1);
     length_->setEnabled(focused != nullptr);
     undo_->setEnabled(synth_.undoMarker() != 0);
-    newSound_->setDefault(false);
     showDrawOptions();
     refreshing_ = false;
 }
