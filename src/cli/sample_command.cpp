@@ -5,6 +5,7 @@
 
 #include "model/module.h"
 #include "samples/sample_file.h"
+#include "synth_editing/synth_file.h"
 
 #include "app/message_sink.h"
 
@@ -32,7 +33,7 @@ int runSample(Arguments args) {
     ScopedMessageSink quiet(sink);
     if (args.size() == 2 && args[0] == "info") {
         Module module;
-        loadSampleFile(module, 0, std::string(args[1]), false);
+        loadSampleFile(module, 0, std::string(args[1]), false, &loadSynthSoundFile);
         const Instrument& instrument = module.instrument(0);
         const SampleData* data = module.sampleData(0);
         nlohmann::ordered_json info{
@@ -56,7 +57,7 @@ int runSample(Arguments args) {
         if (!mayWriteOutput(output, force)) return 1;
         const StopRemovesUnfinishedOutput stop(output);
         Module module;
-        loadSampleFile(module, 0, std::string(args[1]), false);
+        loadSampleFile(module, 0, std::string(args[1]), false, &loadSynthSoundFile);
         saveSampleFile(module, 0, output, *format, OpenForWriting{false, true});
         return 0;
     }

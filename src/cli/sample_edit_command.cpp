@@ -8,9 +8,10 @@
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "edit/module_editor.h"
-#include "sample_editing/sample_editor.h"
 #include "model/module.h"
+#include "sample_editing/sample_editor.h"
 #include "samples/sample_file.h"
+#include "synth_editing/synth_file.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -182,7 +183,7 @@ int note(std::string_view word) {
 
 std::unique_ptr<SampleData> loadOther(const std::string& path) {
     Module other;
-    loadSampleFile(other, kSlot, path, false);
+    loadSampleFile(other, kSlot, path, false, &loadSynthSoundFile);
     const SampleData* data = other.sampleData(kSlot);
     if (data == nullptr || data->length() == 0) throw UsageError{"the other file holds no sample"};
     return data->clone();
@@ -283,7 +284,7 @@ int runSampleEdit(Arguments args) {
             return usage(request.operation + " needs --range");
 
         auto module = std::make_unique<Module>();
-        loadSampleFile(*module, kSlot, request.input, false);
+        loadSampleFile(*module, kSlot, request.input, false, &loadSynthSoundFile);
         ModuleEditor editor(std::move(module));
         editor.module().selectInstrument(kSlot);
         SampleEditor samples(editor);

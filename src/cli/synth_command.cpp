@@ -5,10 +5,10 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "synth_editing/synth_file.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 #include "samples/sample_file.h"
+#include "synth_editing/synth_file.h"
 
 #include <iostream>
 #include <string>
@@ -28,7 +28,7 @@ int usage() {
 
 // The synth sound of a file the instrument loader reads.
 const SynthSound& loadSynth(Module& module, std::string_view path) {
-    loadSampleFile(module, kSlot, std::string(path), false);
+    loadSampleFile(module, kSlot, std::string(path), false, &loadSynthSoundFile);
     const SampleData* data = module.sampleData(kSlot);
     if (data == nullptr || !data->isSynthSound()) throw SX_Error_Misc(kNoSynthSound);
     return static_cast<const SynthSound&>(*data);

@@ -45,6 +45,9 @@ public:
     virtual void stopRequested() = 0;
     // A position marker came due: this is the position being heard now.
     virtual void positionHeard(const PositionSnapshot& position) = 0;
+    // The sound device ran past the sound written for it and played stale
+    // sound: `skips` times since sound output started.
+    virtual void soundSkipped(std::uint32_t /*skips*/) {}
 };
 
 // MIDI output during playback (PlayerMidiOutput). A player without one,

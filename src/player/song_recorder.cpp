@@ -214,7 +214,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         }
     } stopGuard{player_};
 
-    progress.rate = player_.mixingRate();
+    progress.rate = player_.mixer().mixingRate();
     const bool flac = settings.format == RecordFormat::Flac;
     std::vector<std::uint8_t> head =
         header(settings.format, progress.channels, progress.bits, progress.rate);

@@ -69,10 +69,6 @@ void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSet
     warnings.show();
 }
 
-void installSynthSoundFileReader() {
-    setSynthSoundFileReader(&loadSynthSoundFile);
-}
-
 void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
                         std::string_view path) {
     if (path.empty()) throw SX_Error_Misc(kNoFilename);

@@ -38,8 +38,6 @@ struct SynthSoundFile {
 // the slot's data; unless the settings are kept, the decay and the loop
 // come from the file. Warnings are shown at the end.
 void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
-// Installs loadSynthSoundFile with the sample loader.
-void installSynthSoundFileReader();
 
 // Writes a synth or hybrid sound with its instrument's decay and loop.
 // Throws SX_Error_Misc(kNoFilename) for an empty path, and the file

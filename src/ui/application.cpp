@@ -81,6 +81,7 @@ void SonorixApp::setInactive(bool inactive, bool freezeScrolling) {
 
 void SonorixApp::changed(const ChangeEvent& change) {
     if (onChange) onChange(change);
+    emit moduleChanged(change);
 }
 
 void SonorixApp::posted(const ChangeEvent& change) {
@@ -104,9 +105,7 @@ void SonorixApp::deliverPosted() {
 }
 
 void SonorixApp::playStateChanged(PlayState state) {
-    postWhileAlive(alive_, [this, state] {
-        if (onPlayState) onPlayState(state);
-    });
+    postWhileAlive(alive_, [this, state] { emit playingChanged(state); });
 }
 
 void SonorixApp::stopRequested() {
@@ -119,6 +118,15 @@ void SonorixApp::positionHeard(const PositionSnapshot& position) {
         heard_ = position;
     }
     heardCall_.post();
+}
+
+void SonorixApp::soundSkipped(std::uint32_t skips) {
+    skips_ = skips;
+    skipCall_.post();
+}
+
+void SonorixApp::showSkips() {
+    showStatus(soundSkippedText(skips_.load()));
 }
 
 void SonorixApp::applyHeardPosition() {

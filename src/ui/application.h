@@ -2,7 +2,8 @@
 // The application object: owns what lives for the whole run (the player,
 // MIDI output, the module and its edit layer, the playback follower) and
 // connects the engine's notifications, which may come from any thread, to
-// the main thread. One per run; the main window works on it.
+// the main thread, where windows hear of them through its signals. One per
+// run; the main window works on it.
 
 #include "edit/module_editor.h"
 #include "tracker_editing/playback_follow.h"
@@ -12,6 +13,9 @@
 #include "player/player_hooks.h"
 #include "ui/ui_thread.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,7 +32,8 @@ namespace sx::ui {
 
 class MidiInputLink;
 
-class SonorixApp final : public ChangeObserver, public PlayerListener {
+class SonorixApp final : public QObject, public ChangeObserver, public PlayerListener {
+    Q_OBJECT
 public:
     SonorixApp();
     // Stops the player and closes sound and MIDI output.
@@ -72,9 +77,9 @@ public:
     // The program was activated or deactivated.
     void setInactive(bool inactive, bool freezeScrolling);
 
-    // Where the main thread hears of changes (set by the main window).
+    // The main window's own handling of every change (title, status bar,
+    // the commands' states), before the windows hear of it.
     std::function<void(const ChangeEvent&)> onChange;
-    std::function<void(PlayState)> onPlayState;
 
     // ChangeObserver: changes on the main thread arrive at once; posted ones
     // are queued and delivered in order by one queued call.
@@ -85,10 +90,21 @@ public:
     void playStateChanged(PlayState state) override;
     void stopRequested() override;
     void positionHeard(const PositionSnapshot& position) override;
+    // The status bar says so (coalesced: a burst of skips is one notice).
+    void soundSkipped(std::uint32_t skips) override;
+
+signals:
+    // Every change of the module, on the main thread, after `onChange`:
+    // windows connect to it to follow the module (the connection ends with
+    // the window).
+    void moduleChanged(const ChangeEvent& change);
+    // The player started or stopped playing the song or a block.
+    void playingChanged(PlayState state);
 
 private:
     void deliverPosted();
     void applyHeardPosition();
+    void showSkips();
 
     Player player_;
     std::unique_ptr<MidiOutput> midi_;
@@ -110,6 +126,8 @@ private:
     std::mutex heardLock_;
     std::optional<PositionSnapshot> heard_;
     CoalescedCall heardCall_{[this] { applyHeardPosition(); }};
+    std::atomic<std::uint32_t> skips_{0};
+    CoalescedCall skipCall_{[this] { showSkips(); }};
 };
 
 } // namespace sx::ui

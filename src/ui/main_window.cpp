@@ -1,31 +1,25 @@
 #include "ui/main_window.h"
 
-#include "app/errors.h"
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "app/options/options_location.h"
 #include "edit/block_edits.h"
-#include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
-#include "edit/open_song.h"
-#include "edit/slot_edits.h"
-#include "files/module_loader.h"
+#include "midi/output/midi_output.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
-#include "midi/output/midi_output.h"
-#include "samples/instrument_pool.h"
-#include "shell/autosave.h"
 #include "shell/discard_check.h"
-#include "shell/module_saving.h"
-#include "shell/recent_files.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/guarded.h"
+#include "ui/main_window/file_commands.h"
+#include "ui/main_window/instrument_bar.h"
+#include "ui/main_window/key_routing.h"
+#include "ui/main_window/program_files.h"
 #include "ui/module_windows.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
@@ -34,71 +28,27 @@
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
 #include "ui/ui_thread.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTime>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMoveEvent>
-#include <QResizeEvent>
-#include <QStandardPaths>
 #include <QToolBar>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
-
-#include <unistd.h>
 
 namespace sx::ui {
 
 namespace {
 
-constexpr int kDefaultX = 20, kDefaultY = 20, kDefaultWidth = 630, kDefaultHeight = 400;
+// Where the window goes when the options file has no place for it.
+const QRect kDefaultPlace(20, 20, 630, 400);
 constexpr std::uint32_t kNewBlockLines = 64;
-
-const QString kModuleFilters = QStringLiteral(
-    "Music Modules (*.srx *.mod *.s3m *.xm *.it);;SRX/Sonorix Music Modules (*.srx);;"
-    "MOD (Protracker) Modules (*.mod);;S3M Modules (*.s3m);;XM Modules (*.xm);;"
-    "ImpulseTracker modules (*.it);;All Files (*)");
-const QString kConfigFilter = QStringLiteral("Config Files (*.cfg)");
 
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Only these take typed text; command keys leave them alone. (An editable
-// combo box is the focus proxy of its own line edit.)
-bool takesText(const QWidget* widget) {
-    if (widget == nullptr) return false;
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
-    return widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
-           widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit");
-}
-
-QString manualIndex() {
-    const QStringList places = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/sonorix/manual"),
-        QStringLiteral(SONORIX_DOC_DIR "/manual"),
-        QStringLiteral(SONORIX_SOURCE_DIR "/docs/manual"),
-    };
-    for (const QString& place : places) {
-        const QString index = QDir(place).filePath(QStringLiteral("index.html"));
-        if (QFileInfo::exists(index)) return QFileInfo(index).canonicalFilePath();
-    }
-    return {};
 }
 
 } // namespace
@@ -109,10 +59,12 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setAcceptDrops(true);
     setWindowIcon(programIcon());
 
-    qApp->installEventFilter(this);
+    keys_ = new KeyRouting(*this, *router_);
 
     status_ = new StatusParts(this);
     setStatusBar(status_);
+    files_ = new FileCommands(app_, *this, *status_);
+    connect(files_, &FileCommands::saved, this, [this] { updateTitle(); });
 
     registerCommands();
     tracker_ = new TrackerView(*this);
@@ -121,67 +73,35 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     installToolWindows(*this);
     buildToolbar();
     connectOptions();
-
-    // Place and size: the stored "Main" row, else (20, 20) 630 x 400.
-    resize(kDefaultWidth, kDefaultHeight);
-    move(kDefaultX, kDefaultY);
-    if (WindowPositionEntry* row =
-            options().windowPositions().findByNumber(WindowPositionTable::kMain)) {
-        if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-        if (row->x != WindowPositionEntry::kUnset) move(row->x, y());
-        if (row->y != WindowPositionEntry::kUnset) move(x(), row->y);
-    }
+    new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
 
     app_.onChange = [this](const ChangeEvent& change) { modelChanged(change); };
-    app_.onPlayState = [this](PlayState state) { playStateChanged(state); };
+    connect(&app_, &SonorixApp::playingChanged, this, &MainWindow::playStateChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     connect(router_, &CommandRouter::commandRun, this, [this] { syncMarks(); });
+    buildMenus();
 
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
-    const QByteArray home = qgetenv("HOME");
-    autosave_ =
-        std::make_unique<Autosave>(autosaveDirectory(state.isEmpty() ? nullptr : state.constData(),
-                                                     home.isEmpty() ? nullptr : home.constData()),
-                                   static_cast<long>(::getpid()));
-    const std::filesystem::path stateFolder = autosave_->file().parent_path();
-    recent_ = std::make_unique<RecentFiles>(stateFolder.empty() ? std::filesystem::path{}
-                                                                : stateFolder / "recent-files");
-    recent_->load();
-    autosaveTimer_.setSingleShot(false);
-    connect(&autosaveTimer_, &QTimer::timeout, this, [this] { autosaveNow(); });
-    buildMenus(); // the recent files are known now
-    restartAutosaveTimer();
-
-    moduleWindows_ = std::make_unique<ModuleWindows>(*this, app_);
-    moduleWindows_->acceptSampleDrops(instrumentBox_);
+    moduleWindows_ = new ModuleWindows(*this, app_);
+    moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
     installSynthEditor(*this);
 
     updateTitle();
     updateStatus();
-    updateInstrumentBox();
+    instrumentBar_->showInstruments();
     syncMarks();
     status_->notice(QStringLiteral("Ready."));
     trackerPlace_->setFocus();
 }
 
 MainWindow::~MainWindow() {
-    // First: a recording still running ends before anything it reads goes.
-    moduleWindows_.reset();
-    // The tracker and the tool windows listen to this window: they go
-    // before its members do.
-    delete findChild<QObject*>(QStringLiteral("toolWindows"), Qt::FindDirectChildrenOnly);
-    delete tracker_;
-    tracker_ = nullptr;
-    noteKeys = nullptr;
+    // What calls into this window from outside Qt ends with it; its child
+    // windows go with it (a recording still running stops then).
     for (const std::uint64_t id : optionObservers_)
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
-    changeListeners_.clear();
-    app_.onPlayState = nullptr;
-    // A clean end: nothing is left to recover.
-    autosave_->discard();
+    noteKeys = nullptr;
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -201,21 +121,37 @@ void MainWindow::setCursor(StatusCursor cursor) {
     updateStatus();
 }
 
+void MainWindow::openModule(const QString& path, bool askDiscard) {
+    files_->openModule(path, askDiscard);
+}
+
+void MainWindow::postOpen(const QString& path) {
+    files_->postOpen(path);
+}
+
+void MainWindow::autosaveNow() {
+    files_->autosaveNow();
+}
+
+void MainWindow::offerRecovery() {
+    files_->offerRecovery();
+}
+
+const Autosave& MainWindow::autosave() const {
+    return files_->autosave();
+}
+
+bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
+    return keys_->route(event, receiver, fromDialog);
+}
+
 void MainWindow::registerCommands() {
     CommandRouter& r = *router_;
     ModuleEditor& editor = app_.editor();
     // File. While a recording reads the module nothing may replace it.
-    const auto notRecording = [this] { return !app_.recording(); };
+    files_->registerCommands(r);
     r.handle(
-        cmd::New, [this] { newModule(); }, notRecording);
-    r.handle(
-        cmd::Open, [this] { openWithDialog(); }, notRecording);
-    r.handle(
-        cmd::OpenSong, [this] { openSong(); }, notRecording);
-    r.handle(cmd::Save, [this] { save(); });
-    r.handle(cmd::SaveAs, [this] { saveAs(); });
-    r.handle(
-        cmd::Exit, [this] { close(); }, notRecording);
+        cmd::Exit, [this] { close(); }, [this] { return !app_.recording(); });
     // Edit
     r.handle(
         cmd::Undo, [&editor] { editor.undo(); }, [&editor] { return editor.canUndo(); });
@@ -253,11 +189,15 @@ void MainWindow::registerCommands() {
         r.handle(id, [this, id] { openDialog(id); });
     r.handle(cmd::PlaybackResponsive, [] { options().set(optkey::PlaybackResponsive, 1); });
     r.handle(cmd::PlaybackSolid, [] { options().set(optkey::PlaybackResponsive, 0); });
-    r.handle(cmd::LoadSettings, [this] { loadSettings(); });
-    r.handle(cmd::SaveSettings, [this] { saveSettings(); });
-    r.handle(cmd::SaveSettingsAs, [this] { saveSettingsAs(); });
+    r.handle(cmd::LoadSettings, [this] {
+        if (!loadSettingsFile(this)) return;
+        syncMarks();
+        updateStatus();
+    });
+    r.handle(cmd::SaveSettings, [this] { saveSettingsFile(*status_); });
+    r.handle(cmd::SaveSettingsAs, [this] { saveSettingsFileAs(this); });
     // Help
-    r.handle(cmd::HelpTopics, [this] { helpTopics(); });
+    r.handle(cmd::HelpTopics, [] { openManual(); });
     r.handle(cmd::About, [this] { openDialog(cmd::About); });
     // Transport and modes
     r.handle(cmd::PlaySong, [this] { app_.play(false, false); });
@@ -290,26 +230,11 @@ void MainWindow::buildMenus() {
                 open.pop_back();
                 break;
             case MenuItemKind::RecentFiles:
-                recentMenu_ = open.back()->addMenu(QStringLiteral("Recent &Files"));
-                connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+                files_->attachRecentMenu(open.back()->addMenu(QStringLiteral("Recent &Files")));
                 break;
             }
         }
     }
-    fillRecentMenu();
-}
-
-void MainWindow::fillRecentMenu() {
-    recentMenu_->clear();
-    const auto& files = recent_->files();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString path = QString::fromStdString(files[i]);
-        QAction* action = recentMenu_->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
-        action->setStatusTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openModule(path); });
-    }
-    recentMenu_->setEnabled(!files.empty());
 }
 
 void MainWindow::buildToolbar() {
@@ -328,43 +253,10 @@ void MainWindow::buildToolbar() {
         if (QWidget* button = bar->widgetForAction(action))
             button->setAccessibleName(action->toolTip());
     }
-    // The boxes get a row of their own, so that they stay in sight in a
-    // narrow window instead of falling behind the toolbar's overflow.
     addToolBarBreak();
-    bar = addToolBar(QStringLiteral("Instrument"));
-    bar->setObjectName(QStringLiteral("instrumentBar"));
-    bar->setMovable(false);
-
-    octaveBox_ = new QComboBox(bar);
-    for (const std::string_view label : kOctaveLabels)
-        octaveBox_->addItem(fromStd(label));
-    octaveBox_->setToolTip(fromStd(kOctaveToolTip));
-    octaveBox_->setAccessibleName(QStringLiteral("Keyboard Octaves"));
-    octaveBox_->setFocusPolicy(Qt::ClickFocus);
-    connect(octaveBox_, &QComboBox::activated, this, guarded([this](int index) {
-                options().set(optkey::KeyboardOctaves, index);
-                focusTracker();
-            }));
-    bar->addWidget(octaveBox_);
-
-    instrumentBox_ = new QComboBox(bar);
-    instrumentBox_->setEditable(true);
-    instrumentBox_->setInsertPolicy(QComboBox::NoInsert);
-    instrumentBox_->setToolTip(QStringLiteral("Instrument Number"));
-    instrumentBox_->lineEdit()->setToolTip(QStringLiteral("Instrument Name"));
-    instrumentBox_->setAccessibleName(QStringLiteral("Instrument"));
-    instrumentBox_->setMinimumContentsLength(24);
-    instrumentBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    for (int slot = 0; slot < Module::kSlots; ++slot)
-        instrumentBox_->addItem(QString());
-    connect(instrumentBox_, &QComboBox::activated, this, guarded([this](int index) {
-                app_.module().selectInstrument(index);
-                updateInstrumentBox();
-                focusTracker();
-            }));
-    connect(instrumentBox_->lineEdit(), &QLineEdit::returnPressed, this,
-            guarded([this] { renameInstrument(); }));
-    bar->addWidget(instrumentBox_);
+    instrumentBar_ = new InstrumentBar(app_, this);
+    addToolBar(instrumentBar_);
+    connect(instrumentBar_, &InstrumentBar::finished, this, [this] { focusTracker(); });
 }
 
 void MainWindow::connectOptions() {
@@ -400,12 +292,6 @@ void MainWindow::connectOptions() {
             });
         }));
     optionObservers_.push_back(
-        options().addObserver(optkey::MiscAutosaveMinutes, [this](const OptionEntry&) {
-            postToMain([window = QPointer<MainWindow>(this)] {
-                if (window) window->restartAutosaveTimer();
-            });
-        }));
-    optionObservers_.push_back(
         options().addObserver(optkey::DisplayFollowSystemColours, [this](const OptionEntry& row) {
             if (row.value() != 0)
                 postToMain([window = QPointer<MainWindow>(this)] {
@@ -429,8 +315,7 @@ void MainWindow::syncMarks() {
     const bool playing = app_.player().playing();
     router_->setChecked(cmd::ContinueSong, playing && app_.player().isPlayingSong());
     router_->setChecked(cmd::ContinueBlock, playing && app_.player().isPlayingBlock());
-    if (octaveBox_ != nullptr)
-        octaveBox_->setCurrentIndex(std::clamp(table.get(optkey::KeyboardOctaves), 0, 9));
+    if (instrumentBar_ != nullptr) instrumentBar_->showOctaves();
     updateUndoTexts();
     router_->refresh();
 }
@@ -451,17 +336,10 @@ void MainWindow::updateUndoTexts() {
 }
 
 void MainWindow::modelChanged(const ChangeEvent& change) {
-    switch (change.what) {
-    case ModelChange::Position:
-    case ModelChange::History:
-        break;
-    default:
-        changedSinceAutosave_ = true;
-        break;
-    }
+    files_->moduleChanged(change);
     switch (change.what) {
     case ModelChange::Module:
-        updateInstrumentBox();
+        instrumentBar_->showInstruments();
         [[fallthrough]];
     case ModelChange::SongList:
     case ModelChange::SongName:
@@ -469,10 +347,10 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
         updateTitle();
         break;
     case ModelChange::Instrument:
-        updateInstrumentBox(change.index);
+        instrumentBar_->showInstruments(change.index);
         break;
     case ModelChange::InstrumentSelection:
-        updateInstrumentBox();
+        instrumentBar_->showInstruments();
         break;
     default:
         break;
@@ -480,21 +358,6 @@ void MainWindow::modelChanged(const ChangeEvent& change) {
     updateStatus();
     updateUndoTexts();
     router_->refresh();
-    if (moduleWindows_) moduleWindows_->changed(change);
-    // Copied: a listener may add or remove listeners.
-    const auto listeners = changeListeners_;
-    for (const auto& [id, listener] : listeners)
-        listener(change);
-}
-
-std::uint64_t MainWindow::addChangeListener(std::function<void(const ChangeEvent&)> listener) {
-    const std::uint64_t id = nextListener_++;
-    changeListeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void MainWindow::removeChangeListener(std::uint64_t id) {
-    std::erase_if(changeListeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void MainWindow::playStateChanged(PlayState state) {
@@ -519,51 +382,6 @@ void MainWindow::updateStatus() {
                                     options().get(optkey::DisplayLineNumberingStartsAt1) != 0));
 }
 
-void MainWindow::updateInstrumentBox(int slot) {
-    const Module& module = app_.module();
-    const auto one = [&](int index) {
-        instrumentBox_->setItemText(index,
-                                    QString::fromStdString(instrumentBoxText(module, index)));
-    };
-    if (slot >= 0 && slot < Module::kSlots) {
-        one(slot);
-    } else {
-        for (int index = 0; index < Module::kSlots; ++index)
-            one(index);
-    }
-    instrumentBox_->setCurrentIndex(module.currentInstrument());
-}
-
-void MainWindow::renameInstrument() {
-    Module& module = app_.module();
-    const int slot = module.currentInstrument();
-    // The field shows "01: name"; a name typed after the number keeps it.
-    QString typed = instrumentBox_->lineEdit()->text();
-    const QString number = QStringLiteral("%1: ").arg(slot + 1, 2, 16, QLatin1Char('0')).toUpper();
-    if (typed.startsWith(number, Qt::CaseInsensitive)) typed.remove(0, number.size());
-    if (typed == QLatin1String("<unnamed>") || typed == QLatin1String("<empty>")) typed.clear();
-    const std::string name = typed.toStdString();
-    if (options().get(optkey::MiscLoadInstrumentsFromMainWindow) != 0 && !name.empty()) {
-        // The name is looked up in the instrument pool and loaded.
-        const InstrumentPool& pool = instrumentPool();
-        if (pool.find(name) == nullptr) {
-            pool.loadByName(module, slot, name, false, false); // "Instrument not found!"
-        } else {
-            app_.editor().perform(
-                makeSlotLoadEdit("Load Instrument", module, slot, [&](Module& scratch, int at) {
-                    pool.loadByName(scratch, at, name, false, true);
-                }));
-        }
-        updateInstrumentBox(slot);
-        focusTracker();
-        return;
-    }
-    app_.editor().perform(makeInstrumentEdit("Rename Instrument", module, slot,
-                                             [&name](Instrument& i) { i.setName(name); }));
-    updateInstrumentBox(slot);
-    focusTracker();
-}
-
 void MainWindow::insertBlock(bool afterLast) {
     Module& module = app_.module();
     Song& song = module.currentSong();
@@ -579,189 +397,6 @@ void MainWindow::deleteBlock(bool last) {
     const std::size_t index = last ? song.blockCount() - 1 : song.position().block();
     app_.editor().perform(
         BlockListEdit::remove("Delete Block", module, module.currentSongIndex(), index));
-}
-
-void MainWindow::newModule() {
-    if (!confirmDiscard(app_.editor())) return;
-    app_.replaceModule(std::make_unique<Module>(), {});
-    autosave_->discard();
-}
-
-void MainWindow::openWithDialog() {
-    if (!confirmDiscard(app_.editor())) return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Load Module"),
-                                     QString::fromStdString(options().defaultDirectories().get(
-                                         DefaultDirectories::Which::Module)),
-                                     kModuleFilters);
-    if (path.isEmpty()) return;
-    openModule(path, false);
-}
-
-void MainWindow::openModule(const QString& path, bool askDiscard) {
-    guardedCall([&] {
-        if (app_.recording()) {
-            showStatus(SonorixApp::kRecordingRefusal);
-            return;
-        }
-        if (askDiscard && !confirmDiscard(app_.editor())) return;
-        app_.stop();
-        PoolInstrumentLookup pool(instrumentPool());
-        LoadOptions load;
-        load.pool = &pool;
-        LoadedModule loaded = loadModuleFile(path.toStdString(), load);
-        app_.replaceModule(std::move(loaded.module), path.toStdString());
-        autosave_->discard();
-        changedSinceAutosave_ = false;
-        recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
-        fillRecentMenu();
-        loaded.warnings.show();
-    });
-}
-
-void MainWindow::postOpen(const QString& path) {
-    postToMain([window = QPointer<MainWindow>(this), path] {
-        if (window) window->openModule(path, true);
-    });
-}
-
-void MainWindow::openSong() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Load Song Into Module"),
-                                     QString::fromStdString(options().defaultDirectories().get(
-                                         DefaultDirectories::Which::Module)),
-                                     kModuleFilters);
-    if (path.isEmpty()) return;
-    PoolInstrumentLookup pool(instrumentPool());
-    LoadOptions load;
-    load.pool = &pool;
-    openSongInto(app_.editor(), path.toStdString(), load).show();
-}
-
-void MainWindow::save() {
-    if (!app_.saveInPlace()) {
-        saveAs();
-        return;
-    }
-    const QString path = QString::fromStdString(app_.modulePath());
-    SaveOptions whole = saveOptionsFor(SaveChoice::Whole);
-    whole.skipOverwriteCheck = true; // the module's own file
-    saveEditedModule(app_.editor(), app_.modulePath(), whole);
-    moduleSaved(path);
-}
-
-namespace {
-
-// "Save Module As": our own file dialog, so that it can carry the file's
-// options, compression and sample packing. The file layer asks before
-// overwriting.
-class SaveAsDialog final : public QFileDialog {
-public:
-    SaveAsDialog(QWidget* parent, const Module& module, const QString& start)
-        : QFileDialog(parent, QStringLiteral("Save Module As"), start) {
-        for (std::size_t i = 0; i < (module.songCount() >= 2 ? 4u : 2u); ++i)
-            filters_ << fromStd(kSaveFilters[i]);
-        setNameFilters(filters_);
-        setAcceptMode(QFileDialog::AcceptSave);
-        setDefaultSuffix(QStringLiteral("srx"));
-        setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        compress_ = new QCheckBox(QStringLiteral("Compress file"), this);
-        packing_ = new QComboBox(this);
-        for (const std::string_view name : kSamplePackings)
-            packing_->addItem(fromStd(name));
-        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-            const int row = grid->rowCount();
-            grid->addWidget(new QLabel(QStringLiteral("Options:"), this), row, 0);
-            grid->addWidget(compress_, row, 1);
-            grid->addWidget(packing_, row, 2);
-        }
-    }
-
-    [[nodiscard]] SaveChoice choice() const {
-        return static_cast<SaveChoice>(
-            std::max<qsizetype>(0, filters_.indexOf(selectedNameFilter())));
-    }
-    [[nodiscard]] SaveOptions saveOptions() const {
-        SaveOptions save = saveOptionsFor(choice());
-        save.compress = compress_->isChecked();
-        save.samplePacking = packing_->currentIndex();
-        return save;
-    }
-
-private:
-    QStringList filters_;
-    QCheckBox* compress_ = nullptr;
-    QComboBox* packing_ = nullptr;
-};
-
-} // namespace
-
-QString MainWindow::saveAsStart() const {
-    QString start = QString::fromStdString(app_.modulePath());
-    if (start.isEmpty()) {
-        start = QDir(QString::fromStdString(
-                         options().defaultDirectories().get(DefaultDirectories::Which::Module)))
-                    .filePath(QString::fromStdString(app_.module().currentSong().name()));
-    }
-    if (!start.endsWith(QLatin1String(".srx"), Qt::CaseInsensitive))
-        start = QFileInfo(start).path() + QLatin1Char('/') + QFileInfo(start).completeBaseName() +
-                QStringLiteral(".srx");
-    return start;
-}
-
-void MainWindow::saveAs() {
-    SaveAsDialog dialog(this, app_.module(), saveAsStart());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
-    const SaveChoice choice = dialog.choice();
-    saveEditedModule(app_.editor(), path.toStdString(), dialog.saveOptions());
-    if (choice == SaveChoice::Whole || choice == SaveChoice::WithoutSamples) {
-        app_.setModulePath(path.toStdString());
-        moduleSaved(path);
-    } else {
-        recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
-    }
-}
-
-void MainWindow::moduleSaved(const QString& path) {
-    autosave_->discard();
-    changedSinceAutosave_ = false;
-    recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
-    fillRecentMenu();
-    updateTitle();
-    status_->notice(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
-}
-
-void MainWindow::loadSettings() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Load Settings"), {}, kConfigFilter);
-    if (path.isEmpty()) return;
-    options().readFile(path.toStdString());
-    options().applyAll();
-    syncMarks();
-    updateStatus();
-}
-
-void MainWindow::saveSettings() {
-    sx::saveSettings(options(), locateOptionsFile());
-    status_->notice(QStringLiteral("Settings saved to %1")
-                        .arg(QString::fromStdString(locateOptionsFile().string())));
-}
-
-void MainWindow::saveSettingsAs() {
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save Settings As"),
-        QString::fromStdString(std::string(kOptionsFileName)), kConfigFilter);
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".cfg");
-    options().writeFile(path.toStdString());
-}
-
-void MainWindow::helpTopics() {
-    const QString index = manualIndex();
-    if (index.isEmpty()) throw SX_Error_Misc("The Sonorix manual is not installed.");
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
-        showStatus("No web browser could be started to show the manual.");
 }
 
 SettingsDialog* MainWindow::openDialog(CommandId id) {
@@ -803,10 +438,9 @@ std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
                                if (dialogs_[id]) dialogs_[id]->close();
                            }});
     }
-    auto saveDialog = std::make_shared<QPointer<QFileDialog>>();
+    auto saveDialog = std::make_shared<QPointer<QWidget>>();
     entries.push_back({[this, saveDialog]() -> QWidget* {
-                           *saveDialog = new SaveAsDialog(this, app_.module(), saveAsStart());
-                           (*saveDialog)->show();
+                           *saveDialog = files_->showSaveAsDialog();
                            return saveDialog->data();
                        },
                        [saveDialog] {
@@ -814,97 +448,6 @@ std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
                        }});
     entries.insert(entries.end(), extraGallery_.begin(), extraGallery_.end());
     return entries;
-}
-
-void MainWindow::autosaveNow() {
-    if (!app_.editor().modified() || !changedSinceAutosave_) return;
-    try {
-        autosave_->write(app_.module());
-        changedSinceAutosave_ = false;
-    } catch (const SX_Error& error) {
-        // Not worth a box every few minutes: the status bar says it.
-        status_->notice(
-            QStringLiteral("Autosave failed: %1").arg(QString::fromStdString(error.text())));
-    }
-}
-
-void MainWindow::restartAutosaveTimer() {
-    const int minutes = options().get(optkey::MiscAutosaveMinutes);
-    if (minutes <= 0) {
-        autosaveTimer_.stop();
-        return;
-    }
-    autosaveTimer_.start(minutes * 60 * 1000);
-}
-
-void MainWindow::offerRecovery() {
-    guardedCall([this] {
-        const auto left =
-            Autosave::leftOver(autosave_->file().parent_path(), &Autosave::processRunning);
-        if (left.empty()) return;
-        const QString when = QFileInfo(QString::fromStdString(left.front().string()))
-                                 .lastModified()
-                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-        char question[256];
-        std::snprintf(question, sizeof question, kRecoverQuestion.data(),
-                      when.toStdString().c_str());
-        const bool recover = askYesNo(question);
-        if (recover) {
-            LoadedModule loaded = loadModuleFile(left.front().string());
-            app_.replaceModule(std::move(loaded.module), {});
-            // Nothing of it is saved anywhere the user chose.
-            app_.editor().markModified();
-            changedSinceAutosave_ = true;
-            autosaveNow();
-        }
-        for (const auto& path : left) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    });
-}
-
-bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
-    if (takesText(receiver)) return false;
-    // F1..F4 set the keyboard octave in the tracker before they are menu
-    // keys (F1 is Help Topics elsewhere).
-    if (!fromDialog && noteKeys && event->modifiers() == Qt::NoModifier &&
-        event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F4)
-        return noteKeys(event);
-    const QKeySequence keys(event->keyCombination());
-    const CommandId id = router_->commandForKeys(keys);
-    if (id != 0) {
-        // Dialogs keep their own plain keys (Space on a button, Esc to close).
-        const bool commandKey = (event->modifiers() & Qt::ControlModifier) ||
-                                (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35);
-        if (fromDialog && !commandKey) return false;
-        router_->trigger(id); // a disabled command's key does nothing else either
-        return true;
-    }
-    if (noteKeys) return noteKeys(event);
-    return false;
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return QMainWindow::eventFilter(watched, event);
-    // A key press the focus widget ignores is handed on to its parents; it
-    // is routed once, when it reaches the focus widget.
-    const auto* widget = static_cast<QWidget*>(watched);
-    const QWidget* window = widget->window();
-    const QWidget* focus = window->focusWidget();
-    if (widget != (focus != nullptr ? focus : window))
-        return QMainWindow::eventFilter(watched, event);
-    bool taken = false;
-    if (window == this) {
-        taken = routeKey(static_cast<QKeyEvent*>(event), widget, false);
-    } else if (const auto* dialog = qobject_cast<const SettingsDialog*>(window);
-               dialog != nullptr && !dialog->isModal() && dialog->parentWidget() == this) {
-        // Keys a modeless dialog does not use still play notes and run
-        // command keys.
-        taken = routeKey(static_cast<QKeyEvent*>(event), widget, true);
-    }
-    return taken || QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -926,45 +469,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::recordPlace() {
-    if (!isVisible()) return;
-    WindowPositionEntry* row = options().windowPositions().findByNumber(WindowPositionTable::kMain);
-    if (row == nullptr) return;
-    row->maximised = isMaximized();
-    if (isMaximized() || isMinimized()) return;
-    // Wayland places windows itself and reports no positions.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        row->x = x();
-        row->y = y();
-    }
-    row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
-    row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    recordPlace();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    recordPlace();
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && !app_.recording()) event->acceptProposedAction();
+    if (files_->acceptsDrop(*event->mimeData())) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-    event->acceptProposedAction();
-    openModule(urls.front().toLocalFile(), true);
+    if (files_->drop(*event->mimeData())) event->acceptProposedAction();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) recordPlace();
     if (event->type() == QEvent::PaletteChange) {
         // The desktop's theme changed: icons and, when followed, the
         // tracker's colours go with it.

@@ -1,9 +1,13 @@
 #pragma once
-// The main window (SorxMainWin): menus, toolbar with the octave and
-// instrument boxes, the tracker view's place, the seven-part status bar,
-// the title, file drops, activation, the discard question and the file
-// commands. Commands are routed by number (CommandRouter); windows built
-// later register their handlers there and add their windows to the gallery.
+// The main window (SorxMainWin): menus, toolbar, the tracker view's place,
+// the seven-part status bar, the title, activation and the discard question
+// at exit. Its parts live beside it in src/ui/main_window/: the file
+// commands (with drops, recent files and autosave), the instrument bar, the
+// window's stored place and the key routing. Commands are routed by number
+// (CommandRouter); windows built later register their handlers there and
+// add their windows to the gallery. Windows are children of this window
+// (Qt deletes them with it) and follow the module through
+// SonorixApp::moduleChanged.
 
 #include "model/change_notifier.h"
 #include "player/player_hooks.h"
@@ -13,7 +17,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,17 +24,16 @@
 #include <unordered_map>
 #include <vector>
 
-class QComboBox;
-class QMenu;
-
 namespace sx {
 class Autosave;
-class RecentFiles;
-} // namespace sx
+}
 
 namespace sx::ui {
 
 class CommandRouter;
+class FileCommands;
+class InstrumentBar;
+class KeyRouting;
 class ModuleWindows;
 class SettingsDialog;
 class SonorixApp;
@@ -54,10 +56,6 @@ public:
     void setTrackerView(QWidget* view);
     [[nodiscard]] TrackerView& tracker() { return *tracker_; }
 
-    // Model changes for windows besides the main window (called after the
-    // main window's own handling). Returns an id for removal.
-    std::uint64_t addChangeListener(std::function<void(const ChangeEvent&)> listener);
-    void removeChangeListener(std::uint64_t id);
     // Where the tracker view's cursor is (track, page) for the status bar.
     void setCursor(StatusCursor cursor);
 
@@ -83,7 +81,7 @@ public:
     // offer to recover what a crash left behind.
     void autosaveNow();
     void offerRecovery();
-    [[nodiscard]] const Autosave& autosave() const { return *autosave_; }
+    [[nodiscard]] const Autosave& autosave() const;
 
     // Keys the main window does not take (notes) go here; the tracker view
     // installs it.
@@ -102,9 +100,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void focusTracker();
@@ -117,51 +112,28 @@ private:
     void playStateChanged(PlayState state);
     void updateTitle();
     void updateStatus();
-    void updateInstrumentBox(int slot = -1);
     void updateUndoTexts();
     void syncMarks();
-    void fillRecentMenu();
     void applicationStateChanged(Qt::ApplicationState state);
     void applySystemColours();
-    void restartAutosaveTimer();
 
-    void newModule();
-    void openWithDialog();
-    void openSong();
-    void save();
-    void saveAs();
-    void loadSettings();
-    void saveSettings();
-    void saveSettingsAs();
-    void helpTopics();
-    void renameInstrument();
     void insertBlock(bool afterLast);
     void deleteBlock(bool last);
-    void moduleSaved(const QString& path);
-    [[nodiscard]] QString saveAsStart() const;
-    // Keeps the "Main" window row up to date as the window moves.
-    void recordPlace();
 
     SonorixApp& app_;
     CommandRouter* router_ = nullptr;
     StatusParts* status_ = nullptr;
-    QComboBox* octaveBox_ = nullptr;
-    QComboBox* instrumentBox_ = nullptr;
-    QMenu* recentMenu_ = nullptr;
+    FileCommands* files_ = nullptr;
+    InstrumentBar* instrumentBar_ = nullptr;
+    KeyRouting* keys_ = nullptr;
     QWidget* trackerPlace_ = nullptr;
     TrackerView* tracker_ = nullptr;
-    std::vector<std::pair<std::uint64_t, std::function<void(const ChangeEvent&)>>> changeListeners_;
-    std::uint64_t nextListener_ = 1;
     std::vector<GalleryEntry> extraGallery_;
     StatusCursor cursor_;
     std::vector<std::uint64_t> optionObservers_;
     std::unordered_map<CommandId, QPointer<SettingsDialog>> dialogs_;
-    std::unique_ptr<Autosave> autosave_;
-    std::unique_ptr<RecentFiles> recent_;
-    QTimer autosaveTimer_;
     std::unique_ptr<CoalescedCall> appearance_;
-    std::unique_ptr<ModuleWindows> moduleWindows_;
-    bool changedSinceAutosave_ = false;
+    ModuleWindows* moduleWindows_ = nullptr;
 };
 
 } // namespace sx::ui

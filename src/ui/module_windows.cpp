@@ -49,15 +49,9 @@ const QString kInstrumentFilters =
 
 } // namespace
 
-ModuleWindows::ModuleWindows(MainWindow& window, SonorixApp& app) : main_(window), app_(app) {
+ModuleWindows::ModuleWindows(MainWindow& window, SonorixApp& app)
+    : QObject(&window), main_(window), app_(app) {
     registerCommands();
-}
-
-ModuleWindows::~ModuleWindows() {
-    // A recording still running is stopped and waited for here, before the
-    // module and the player go.
-    for (auto& [id, window] : windows_)
-        delete window.data();
 }
 
 void ModuleWindows::registerCommands() {
@@ -132,11 +126,6 @@ QWidget* ModuleWindows::open(CommandId id) {
 QWidget* ModuleWindows::window(CommandId id) const {
     const auto found = windows_.find(id);
     return found == windows_.end() ? nullptr : found->second.data();
-}
-
-void ModuleWindows::changed(const ChangeEvent& change) {
-    for (auto& [id, window] : windows_)
-        if (auto* view = dynamic_cast<ModuleView*>(window.data())) view->moduleChanged(change);
 }
 
 void ModuleWindows::closeAll() {

@@ -4,9 +4,9 @@
 // song, block and instrument dialogs, the instrument pool, Record Song As
 // Sample, and the instrument commands (load from disk, delete, reset MIDI
 // presets). The main window owns one; it registers its commands with the
-// main window's router and its windows with the gallery.
+// main window's router and its windows with the gallery. The windows are
+// children of the main window and follow the module themselves.
 
-#include "model/change_notifier.h"
 #include "shell/command_table.h"
 #include "ui/main_window.h"
 
@@ -23,18 +23,10 @@ namespace sx::ui {
 class RecordDialog;
 class SonorixApp;
 
-// A window of this set: it follows the module's changes.
-class ModuleView {
-public:
-    virtual ~ModuleView() = default;
-    virtual void moduleChanged(const ChangeEvent& change) = 0;
-};
-
 class ModuleWindows final : public QObject {
     Q_OBJECT
 public:
     ModuleWindows(MainWindow& window, SonorixApp& app);
-    ~ModuleWindows() override;
 
     // Opens (or raises) the window a command shows; null for a command
     // that shows none.
@@ -47,8 +39,6 @@ public:
 
     // Sample files dropped on the instrument box load into its slot.
     void acceptSampleDrops(QComboBox* instrumentBox);
-    // The module changed: the open windows follow.
-    void changed(const ChangeEvent& change);
 
 private:
     void registerCommands();

@@ -398,9 +398,9 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
     f.note(1, 2, PlayerFixture::kNote, 1);
     f.render();
     f.runTicks(1);
-    EXPECT_EQ(f.player->watchedVoice(), 2);
+    EXPECT_EQ(f.player->mixer().watchedVoice(), 2);
     f.runTicks(6); // line 1: another instrument on the watched track
-    EXPECT_EQ(f.player->watchedVoice(), -1);
+    EXPECT_EQ(f.player->mixer().watchedVoice(), -1);
 }
 
 } // namespace

@@ -77,7 +77,6 @@ private slots:
         qputenv("XDG_STATE_HOME", dir_.filePath(QStringLiteral("state")).toLocal8Bit());
         audio_.setDevices({{true, "Simulated", ""}});
         previousAudio_ = platform::audio::setAudioSystem(&audio_);
-        installSynthSoundFileReader();
         QVERIFY(test::startDesktop(app_, window_));
     }
 
@@ -235,7 +234,7 @@ private slots:
         editor_->setFileChooser([&](SynthEditorWindow::FileQuestion) { return path; });
         click(editor_, QStringLiteral("Save Instrument As"));
         Module loaded;
-        loadSampleFile(loaded, 3, path.toStdString(), false);
+        loadSampleFile(loaded, 3, path.toStdString(), false, &loadSynthSoundFile);
         const auto* back = static_cast<const SynthSound*>(loaded.sampleData(3));
         QVERIFY(back != nullptr && back->isSynthSound());
         QVERIFY(back->equalsSynth(*editor_->synth().sound()));

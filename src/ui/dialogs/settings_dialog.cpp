@@ -7,12 +7,12 @@
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
+#include "ui/window_place.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPushButton>
@@ -234,12 +234,6 @@ void SettingsDialog::done(int result) {
     if (mainWindow_ && !isModal()) mainWindow_->activateWindow();
 }
 
-bool SettingsDialog::positionsAllowed() const {
-    // Wayland places windows itself and reports no positions; sizes still
-    // count.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 void SettingsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) {
@@ -253,7 +247,7 @@ void SettingsDialog::restorePlace() {
     DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
     if (row == nullptr) return;
     if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && mainWindow_ && positionsAllowed()) {
+    if (row->placed() && mainWindow_ && windowPositionsKept()) {
         move(mainWindow_->geometry().topLeft() + QPoint(row->x, row->y));
     } else if (mainWindow_) {
         // Centred over the main window.
@@ -266,7 +260,7 @@ void SettingsDialog::recordPlace() {
     if (!tracking_ || !mainWindow_) return;
     DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
     if (row == nullptr) return;
-    if (positionsAllowed()) {
+    if (windowPositionsKept()) {
         const QPoint relative = pos() - mainWindow_->geometry().topLeft();
         row->x = relative.x();
         row->y = relative.y();

@@ -91,7 +91,6 @@ private:
     void commit(std::uint32_t key, std::int32_t value);
     void restorePlace();
     void recordPlace();
-    [[nodiscard]] bool positionsAllowed() const;
 
     QPointer<QWidget> mainWindow_;
     std::string positionName_;

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QListWidget;
+class QMenuBar;
 class QStackedWidget;
 class QTreeWidget;
 
@@ -75,7 +76,7 @@ protected:
     [[nodiscard]] bool shows(const ChangeEvent&) const override { return false; }
 
 private:
-    void buildMenus(class QMenuBar* bar);
+    void buildMenus(QMenuBar* bar);
     void editEntry(bool makeNew);
     void saveInstruments();
     void refreshEntries();

@@ -1,25 +1,20 @@
 #include "ui/instruments/tool_window.h"
 
 #include "app/options/options.h"
+#include "ui/application.h"
+#include "ui/window_place.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
 
 namespace sx::ui {
 
-namespace {
-bool positionsAllowed() {
-    // Wayland places windows itself and reports no positions.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-} // namespace
-
 ToolWindow::ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp& app,
                        QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), app_(app), mainWindow_(mainWindow), windowRow_(windowRow) {
     setWindowTitle(title);
+    connect(&app, &SonorixApp::moduleChanged, this, &ToolWindow::moduleChanged);
 }
 
 void ToolWindow::moduleChanged(const ChangeEvent& change) {
@@ -45,7 +40,7 @@ void ToolWindow::restorePlace() {
     const WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
     if (row == nullptr) return;
     if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && positionsAllowed()) {
+    if (row->placed() && windowPositionsKept()) {
         move(row->x != WindowPositionEntry::kUnset ? row->x : x(),
              row->y != WindowPositionEntry::kUnset ? row->y : y());
     } else if (mainWindow_ != nullptr) {
@@ -58,7 +53,7 @@ void ToolWindow::recordPlace() {
     if (!isVisible() || !placed_) return;
     WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
     if (row == nullptr) return;
-    if (positionsAllowed()) {
+    if (windowPositionsKept()) {
         row->x = x();
         row->y = y();
     }

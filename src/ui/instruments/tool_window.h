@@ -4,7 +4,7 @@
 // options file's window rows ("Instrument Pool", "Instrument List"), and
 // which follow the module's changes.
 
-#include "ui/module_windows.h"
+#include "model/change_notifier.h"
 
 #include <QWidget>
 
@@ -14,12 +14,13 @@ namespace sx::ui {
 
 class SonorixApp;
 
-class ToolWindow : public QWidget, public ModuleView {
+class ToolWindow : public QWidget {
     Q_OBJECT
 public:
     ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp& app, QWidget* mainWindow);
 
-    void moduleChanged(const ChangeEvent& change) override;
+    // Follows SonorixApp::moduleChanged.
+    void moduleChanged(const ChangeEvent& change);
     virtual void refresh() = 0;
 
     // Shows (or raises) the window.

@@ -17,7 +17,9 @@ namespace sx::ui {
 
 ModelDialog::ModelDialog(const QString& title, SonorixApp& app, QWidget* mainWindow,
                          const QString& positionName)
-    : SettingsDialog(title, mainWindow, positionName), app_(app) {}
+    : SettingsDialog(title, mainWindow, positionName), app_(app) {
+    connect(&app, &SonorixApp::moduleChanged, this, &ModelDialog::moduleChanged);
+}
 
 Module& ModelDialog::module() const {
     return app_.module();

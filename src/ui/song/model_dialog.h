@@ -6,8 +6,8 @@
 // was refused shows the stored value again. Closing one cancels nothing:
 // what was changed stays (Edit > Undo takes it back).
 
+#include "model/change_notifier.h"
 #include "ui/dialogs/settings_dialog.h"
-#include "ui/module_windows.h"
 
 #include <QDialogButtonBox>
 
@@ -29,13 +29,14 @@ namespace sx::ui {
 
 class SonorixApp;
 
-class ModelDialog : public SettingsDialog, public ModuleView {
+class ModelDialog : public SettingsDialog {
     Q_OBJECT
 public:
     ModelDialog(const QString& title, SonorixApp& app, QWidget* mainWindow,
                 const QString& positionName = {});
 
-    void moduleChanged(const ChangeEvent& change) override;
+    // Follows SonorixApp::moduleChanged.
+    void moduleChanged(const ChangeEvent& change);
     // Shows the module's values again.
     virtual void refresh() = 0;
 

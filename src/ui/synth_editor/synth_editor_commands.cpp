@@ -25,6 +25,8 @@ public:
         setObjectName(QStringLiteral("synthEditor"));
         synth_ = std::make_unique<SynthEditor>(window.app().editor());
     }
+    // The window goes before the state it shows.
+    ~SynthEditorHome() override { delete window_.data(); }
 
     SynthEditorWindow& editorWindow() {
         if (!window_) window_ = new SynthEditorWindow(main_, *synth_);
@@ -66,10 +68,6 @@ void installSynthEditor(MainWindow& window) {
     r.handle(
         cmd::NewSynthSound, [&editor] { editor.newSynthSound(); },
         [&window] { return !window.app().recording(); });
-    QPointer<SynthEditorHome> alive(&editor);
-    window.addChangeListener([alive](const ChangeEvent& change) {
-        if (alive && alive->openWindow() != nullptr) alive->openWindow()->moduleChanged(change);
-    });
     installSynthEditorGallery(window);
 }
 

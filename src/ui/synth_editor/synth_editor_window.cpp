@@ -91,6 +91,7 @@ SynthEditorWindow::SynthEditorWindow(MainWindow& main, SynthEditor& synth)
     };
     build();
     followOptions();
+    connect(&main_.app(), &SonorixApp::moduleChanged, this, &SynthEditorWindow::moduleChanged);
     refresh();
 }
 

@@ -20,16 +20,12 @@ constexpr CommandId kWindows[] = {cmd::Transpose,      cmd::FindAndReplace, cmd:
                                   cmd::VolumeEcho,     cmd::InsertCommand,  cmd::ProgrammableKeys,
                                   cmd::TrackProperties};
 
-// The open windows, one per command, children of the main window.
+// The open windows, one per command, children of the main window (Qt
+// deletes them with it).
 class ToolWindows final : public QObject {
 public:
     explicit ToolWindows(MainWindow& window) : QObject(&window), window_(window) {
         setObjectName(QStringLiteral("toolWindows"));
-    }
-    ~ToolWindows() override {
-        // Before the main window's members go: the windows listen to it.
-        for (auto& [id, open] : open_)
-            delete open.data();
     }
 
     QWidget* open(CommandId id) {

@@ -83,7 +83,7 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(560, 420);
-    listener_ = window.addChangeListener([this](const ChangeEvent& change) {
+    connect(&window.app(), &SonorixApp::moduleChanged, this, [this](const ChangeEvent& change) {
         switch (change.what) {
         case ModelChange::TrackDisplay:
         case ModelChange::Module:
@@ -96,10 +96,6 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
         }
     });
     refresh();
-}
-
-TrackPropertiesWindow::~TrackPropertiesWindow() {
-    window_.removeChangeListener(listener_);
 }
 
 void TrackPropertiesWindow::refresh() {

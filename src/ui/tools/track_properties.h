@@ -23,7 +23,6 @@ class TrackPropertiesWindow final : public SettingsDialog {
     Q_OBJECT
 public:
     explicit TrackPropertiesWindow(MainWindow& window);
-    ~TrackPropertiesWindow() override;
     void refresh();
     [[nodiscard]] QScrollBar* volumeBar(int track) const {
         return rows_[static_cast<std::size_t>(track)].volume;
@@ -44,7 +43,6 @@ private:
 
     MainWindow& window_;
     std::array<Row, 64> rows_{};
-    std::uint64_t listener_ = 0;
     bool refreshing_ = false;
 };
 

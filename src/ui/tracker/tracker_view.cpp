@@ -225,8 +225,7 @@ TrackerView::TrackerView(MainWindow& window)
 
     header_ = new TrackHeaderBar(*this, this);
     window.noteKeys = [this](QKeyEvent* event) { return keyPress(event); };
-    changeListener_ =
-        window.addChangeListener([this](const ChangeEvent& change) { modelChanged(change); });
+    connect(&app_, &SonorixApp::moduleChanged, this, &TrackerView::modelChanged);
     connect(&window, &MainWindow::appearanceChanged, this, [this] { appearanceChanged(); });
     app_.midiInput().input().addListener(*this);
     followTimer_.setInterval(kFollowIntervalMs);
@@ -239,8 +238,6 @@ TrackerView::TrackerView(MainWindow& window)
 }
 
 TrackerView::~TrackerView() {
-    window_.noteKeys = nullptr;
-    window_.removeChangeListener(changeListener_);
     app_.midiInput().input().removeListener(*this);
 }
 

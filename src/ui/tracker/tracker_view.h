@@ -166,7 +166,6 @@ private:
     std::optional<Hit> dragStart_;
     PartMode dragPart_ = PartMode::Whole;
     QTimer followTimer_;
-    std::uint64_t changeListener_ = 0;
 };
 
 } // namespace sx::ui
