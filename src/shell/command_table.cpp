@@ -45,6 +45,8 @@ constexpr CommandInfo kCommands[] = {
      "Ctrl+E"},
     {cmd::SynthEditor, "S&ynthsound Editor...",
      "Opens the synthsound editor on the current instrument", ""},
+    {cmd::NewSynthSound, "New Synt&hsound...",
+     "Makes a new synthetic sound (or a hybrid of the sample) in the current slot", ""},
     {cmd::MidiMessageEditor, "MIDI Message &Editor...",
      "Edits, sends and captures the song's stored MIDI messages", ""},
     {cmd::ModuleAnnotation, "Module &Annotation...", "Edits the texts stored with the module", ""},
@@ -245,6 +247,7 @@ constexpr MenuItem kInstrumentMenu[] = {
     kSeparator,
     C(cmd::SampleEditor),
     C(cmd::SynthEditor),
+    C(cmd::NewSynthSound),
 };
 constexpr MenuItem kMidiMenu[] = {
     C(cmd::MidiActive),

@@ -25,6 +25,7 @@
 #include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
+#include "ui/synth_editor/synth_editor_commands.h"
 #include "ui/toolbar_icons.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
@@ -87,6 +88,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     moduleWindows_ = new ModuleWindows(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
     installSampleEditor(*this);
+    installSynthEditor(*this);
 
     updateTitle();
     updateStatus();

@@ -19,7 +19,8 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Sample Editor Mix" "Sample Editor Create Noise" "Sample Editor Echo" "Sample Editor Compand"
   "Sample Editor Filter" "Sample Editor Timestretch" "Sample Editor Pitch Change"
   "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"
-  "Sample Editor Settings" "Filtering...")
+  "Sample Editor Settings" "Filtering..."
+  "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch")
 main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
 [[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
 props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
