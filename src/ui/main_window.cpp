@@ -33,6 +33,7 @@
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
 #include "ui/ui_thread.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,12 +125,9 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     // Place and size: the stored "Main" row, else (20, 20) 630 x 400.
     resize(kDefaultWidth, kDefaultHeight);
     move(kDefaultX, kDefaultY);
-    if (WindowPositionEntry* row =
-            options().windowPositions().findByNumber(WindowPositionTable::kMain)) {
-        if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-        if (row->x != WindowPositionEntry::kUnset) move(row->x, y());
-        if (row->y != WindowPositionEntry::kUnset) move(x(), row->y);
-    }
+    if (const WindowPositionEntry* row =
+            options().windowPositions().findByNumber(WindowPositionTable::kMain))
+        restoreWindowPlace(*this, storedPlace(*row), nullptr);
 
     app_.onChange = [this](const ChangeEvent& change) { modelChanged(change); };
     app_.onPlayState = [this](PlayState state) { playStateChanged(state); };
