@@ -1,8 +1,10 @@
-// Stored window and dialog places through the real windows: every options
-// file of the window-place fuzz corpus (hostile rows among them) is read,
-// the main window is built from it and every window and dialog of the
-// gallery is shown; each must lie on a screen and fit it. Runs under the
-// offscreen platform with the two screens of two_screens.json.
+// Settings and runs the desktop program cannot trust, under the offscreen
+// platform with the two screens of two_screens.json:
+// - stored window and dialog places through the real windows: every
+//   options file of the window-place fuzz corpus (hostile rows among them)
+//   is read, the main window is built from it and every window and dialog
+//   of the gallery is shown; each must lie on a screen and fit it;
+// - message boxes with nobody to answer them answer themselves.
 
 #include "app/errors.h"
 #include "app/options/options.h"
@@ -10,6 +12,7 @@
 #include "desktop_fixture.h"
 #include "recording_sink.h"
 #include "ui/main_window.h"
+#include "ui/qt_message_sink.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +47,7 @@ QString misplaced(const QWidget& window) {
 
 } // namespace
 
-class WindowPlaceTest : public QObject {
+class HostileSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -92,6 +95,37 @@ private slots:
         test::stopDesktop(app, window);
     }
 
+    // exec() would wait for ever for a button nobody can press.
+    void messageBoxesAnswerThemselvesWhenNobodyCan() {
+        QtMessageSink sink;
+        const struct {
+            Message message;
+            MessageResult answer;
+            int problems; // reports of errors and warnings counted so far
+        } cases[] = {
+            {{"Could not load XG patch name list.", std::string(kWarningTitle),
+              MessageIcon::Warning, MessageButtons::Ok},
+             MessageResult::Ok,
+             1},
+            {{"Changes have not been saved.", std::string(kMessageTitle), MessageIcon::Warning,
+              MessageButtons::OkCancel},
+             MessageResult::Ok,
+             1},
+            {{"Discard unused instruments?", std::string(kMessageTitle), MessageIcon::Question,
+              MessageButtons::YesNo},
+             MessageResult::Yes,
+             1},
+            {{"Not a module.", std::string(kErrorTitle), MessageIcon::Error, MessageButtons::Ok},
+             MessageResult::Ok,
+             2},
+        };
+        QVERIFY(sink.unattended()); // the offscreen platform
+        for (const auto& c : cases) {
+            QCOMPARE(sink.show(c.message), c.answer);
+            QCOMPARE(sink.unansweredProblems(), c.problems);
+        }
+    }
+
     void cleanupTestCase() {
         options().dialogPositions() = DialogPositionTable{};
         options().windowPositions() = WindowPositionTable{};
@@ -103,5 +137,5 @@ private:
     ScopedMessageSink sinkScope_{sink_};
 };
 
-QTEST_MAIN(WindowPlaceTest)
-#include "window_place_test.moc"
+QTEST_MAIN(HostileSettingsTest)
+#include "hostile_settings_test.moc"
