@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The main window first, from its default place; then every other
         // window and every dialog over it.
         sx::PlaceRequest main;
-        main.stored = sx::storedPlace(
-            *table.windowPositions().findByNumber(sx::WindowPositionTable::kMain));
+        main.stored =
+            sx::storedPlace(*table.windowPositions().findByNumber(sx::WindowPositionTable::kMain));
         main.current = {20, 20, 630, 400};
         main.positionsAllowed = positionsAllowed;
         const PlaceRect mainFrame = sx::restoredPlace(main, screens);
@@ -109,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         for (const sx::WindowPositionEntry& row : table.windowPositions().rows()) {
             if (row.number == sx::WindowPositionTable::kMain) continue;
-            sx::PlaceRequest request{sx::storedPlace(row), {0, 0, 500, 400}, mainClient,
-                                     mainFrame, positionsAllowed};
+            sx::PlaceRequest request{
+                sx::storedPlace(row), {0, 0, 500, 400}, mainClient, mainFrame, positionsAllowed};
             check(sx::restoredPlace(request, screens), screens);
         }
         for (const sx::DialogPositionEntry& row : table.dialogPositions().rows()) {
-            sx::PlaceRequest request{sx::storedPlace(row), {0, 0, 300, 200}, mainClient,
-                                     mainFrame, positionsAllowed};
+            sx::PlaceRequest request{
+                sx::storedPlace(row), {0, 0, 300, 200}, mainClient, mainFrame, positionsAllowed};
             check(sx::restoredPlace(request, screens), screens);
         }
     }
