@@ -1,4 +1,5 @@
 #include "ui/sample_editor/sample_editor_window.h"
+#include "ui/window_place.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
@@ -57,11 +58,6 @@ constexpr std::uint32_t kSnapReach =
 
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool positionsAllowed() {
-    // Wayland places windows itself and reports no positions.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 QString channelsText(const SampleSelection& selection, bool stereo) {
@@ -881,14 +877,7 @@ void SampleEditorWindow::restorePlace() {
     const WindowPositionEntry* row =
         options().windowPositions().findByNumber(WindowPositionTable::kSampleEditor);
     if (row == nullptr) return;
-    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && positionsAllowed()) {
-        move(row->x != WindowPositionEntry::kUnset ? row->x : x(),
-             row->y != WindowPositionEntry::kUnset ? row->y : y());
-    } else {
-        const QRect over = main_.frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
-    }
+    restoreWindowPlace(*this, storedPlace(*row), &main_);
     if (row->maximised) showMaximized();
 }
 
@@ -899,7 +888,7 @@ void SampleEditorWindow::recordPlace() {
     if (row == nullptr) return;
     row->maximised = isMaximized();
     if (isMaximized() || isMinimized()) return;
-    if (positionsAllowed()) {
+    if (windowPositionsKept()) {
         row->x = x();
         row->y = y();
     }

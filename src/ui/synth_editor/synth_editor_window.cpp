@@ -15,6 +15,7 @@
 #include "ui/synth_editor/operation_dialogs.h"
 #include "ui/synth_editor/program_list.h"
 #include "ui/synth_editor/wave_canvas.h"
+#include "ui/window_place.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -49,11 +50,6 @@ QString fromStd(std::string_view text) {
 
 QString columnName(ProgramColumn column) {
     return column == ProgramColumn::Volume ? QStringLiteral("volume") : QStringLiteral("waveform");
-}
-
-bool positionsAllowed() {
-    // Wayland places windows itself and reports no positions.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 QSpinBox* spin(QWidget* parent, int minimum, int maximum, const QString& tip) {
@@ -777,29 +773,17 @@ void SynthEditorWindow::moveEvent(QMoveEvent* event) {
 }
 
 void SynthEditorWindow::restorePlace() {
-    const DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow);
-    QPoint place;
-    if (row != nullptr && row->placed() && positionsAllowed()) {
-        place = main_.geometry().topLeft() + QPoint(row->x, row->y);
-    } else {
-        // Centred over the main window, which is often smaller.
-        place = main_.frameGeometry().center() - QPoint(width() / 2, height() / 2);
-    }
-    // Wholly on the screen (a place kept from a larger screen, a small main
-    // window near the screen's edge).
-    if (const QScreen* screen = main_.screen()) {
-        const QRect room = screen->availableGeometry();
-        place.setX(
-            std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - width())));
-        place.setY(
-            std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - height())));
-    }
-    move(place);
+    // A window without a stored place is centred over the main window, and
+    // a stored place is only a hint: it is kept on the screens that exist.
+    StoredPlace stored;
+    if (const DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow))
+        stored = storedPlace(*row);
+    restoreWindowPlace(*this, stored, &main_);
 }
 
 void SynthEditorWindow::recordPlace() {
     DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow);
-    if (row == nullptr || !positionsAllowed()) return;
+    if (row == nullptr || !windowPositionsKept()) return;
     const QPoint relative = pos() - main_.geometry().topLeft();
     row->x = relative.x();
     row->y = relative.y();
