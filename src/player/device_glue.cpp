@@ -87,7 +87,7 @@ PlaybackSettings playbackSettingsFromOptions() {
         return static_cast<std::uint32_t>(table.get(key));
     };
     PlaybackSettings settings;
-    settings.device = get(optkey::PlaybackDirectSoundDevice);
+    settings.device = get(optkey::PlaybackOutputDevice);
     settings.resolution = get(optkey::PlaybackResolution);
     settings.clippingMode = get(optkey::PlaybackClippingMode);
     settings.fillSizeSolid = get(optkey::PlaybackFillSizeSolid);

@@ -9,7 +9,7 @@
 // and written to a text file headed "#Sonorix_patchnames". The read-only
 // BankList holds the standard names (its first bank is the GM set, the
 // others are XG banks found by their bank number); it comes from the file
-// "PatchNames_XG.txt" beside the program.
+// "PatchNames_XG.txt" installed with the program (patch_name_startup.h).
 
 #include <array>
 #include <cstdint>
