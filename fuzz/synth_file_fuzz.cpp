@@ -4,10 +4,10 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
-#include "synth_editing/synth_file.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "samples/sample_file.h"
+#include "synth_editing/synth_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static sx::SilentSink sink;
     static sx::ScopedMessageSink scope(sink);
-    static const bool installed = (sx::installSynthSoundFileReader(), true);
-    (void)installed;
     // Every input is taken as a synthsound file: the magic goes in front.
     std::vector<std::uint8_t> bytes = {'Q', 'S', 'H', 0};
     bytes.insert(bytes.end(), data, data + size);
@@ -25,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         sx::ModuleFile file;
         file.openMemory("fuzz.sxsyn", bytes);
-        sx::loadSampleFile(module, 0, file, false);
+        sx::loadSampleFile(module, 0, file, false, &sx::loadSynthSoundFile);
     } catch (const sx::SX_Error&) {
     } catch (const sx::SX_EOF&) {
     }

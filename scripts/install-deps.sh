@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libsdl2-dev librtmidi-dev liblzo2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   fonts-dejavu-core xvfb xauth xdotool sox libsox-fmt-all ancient clang
-  jackd1
+  jackd1 dpkg-dev
 )
 
 missing=()

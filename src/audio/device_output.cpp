@@ -105,8 +105,8 @@ void DirectSoundOutput::open(std::uint32_t requestedRate) {
         std::snprintf(line, sizeof line, "Prod Name: %s\r\n", wave->productName.c_str());
         text += line;
     } else {
-        text = "Failed to get information. Please select the first\r\nentry of the DirectSound "
-               "Output Device box above.\r\nIt will usually give the proper information.";
+        text = "Failed to get information. Please select the first\r\nentry of the Output "
+               "Device box above.\r\nIt will usually give the proper information.";
     }
     {
         std::lock_guard lock(informationGuard);
@@ -213,6 +213,9 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
     started_ = true;
     running_.store(true);
     control_.post([this] { startMessage(); });
+    // The first regions are written before the caller goes on: how the
+    // threads happen to be scheduled never decides what they hold.
+    control_.flush();
     return true;
 }
 
@@ -222,6 +225,9 @@ void DirectSoundOutput::waitForControl() {
 
 void DirectSoundOutput::startMessage() {
     scheduler_.start(updateInterval_);
+    lastPlay_ = 0;
+    lastWrite_ = 0;
+    lastRefillMs_ = system_.timers().nowMs();
     regionStart_ = fill_ * (initialMultiplier_ - 1);
     regionEnd_ = fill_ * initialMultiplier_;
     writeRegion(0, fill_ * initialMultiplier_);
@@ -243,11 +249,19 @@ void DirectSoundOutput::refillCallback(void* context) {
 
 void DirectSoundOutput::writeRegion(std::uint32_t offset, std::uint32_t bytes) {
     const RegionWriter::Result outcome = writer_->write(offset, bytes);
+    if (outcome.written) writtenEnd_ = (offset + bytes) % bufferBytes_;
     // A lost buffer stopped playing; once it is back, keep going.
     if (outcome.restored && running_.load()) playBuffer_->play();
 }
 
 void DirectSoundOutput::refill() {
+    // A timer that did not run for a whole buffer's time let a running
+    // device go round at least once: the cursors alone cannot tell.
+    const std::uint32_t now = system_.timers().nowMs();
+    const std::uint64_t sinceLastMs = now - lastRefillMs_;
+    lastRefillMs_ = now;
+    const bool lapped = sinceLastMs * rate_ * bytesPerFrame_ / 1000 >= bufferBytes_;
+
     std::uint32_t play = 0;
     std::uint32_t write = 0;
     const std::int32_t code = playBuffer_->currentPosition(play, write);
@@ -261,25 +275,22 @@ void DirectSoundOutput::refill() {
     const std::uint32_t size = bufferBytes_;
     if (play >= size || write >= size || play == lastPlay_) return;
 
-    if (write < regionStart_ || write >= regionEnd_) {
+    // How far the device went since the last look, against how much sound
+    // was written ahead of it then: going further, it plays stale sound.
+    const std::uint32_t moved = (write + size - lastWrite_) % size;
+    const std::uint32_t written = (writtenEnd_ + size - lastWrite_) % size;
+    if (moved > written || lapped) {
+        const std::uint32_t skips = skips_.fetch_add(1) + 1;
+        if (SkipListener* listener = skipListener_.load()) listener->soundSkipped(skips);
+        skipTo(write, lapped || write < regionStart_);
+    } else if (write < regionStart_ || write >= regionEnd_) {
         const std::uint32_t from = regionEnd_ % size;
         const std::uint32_t to = (regionEnd_ + fill_) % size;
         const bool overtaken =
             from < to ? (write >= from && write < to) : (write >= from || write < to);
-        if (overtaken) {
-            // The device ran into the region after the last one written:
-            // skip it and write the one after.
-            regionStart_ += fill_;
-            if (regionStart_ < size) {
-                regionEnd_ = regionStart_ + fill_;
-                writeRegion(regionEnd_ == size ? 0 : regionEnd_, fill_);
-            } else {
-                regionStart_ = 0;
-                fill_ = normalFill_.load();
-                regionEnd_ = fill_;
-                writeRegion(0, fill_);
-            }
-        }
+        // Into the region written at a skip: it holds fresh sound. Anywhere
+        // else the device still plays regions written earlier.
+        if (overtaken) skipTo(write, write < regionStart_);
     } else {
         const std::uint64_t ahead =
             regionEnd_ >= play ? regionEnd_ - play : regionEnd_ + size - play;
@@ -308,6 +319,19 @@ void DirectSoundOutput::refill() {
     }
     lastPlay_ = play;
     lastWrite_ = write;
+}
+
+// The device is in the region holding `write`: go on as if that region had
+// been written, and write the one after it (never the one the device is
+// reading). The stale sound there is heard, and the next refill writes the
+// region after it again, so that the sound mixed for the skipped region is
+// dropped and the song keeps time.
+void DirectSoundOutput::skipTo(std::uint32_t write, bool pastBufferEnd) {
+    // A wrap, where the fill size may change.
+    if (pastBufferEnd) fill_ = normalFill_.load();
+    regionStart_ = write / fill_ * fill_;
+    regionEnd_ = regionStart_ + fill_;
+    writeRegion(regionEnd_ == bufferBytes_ ? 0 : regionEnd_, fill_);
 }
 
 void DirectSoundOutput::setInactive(bool inactive) {

@@ -26,6 +26,16 @@
 
 namespace sx {
 
+// Hears, on the output's timer thread, that the device ran past the sound
+// written for it: it played stale sound there, and the refill skipped ahead
+// to where the device is. Must never wait.
+class SkipListener {
+public:
+    virtual ~SkipListener() = default;
+    // `skips`: how often this happened since the output started.
+    virtual void soundSkipped(std::uint32_t skips) = 0;
+};
+
 class DirectSoundOutput {
 public:
     // Opens the device, builds the format and starts the control thread.
@@ -43,7 +53,9 @@ public:
     DirectSoundOutput& operator=(const DirectSoundOutput&) = delete;
 
     // Makes the device buffer for about `bufferFrames` frames and begins
-    // playing (on the control thread, shortly after this returns). Returns
+    // playing. The control thread writes the first regions (the mix
+    // source's first fills) and starts the device before this returns, so
+    // whatever those fills read must be ready before the call. Returns
     // false when the mix source could not prepare for it.
     bool start(std::uint32_t bufferFrames);
     // Waits until the start or stop asked so far has happened.
@@ -57,6 +69,9 @@ public:
 
     EventScheduler& scheduler() { return scheduler_; }
     void setDisplayTarget(DisplayUpdateTarget* target) { scheduler_.setDisplayTarget(target); }
+    void setSkipListener(SkipListener* listener) { skipListener_.store(listener); }
+    // How often the device ran past the sound written for it since the start.
+    [[nodiscard]] std::uint32_t skips() const { return skips_.load(); }
 
     // Below: what the output settled on, for the settings dialog and tests.
     [[nodiscard]] std::uint32_t latencyMs() const { return scheduler_.latency(); }
@@ -84,6 +99,7 @@ private:
     void startMessage();
     void stopMessage();
     void refill();
+    void skipTo(std::uint32_t write, bool pastBufferEnd);
     void writeRegion(std::uint32_t offset, std::uint32_t bytes);
     static void refillCallback(void* context);
 
@@ -116,6 +132,8 @@ private:
     std::uint32_t regionEnd_ = 0;
     std::uint32_t lastPlay_ = 0;
     std::uint32_t lastWrite_ = 0;
+    std::uint32_t writtenEnd_ = 0; // where the sound written last ends
+    std::uint32_t lastRefillMs_ = 0;
     std::uint32_t bufferBytes_ = 0;
     std::atomic<std::uint32_t> normalFill_{0};
 
@@ -129,6 +147,8 @@ private:
     std::uint32_t solidBytes_ = 0;      // the region sizes that set inactive switches
     std::uint32_t responsiveBytes_ = 0; // between (at least the device's lead)
     std::atomic<bool> active_{false};
+    std::atomic<std::uint32_t> skips_{0};
+    std::atomic<SkipListener*> skipListener_{nullptr};
 
     EventScheduler scheduler_;
 };

@@ -40,7 +40,8 @@ MixVoice clearedVoice() {
 
 } // namespace
 
-Mixer::Mixer(std::recursive_mutex* audioLock) : lock_(audioLock ? audioLock : &ownLock_) {
+Mixer::Mixer(MixerClient* client, std::recursive_mutex* audioLock)
+    : client_(client), lock_(audioLock ? audioLock : &ownLock_) {
     voices_.fill(clearedVoice());
 }
 
@@ -111,7 +112,7 @@ void Mixer::fill(std::span<std::int32_t> output) {
         return;
     }
     if (output.data() == nullptr) {
-        onOutputGone();
+        if (client_ != nullptr) client_->onOutputGone();
         return;
     }
     if (!processor_.prepared() || processor_.groups() != groups_) {
@@ -151,7 +152,7 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
         }
         if (framesUntilTick_ == 0) {
             tickOffset_ = framesBefore + (frames - remaining);
-            onTick();
+            if (client_ != nullptr) client_->onTick();
             if ((tickAccumulator_ & 0xFFFF) + tickFraction_ > 65535) framesUntilTick_ += 1;
             tickAccumulator_ += tickFraction_;
             framesUntilTick_ += framesPerTick_;
@@ -429,7 +430,7 @@ void Mixer::setFrequency(int index, std::int64_t rate) {
     MixVoice* voice = playable(index);
     if (voice == nullptr) return;
     if (rate < 1 || rate >= 65536) {
-        haltVoice(index);
+        stopVoice(index);
         return;
     }
     const auto f = static_cast<std::uint64_t>(rate);
@@ -438,15 +439,11 @@ void Mixer::setFrequency(int index, std::int64_t rate) {
     if (voice->stepInt == 0 && voice->stepFrac == 0) voice->flags |= voiceflag::Stopped;
 }
 
-void Mixer::haltVoice(int index) {
+void Mixer::stopVoice(int index) {
     MixVoice* voice = playable(index);
     if (voice == nullptr) return;
     voice->flags |= voiceflag::Stopped;
     if (index == watchedVoice_) unwatchVoice();
-}
-
-void Mixer::stopVoice(int index) {
-    haltVoice(index);
 }
 
 void Mixer::setWaveform(int index, const std::int8_t* waveform, std::uint32_t bytes) {

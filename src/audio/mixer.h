@@ -3,10 +3,9 @@
 // buffers, summed into signed 32-bit PCM (mono, or stereo interleaved left
 // then right; full scale -32768..32767 before the device clips).
 //
-// The player derives from Mixer and overrides onTick, which fill calls every
-// time one tick's worth of frames has been produced, and stopVoice and
-// onOutputGone. The device output (and the song recorder) pull sound with
-// fill.
+// The player holds a Mixer and is its MixerClient: fill calls the client's
+// onTick every time one tick's worth of frames has been produced. The device
+// output (and the song recorder) pull sound with fill.
 //
 // Threads: fill runs on the device's thread and holds the audio lock while
 // it mixes and calls onTick. Every voice operation is made either inside
@@ -16,6 +15,7 @@
 #include "audio/effect_group_processor.h"
 #include "audio/mix_routines.h"
 #include "audio/mix_voice.h"
+#include "audio/mixer_client.h"
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
 
@@ -77,11 +77,12 @@ public:
     static constexpr int kMaxVoices = 64;
     static constexpr std::uint32_t kMaxPiece = 32766;
 
-    // Uses the given audio lock (the application's), or a lock of its own.
-    explicit Mixer(std::recursive_mutex* audioLock = nullptr);
-    // Deletes the output. A derived class whose onTick the output's thread
-    // may be running must call stop() in its own destructor.
-    virtual ~Mixer();
+    // Calls `client` (none: ticks and a lost output do nothing) and uses the
+    // given audio lock (the application's), or a lock of its own.
+    explicit Mixer(MixerClient* client = nullptr, std::recursive_mutex* audioLock = nullptr);
+    // Deletes the output. A client whose onTick the output's thread may be
+    // running must call stop() before it goes.
+    ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
@@ -125,7 +126,8 @@ public:
     void setVolumePan(int voice, int volume, int pan);
     // A rate outside 1..65535 Hz stops the voice.
     void setFrequency(int voice, std::int64_t rate);
-    virtual void stopVoice(int voice);
+    // Silences the voice (the player's stopTrack also ends a MIDI note).
+    void stopVoice(int voice);
     // Synthetic sounds: the waveform to loop from the next wrap on (at once
     // when armed).
     void setWaveform(int voice, const std::int8_t* waveform, std::uint32_t bytes);
@@ -175,14 +177,6 @@ public:
     [[nodiscard]] bool finished() const { return finished_; }
     [[nodiscard]] EffectGroupSet* effectGroups() const { return groups_; }
 
-protected:
-    // The player's per-tick routine.
-    virtual void onTick() {}
-    // The output lost its buffer: the player stops playing.
-    virtual void onOutputGone() {}
-    // Stops the voice without the player's part (bad rates, fill).
-    void haltVoice(int voice);
-
 private:
     [[nodiscard]] MixVoice* playable(int voice);
     void selectRoutine(MixVoice& voice);
@@ -225,6 +219,7 @@ private:
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
     std::array<std::int32_t*, kMaxVoices> cursors_{};
+    MixerClient* client_;
     std::recursive_mutex ownLock_;
     std::recursive_mutex* lock_;
 };

@@ -6,6 +6,7 @@
 #include "app/errors.h"
 #include "files/import/tracker_importers.h"
 #include "platform/main_thread.h"
+#include "samples/instrument_pool.h"
 
 #include <cstdio>
 #include <string_view>
@@ -56,7 +57,8 @@ int usage() {
 int main(int argc, char** argv) {
     sx::platform::markMainThread();
     sx::registerTrackerImporters();
-    sx::installSynthSoundFileReader(); // ".sxsyn" files load wherever samples do
+    // ".sxsyn" files load wherever samples do, the pool's entries too.
+    sx::instrumentPool().setSynthSoundFileReader(&sx::loadSynthSoundFile);
     if (argc < 2) return usage();
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     for (const Command& command : kCommands) {

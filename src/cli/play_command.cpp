@@ -3,6 +3,7 @@
 
 #include "cli/cli_module.h"
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
 
 #include "app/errors.h"
 #include "app/options/options.h"
@@ -30,13 +31,17 @@ namespace sx::cli {
 
 namespace {
 
+constexpr std::string_view kPlayUsage = "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+constexpr NumberRange<double> kSeconds{0, 1e6, false};
+
 std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) {
     interrupted = true;
 }
 
-// Keeps the last position heard and whether the song ended.
+// Keeps the last position heard, whether the song ended and how often the
+// device played stale sound.
 class PlayWatcher : public PlayerListener {
 public:
     void playStateChanged(PlayState state) override {
@@ -47,6 +52,8 @@ public:
         std::lock_guard lock(mutex_);
         heard_ = position;
     }
+    void soundSkipped(std::uint32_t skips) override { skips_ = skips; }
+    [[nodiscard]] std::uint32_t skips() const { return skips_; }
     std::optional<PositionSnapshot> heard() {
         std::lock_guard lock(mutex_);
         return heard_;
@@ -57,6 +64,29 @@ private:
     std::mutex mutex_;
     std::optional<PositionSnapshot> heard_;
     std::atomic<bool> stopped_{false};
+    std::atomic<std::uint32_t> skips_{0};
+};
+
+// Warns when the device has skipped since the last warning, at most once a
+// second while it goes on (the count is the total), and always at the end.
+class SkipWarnings {
+public:
+    explicit SkipWarnings(bool terminal) : terminal_(terminal) {}
+    // True when a line was written (on a terminal it ended the position line).
+    bool check(std::uint32_t skips, bool atEnd) {
+        const auto now = std::chrono::steady_clock::now();
+        if (skips == warned_ || (!atEnd && now - last_ < std::chrono::seconds(1))) return false;
+        warned_ = skips;
+        last_ = now;
+        std::fprintf(stderr, "%ssonorix-cli play: warning: %s\n", terminal_ ? "\n" : "",
+                     soundSkippedText(skips).c_str());
+        return true;
+    }
+
+private:
+    bool terminal_;
+    std::uint32_t warned_ = 0;
+    std::chrono::steady_clock::time_point last_{};
 };
 
 } // namespace
@@ -66,16 +96,21 @@ int runPlay(Arguments args) {
     double seconds = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
-            seconds = std::atof(std::string(args[++i]).c_str());
+            try {
+                seconds = decimalArgument(args[++i], kSeconds, "--seconds");
+            } catch (const BadNumber& refused) {
+                std::cerr << "sonorix-cli play: " << refused.what() << '\n' << kPlayUsage;
+                return 2;
+            }
         } else if (input.empty() && (!args[i].starts_with("-") || args[i] == "--demo")) {
             input = args[i];
         } else {
-            std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+            std::cerr << kPlayUsage;
             return 2;
         }
     }
     if (input.empty()) {
-        std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+        std::cerr << kPlayUsage;
         return 2;
     }
     if (!audioDevicePresent()) {
@@ -112,8 +147,10 @@ int runPlay(Arguments args) {
     // line is written for each new block.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::optional<std::uint32_t> lastBlock;
+    SkipWarnings skipWarnings(terminal);
     while (!interrupted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        if (skipWarnings.check(watcher.skips(), false)) lastText.clear();
         const PositionSnapshot position = watcher.heard().value_or(player.playPosition());
         char text[96];
         std::snprintf(text, sizeof text, "Section %02u  Sequence %02u  Block %03u  Line %03d",
@@ -133,6 +170,7 @@ int runPlay(Arguments args) {
         if (endedAt && now - *endedAt >= std::chrono::milliseconds(1000)) break;
     }
     player.stop();
+    skipWarnings.check(watcher.skips(), true);
     player.setListener(nullptr);
     midiOutput.setMidiActive(false, nullptr);
     disconnectMidiOptions(options());

@@ -88,16 +88,10 @@ public:
                                            std::size_t index);
     bool deletePlayingSequence(std::size_t index);
 
-    // Entries of a playing sequence.
-    void appendEntry(std::size_t sequence, SequenceEntry entry);
-    void insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at);
-    bool deleteEntry(std::size_t sequence, std::size_t at);
 
     // Section entries.
     [[nodiscard]] const SectionSequence& sections() const { return sections_; }
     void appendSection(std::uint32_t sequence);
-    void insertSection(std::uint32_t sequence, std::size_t at);
-    bool deleteSection(std::size_t at);
     void setSection(std::size_t at, std::uint32_t sequence);
     // For loaders: replaces all section entries.
     void setSections(SectionSequence sections) { sections_ = std::move(sections); }
@@ -146,7 +140,6 @@ public:
     [[nodiscard]] const OwnedList<MidiMessage>& midiMessages() const { return midiMessages_; }
     MidiMessage& appendMidiMessage(std::unique_ptr<MidiMessage> message);
     MidiMessage& insertMidiMessage(std::unique_ptr<MidiMessage> message, std::size_t index);
-    bool deleteMidiMessage(std::size_t index);
     // For the edit layer: takes a message out without destroying it (null
     // when there is none), after the MIDI output is done with it.
     std::unique_ptr<MidiMessage> releaseMidiMessage(std::size_t index);

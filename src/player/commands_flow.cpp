@@ -108,7 +108,7 @@ void sampleDirection(Player&, int, TrackState& state, const CommandCell& cell) {
 }
 void moveSample(Player& player, int track, TrackState&, const CommandCell& cell) {
     if (player.tick() == 0 && cell.levelHigh != 0)
-        player.movePosition(track, static_cast<std::int16_t>(cell.argument()));
+        player.mixer().movePosition(track, static_cast<std::int16_t>(cell.argument()));
 }
 
 // [29] Set Relative Sample Offset: d1 / d2 (16 when 0) of the sample.
@@ -120,7 +120,7 @@ void relativeOffset(Player& player, int track, TrackState& state, const CommandC
     const SampleData* data = player.module()->sampleData(static_cast<int>(state.instrument));
     if (data == nullptr || data->isSynthSound() || cell.levelHigh >= divisor) return;
     const std::uint64_t frame = std::uint64_t{cell.levelHigh} * data->length() / divisor;
-    player.setPosition(track, static_cast<std::int32_t>(frame));
+    player.mixer().setPosition(track, static_cast<std::int32_t>(frame));
 }
 
 } // namespace

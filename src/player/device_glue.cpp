@@ -35,14 +35,14 @@ private:
     Player& player_;
 };
 
-// The mixer's view of a DirectSoundOutput.
-class DeviceAudioOutput final : public AudioOutput {
+// The mixer's view of a DirectSoundOutput; skips go to the player's listener.
+class DeviceAudioOutput final : public AudioOutput, public SkipListener {
 public:
-    DeviceAudioOutput(Player& player, const PlaybackSettings& settings, bool stereo,
+    DeviceAudioOutput(Player& player, Mixer& mixer, const PlaybackSettings& settings, bool stereo,
                       std::uint32_t rate)
         : player_(player), delivery_(player) {
         MixSource source;
-        source.context = &player;
+        source.context = &mixer;
         source.fill = [](void* context, std::int32_t* buffer, std::size_t bytes32) {
             static_cast<Mixer*>(context)->fill(
                 std::span(buffer, buffer == nullptr ? 0 : bytes32 / 4));
@@ -53,6 +53,7 @@ public:
         };
         output_ = DirectSoundOutput::create(settings, stereo, rate, source);
         output_->scheduler().setDelivery(&delivery_);
+        output_->setSkipListener(this);
         player_.setEventScheduler(&output_->scheduler());
         if (programInactive.load()) output_->setInactive(true);
     }
@@ -65,6 +66,7 @@ public:
         if (!output_->start(bufferFrames)) throw SX_Error_Nomem();
     }
     void setInactive(bool inactive) override { output_->setInactive(inactive); }
+    void soundSkipped(std::uint32_t skips) override { player_.soundSkipped(skips); }
 
 private:
     Player& player_;
@@ -76,7 +78,7 @@ private:
 
 void setOutputInactive(Player& player, bool inactive) {
     programInactive = inactive;
-    if (AudioOutput* output = player.output()) output->setInactive(inactive);
+    if (AudioOutput* output = player.mixer().output()) output->setInactive(inactive);
 }
 
 PlaybackSettings playbackSettingsFromOptions() {
@@ -85,7 +87,7 @@ PlaybackSettings playbackSettingsFromOptions() {
         return static_cast<std::uint32_t>(table.get(key));
     };
     PlaybackSettings settings;
-    settings.device = get(optkey::PlaybackDirectSoundDevice);
+    settings.device = get(optkey::PlaybackOutputDevice);
     settings.resolution = get(optkey::PlaybackResolution);
     settings.clippingMode = get(optkey::PlaybackClippingMode);
     settings.fillSizeSolid = get(optkey::PlaybackFillSizeSolid);
@@ -101,20 +103,27 @@ PlaybackSettings playbackSettingsFromOptions() {
 }
 
 void useDeviceOutput(Player& player, const PlaybackSettings& settings) {
-    player.setOutputFactory([&player, settings](Mixer&, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, settings, stereo, rate);
-    });
+    player.mixer().setOutputFactory(
+        [&player, settings](Mixer& mixer, bool stereo, std::uint32_t rate) {
+            return std::make_unique<DeviceAudioOutput>(player, mixer, settings, stereo, rate);
+        });
 }
 
 void useDeviceOutput(Player& player) {
-    player.setOutputFactory([&player](Mixer&, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, playbackSettingsFromOptions(), stereo,
-                                                   rate);
+    player.mixer().setOutputFactory([&player](Mixer& mixer, bool stereo, std::uint32_t rate) {
+        return std::make_unique<DeviceAudioOutput>(player, mixer, playbackSettingsFromOptions(),
+                                                   stereo, rate);
     });
 }
 
 bool audioDevicePresent() {
     return !platform::audio::audioSystem().devices().empty();
+}
+
+std::string soundSkippedText(std::uint32_t skips) {
+    return "Playback fell behind the sound device and skipped " +
+           (skips == 1 ? std::string("once") : std::to_string(skips) + " times") +
+           ". Larger fill sizes in Playback Settings may help.";
 }
 
 } // namespace sx

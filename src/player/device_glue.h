@@ -6,6 +6,9 @@
 
 #include "audio/playback_settings.h"
 
+#include <cstdint>
+#include <string>
+
 namespace sx {
 
 class Player;
@@ -21,5 +24,7 @@ void useDeviceOutput(Player& player, const PlaybackSettings& settings);
 void setOutputInactive(Player& player, bool inactive);
 // Whether the sound system lists an output device at all.
 bool audioDevicePresent();
+// What the user is told when the device ran past the sound written for it.
+std::string soundSkippedText(std::uint32_t skips);
 
 } // namespace sx

@@ -36,10 +36,12 @@ Player::Player(EngineHooksUse hooks)
 }
 
 Player::~Player() {
-    if (active()) {
+    if (mixer_.active()) {
         listener_.store(nullptr);
         stop();
     }
+    // A failed start may have left an output whose thread calls onTick.
+    mixer_.stop();
     if (hooksInstalled_ && engineHooks() == this) setEngineHooks(previousHooks_);
 }
 
@@ -56,9 +58,9 @@ void Player::setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint
 void Player::updateWatch(int track, bool editorsSound) {
     if (sampleEditor_.expired()) return;
     if (editorsSound)
-        watchVoice(track, sampleEditor_, sampleEditorParameter_);
-    else if (watchedVoice() == track)
-        unwatchVoice();
+        mixer_.watchVoice(track, sampleEditor_, sampleEditorParameter_);
+    else if (mixer_.watchedVoice() == track)
+        mixer_.unwatchVoice();
 }
 
 void Player::setMidi(PlayerMidi* midi) {
@@ -111,13 +113,13 @@ void Player::play(const PlayRequest& request) {
     const bool startPlaying = request.startPlaying;
     const bool render = request.render;
     if (module == nullptr) {
-        if (active()) stop();
+        if (mixer_.active()) stop();
         return;
     }
     Song& target = module->currentSong();
 
     // A continue on another module (one loaded meanwhile) starts afresh.
-    if (active() && continuePlaying && !render && module == module_) {
+    if (mixer_.active() && continuePlaying && !render && module == module_) {
         // Live to playing, or song to block and back: tick, tracks and
         // timing stay as they are.
         std::lock_guard audio(audioLock());
@@ -132,7 +134,7 @@ void Player::play(const PlayRequest& request) {
         return;
     }
 
-    if (active()) stop();
+    if (mixer_.active()) stop();
 
     if (!render && !outputMutex_.owned() && !outputMutex_.tryLock())
         throw SX_Error_Misc(kBusyMessage);
@@ -171,6 +173,11 @@ void Player::play(const PlayRequest& request) {
     playPosition_->rebind(target);
     playPosition_->copyFrom(target.position());
     startPending_ = sendStartStop_;
+    // The output fills its first regions as soon as the mixer starts it,
+    // and those fills run our first ticks: everything a tick reads, playing
+    // included, must be in place before. (Set after, the first ticks ran as
+    // live ticks: the song began a few ticks late, out of step with a render.)
+    playing_ = startPlaying;
 
     try {
         startMixer(render);
@@ -181,7 +188,6 @@ void Player::play(const PlayRequest& request) {
         notify(PlayState::Stopped);
         throw;
     }
-    playing_ = startPlaying;
     notify(currentPlayState());
 }
 
@@ -198,16 +204,16 @@ void Player::startMixer(bool render) {
     settings.preciseVolume = preciseVolume_;
     settings.smoothing = smoothing_;
     settings.interpolation = interpolation_ == 1 ? Interpolation::Sinc : Interpolation::Classic;
-    Mixer::start(settings, TickTiming::of(current), current.effectGroups());
+    mixer_.start(settings, TickTiming::of(current), current.effectGroups());
 }
 
 void Player::releaseEffectGroups() {
-    Mixer::releaseEffectGroups();
+    mixer_.releaseEffectGroups();
 }
 
 void Player::stop() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
-    Mixer::stop();
+    mixer_.stop();
     {
         // A render (the song recorder) fills from its own thread, which
         // Mixer::stop does not end: what the fill reads changes under the
@@ -233,13 +239,13 @@ void Player::stop() {
 }
 
 void Player::ensureSound() {
-    if (!active() && currentModule_ != nullptr)
+    if (!mixer_.active() && currentModule_ != nullptr)
         play({.module = currentModule_, .startPlaying = false});
 }
 
 void Player::suspend() {
-    if (suspendCount_++ == 0 && outputMutex_.owned() && active()) {
-        Mixer::stop();
+    if (suspendCount_++ == 0 && outputMutex_.owned() && mixer_.active()) {
+        mixer_.stop();
         releaseEffectGroups();
         suspendedOutput_ = true;
     }
@@ -272,7 +278,7 @@ void Player::reopen() {
     }
     readOutputSettings();
     channelCount_ = song()->channels();
-    Mixer::stop();
+    mixer_.stop();
     startMixer(render_);
 }
 
@@ -369,8 +375,8 @@ void Player::takePreview() {
     previewPending_ = false;
     const PreviewRequest request = preview_;
     if (request.sample == nullptr || request.track >= kTracks) return;
-    startRange(static_cast<int>(request.track), SampleView::of(*request.sample), request.start,
-               request.length, request.loop);
+    mixer_.startRange(static_cast<int>(request.track), SampleView::of(*request.sample),
+                      request.start, request.length, request.loop);
     updateWatch(static_cast<int>(request.track),
                 module_ != nullptr &&
                     module_->sampleData(module_->currentInstrument()) == request.sample);
@@ -398,28 +404,37 @@ void Player::stopTrack(int track) {
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     state.soundKind = soundkind::Sampled;
     if (state.midiNote == 0) {
-        haltVoice(track);
+        mixer_.stopVoice(track);
         return;
     }
-    if (state.midiNoteSounding()) midi_->noteOff(state, active());
+    if (state.midiNoteSounding()) midi_->noteOff(state, mixer_.active());
     state.midiNote = 0xFF;
 }
 
 void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
     std::lock_guard audio(audioLock());
-    Mixer::stopVoicesUsing(begin, bytes);
+    mixer_.stopVoicesUsing(begin, bytes);
+    // A preview not started yet must not start on memory that is going.
+    if (previewPending_ && preview_.sample != nullptr) {
+        const auto* first = static_cast<const std::byte*>(begin);
+        const std::byte* left = preview_.sample->channelData(0);
+        if (left != nullptr && left >= first && left < first + bytes) {
+            preview_.sample = nullptr;
+            previewPending_ = false;
+        }
+    }
 }
 
 void Player::currentSongChanged(Song&) {
     // The position and effect groups in use belong to the old song: a song
     // change ends playing rather than reading a song that may be deleted.
-    if (active()) stop();
+    if (mixer_.active()) stop();
 }
 
 void Player::mixSettingsChanged(Song&) {
     // The mixer rebuilds its volume tables from the new settings at the next
     // start; a running output picks them up through reopen.
-    if (active() && outputMutex_.owned()) reopen();
+    if (mixer_.active() && outputMutex_.owned()) reopen();
 }
 
 void Player::gmModeChanged(Song& song, bool on) {
@@ -447,7 +462,7 @@ void Player::setPendingJump(PendingJump kind, std::int32_t target) {
 }
 
 void Player::tempoChanged() {
-    if (const Song* current = song()) setTickLength(TickTiming::of(*current));
+    if (const Song* current = song()) mixer_.setTickLength(TickTiming::of(*current));
 }
 
 void Player::stopPlayingFromSong() {
@@ -458,7 +473,7 @@ void Player::stopPlayingFromSong() {
 }
 
 void Player::markEnd() {
-    if (!endOffset_) endOffset_ = tickOffset();
+    if (!endOffset_) endOffset_ = mixer_.tickOffset();
 }
 
 std::optional<std::uint32_t> Player::takeEndOffset() {
@@ -487,7 +502,7 @@ void Player::countLineForRepeat() {
                           loopCount_ != 0 ? loopStart_ : -1};
     if (repeat_->lineRead(state)) {
         repeatFound_ = true;
-        repeatOffset_ = tickOffset();
+        repeatOffset_ = mixer_.tickOffset();
     }
 }
 
@@ -555,12 +570,12 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     state.latchedDecay = state.decay;
     state.fadeStep = 0;
     state.vibratoPhase = 0;
-    state.frequency = static_cast<std::int32_t>(rateForNote(n + 1, record));
+    state.frequency = static_cast<std::int32_t>(Mixer::rateForNote(n + 1, record));
     state.midiInstrument = false;
 
     const SynthSound* synth = data->isSynthSound() ? static_cast<const SynthSound*>(data) : nullptr;
     if (synth != nullptr) {
-        if (state.soundKind != soundkind::Synthetic) armWaveformStart(track);
+        if (state.soundKind != soundkind::Synthetic) mixer_.armWaveformStart(track);
         state.soundKind = synth->isHybrid() ? soundkind::Hybrid : soundkind::Synthetic;
     } else {
         state.soundKind = soundkind::Sampled;
@@ -573,8 +588,8 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
         if (record.flag(instflag::PingPong)) mode |= playmode::PingPong;
         // The start offset counts bytes of one channel's data.
         const std::uint32_t offset = state.startOffset / data->bytesPerFrameAndChannel();
-        startSample(track, SampleView::of(*data), offset, record.loopStart(), record.loopLength(),
-                    mode);
+        mixer_.startSample(track, SampleView::of(*data), offset, record.loopStart(),
+                           record.loopLength(), mode);
     }
     updateWatch(track, module_->currentInstrument() == static_cast<int>(instrument));
     if (synth != nullptr) synthStart(*this, track, state, *synth, n);
@@ -599,7 +614,7 @@ void Player::updateVoice(int track) {
         state.soundKind != soundkind::Sampled ? synthRate(*this, track, state) : state.frequency;
     VoiceOutput& output = voiceOutputs_[static_cast<std::size_t>(track)];
     output.rate = rate + state.arpeggioOffset + state.pitchOffset;
-    setFrequency(track, output.rate);
+    mixer_.setFrequency(track, output.rate);
     int volume = state.volume;
     if (state.volumeOverride != 0) {
         volume = state.volumeOverride - 1;
@@ -609,7 +624,7 @@ void Player::updateVoice(int track) {
     const int scaled = volume * current.trackVolume(track) * current.masterVolume() / 4096;
     output.volume = scaled;
     output.pan = current.trackPan(track);
-    setVolumePan(track, scaled, output.pan);
+    mixer_.setVolumePan(track, scaled, output.pan);
     state.arpeggioOffset = 0;
     state.pitchOffset = 0;
 }
@@ -634,7 +649,7 @@ void Player::onTick() {
     if (!playing_ && endOfSong_) {
         // Command 0FFE stopped the song last tick: the output winds down as
         // after a "Stop playing" entry (its end was marked at the command).
-        setFinished(true);
+        mixer_.setFinished(true);
         return;
     }
     if (!playing_) {
@@ -658,7 +673,7 @@ void Player::onTick() {
         if (endOfSong_) {
             // The last line has had its time: the output winds down.
             markEnd();
-            setFinished(true);
+            mixer_.setFinished(true);
             notify(PlayState::Stopped);
             return;
         }
@@ -725,7 +740,7 @@ void Player::readLine(const Block& block, std::int32_t line) {
 
 void Player::sendPositionMarker() {
     if (EventScheduler* scheduler = scheduler_.load())
-        scheduler->addPlayerEvent(tickOffsetMs(), encodePosition(playPosition_->snapshot()));
+        scheduler->addPlayerEvent(mixer_.tickOffsetMs(), encodePosition(playPosition_->snapshot()));
 }
 
 void Player::setEventScheduler(EventScheduler* scheduler) {
@@ -734,6 +749,10 @@ void Player::setEventScheduler(EventScheduler* scheduler) {
 
 void Player::positionMarkerHeard(const PositionSnapshot& position) {
     if (PlayerListener* listener = listener_.load()) listener->positionHeard(position);
+}
+
+void Player::soundSkipped(std::uint32_t skips) {
+    if (PlayerListener* listener = listener_.load()) listener->soundSkipped(skips);
 }
 
 PlayerEvent Player::encodePosition(const PositionSnapshot& position) {

@@ -1,8 +1,9 @@
 #pragma once
 // The player: turns a song of the open module into voice operations on the
-// mixer it derives from. The mixer's fill calls onTick once per player tick,
-// so the player keeps time in output frames and runs on whichever thread
-// fills (the device output's timer, or the song recorder's loop).
+// mixer it holds. The mixer's fill calls the player's onTick (through
+// MixerClient) once per player tick, so the player keeps time in output
+// frames and runs on whichever thread fills (the device output's timer, or
+// the song recorder's loop).
 //
 // Locks, always in this order: the audio lock (re-entrant; fill holds it for
 // the whole mix, so onTick runs inside it), the current song's SongPosition
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace sx {
@@ -69,7 +71,7 @@ enum class PendingJump : std::int32_t {
 // leaves them alone.
 enum class EngineHooksUse { Install, Leave };
 
-class Player : public Mixer, public EngineHooks {
+class Player : public EngineHooks, private MixerClient {
 public:
     static constexpr int kTracks = 64;
     static constexpr int kLiveNotes = 8;
@@ -103,7 +105,7 @@ public:
     [[nodiscard]] bool isPlayingSong() const;
     [[nodiscard]] bool isPlayingBlock() const;
     [[nodiscard]] bool playing() const { return playing_.load(); }
-    [[nodiscard]] bool soundActive() const { return active(); }
+    [[nodiscard]] bool soundActive() const { return mixer_.active(); }
     [[nodiscard]] bool endOfSong() const { return endOfSong_; }
     [[nodiscard]] bool mutexHeld() const { return outputMutex_.owned(); }
     // The last start was a render to a file (which sends no MIDI).
@@ -132,7 +134,16 @@ public:
 
     // Stops what sounds on a track (mixer voice or MIDI note).
     void stopTrack(int track);
-    void stopVoice(int voice) override { stopTrack(voice); }
+
+    // The mixer the player drives. Voice operations on it are made inside
+    // onTick or under the audio lock; start and stop belong to the player.
+    [[nodiscard]] Mixer& mixer() { return mixer_; }
+    [[nodiscard]] const Mixer& mixer() const { return mixer_; }
+    // What the device output, the song recorder and the programs use of the
+    // mixer, kept on the player because every caller holds a player.
+    void fill(std::span<std::int32_t> output) { mixer_.fill(output); }
+    [[nodiscard]] std::recursive_mutex& audioLock() { return mixer_.audioLock(); }
+    [[nodiscard]] bool finished() const { return mixer_.finished(); }
 
     // EngineHooks.
     void lockAudio() override { audioLock().lock(); }
@@ -183,6 +194,9 @@ public:
     [[nodiscard]] EventScheduler* eventScheduler() const { return scheduler_.load(); }
     // A position marker came due: the listener hears of it.
     void positionMarkerHeard(const PositionSnapshot& position);
+    // The device played stale sound (the output's timer thread): the
+    // listener hears of it.
+    void soundSkipped(std::uint32_t skips);
     static PlayerEvent encodePosition(const PositionSnapshot& position);
     static PositionSnapshot decodePosition(const PlayerEvent& event);
     // The synthsound runtime's error marker: 0 none reported since the last
@@ -205,6 +219,7 @@ public:
     }
 
 protected:
+    // MixerClient: the player's tick, and the output losing its buffer.
     void onTick() override;
     void onOutputGone() override;
 
@@ -282,6 +297,8 @@ private:
     std::uint32_t sampleEditorParameter_ = 0;
     EngineHooks* previousHooks_ = nullptr;
     bool hooksInstalled_ = false;
+    // Last, so that it goes first: its output's thread calls onTick.
+    Mixer mixer_{this};
 };
 
 } // namespace sx

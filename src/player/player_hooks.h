@@ -19,7 +19,7 @@ struct TrackState;
 struct PlayerSettings {
     std::uint32_t frequency = 2;      // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t bufferSize = 32768; // "Playback: Buffer Size" (frames)
-    std::uint32_t device = 0;         // "Playback: DirectSound Device"
+    std::uint32_t device = 0;         // "Playback: Output Device"
     bool preciseVolume = true;        // "Playback: Full 16-bit Sample Volume"
     bool smoothing = false;           // "Playback: Smoothing"
     std::uint32_t interpolation = 0;  // "Playback: Interpolation": 0 classic, 1 windowed sinc
@@ -45,6 +45,9 @@ public:
     virtual void stopRequested() = 0;
     // A position marker came due: this is the position being heard now.
     virtual void positionHeard(const PositionSnapshot& position) = 0;
+    // The sound device ran past the sound written for it and played stale
+    // sound: `skips` times since sound output started.
+    virtual void soundSkipped(std::uint32_t /*skips*/) {}
 };
 
 // MIDI output during playback (PlayerMidiOutput). A player without one,

@@ -3,13 +3,13 @@
 #include "player/player.h"
 
 #include "audio/event_scheduler.h"
+#include "midi/output/midi_output.h"
 #include "model/cells.h"
 #include "model/command_numbers.h"
 #include "model/engine_hooks.h"
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
-#include "midi/output/midi_output.h"
 
 #include <algorithm>
 
@@ -46,7 +46,7 @@ const PlayerMidiOutput::ChannelMemory& PlayerMidiOutput::memory(std::uint32_t po
 void PlayerMidiOutput::timed(std::uint32_t port, std::uint32_t message) {
     // No event queue means no device output: a render sends no MIDI.
     if (EventScheduler* scheduler = player_.eventScheduler())
-        scheduler->addShortMessage(player_.tickOffsetMs(), static_cast<std::int32_t>(port),
+        scheduler->addShortMessage(player_.mixer().tickOffsetMs(), static_cast<std::int32_t>(port),
                                    message);
 }
 
@@ -56,7 +56,7 @@ void PlayerMidiOutput::timedChannel(const TrackState& state, std::uint8_t status
 }
 
 void PlayerMidiOutput::noteOn(int track, TrackState& state, int n, const Instrument& instrument) {
-    if (n < 0 || n >= 0x80 || player_.output() == nullptr) return;
+    if (n < 0 || n >= 0x80 || player_.mixer().output() == nullptr) return;
     const Song* song = player_.song();
     if (song == nullptr) return;
 
@@ -250,7 +250,7 @@ void PlayerMidiOutput::realtime(std::uint8_t byte, bool timedSend) {
         return;
     }
     if (EventScheduler* scheduler = player_.eventScheduler())
-        scheduler->addShortMessage(player_.tickOffsetMs(), -1, byte);
+        scheduler->addShortMessage(player_.mixer().tickOffsetMs(), -1, byte);
 }
 
 void PlayerMidiOutput::allNotesOff() {
@@ -288,7 +288,7 @@ void PlayerMidiOutput::sendSongMessage(int, const TrackState& state, std::uint32
     if (slot == 0) return;
     // A full event queue must not strand the slot (and with it every 0F F7
     // wait): the message then goes out at once.
-    if (!scheduler->addStoredMessage(player_.tickOffsetMs(), slot)) output_.sendSlot(slot);
+    if (!scheduler->addStoredMessage(player_.mixer().tickOffsetMs(), slot)) output_.sendSlot(slot);
 }
 
 bool PlayerMidiOutput::sendingLongMessage() const {

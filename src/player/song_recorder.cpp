@@ -4,6 +4,7 @@
 #include "player/record_encoding.h"
 
 #include "app/errors.h"
+#include "app/float_to_int.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -59,6 +60,14 @@ SampleEncoding encodingOf(RecordFormat format, std::uint32_t bits) {
 }
 
 } // namespace
+
+std::uint64_t framesOfSeconds(double seconds, std::uint32_t rate) {
+    // Thousands of years at any rate, and far from overflowing when a
+    // start frame is added to it.
+    constexpr std::uint64_t kMostFrames = std::uint64_t{1} << 53;
+    if (!(seconds > 0) || rate == 0) return 0; // NaN too
+    return std::clamp<std::uint64_t>(saturatingCast<std::uint64_t>(seconds * rate), 1, kMostFrames);
+}
 
 bool recordFormatTakes(RecordFormat format, std::uint32_t bits) {
     switch (format) {
@@ -214,7 +223,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         }
     } stopGuard{player_};
 
-    progress.rate = player_.mixingRate();
+    progress.rate = player_.mixer().mixingRate();
     const bool flac = settings.format == RecordFormat::Flac;
     std::vector<std::uint8_t> head =
         header(settings.format, progress.channels, progress.bits, progress.rate);
@@ -237,8 +246,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     std::vector<std::uint8_t> bytes(kBlockValues * 4);
     std::vector<std::int32_t> wide(flac ? kBlockValues : 0);
     const std::uint32_t blockFrames = kBlockValues / progress.channels;
-    const auto fadeFrames =
-        static_cast<std::uint64_t>(std::max(settings.fadeSeconds, 0.0) * progress.rate);
+    const std::uint64_t fadeFrames = framesOfSeconds(settings.fadeSeconds, progress.rate);
     std::optional<FadeOut> fade;
     std::uint64_t frames = 0;
 

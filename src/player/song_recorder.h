@@ -53,6 +53,11 @@ struct RecordSettings {
 // "Stop at End of Song" with its passes, and the fade.
 [[nodiscard]] RecordSettings recordSettingsFromOptions();
 
+// The frames of `seconds` at `rate`, for maxFrames and the fade: 0 for no
+// time (NaN included), at least one frame for any time above 0, and at most
+// 2^53 frames (an endless time included).
+[[nodiscard]] std::uint64_t framesOfSeconds(double seconds, std::uint32_t rate);
+
 // Whether the recorder writes a format at that width.
 [[nodiscard]] bool recordFormatTakes(RecordFormat format, std::uint32_t bits);
 

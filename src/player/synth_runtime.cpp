@@ -145,7 +145,7 @@ void runWaveformProgram(Player& player, int track, SynthState& synth, const Synt
     while (reader.next(b)) {
         if (b < 0x80) {
             if (const Waveform* wave = namedWaveform(player, sound, b + 1u))
-                player.setWaveform(track, wave->data.data(), wave->bytes());
+                player.mixer().setWaveform(track, wave->data.data(), wave->bytes());
             return;
         }
         switch (b) {
@@ -302,10 +302,6 @@ std::int32_t synthRate(Player& player, int track, TrackState& state) {
         rate = kClock / period;
     }
     return static_cast<std::int32_t>(rate);
-}
-
-void synthResetErrors(Player& player) {
-    player.synthErrorMarker() = 0;
 }
 
 } // namespace sx

@@ -263,7 +263,7 @@ void InstrumentPool::applyEntry(Module& module, int slot, const PoolDirectory& d
     // The file is found through its directory's path; the process's current
     // directory is left alone.
     const std::filesystem::path file = std::filesystem::path(directory.path) / entry.name;
-    loadSampleFile(module, slot, file.string(), keepSettings);
+    loadSampleFile(module, slot, file.string(), keepSettings, synthReader_);
     if (keepSettings) return;
     module.setLoop(slot, entry.loopStart, entry.loopLength, (entry.flags & PoolEntry::LoopOn) != 0);
     if (!(entry.flags & PoolEntry::LoopOn)) module.instrument(slot).setFlag(instflag::Loop, false);

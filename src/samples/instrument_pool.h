@@ -4,6 +4,7 @@
 // is loaded. Kept in a plain-text instrument list file.
 
 #include "files/instrument_pool_lookup.h"
+#include "samples/sample_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -72,6 +73,9 @@ public:
     [[nodiscard]] std::size_t entryCount() const;
     void clear();
 
+    // How entries that are synthsound files are read (none: refused).
+    void setSynthSoundFileReader(SynthSoundFileReader reader) { synthReader_ = reader; }
+
     // Observers hear of every change made by the pool's operations (on the
     // thread that made it).
     std::uint64_t addObserver(std::function<void()> observer);
@@ -130,6 +134,7 @@ private:
     std::vector<PoolDirectory> directories_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> observers_;
     std::uint64_t nextObserver_ = 1;
+    SynthSoundFileReader synthReader_ = nullptr;
 };
 
 // The module loader's way into the pool: loads an entry by name keeping

@@ -28,25 +28,27 @@ enum class SampleSaveFormat : int {
     RawSigned = 5,
 };
 
+// The reader of synthsound files, recognised by their magic "QSH\0": the
+// synth editing library's loadSynthSoundFile, which the programs pass where
+// samples are loaded. Without one such files are refused.
+using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file,
+                                      bool keepSettings);
+
 // Loads a sample file into a slot. The format is told by the first four
 // bytes. With keepSettings only the sample data is replaced; the
 // instrument's rate, volume, loop and name stay. Throws SX_Error_File with
 // the format's message; the slot keeps its old sample when the error comes
 // before the new data is attached.
-void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings);
+void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings,
+                    SynthSoundFileReader synthReader = nullptr);
 // The same from a file that is already open for reading at its start.
-void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
+void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings,
+                    SynthSoundFileReader synthReader = nullptr);
 
 // Writes the slot's sample in the given format (file-layer errors only);
 // `how` as for ModuleFile::openWrite (compression is not used).
 void saveSampleFile(const Module& module, int slot, std::string_view path, SampleSaveFormat format,
                     OpenForWriting how = {});
-
-// The reader of synthsound files, recognised by their magic "QSH\0"; the
-// synth editor installs it. Without one such files are refused.
-using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file,
-                                      bool keepSettings);
-void setSynthSoundFileReader(SynthSoundFileReader reader);
 
 // The AIFF rate as an 80-bit extended number, and back.
 void encodeExtendedRate(std::uint32_t rate, std::uint8_t out[10]);

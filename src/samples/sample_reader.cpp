@@ -25,8 +25,6 @@ constexpr std::string_view kTwoChannels =
 constexpr std::string_view kSixteenBits =
     "This sample has resolution greater than 16 bits.\nSonorix only supports up to 16 bits.";
 
-SynthSoundFileReader synthReader = nullptr;
-
 constexpr std::uint32_t fourcc(const char (&id)[5]) {
     return std::uint32_t(std::uint8_t(id[0])) << 24 | std::uint32_t(std::uint8_t(id[1])) << 16 |
            std::uint32_t(std::uint8_t(id[2])) << 8 | std::uint32_t(std::uint8_t(id[3]));
@@ -574,11 +572,8 @@ std::string instrumentNameFromPath(std::string_view path) {
 
 } // namespace
 
-void setSynthSoundFileReader(SynthSoundFileReader reader) {
-    synthReader = reader;
-}
-
-void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings) {
+void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings,
+                    SynthSoundFileReader synthReader) {
     std::uint32_t magic = 0;
     try {
         magic = file.readU32();
@@ -646,10 +641,11 @@ void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSetting
     notifyChange(ModelChange::Instrument, slot);
 }
 
-void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings) {
+void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings,
+                    SynthSoundFileReader synthReader) {
     ModuleFile file;
     file.openRead(path);
-    loadSampleFile(module, slot, file, keepSettings);
+    loadSampleFile(module, slot, file, keepSettings, synthReader);
     file.close();
 }
 

@@ -2,31 +2,6 @@
 
 namespace sx {
 
-std::vector<std::string> splitCommandLine(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (i < line.size()) {
-        while (i < line.size() && blank(line[i]))
-            ++i;
-        if (i == line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            const std::size_t close = line.find('"', i + 1);
-            const std::size_t end = close == std::string_view::npos ? line.size() : close;
-            word = std::string(line.substr(i + 1, end - i - 1));
-            i = close == std::string_view::npos ? line.size() : close + 1;
-        } else {
-            const std::size_t start = i;
-            while (i < line.size() && !blank(line[i]))
-                ++i;
-            word = std::string(line.substr(start, i - start));
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
-}
-
 CommandLine readCommandLine(std::span<const std::string> words,
                             const std::function<bool(const std::string&)>& fileExists) {
     CommandLine result;

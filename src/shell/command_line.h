@@ -11,15 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace sx {
-
-// Splits a command line into words: a word in double quotes may hold
-// blanks (the quotes are dropped; a missing closing quote ends the word at
-// the end of the line); other words end at the next blank.
-std::vector<std::string> splitCommandLine(std::string_view line);
 
 struct CommandLine {
     std::optional<std::string> moduleToOpen;

@@ -176,20 +176,33 @@ public:
 
 private:
     enum class EntryResult { NotHandled, Handled, Preview };
+    static constexpr int kLastColumn = kColumns - 1;
+    static constexpr int kFirstCommandColumn = 3;
 
+    // Entry points, chords, previews (note_entry.cpp).
     bool enterNote(const KeyEvent& key, std::optional<std::uint8_t> note);
-    bool keyCommand(const KeyEvent& key);
-    bool letterCommand(const KeyEvent& key);
-    bool keypadCommand(const KeyEvent& key);
-    EntryResult entryStep(const KeyEvent& key, std::optional<std::uint8_t> note);
-    EntryResult noteColumnEntry(const KeyEvent& key, std::optional<std::uint8_t> note);
-    EntryResult digitEntry(const KeyEvent& key);
     void chordStep(bool entered);
     void endChord();
     void preview(std::uint8_t note);
+
+    // The keyboard command table (note_entry_keys.cpp).
+    bool keyCommand(const KeyEvent& key);
+    bool letterCommand(const KeyEvent& key);
+    bool keypadCommand(const KeyEvent& key);
+    void selectSlot(int slot);
+    void toggle(std::uint32_t key);
+
+    // The cursor (note_entry_cursor.cpp).
     void moveLine(bool down);
     void moveColumn(bool right, bool ctrl);
+    // Moves the cursor line down by `step`, wrapping.
+    void moveDown(int step);
+    [[nodiscard]] int stepFrom(int line, bool down) const;
 
+    // Writing cells (note_entry_cells.cpp).
+    EntryResult entryStep(const KeyEvent& key, std::optional<std::uint8_t> note);
+    EntryResult noteColumnEntry(const KeyEvent& key, std::optional<std::uint8_t> note);
+    EntryResult digitEntry(const KeyEvent& key);
     using TrackMask = std::array<bool, kTracks>;
     using CellChange = std::function<void(NoteCell&, CommandCell&)>;
     // Changes the cells of the masked tracks on `count` lines from `first`
@@ -201,13 +214,9 @@ private:
     // the skipped lines to `edit` (the same undo step as the entry).
     int advanceDown(bool clearSkipped, const TrackMask& tracks, const CellChange& clear,
                     CompoundEdit& edit);
-    // Moves the cursor line down by `step`, wrapping.
-    void moveDown(int step);
     void perform(std::unique_ptr<CompoundEdit> edit);
-    void selectSlot(int slot);
-    void toggle(std::uint32_t key);
+
     [[nodiscard]] bool option(std::uint32_t key) const;
-    [[nodiscard]] int stepFrom(int line, bool down) const;
     [[nodiscard]] Song& song() const;
     [[nodiscard]] const Block* block() const;
     [[nodiscard]] std::size_t blockIndex() const;

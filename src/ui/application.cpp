@@ -4,12 +4,12 @@
 #include "app/message_sink.h"
 #include "app/options/options.h"
 #include "audio/mixer.h"
+#include "midi/output/midi_options.h"
+#include "midi/output/midi_output.h"
 #include "model/module.h"
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
 #include "player/device_glue.h"
-#include "midi/output/midi_options.h"
-#include "midi/output/midi_output.h"
 #include "player/player_midi.h"
 #include "shell/module_saving.h"
 #include "ui/midi_input_link.h"
@@ -51,8 +51,8 @@ void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
     Module* incoming = next.get();
     std::unique_ptr<Module> old = editor_.replaceModule(std::move(next));
     player_.setCurrentModule(incoming);
-    if (midi_->midiActive() && !midi_->moduleLoaded(*incoming))
-        showStatus(MidiOutput::kOpenFailedText);
+    // A module with MIDI instruments switches MIDI Active on.
+    if (!midi_->moduleLoaded(*incoming)) showStatus(MidiOutput::kOpenFailedText);
     old.reset(); // the player has let go of it
     modulePath_ = std::move(path);
     notifyChange(ModelChange::Module);
@@ -118,6 +118,15 @@ void SonorixApp::positionHeard(const PositionSnapshot& position) {
         heard_ = position;
     }
     heardCall_.post();
+}
+
+void SonorixApp::soundSkipped(std::uint32_t skips) {
+    skips_ = skips;
+    skipCall_.post();
+}
+
+void SonorixApp::showSkips() {
+    showStatus(soundSkippedText(skips_.load()));
 }
 
 void SonorixApp::applyHeardPosition() {

@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,8 @@ public:
     void playStateChanged(PlayState state) override;
     void stopRequested() override;
     void positionHeard(const PositionSnapshot& position) override;
+    // The status bar says so (coalesced: a burst of skips is one notice).
+    void soundSkipped(std::uint32_t skips) override;
 
 signals:
     // Every change of the module, on the main thread, after `onChange`:
@@ -101,6 +104,7 @@ signals:
 private:
     void deliverPosted();
     void applyHeardPosition();
+    void showSkips();
 
     Player player_;
     std::unique_ptr<MidiOutput> midi_;
@@ -122,6 +126,8 @@ private:
     std::mutex heardLock_;
     std::optional<PositionSnapshot> heard_;
     CoalescedCall heardCall_{[this] { applyHeardPosition(); }};
+    std::atomic<std::uint32_t> skips_{0};
+    CoalescedCall skipCall_{[this] { showSkips(); }};
 };
 
 } // namespace sx::ui

@@ -94,6 +94,15 @@ QList<QAction*> CommandRouter::keyedActions() const {
     return keyed;
 }
 
+CommandId CommandRouter::commandForKeys(const QKeySequence& keys) const {
+    // The keys are unique to a command, so the order of the search does
+    // not matter.
+    for (const auto& [id, action] : actions_)
+        for (const QKeySequence& own : action->shortcuts())
+            if (own.matches(keys) == QKeySequence::ExactMatch) return id;
+    return 0;
+}
+
 CommandRouter* CommandRouter::of(const QWidget* window) {
     return window != nullptr
                ? window->findChild<CommandRouter*>(QString(), Qt::FindDirectChildrenOnly)

@@ -25,6 +25,7 @@
 
 class QAction;
 class QKeyEvent;
+class QKeySequence;
 class QWidget;
 
 namespace sx::ui {
@@ -54,6 +55,9 @@ public:
     [[nodiscard]] QList<QAction*> keyedActions() const;
     // The router of a main window (null for any other widget).
     [[nodiscard]] static CommandRouter* of(const QWidget* window);
+    // The command one of whose keys this is, or 0: for a window with keys
+    // of its own that passes on the ones it does not use.
+    [[nodiscard]] CommandId commandForKeys(const QKeySequence& keys) const;
 
 signals:
     // After every command that ran (marks and states may have changed).

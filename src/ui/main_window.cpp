@@ -19,9 +19,12 @@
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
 #include "ui/main_window/program_files.h"
+#include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
+#include "ui/synth_editor/synth_editor_commands.h"
 #include "ui/toolbar_icons.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
@@ -31,8 +34,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QToolBar>
@@ -70,6 +75,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installMidiWindows(*this);
     buildToolbar();
     connectOptions();
     new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
@@ -83,6 +89,8 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     moduleWindows_ = new ModuleWindows(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
+    installSampleEditor(*this);
+    installSynthEditor(*this);
 
     updateTitle();
     updateStatus();
@@ -136,6 +144,31 @@ void MainWindow::offerRecovery() {
 
 const Autosave& MainWindow::autosave() const {
     return files_->autosave();
+}
+
+bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
+    // Only these take typed text. (An editable combo box is the focus proxy
+    // of its own line edit.)
+    const auto takesText = [](const QWidget* widget) {
+        if (widget == nullptr) return false;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+        return widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
+               widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit");
+    };
+    if (takesText(receiver) || tracker_ == nullptr) return false;
+    const bool functionKey = event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35;
+    // F1..F4 set the keyboard octave in the tracker before they are menu keys.
+    if (!fromDialog && event->modifiers() == Qt::NoModifier && event->key() <= Qt::Key_F4 &&
+        functionKey)
+        return tracker_->keyPress(event);
+    if (const CommandId id = router_->commandForKeys(QKeySequence(event->keyCombination()))) {
+        // Dialogs keep their own plain keys (Space on a button, Esc to close).
+        if (fromDialog && (event->modifiers() & Qt::ControlModifier) == 0 && !functionKey)
+            return false;
+        router_->trigger(id); // a disabled command's key does nothing else either
+        return true;
+    }
+    return tracker_->keyPress(event);
 }
 
 void MainWindow::registerCommands() {

@@ -70,6 +70,7 @@ public:
     struct GalleryEntry {
         std::function<QWidget*()> open; // shows the window and returns it
         std::function<void()> close;
+        QString fileName = {}; // the picture's name; the window's title when empty
     };
     [[nodiscard]] std::vector<GalleryEntry> galleryEntries();
     void addGalleryEntry(GalleryEntry entry) { extraGallery_.push_back(std::move(entry)); }
@@ -82,6 +83,12 @@ public:
     void autosaveNow();
     void offerRecovery();
     [[nodiscard]] const Autosave& autosave() const;
+
+    // For a window with keys of its own (an editor) that passes on a key
+    // none of its controls used: a command's key runs the command (from a
+    // dialog only with Ctrl or a function key), any other goes to the
+    // tracker's note entry; a text field's key stays there. True when taken.
+    bool routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog);
 
 signals:
     // The tracker's fonts, colours or gaps changed: rebuild and redraw.

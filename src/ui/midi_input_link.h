@@ -1,14 +1,14 @@
 #pragma once
 // MIDI input for the desktop program: the input port that "MIDI Input:
-// Active" and "MIDI Input: Port" choose, opened again whenever either
-// changes, with its messages handed to the listeners (the tracker's note
-// entry) on the main thread.
+// Active" and "MIDI Input: Port" choose (MidiInputOptions opens it again
+// whenever either changes), with its messages handed to the listeners (the
+// tracker's note entry) on the main thread.
 
-#include "app/options/options.h"
 #include "midi/input/midi_input.h"
+#include "midi/input/midi_input_options.h"
 #include "ui/ui_thread.h"
 
-#include <vector>
+#include <memory>
 
 namespace sx::ui {
 
@@ -22,14 +22,10 @@ public:
 
     [[nodiscard]] MidiInput& input() { return input_; }
 
-    // Opens or closes the port as the options say. A port that does not
-    // open is reported on the status line, and input stays off.
-    void apply();
-
 private:
     MidiInput input_;
     CoalescedCall deliverCall_{[this] { input_.deliver(); }};
-    std::vector<Options::ObserverId> observers_;
+    std::unique_ptr<MidiInputOptions> follow_; // made once the port may wake us
 };
 
 } // namespace sx::ui

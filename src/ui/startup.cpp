@@ -3,11 +3,11 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "app/options/options_location.h"
-#include "tracker_editing/programmable_keys.h"
-#include "synth_editing/synth_file.h"
 #include "files/import/tracker_importers.h"
 #include "midi/patch_names/patch_name_startup.h"
 #include "samples/instrument_pool.h"
+#include "synth_editing/synth_file.h"
+#include "tracker_editing/programmable_keys.h"
 #include "ui/dialogs/dialog_registry.h"
 
 #include <QPalette>
@@ -34,7 +34,8 @@ void setColoursFromPalette(const QPalette& palette) {
 
 void prepareOptions(const QPalette& palette) {
     registerTrackerImporters();
-    installSynthSoundFileReader(); // ".sxsyn" files load wherever samples do
+    // ".sxsyn" files load wherever samples do, the pool's entries too.
+    instrumentPool().setSynthSoundFileReader(&loadSynthSoundFile);
     Options& table = options();
     table.setRefresher(&dialogRegistry());
     setColoursFromPalette(palette);

@@ -177,7 +177,9 @@ TEST_F(DeviceOutputTest, RegionsAreLongerThanTheDevicesLead) {
 TEST_F(DeviceOutputTest, StartWritesTheInitialRegionsThenPlaysAndTimesTheRefill) {
     settings.updateInterval = 3;
     sim.setMinimumPeriod(5);
-    auto output = play();
+    auto output = make();
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    // All of it before start returns: the first fills never race the caller.
     EXPECT_TRUE(output->playing());
     EXPECT_TRUE(sim.anyBufferPlaying());
     ASSERT_EQ(source.fillBytes32.size(), 1u);
@@ -254,6 +256,97 @@ TEST_F(DeviceOutputTest, ALostBufferIsRestoredAndPlayingGoesOn) {
     }
 }
 
+struct SkipCount : SkipListener {
+    std::vector<std::uint32_t> heard;
+    void soundSkipped(std::uint32_t skips) override { heard.push_back(skips); }
+};
+
+TEST_F(DeviceOutputTest, ARefillTooLateForTheNextRegionSkipsItAndTheSongKeepsTime) {
+    // Regions of 768 frames, three written at the start; the write cursor
+    // leads by 64 frames. The first refill comes at 60 ms, with the write
+    // cursor (frame 2710) already in the fourth region, which was never
+    // written: the device plays stale sound there (silence, in a new buffer).
+    sim.setFirstCallbackDelay(58);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    sim.advance(1000);
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard, (std::vector<std::uint32_t>{1}));
+
+    // Only that region differs from the stream: the sound mixed for it is
+    // dropped, so what follows plays when it should.
+    const auto played = sim.played();
+    const auto expected = expectedPcm(played.size(), true);
+    ASSERT_GT(played.size(), 170000u);
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const bool skipped = i >= 2304 * 4 && i < 3072 * 4;
+        ASSERT_EQ(played[i], skipped ? 0 : expected[i]) << "byte " << i;
+    }
+}
+
+TEST_F(DeviceOutputTest, ADeviceFarPastTheWrittenSoundGoesOnFromWhereItIs) {
+    // The first refill comes at 150 ms, the device eight regions past what
+    // was written. It goes on from the region it is in: one gap of stale
+    // sound, then the stream without a repeat, rather than a whole buffer of
+    // stale and old sound until it comes round to the region again.
+    sim.setFirstCallbackDelay(148);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    sim.advance(1500); // past two buffer wraps
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard.size(), 1u);
+
+    const auto played = sim.played();
+    const std::size_t gapStart = firstMismatch(played, true);
+    EXPECT_EQ(gapStart, 2304u * 4);
+    std::size_t gapEnd = gapStart;
+    while (gapEnd < played.size() && played[gapEnd] == 0)
+        ++gapEnd;
+    EXPECT_LE(gapEnd, 7680u * 4) << "past the region after the one the device was in";
+    // What follows is the stream going on from a later place, to the end.
+    const auto stream = expectedPcm(played.size(), true);
+    const auto resumed = std::search(stream.begin() + gapStart, stream.end(),
+                                     played.begin() + gapEnd, played.begin() + gapEnd + 64);
+    ASSERT_NE(resumed, stream.end()) << "the sound after the gap is not the stream going on";
+    EXPECT_TRUE(std::equal(played.begin() + gapEnd, played.end(), resumed));
+}
+
+TEST_F(DeviceOutputTest, ATimerSilentForAWholeBufferIsASkipThoughTheCursorsLookFine) {
+    // A buffer of 13824 frames (313 ms). The first refill comes at 335 ms:
+    // the device went round once, and its write cursor (frame 1013) lies
+    // where it would before the end of the three regions written first, as
+    // if it had not got there yet. It is a skip all the same: the device is
+    // playing the first lap's sound again.
+    settings.bufferSize = 4096;
+    sim.setFirstCallbackDelay(333);
+    SkipCount skips;
+    auto output = make();
+    output->setSkipListener(&skips);
+    ASSERT_TRUE(output->start(settings.bufferSize));
+    ASSERT_EQ(output->bufferBytes(), 13824u * 4);
+    sim.advance(335);
+    EXPECT_EQ(output->skips(), 1u);
+    EXPECT_EQ(skips.heard.size(), 1u);
+    // From the play cursor (frame 949): the rest of the region the device
+    // is in, then sound never heard before, going on to the end.
+    sim.clearPlayed();
+    sim.advance(600);
+    const auto played = sim.played();
+    const std::size_t resumeAt = (1536u - 949u) * 4;
+    ASSERT_GT(played.size(), resumeAt + 4096);
+    const auto stream = expectedPcm(source.produced * 2, true);
+    const auto resumed = std::search(stream.begin(), stream.end(), played.begin() + resumeAt,
+                                     played.begin() + resumeAt + 64);
+    ASSERT_NE(resumed, stream.end()) << "no fresh sound a region after the device";
+    EXPECT_GE(resumed - stream.begin(), 2304 * 4) << "sound of the first lap again";
+    EXPECT_TRUE(std::equal(played.begin() + resumeAt, played.end(), resumed));
+    EXPECT_EQ(output->skips(), 1u);
+}
+
 TEST_F(DeviceOutputTest, MoreThanTwentyOverrunsInARowEndRefilling) {
     auto output = play(); // update interval 2 ms: a refill on every timer tick
     sim.advance(100);
@@ -292,7 +385,7 @@ TEST_F(DeviceOutputTest, AShortRefillBetweenOverrunsStartsTheCountAgain) {
     EXPECT_TRUE(output->scheduler().refilling());
 }
 
-TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirDirectSoundErrors) {
+TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirSoundDeviceErrors) {
     struct Case {
         const char* what;
         void (*arrange)(audio::SimulatedAudioSystem&);
@@ -320,7 +413,7 @@ TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirDirectSoundErrors) {
             FAIL() << "start should have failed";
         } catch (const SX_Error_DSound& error) {
             EXPECT_EQ(error.code(), c.code);
-            EXPECT_EQ(error.text(), std::string("DirectSound error: ") + c.text);
+            EXPECT_EQ(error.text(), std::string("Sound device error: ") + c.text);
         }
         EXPECT_FALSE(system.anyBufferPlaying());
     }
@@ -332,7 +425,7 @@ TEST_F(DeviceOutputTest, WithoutAnyDeviceStartingReportsTheErrorAndTheProgramGoe
     const bool ran = guardedRun([&] { play(); });
     EXPECT_FALSE(ran);
     ASSERT_EQ(scope.sink.shown.size(), 1u);
-    EXPECT_EQ(scope.sink.shown[0].text, "DirectSound error: No sound driver is available for use");
+    EXPECT_EQ(scope.sink.shown[0].text, "Sound device error: No sound driver is available for use");
     EXPECT_EQ(scope.sink.shown[0].title, kErrorTitle);
 }
 
@@ -345,8 +438,8 @@ TEST_F(DeviceOutputTest, DeviceInformationTellsTheDriverKindAndTheWaveDevice) {
     sim.setWaveOutCapsAvailable(false);
     make();
     EXPECT_EQ(deviceInformationText(),
-              "Failed to get information. Please select the first\r\nentry of the DirectSound "
-              "Output Device box above.\r\nIt will usually give the proper information.");
+              "Failed to get information. Please select the first\r\nentry of the Output "
+              "Device box above.\r\nIt will usually give the proper information.");
 }
 
 TEST_F(DeviceOutputTest, ADeviceNumberPastTheListPlaysOnTheDefaultDevice) {

@@ -47,8 +47,9 @@ struct ArmOp {
 };
 using Op = std::variant<StartOp, VolumePanOp, FrequencyOp, WaveformOp, ArmOp>;
 
-class ScriptedMixer : public Mixer {
+class ScriptedMixer : public MixerClient, public Mixer {
 public:
+    ScriptedMixer() : Mixer(this) {}
     std::function<void()> tick;
     std::vector<std::uint32_t> offsets;
 
@@ -57,6 +58,7 @@ protected:
         offsets.push_back(tickOffset());
         if (tick) tick();
     }
+    void onOutputGone() override {}
 };
 
 class ExactRun {

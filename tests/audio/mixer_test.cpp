@@ -18,8 +18,9 @@
 namespace sx::test {
 namespace {
 
-class TestMixer : public Mixer {
+class TestMixer : public MixerClient, public Mixer {
 public:
+    TestMixer() : Mixer(this) {}
     std::vector<std::uint32_t> offsets;
     int outputGone = 0;
     std::function<void()> tick;
@@ -555,7 +556,7 @@ TEST(MixerPitch, PitchTableAndNotes) {
     EXPECT_EQ(nearestNote(halfway), 2);
     int finetune = 99;
     EXPECT_EQ(nearestNote(1100, &finetune), 2); // past the halfway point 1077
-    EXPECT_EQ(finetune, -1);                           // note 1 at -1 is 1100 Hz
+    EXPECT_EQ(finetune, -1);                    // note 1 at -1 is 1100 Hz
     EXPECT_EQ(nearestNote(990, &finetune), 1);
     EXPECT_EQ(finetune, -7);
 }

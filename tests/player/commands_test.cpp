@@ -208,12 +208,12 @@ TEST(SongCommands, TicksPerLineAndTempo) {
     f.cmd(0, 2, 0x0F, 0xF6); // does nothing
     const std::uint32_t before = [&] {
         f.render();
-        return f.player->framesPerTick();
+        return f.player->mixer().framesPerTick();
     }();
     f.runTicks(1);
     EXPECT_EQ(f.song0().ticksPerLine(), 1);
     EXPECT_EQ(f.song0().tempo(), 240);
-    EXPECT_LT(f.player->framesPerTick(), before); // the tick length changed at once
+    EXPECT_LT(f.player->mixer().framesPerTick(), before); // the tick length changed at once
 }
 
 // The lines read, one per tick.

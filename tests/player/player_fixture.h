@@ -87,7 +87,7 @@ struct PlayerFixture {
             return settings;
         });
         player->setListener(&listener);
-        player->setOutputFactory([](Mixer& mixer, bool, std::uint32_t rate) {
+        player->mixer().setOutputFactory([](Mixer& mixer, bool, std::uint32_t rate) {
             return std::make_unique<SilentOutput>(mixer, rate);
         });
         // Slot 0: a loud looping DC sample, so "sounding" is "not zero".

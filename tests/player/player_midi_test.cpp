@@ -371,10 +371,10 @@ TEST(PlayerMidi, MessagesComeDueAtTheirTicksOffsetInTheFill) {
         if (message.bytes.size() == 3 && message.bytes[2] != 0)
             noteOnTimes.push_back(message.timeMs);
     ASSERT_GE(noteOnTimes.size(), 3u);
-    const std::uint32_t rate = f.player->mixingRate();
+    const std::uint32_t rate = f.player->mixer().mixingRate();
     for (std::size_t tick = 0; tick < noteOnTimes.size(); ++tick) {
-        const std::uint64_t frames =
-            framesOfTicks(tick, f.player->framesPerTick(), f.player->tickFraction());
+        const std::uint64_t frames = framesOfTicks(tick, f.player->mixer().framesPerTick(),
+                                                   f.player->mixer().tickFraction());
         // Delivered by the first timer callback at or after the due time.
         const auto due = static_cast<std::uint32_t>(frames * 1000 / rate);
         EXPECT_EQ(noteOnTimes[tick] - start, std::max(due, 1u)) << tick;

@@ -129,6 +129,21 @@ TEST(PlayerLive, LaterLiveNoteForATrackWins) {
     EXPECT_EQ(soundingFrames(out), 500u);
 }
 
+TEST(PlayerLive, APreviewOfSampleDataFreedBeforeItStartsIsDropped) {
+    PlayerFixture f;
+    f.player->play({.module = &f.module, .startPlaying = false, .render = true});
+    {
+        // The sample editor's copy buffer, discarded right after Play Copy Buffer.
+        SampleData buffer(1000, false, true);
+        for (std::uint32_t i = 0; i < buffer.length(); ++i)
+            buffer.setValue(i, 0, 12000);
+        f.player->previewRange(0, &buffer, 22050, 0, buffer.length(), false);
+    }
+    f.runTicks(1);
+    EXPECT_EQ(f.player->trackState(0).frequency, 0); // never started
+    EXPECT_EQ(soundingFrames(f.frames(500)), 0u);
+}
+
 TEST(PlayerLive, NinthWaitingNoteIsDropped) {
     PlayerFixture f;
     f.player->play({.module = &f.module, .startPlaying = false, .render = true});
@@ -398,9 +413,9 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
     f.note(1, 2, PlayerFixture::kNote, 1);
     f.render();
     f.runTicks(1);
-    EXPECT_EQ(f.player->watchedVoice(), 2);
+    EXPECT_EQ(f.player->mixer().watchedVoice(), 2);
     f.runTicks(6); // line 1: another instrument on the watched track
-    EXPECT_EQ(f.player->watchedVoice(), -1);
+    EXPECT_EQ(f.player->mixer().watchedVoice(), -1);
 }
 
 } // namespace

@@ -51,19 +51,19 @@ std::unique_ptr<EditOperation> noteEdit(const Module& module) {
 TEST(CommandLine, SkipsSwitchesAndOpensTheFirstOtherWord) {
     const auto exists = [](const std::string& path) { return path == "/home/me/song.srx"; };
     struct Case {
-        std::string line;
+        std::vector<std::string> words;
         std::optional<std::string> opened;
     };
     const Case cases[] = {
-        {"\"/tmp/my song.srx\" /x", std::nullopt}, // /tmp/my song.srx does not exist
-        {"/x \"my song.srx\" other.srx", "my song.srx"},    {"/x /y", std::nullopt},
-        {"/home/me/song.srx", "/home/me/song.srx"}, // an absolute path that exists
-        {"\"unterminated name.xm", "unterminated name.xm"}, {"", std::nullopt},
+        {{"/tmp/my song.srx", "/x"}, std::nullopt}, // /tmp/my song.srx does not exist
+        {{"/x", "my song.srx", "other.srx"}, "my song.srx"},
+        {{"/x", "/y"}, std::nullopt},
+        {{"/home/me/song.srx"}, "/home/me/song.srx"}, // an absolute path that exists
+        {{}, std::nullopt},
     };
-    for (const Case& c : cases) {
-        const auto words = splitCommandLine(c.line);
-        EXPECT_EQ(readCommandLine(words, exists).moduleToOpen, c.opened) << c.line;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(readCommandLine(c.words, exists).moduleToOpen, c.opened)
+            << (c.words.empty() ? "" : c.words[0]);
     // Words handed over with their quotes still, as some launchers do.
     const std::vector<std::string> quoted = {"/x", "\"a b.mod\""};
     EXPECT_EQ(readCommandLine(quoted, exists).moduleToOpen, "a b.mod");

@@ -9,6 +9,7 @@
 #include "model/synth_sound.h"
 #include "recording_sink.h"
 #include "sample_fixtures.h"
+#include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,11 @@ std::unique_ptr<SynthSound> exampleSynth() {
 
 // Reads a file through the sample loader, as the instrument loader does.
 std::unique_ptr<Module> load(const std::string& path, bool keepSettings = false) {
-    installSynthSoundFileReader();
     auto module = std::make_unique<Module>();
     module->instrument(0).setLoopStartRaw(8);
     module->instrument(0).setLoopLengthRaw(8);
     module->instrument(0).setFlag(instflag::Loop, true);
-    loadSampleFile(*module, 0, path, keepSettings);
+    loadSampleFile(*module, 0, path, keepSettings, &loadSynthSoundFile);
     return module;
 }
 
@@ -149,6 +149,26 @@ TEST(SynthFile, FilesThatLieAreRefusedWithoutChangingTheSlot) {
     EXPECT_EQ(module->sampleData(0), nullptr);
     ASSERT_FALSE(sink.sink.shown.empty());
     EXPECT_EQ(sink.sink.shown.back().text, "This module has instruments of unrecognized type.");
+}
+
+// The sample loader reads synthsound files only through the reader it is
+// given, directly or through the instrument pool.
+TEST(SynthFile, LoadedOnlyWhereTheReaderIsPassed) {
+    const std::filesystem::path folder = tempPath("pool");
+    std::filesystem::create_directories(folder);
+    saveSynthSoundFile(*exampleSynth(), Instrument{}, (folder / "s.sxsyn").string());
+    const std::string path = (folder / "s.sxsyn").string();
+
+    Module module;
+    EXPECT_THROW(loadSampleFile(module, 0, path, false), SX_Error_File);
+    EXPECT_EQ(module.sampleData(0), nullptr);
+
+    InstrumentPool pool;
+    pool.addDirectory(folder);
+    EXPECT_THROW(pool.loadByName(module, 1, "s.sxsyn", false, true), SX_Error_File);
+    pool.setSynthSoundFileReader(&loadSynthSoundFile);
+    ASSERT_TRUE(pool.loadByName(module, 1, "s.sxsyn", false, true));
+    EXPECT_TRUE(module.sampleData(1)->isSynthSound());
 }
 
 TEST(SynthFile, SavingWithoutANameIsRefused) {

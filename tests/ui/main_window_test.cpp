@@ -11,6 +11,8 @@
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "platform/audio/simulated_audio.h"
+#include "player/device_glue.h"
 #include "recording_sink.h"
 #include "shell/autosave.h"
 #include "shell/command_table.h"
@@ -120,9 +122,10 @@ private slots:
     }
 
     void commandsWithoutAHandlerAreDisabledAndToolbarTwinsFollow() {
-        CommandRouter& commands = window_->commands();
+        QVERIFY(!window_->commands().action(cmd::BlockFromSequence)->isEnabled());
+        // A router of its own, so that no window has handled anything yet.
+        CommandRouter commands;
         QVERIFY(!commands.action(cmd::SampleEditor)->isEnabled());
-        QVERIFY(!commands.action(cmd::BlockFromSequence)->isEnabled());
         QVERIFY(!commands.action(cmd::ToolSampleEditor)->isEnabled());
         QVERIFY(!commands.trigger(cmd::ToolSampleEditor));
         int opened = 0;
@@ -130,8 +133,9 @@ private slots:
         QVERIFY(commands.action(cmd::ToolSampleEditor)->isEnabled());
         QVERIFY(commands.trigger(cmd::ToolSampleEditor));
         QCOMPARE(opened, 1);
-        QVERIFY(commands.action(cmd::Save)->isEnabled());
-        QVERIFY(commands.action(cmd::SaveAs)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::Save)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::SaveAs)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::ToolSampleEditor)->isEnabled());
     }
 
     void keysReachCommandsButNotFromTextFields() {
@@ -274,6 +278,21 @@ private slots:
         QTRY_VERIFY(smoothing->isEnabled());
         options().set(optkey::PlaybackInterpolation, opening);
         dialog->close();
+    }
+
+    void aDeviceThatFellBehindIsToldInTheStatusBar() {
+        // The first refill comes 100 ms after the start, four regions past
+        // the three written first: the device played stale sound.
+        platform::audio::SimulatedAudioSystem sim;
+        platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
+        sim.setFirstCallbackDelay(98);
+        app_->play(false, false);
+        QVERIFY(app_->player().playing());
+        sim.advance(200);
+        QTRY_VERIFY(!sink_.statusTexts.empty());
+        QCOMPARE(sink_.statusTexts.back(), soundSkippedText(1));
+        app_->stop();
+        platform::audio::setAudioSystem(previous);
     }
 
     void autosaveIsWrittenAndOfferedAfterACrash() {

@@ -3,7 +3,8 @@
 // the port named by "MIDI Input: Port" is open while "MIDI Input: Active"
 // is set. A port that cannot be opened is told on the status line; the
 // options keep their values, so that the port opens once it exists and the
-// option is set again.
+// option is set again. The desktop program's MidiInputLink follows the
+// options through it.
 
 #include "app/options/options.h"
 

@@ -50,7 +50,6 @@ public:
     bool waitUntilIdle(std::uint32_t limitMs = 5000);
 
     [[nodiscard]] std::uint32_t songMessagesInTransit() const;
-    [[nodiscard]] std::uint32_t slotsInUse() const;
 
 private:
     struct Slot {

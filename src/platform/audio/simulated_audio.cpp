@@ -62,6 +62,7 @@ public:
         if (lost_) return result::BufferLost;
         if (memory_.empty()) return result::InvalidCall;
         if (primary_ && !system_.writePrimary_) return result::InvalidCall;
+        if (!playing_) startsIn_ = system_.startDelay_;
         playing_ = true;
         return result::Ok;
     }
@@ -89,6 +90,8 @@ private:
     std::vector<std::uint8_t> memory_;
     std::uint32_t playCursor_ = 0;
     std::uint32_t frameRemainder_ = 0;
+    std::int64_t framesOwed_ = 0; // their time has come; below 0: taken ahead
+    std::uint32_t startsIn_ = 0;  // ms until a buffer told to play starts
     bool playing_ = false;
     bool lost_ = false;
 };
@@ -169,12 +172,38 @@ void SimulatedAudioSystem::setMinimumPeriod(std::uint32_t ms) {
     std::lock_guard lock(mutex_);
     minimumPeriod_ = ms;
 }
+void SimulatedAudioSystem::setFirstCallbackDelay(std::int32_t ms) {
+    std::lock_guard lock(mutex_);
+    firstCallbackDelay_ = ms;
+}
+void SimulatedAudioSystem::setStartDelay(std::uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    startDelay_ = ms;
+}
+void SimulatedAudioSystem::setBlockFrames(std::uint32_t frames) {
+    std::lock_guard lock(mutex_);
+    blockFrames_ = frames;
+}
 
 void SimulatedAudioSystem::consume(Buffer& buffer) {
     if (!buffer.playing_ || frozen_ || buffer.memory_.empty()) return;
+    if (buffer.startsIn_ > 0) {
+        --buffer.startsIn_;
+        return;
+    }
     buffer.frameRemainder_ += buffer.format_.rate;
-    const std::uint32_t frames = buffer.frameRemainder_ / 1000;
+    buffer.framesOwed_ += buffer.frameRemainder_ / 1000;
     buffer.frameRemainder_ %= 1000;
+    // A block is taken whole at the start of its time (the device plays it
+    // from its own memory meanwhile).
+    std::uint32_t frames = 0;
+    while (buffer.framesOwed_ > 0) {
+        const std::uint32_t block = std::max<std::uint32_t>(blockFrames_, 1);
+        const std::uint32_t take =
+            block == 1 ? static_cast<std::uint32_t>(buffer.framesOwed_) : block;
+        frames += take;
+        buffer.framesOwed_ -= take;
+    }
     const auto size = static_cast<std::uint32_t>(buffer.memory_.size());
     std::uint32_t bytes = frames * buffer.format_.blockAlign();
     while (bytes > 0) {
@@ -316,7 +345,9 @@ std::uint32_t SimulatedAudioSystem::startPeriodic(std::uint32_t periodMs, Callba
     std::lock_guard lock(mutex_);
     if (periodMs == 0 || callback == nullptr) return 0;
     const std::uint32_t id = nextTimerId_++;
-    timers_.push_back({id, periodMs, now_ + periodMs, callback, context});
+    const std::int64_t first =
+        std::max<std::int64_t>(std::int64_t{periodMs} + firstCallbackDelay_, 1);
+    timers_.push_back({id, periodMs, now_ + static_cast<std::uint32_t>(first), callback, context});
     return id;
 }
 

@@ -28,6 +28,16 @@ public:
     void setPrimaryBufferBytes(std::uint32_t bytes);
     void setCounterFrequency(std::uint64_t ticksPerSecond); // 0: no counter
     void setMinimumPeriod(std::uint32_t ms);
+    // The first callback of each periodic timer started from now on comes
+    // this many ms after its period (negative: before it, but never before
+    // the next ms).
+    void setFirstCallbackDelay(std::int32_t ms);
+    // A buffer told to play starts taking sound this many ms later.
+    void setStartDelay(std::uint32_t ms);
+    // The device takes its sound in blocks of this many frames, a whole
+    // block as soon as its time has come, so that the cursors jump (as
+    // SDL's callback does); 1 (the default) moves them frame by frame.
+    void setBlockFrames(std::uint32_t frames);
 
     // Time passes: 1 ms at a time, devices consume, due timers fire.
     void advance(std::uint32_t ms);
@@ -98,6 +108,9 @@ private:
     std::uint32_t primaryBytes_ = 32000;
     std::uint64_t frequency_ = 1'000'000;
     std::uint32_t minimumPeriod_ = 1;
+    std::int32_t firstCallbackDelay_ = 0;
+    std::uint32_t startDelay_ = 0;
+    std::uint32_t blockFrames_ = 1;
     std::uint32_t now_ = 100000;
     std::uint64_t counter_ = 0;
     std::uint64_t stallTicks_ = 0;

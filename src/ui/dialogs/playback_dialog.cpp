@@ -40,7 +40,7 @@ public:
             device->addItem(QString::fromStdString(info.description));
         if (device->count() == 0) device->addItem(QStringLiteral("(no output device found)"));
         outputForm->addRow(QStringLiteral("Output Device:"), device);
-        bindList(device, optkey::PlaybackDirectSoundDevice);
+        bindList(device, optkey::PlaybackOutputDevice);
         outputForm->addRow(QStringLiteral("Frequency:"),
                            radioRow(optkey::PlaybackFrequency,
                                     {QStringLiteral("11025 Hz"), QStringLiteral("22050 Hz"),

@@ -190,7 +190,8 @@ void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::ui
     };
     connect(hertz, &QSpinBox::valueChanged, nearestNote, name);
     bindSpin(hertz, key, std::move(writer));
-    name(hertz->value());
+    // Refreshes write the value without its signal: the note follows them too.
+    followOption(key, [key, name] { name(options().get(key)); });
 }
 
 void SettingsDialog::refreshControl(std::uint32_t control) {
@@ -284,16 +285,8 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void SettingsDialog::restorePlace() {
-    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row == nullptr) return;
-    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && mainWindow_ && windowPositionsKept()) {
-        move(mainWindow_->geometry().topLeft() + QPoint(row->x, row->y));
-    } else if (mainWindow_) {
-        // Centred over the main window.
-        const QRect over = mainWindow_->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
-    }
+    const DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
+    if (row != nullptr) restoreWindowPlace(*this, storedPlace(*row), mainWindow_);
 }
 
 void SettingsDialog::recordPlace() {

@@ -5,14 +5,15 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "edit/instrument_edits.h"
+#include "midi/output/midi_output.h"
 #include "midi/patch_names/instrument_patch_name.h"
 #include "model/module.h"
-#include "midi/output/midi_output.h"
 #include "samples/sample_file.h"
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/instruments/instrument_windows.h"
+#include "ui/sample_editor/waveform_preview.h"
 #include "ui/song/model_dialog.h"
 
 #include <QCheckBox>
@@ -51,6 +52,8 @@ public:
         info_ = new QLabel(this);
         info_->setObjectName(QStringLiteral("info"));
         layout->addWidget(info_);
+        preview_ = new WaveformPreview(app, this);
+        layout->addWidget(preview_);
 
         auto* columns = new QHBoxLayout;
         auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
@@ -154,6 +157,7 @@ public:
         const Instrument& i = m.instrument(slot);
         MidiOutput& midi = app().midi();
         info_->setText(fromModelText(instrumentInfoText(m, slot, midi.portOf(i))));
+        preview_->showSlot(slot);
         showText(name_, fromModelText(i.name()));
         showValue(volume_, static_cast<int>(i.volume()));
         showValue(transpose_, i.transpose());
@@ -252,6 +256,7 @@ private:
 
     QComboBox* slot_ = nullptr;
     QLabel* info_ = nullptr;
+    WaveformPreview* preview_ = nullptr;
     QLineEdit* name_ = nullptr;
     QSpinBox* volume_ = nullptr;
     QSpinBox* transpose_ = nullptr;

@@ -6,6 +6,7 @@
 #include "edit/slot_edits.h"
 #include "model/module.h"
 #include "samples/sample_file.h"
+#include "synth_editing/synth_file.h"
 #include "ui/application.h"
 #include "ui/guarded.h"
 
@@ -27,7 +28,7 @@ void loadSampleFiles(SonorixApp& app, int firstSlot, const QStringList& paths) {
             const std::string file = path.toStdString();
             edit->add(
                 makeSlotLoadEdit("Load Instrument", module, slot, [&file](Module& scratch, int at) {
-                    loadSampleFile(scratch, at, file, false);
+                    loadSampleFile(scratch, at, file, false, &loadSynthSoundFile);
                 }));
             ++slot;
         }

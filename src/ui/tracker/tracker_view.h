@@ -51,6 +51,10 @@ public:
     [[nodiscard]] MainWindow& mainWindow() { return window_; }
     [[nodiscard]] SonorixApp& app();
 
+    // A key press typed here or passed on by another window
+    // (MainWindow::routeKey); true when note entry took it.
+    bool keyPress(QKeyEvent* event);
+
     // Where range operations act: the cursor, the view's page, the
     // clipboards and "Edit: Affect All Command Pages". Run an operation
     // through runRange so that the cursor and view follow what it did.
@@ -118,8 +122,6 @@ private:
     };
 
     void registerCommands();
-    // A key press; true when note entry took it.
-    bool keyPress(QKeyEvent* event);
     void modelChanged(const ChangeEvent& change);
     void followPlay();
     void relayout();
