@@ -18,7 +18,6 @@
 #include "ui/guarded.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
-#include "ui/main_window/key_routing.h"
 #include "ui/main_window/program_files.h"
 #include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
@@ -61,7 +60,8 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setAcceptDrops(true);
     setWindowIcon(programIcon());
 
-    keys_ = new KeyRouting(*this, *router_);
+    // The commands' keys work wherever the focus is in this window.
+    addActions(router_->keyedActions());
 
     status_ = new StatusParts(this);
     setStatusBar(status_);
@@ -105,7 +105,6 @@ MainWindow::~MainWindow() {
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
-    noteKeys = nullptr;
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -143,10 +142,6 @@ void MainWindow::offerRecovery() {
 
 const Autosave& MainWindow::autosave() const {
     return files_->autosave();
-}
-
-bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
-    return keys_->route(event, receiver, fromDialog);
 }
 
 void MainWindow::registerCommands() {
@@ -325,18 +320,12 @@ void MainWindow::syncMarks() {
 }
 
 void MainWindow::updateUndoTexts() {
-    const auto withKeys = [](CommandId id, const QString& text) {
-        const CommandInfo* info = findCommand(id);
-        return text + QLatin1Char('\t') + QKeySequence(fromStd(info->keys)).toString();
-    };
     const std::string_view undo = app_.editor().undoName();
     const std::string_view redo = app_.editor().redoName();
-    router_->action(cmd::Undo)->setText(
-        withKeys(cmd::Undo, undo.empty() ? QStringLiteral("&Undo")
-                                         : QStringLiteral("&Undo ") + fromStd(undo)));
-    router_->action(cmd::Redo)->setText(
-        withKeys(cmd::Redo, redo.empty() ? QStringLiteral("&Redo")
-                                         : QStringLiteral("&Redo ") + fromStd(redo)));
+    router_->action(cmd::Undo)->setText(undo.empty() ? QStringLiteral("&Undo")
+                                                     : QStringLiteral("&Undo ") + fromStd(undo));
+    router_->action(cmd::Redo)->setText(redo.empty() ? QStringLiteral("&Redo")
+                                                     : QStringLiteral("&Redo ") + fromStd(redo));
 }
 
 void MainWindow::modelChanged(const ChangeEvent& change) {

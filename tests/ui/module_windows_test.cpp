@@ -4,9 +4,12 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "desktop_fixture.h"
+#include "edit/block_edits.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
+#include "model/block.h"
 #include "model/module.h"
+#include "model/song.h"
 #include "recording_sink.h"
 #include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
@@ -24,7 +27,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -68,9 +71,9 @@ void choose(QComboBox* list, int index) {
     emit list->activated(index);
 }
 
-void clickRow(QListWidget* list, int row) {
+void clickRow(QListView* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 } // namespace
@@ -107,7 +110,7 @@ private slots:
 
     void typedNumbersAreClampedWithTheirMessage() {
         QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
-        auto* list = child<QListWidget>(window, "list");
+        auto* list = child<QListView>(window, "list");
         auto* blk = child<QSpinBox>(window, "blk");
         clickRow(list, 1);
         const auto blockAt = [this](std::size_t position) {
@@ -157,7 +160,7 @@ private slots:
         QCOMPARE(entries().size(), std::size_t{4});
 
         sink_.answer = MessageResult::Ok;
-        clickRow(child<QListWidget>(window, "list"), 3);
+        clickRow(child<QListView>(window, "list"), 3);
         clear->click();
         QCOMPARE(entries(), std::vector{SequenceEntry::block(0)});
         QCOMPARE(song.position().position(), 0u);
@@ -177,7 +180,7 @@ private slots:
         // A render start: the player plays without a device.
         app_->player().play(PlayRequest{.module = &module, .render = true});
         QVERIFY(app_->player().playing());
-        clickRow(child<QListWidget>(window, "list"), 2);
+        clickRow(child<QListView>(window, "list"), 2);
         const PositionSnapshot song = module.currentSong().position().snapshot();
         QCOMPARE(song.position, 2u);
         QCOMPARE(song.block, 2u);
@@ -190,14 +193,47 @@ private slots:
         window->close();
     }
 
+    // A list window is a view of a list model: a move of the song position
+    // reports the marker's two rows, an edit only the row it changed, and
+    // the picked row stays picked.
+    void listsReportOnlyTheRowsThatChanged() {
+        QWidget* window = window_->moduleWindows().open(cmd::BlockList);
+        auto* list = child<QListView>(window, "list");
+        QAbstractItemModel* rows = list->model();
+        clickRow(list, 1);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        const auto reported = [&changed] {
+            std::vector<std::pair<int, int>> spans; // first and last row
+            for (const QList<QVariant>& signal : changed)
+                spans.emplace_back(signal[0].toModelIndex().row(), signal[1].toModelIndex().row());
+            changed.clear();
+            return spans;
+        };
+        Module& module = app_->module();
+        {
+            auto lock = module.currentSong().position().lock();
+            module.currentSong().position().setBlockAndLine(3, 0);
+        }
+        notifyChange(ModelChange::Position);
+        QCOMPARE(reported(), (std::vector<std::pair<int, int>>{{1, 1}, {3, 3}}));
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        app_->editor().perform(makeBlockEdit("Rename Block", module, 0, 2,
+                                             [](Block& block) { block.setName("Chorus"); }));
+        QCOMPARE(reported(), (std::vector<std::pair<int, int>>{{2, 2}}));
+        QVERIFY(rows->index(2, 0).data().toString().contains(QStringLiteral("Chorus")));
+        QCOMPARE(list->currentIndex().row(), 1);
+        window->close();
+    }
+
     void deletingASongAsksAboutItsInstrumentsAndUndoBringsAllBack() {
         Module& module = app_->module();
         module.setSampleData(4, std::make_unique<SampleData>(32, false, true));
         Song& second = module.appendSong();
         second.block(0)->note(0, 0) = NoteCell{13, 5};
         QWidget* window = window_->moduleWindows().open(cmd::SelectSong);
-        auto* list = child<QListWidget>(window, "list");
-        QCOMPARE(list->count(), 2);
+        auto* list = child<QListView>(window, "list");
+        QCOMPARE(list->model()->rowCount(), 2);
         clickRow(list, 1);
         QCOMPARE(module.currentSongIndex(), std::size_t{1});
 
@@ -207,7 +243,7 @@ private slots:
         QCOMPARE(sink_.shown[0].text, std::string("Discard unused instruments?"));
         QCOMPARE(module.songCount(), std::size_t{1});
         QVERIFY(!module.slotInUse(4));
-        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->model()->rowCount(), 1);
 
         QVERIFY(app_->editor().undo());
         QCOMPARE(module.songCount(), std::size_t{2});

@@ -4,6 +4,7 @@
 #include "app/options/options.h"
 #include "audio/mixer.h"
 #include "model/cells.h"
+#include "ui/command_router.h"
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
@@ -12,8 +13,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace sx::ui {
 
@@ -201,6 +206,7 @@ void SettingsDialog::refreshAll() {
 
 void SettingsDialog::openModeless() {
     setModal(false);
+    shareCommandKeys(true);
     if (!isVisible()) {
         openingValues_.clear();
         for (const Binding& binding : bindings_)
@@ -213,7 +219,41 @@ void SettingsDialog::openModeless() {
 }
 
 int SettingsDialog::runModal() {
+    shareCommandKeys(false);
     return exec();
+}
+
+void SettingsDialog::shareCommandKeys(bool share) {
+    if (!share) {
+        for (QAction* action : std::exchange(sharedKeys_, {}))
+            removeAction(action);
+        return;
+    }
+    if (!sharedKeys_.isEmpty()) return;
+    if (const CommandRouter* router = CommandRouter::of(mainWindow_)) {
+        sharedKeys_ = router->keyedActions();
+        addActions(sharedKeys_);
+    }
+}
+
+bool SettingsDialog::event(QEvent* event) {
+    // The dialog's own plain keys come before the commands' (Space on a
+    // button, Esc to close); a control's own Ctrl keys were kept by it.
+    if (event->type() == QEvent::ShortcutOverride && !sharedKeys_.isEmpty() &&
+        keyStaysWithControl(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    QDialog::keyPressEvent(event);
+    if (event->isAccepted() || sharedKeys_.isEmpty()) return;
+    // No control here used it: it plays a note (or moves) in the tracker,
+    // as if typed in the main window.
+    if (const auto* main = qobject_cast<QMainWindow*>(mainWindow_.data()))
+        if (QWidget* tracker = main->centralWidget()) QCoreApplication::sendEvent(tracker, event);
 }
 
 QDialogButtonBox* SettingsDialog::makeButtons() {
