@@ -76,6 +76,10 @@ class Mixer {
 public:
     static constexpr int kMaxVoices = 64;
     static constexpr std::uint32_t kMaxPiece = 32766;
+    // The highest playback rate a voice takes: above the top note (about
+    // 1.6 MHz) with room for slides; a step stays far below the routines'
+    // limits even at 11025 Hz.
+    static constexpr std::int64_t kMaxRate = (std::int64_t{1} << 22) - 1;
 
     // Uses the given audio lock (the application's), or a lock of its own.
     explicit Mixer(std::recursive_mutex* audioLock = nullptr);
@@ -123,7 +127,7 @@ public:
                     bool loop);
     // Volume 0..127, pan -16..+16.
     void setVolumePan(int voice, int volume, int pan);
-    // A rate outside 1..65535 Hz stops the voice.
+    // A rate outside 1..kMaxRate Hz stops the voice.
     void setFrequency(int voice, std::int64_t rate);
     virtual void stopVoice(int voice);
     // Synthetic sounds: the waveform to loop from the next wrap on (at once
@@ -139,9 +143,9 @@ public:
     void stopVoicesUsing(const void* begin, std::size_t bytes);
 
     // ---- Pitch ------------------------------------------------------------
-    // Note 0..71, finetune -8..+7.
-    [[nodiscard]] static std::uint16_t noteRate(int note, int finetune);
-    // 1..72 a note at the instrument's finetune; 129 the instrument's rate;
+    // Note index 0..126, finetune -8..+7 (PitchTable).
+    [[nodiscard]] static std::uint32_t noteRate(int note, int finetune);
+    // 1..127 a note at the instrument's finetune; 129 the instrument's rate;
     // 130/131/132 11025/22050/44100 Hz; anything else 0.
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
 

@@ -547,10 +547,8 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
         state.midiInstrument = true;
         return;
     }
+    // Every note plays at its own pitch: the pitch table holds all 127.
     if (static_cast<std::uint32_t>(track) >= channelCount_) return;
-    if (n < 0x80)
-        while (n > 71)
-            n -= 12;
 
     state.latchedDecay = state.decay;
     state.fadeStep = 0;

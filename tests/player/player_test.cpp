@@ -365,15 +365,15 @@ TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
 TEST(PlayerNotes, TransposeWrapsIntoThePitchTableAndDisabledInstrumentsStop) {
     PlayerFixture f;
     f.song0().setPlayTranspose(24);
-    f.module.instrument(0).setTranspose(30);
-    f.note(0, 0, 60); // index 59 + 54 = 113 -> folded by octaves to 65
+    f.module.instrument(0).setTranspose(60);
+    f.note(0, 0, 60); // index 59 + 84 = 143 -> wrapped by octaves to 119, played as it is
     f.note(0, 1, PlayerFixture::kNote, 2);
     f.module.setSampleData(1, f.module.sampleData(0)->clone());
     f.module.instrument(1).copyFrom(f.module.instrument(0));
     f.module.instrument(1).setFlag(instflag::Disabled, true);
     f.render();
     f.runTicks(1);
-    EXPECT_EQ(f.player->trackState(0).frequency, Mixer::noteRate(65, 0));
+    EXPECT_EQ(f.player->trackState(0).frequency, Mixer::noteRate(119, 0));
     EXPECT_EQ(f.player->trackState(1).frequency, 0);
 }
 

@@ -130,8 +130,8 @@ TEST(ItImport, VolumeColumnAndEffects) {
 }
 
 TEST(ItImport, MappedNotesKeepTheirPitch) {
-    // C-5 (60) is our "C-4"; the lowest octave folds up, notes above the
-    // pitch table stay for the player to fold.
+    // C-5 (60) is our "C-4"; the lowest octave folds up, the highest notes
+    // keep their own pitch.
     const std::pair<int, int> cases[] = {
         {-1, 0},  {0, 1},   {11, 12}, {12, 1},   {23, 12},  {24, 1},  {60, 37},
         {72, 49}, {95, 72}, {96, 73}, {100, 77}, {119, 96}, {120, 0},

@@ -81,7 +81,7 @@ private:
 TEST(XmImport, NotesVolumeColumnAndEffects) {
     const std::pair<std::uint8_t, std::uint8_t> notes[] = {
         {1, 1},   {12, 12}, {13, 1},   {49, 37}, {83, 71},
-        {84, 72}, {96, 84}, {97, 128}, {98, 0},  {0, 0}, // up to B-7; the player folds them
+        {84, 72}, {96, 84}, {97, 128}, {98, 0},  {0, 0}, // up to B-7, each at its pitch
     };
     for (const auto& [xm, note] : notes)
         EXPECT_EQ(convertXmNote(xm), note) << int(xm);
@@ -314,7 +314,7 @@ TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
     rows.insert(rows.end(), 7, 0x80);
     rows.insert(rows.end(), {0x99, 61, 0x8, 0xFF}); // C-5, hard right
     rows.insert(rows.end(), 7, 0x80);
-    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7 (folded to C-6), the middle
+    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7, above the classic table, the middle
     rows.insert(rows.end(), 7, 0x80);
     xm.pattern(24, rows);
     XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
@@ -341,7 +341,7 @@ TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8, 1), 2 * c4, 2 * c4 * 0.003);
     EXPECT_TRUE(silent(0, 8));
     for (const int channel : {0, 1})
-        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 4 * c4, 4 * c4 * 0.003);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 8 * c4, 8 * c4 * 0.003);
     EXPECT_EQ(rendered.channel(0, framesOfLines(*module, 16), framesOfLines(*module, 24)),
               rendered.channel(1, framesOfLines(*module, 16), framesOfLines(*module, 24)));
 }
