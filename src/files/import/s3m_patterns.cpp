@@ -49,16 +49,12 @@ CommandCell volumeSlide(std::uint8_t argument) {
 } // namespace
 
 std::uint8_t convertS3mNote(std::uint8_t note) {
-    if (note >= 0xFE || (note >> 4) == 0) return 0;
+    if (note == kS3mNoteCut) return note::Off;
+    if (note > kS3mNoteCut || (note >> 4) == 0) return 0;
     const int value = (note & 15) - 11 + 12 * (note >> 4);
     // Octaves past 9 are no notes a tracker writes; they would land on our
     // note-off and fixed-rate codes.
     return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : 0;
-}
-
-int s3mPan(std::uint8_t position) {
-    position &= 15;
-    return position == 0 ? -16 : position * 2 - 14;
 }
 
 std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t argument) {
@@ -110,8 +106,7 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
         case 0xE:
             return makeCommand(cmd::BlockDelay, y);
         case 0x8:
-            return makeCommand(cmd::TrackPan,
-                               static_cast<std::uint8_t>(static_cast<std::int8_t>(s3mPan(y))));
+            return trackPanCommand(panOfNibble(y));
         default: // glissando, waveforms, stereo control, funk repeat
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include "files/import/import_support.h"
 #include "model/command_numbers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sx {
@@ -87,6 +88,26 @@ std::optional<CommandCell> convertModEffect(std::uint8_t effect, std::uint8_t ar
         if (argument <= 32) return makeCommand(cmd::SetTicksPerLine, argument);
         return makeCommand(cmd::PlayingSpeed, argument);
     }
+}
+
+int panOfByte(std::uint8_t pan) {
+    const int offset = pan - 128;
+    const int pan16 = (offset * 16 + (offset < 0 ? -64 : 64)) / 128;
+    return std::clamp(pan16, -16, 16);
+}
+
+int panOfNibble(std::uint8_t position) {
+    position &= 15;
+    return position == 0 ? -16 : position * 2 - 14;
+}
+
+int panOf64(std::uint8_t pan) {
+    return (std::min<int>(pan, 64) - 32) / 2;
+}
+
+CommandCell trackPanCommand(int pan) {
+    return makeCommand(cmd::TrackPan,
+                       static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(pan, -16, 16))));
 }
 
 std::uint8_t noteFromPeriod(unsigned period) {

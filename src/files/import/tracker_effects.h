@@ -28,6 +28,18 @@ namespace sx {
 [[nodiscard]] std::optional<CommandCell> convertModEffect(std::uint8_t effect,
                                                           std::uint8_t argument);
 
+// Pans of the trackers as our track pan −16..16 (hard left to hard right),
+// rounded to the nearest step:
+// 0..255 with 128 the middle (XM's panning, IT's X);
+[[nodiscard]] int panOfByte(std::uint8_t pan);
+// 0..15 in the low nibble, 0 hard left and 15 hard right (S3M's pan
+// positions and S8x, IT's S8x);
+[[nodiscard]] int panOfNibble(std::uint8_t position);
+// 0..64 with 32 the middle (IT's channel, volume-column and default pans).
+[[nodiscard]] int panOf64(std::uint8_t pan);
+// Command 2E setting the track's pan −16..16.
+[[nodiscard]] CommandCell trackPanCommand(int pan);
+
 // The note of an Amiga period: the first of the 36 periods from 856 down
 // to 113 that is not above it gives note index + 25; 0 or below 113 gives
 // no note (0).

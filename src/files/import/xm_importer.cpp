@@ -6,6 +6,7 @@
 #include "app/warning_list.h"
 #include "files/import/import_support.h"
 #include "files/import/tracker_importers.h"
+#include "files/import/tracker_effects.h"
 #include "files/import/tracker_text.h"
 #include "files/import/xm_instruments.h"
 #include "files/import/xm_patterns.h"
@@ -30,6 +31,7 @@ constexpr std::string_view kWarnSlotsRanOut =
 // count above the format's is refused rather than cut.
 constexpr unsigned kMaxPatterns = 256;
 constexpr int kMaxRows = 256;
+constexpr int kEmptyPatternRows = 64;
 
 struct XmHeader {
     std::string name;
@@ -81,6 +83,8 @@ std::vector<std::vector<std::uint8_t>> readPatterns(ModuleFile& file, Song& song
         song.appendBlock(budget.newBlock(std::min<int>(rows, kMaxRows), header.channels, 2));
     }
     if (song.blockCount() == 0) song.appendBlock(budget.newBlock(64, header.channels, 2));
+    // Fast Tracker 2 plays an order naming no pattern as an empty one.
+    budget.addMissingBlocks(song, kEmptyPatternRows, header.channels, 2);
     return patterns;
 }
 
@@ -157,6 +161,30 @@ std::vector<XmInstrumentHeader> readInstruments(ModuleFile& file, Module& module
     return instruments;
 }
 
+// The pan of every slot's sample, which notes naming an instrument set on
+// their track. When every sample has the same pan and no cell pans, the
+// tracks simply start there and the patterns need no pan commands.
+XmSlotPans slotPans(Song& song, const std::vector<std::vector<std::uint8_t>>& patterns,
+                    int channels, const XmSlotPlan& plan,
+                    const std::vector<XmInstrumentHeader>& instruments) {
+    XmSlotPans pans;
+    std::optional<std::int8_t> shared;
+    bool allShared = true;
+    for (const XmSlotAssignment& assignment : plan.assignments) {
+        const XmSampleHeader& sample = instruments[assignment.instrument].samples[assignment.sample];
+        const auto pan = static_cast<std::int8_t>(panOfByte(sample.panning));
+        pans[static_cast<std::size_t>(assignment.slot) + 1] = pan;
+        if (shared && *shared != pan) allShared = false;
+        shared = pan;
+    }
+    for (std::size_t i = 0; i < patterns.size() && allShared; ++i)
+        if (xmPatternPans(patterns[i], song.block(i)->lines(), channels)) allShared = false;
+    if (!allShared) return pans;
+    for (int track = 0; track < Song::kTracks; ++track)
+        song.setTrackPan(track, shared.value_or(0));
+    return {};
+}
+
 } // namespace
 
 std::unique_ptr<Module> importXm(ModuleFile& file) {
@@ -190,8 +218,9 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     if (plan.slotsRanOut) warnings.add(kWarnSlotsRanOut);
     for (const XmSlotAssignment& assignment : plan.assignments)
         loadSample(file, *module, assignment, instruments[assignment.instrument]);
+    const XmSlotPans pans = slotPans(song, patterns, header.channels, plan, instruments);
     for (std::size_t i = 0; i < patterns.size(); ++i)
-        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps);
+        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps, pans);
     resetEmptySlots(*module);
     return module;
 }

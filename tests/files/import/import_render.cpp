@@ -111,6 +111,23 @@ double pitchOfLines(const Rendered& rendered, const Module& module, int line, in
     return measurePitch(rendered.channel(channel, start + length / 10, start + length * 9 / 10));
 }
 
+double levelOfLines(const Rendered& rendered, const Module& module, int line, int lines,
+                    int channel) {
+    const std::size_t start = framesOfLines(module, line);
+    const std::size_t length = framesOfLines(module, line + lines) - start;
+    const std::vector<std::int32_t> values =
+        rendered.channel(channel, start + length / 10, start + length * 9 / 10);
+    double sum = 0;
+    for (const std::int32_t value : values)
+        sum += static_cast<double>(value) * value;
+    return values.empty() ? 0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+double balanceOfLines(const Rendered& rendered, const Module& module, int line, int lines) {
+    return 20 * std::log10(levelOfLines(rendered, module, line, lines, 0) /
+                           levelOfLines(rendered, module, line, lines, 1));
+}
+
 std::vector<std::int8_t> sinePeriod(int frames) {
     std::vector<std::int8_t> out;
     for (int i = 0; i < frames; ++i)

@@ -51,6 +51,14 @@ Rendered renderSong(Module& module, double maxSeconds);
 [[nodiscard]] double pitchOfLines(const Rendered& rendered, const Module& module, int line,
                                   int lines, int channel = 0);
 
+// The RMS level of a note that starts on `line` and lasts `lines` lines
+// (the first and last tenth left out), on one channel; full scale 32768.
+[[nodiscard]] double levelOfLines(const Rendered& rendered, const Module& module, int line,
+                                  int lines, int channel);
+// Left over right of that note, in dB.
+[[nodiscard]] double balanceOfLines(const Rendered& rendered, const Module& module, int line,
+                                    int lines);
+
 // One period of a sine as signed 8-bit values, `frames` long.
 [[nodiscard]] std::vector<std::int8_t> sinePeriod(int frames);
 

@@ -88,7 +88,7 @@ std::array<std::uint8_t, 32> channelSettings(std::initializer_list<std::uint8_t>
 TEST(S3mImport, NotesAreOctaveAndSemitone) {
     const std::pair<std::uint8_t, std::uint8_t> cases[] = {
         {0x40, 37}, {0x10, 1}, {0x1B, 12},  {0x00, 0}, {0x0B, 0}, {0x7B, 84},
-        {0xFE, 0},  {0xFF, 0}, {0xB6, 127}, {0xB7, 0}, {0xFD, 0},
+        {0xFE, 128}, {0xFF, 0}, {0xB6, 127}, {0xB7, 0}, {0xFD, 0}, // ^^ is a note-off
     };
     for (const auto& [s3m, note] : cases)
         EXPECT_EQ(convertS3mNote(s3m), note) << std::hex << int(s3m);
@@ -132,7 +132,7 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
     S3mFile s3m(channelSettings({0x00, 0x08, 0x88, 0xFF, 0x10}), {0, 0xFE, 1, 0xFF, 0}, 0, 2);
     s3m.pattern(0, {
                        0x20, 0x40, 0x01,             // channel 0: C-4, instrument 1
-                       0x21, 0xFE, 0x00,             // channel 1: note cut stores nothing
+                       0x21, 0xFE, 0x00,             // channel 1: note cut, a note-off
                        0x42, 64,                     // channel 2: volume 64 on page 1
                        0xA7, 0x50, 0x02, D,    0x44, // channel 7 is dropped
                        0x00,                         // row 0 ends
@@ -168,7 +168,7 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
     EXPECT_EQ(first.pages(), 2);
     EXPECT_EQ(first.tracks(), 3); // the highest channel met is 2
     EXPECT_EQ(first.note(0, 0), (NoteCell{37, 1}));
-    EXPECT_EQ(first.note(0, 1), (NoteCell{}));
+    EXPECT_EQ(first.note(0, 1), (NoteCell{note::Off, 0}));
     EXPECT_EQ(first.command(0, 2, 1), makeCommand(0x0C, 127));
     EXPECT_EQ(first.command(1, 2, 0), makeCommand(0x0D, 4));
     EXPECT_EQ(first.command(2, 2, 0), makeCommand(0x0D, 4));
@@ -199,6 +199,30 @@ TEST(S3mImport, NotesPlayAtTheirSamplesC4Speed) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c4, c4 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c4, 2 * c4 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c4 / 2, c4 / 2 * 0.003);
+}
+
+TEST(S3mImport, NoteCutSilencesTheNote) {
+    SinkScope messages;
+    S3mFile s3m(channelSettings({0x00}), {0}, 1, 1);
+    std::vector<std::uint8_t> rows = {0x20, 0x40, 0x01, 0x00};
+    rows.insert(rows.end(), 3, 0x00);
+    rows.insert(rows.end(), {0x20, 0xFE, 0x00, 0x00}); // ^^ on line 4
+    rows.insert(rows.end(), 4, 0x00);
+    s3m.pattern(0, rows);
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value + 128));
+    s3m.instrument(0, 1, 0x01, 256, 0, 256, 64, 8363, sine);
+    auto module = importBytes(s3m.bytes(), "test.s3m");
+    const Rendered rendered = renderSong(*module, 1.0);
+    const auto sounding = [&](int from, int to) {
+        const auto values =
+            rendered.channel(0, framesOfLines(*module, from), framesOfLines(*module, to));
+        return std::any_of(values.begin(), values.end(), [](auto v) { return v != 0; });
+    };
+    EXPECT_TRUE(sounding(0, 4));
+    EXPECT_FALSE(sounding(4, 8));
 }
 
 TEST(S3mImport, PanTableAndTrackerVersion) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sx::test {
 namespace {
 
@@ -29,6 +31,7 @@ struct XmSampleSpec {
     std::int8_t relativeNote = 0;
     std::vector<std::uint8_t> data; // delta coded, length bytes
     std::string name = "sample";
+    std::uint8_t panning = 128;
 };
 
 class XmFile {
@@ -65,7 +68,7 @@ public:
         b_.padTo(start + 263);
         for (const XmSampleSpec& s : samples) {
             b_.le32(s.length).le32(s.loopStart).le32(s.loopLength).u8(s.volume);
-            b_.u8(static_cast<std::uint8_t>(s.finetune)).u8(s.type).u8(128);
+            b_.u8(static_cast<std::uint8_t>(s.finetune)).u8(s.type).u8(s.panning);
             b_.u8(static_cast<std::uint8_t>(s.relativeNote)).u8(0).text(s.name, 22);
         }
         for (const XmSampleSpec& s : samples)
@@ -344,6 +347,87 @@ TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
         EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 8 * c4, 8 * c4 * 0.003);
     EXPECT_EQ(rendered.channel(0, framesOfLines(*module, 16), framesOfLines(*module, 24)),
               rendered.channel(1, framesOfLines(*module, 16), framesOfLines(*module, 24)));
+}
+
+// A looping sine of 8 periods of 32 frames, delta coded.
+XmSampleSpec sineSample(std::uint8_t panning = 128) {
+    XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
+    sine.panning = panning;
+    std::int8_t previous = 0;
+    for (int period = 0; period < 8; ++period) {
+        for (const std::int8_t value : sinePeriod(32)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    return sine;
+}
+
+TEST(XmImport, NamingAnInstrumentPansTheTrackToItsSample) {
+    SinkScope messages;
+    // Instrument 1's sample sits at 64 (a quarter from the left), instrument
+    // 2's hard right.
+    XmFile xm(1, {0}, 1, 2);
+    std::vector<std::uint8_t> rows;
+    const auto row = [&](std::initializer_list<std::uint8_t> cell) {
+        rows.insert(rows.end(), cell);
+        rows.insert(rows.end(), 7, 0x80);
+    };
+    row({0x83, 49, 1});             // C-4, instrument 1
+    row({0x83, 49, 2});             // instrument 2
+    row({0x9B, 49, 1, 0x8, 0x80});  // instrument 1 with its own pan: the middle
+    row({0x81, 49});                // no instrument named: the pan stays
+    row({0x9F, 49, 1, 0x30, 0xA, 0x01}); // instrument 1 again, both columns in use
+    xm.pattern(40, rows);
+    xm.instrument("quarter", {sineSample(64)}).instrument("right", {sineSample(255)});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Block& block = *module->currentSong().block(0);
+    EXPECT_EQ(block.command(0, 0, 0), *cmd(0x2E, 0xF8));
+    EXPECT_EQ(block.command(8, 0, 0), *cmd(0x2E, 16));
+    EXPECT_EQ(block.command(16, 0, 1), *cmd(0x2E, 0));
+    EXPECT_EQ(block.command(16, 0, 0), CommandCell{});
+    EXPECT_EQ(block.command(24, 0, 0), CommandCell{});
+    // Both columns are taken: the pan goes on a page of its own.
+    EXPECT_EQ(block.pages(), 3);
+    EXPECT_EQ(block.command(32, 0, 2), *cmd(0x2E, 0xF8));
+
+    const Rendered rendered = renderSong(*module, 3.0);
+    // A pan p of 0..255 sends (256 − p) : p to the left and right.
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 0, 8), 20 * std::log10(192.0 / 64), 1.0);
+    EXPECT_EQ(levelOfLines(rendered, *module, 8, 8, 0), 0);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 16, 8), 0, 0.1);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 24, 8), 0, 0.1);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 32, 8), 20 * std::log10(192.0 / 64), 1.0);
+}
+
+TEST(XmImport, SamplesOfOnePanNeedNoPanCommands) {
+    SinkScope messages;
+    XmFile xm(2, {0}, 1, 1);
+    xm.pattern(2, {0x83, 49, 1, 0x83, 49, 1, 0x80, 0x83, 52, 1});
+    xm.instrument("left", {sineSample(0)});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Song& song = module->currentSong();
+    EXPECT_EQ(song.trackPan(0), -16);
+    EXPECT_EQ(song.trackPan(1), -16);
+    const Block& block = *song.block(0);
+    for (int line = 0; line < 2; ++line)
+        for (int track = 0; track < 2; ++track)
+            for (int page = 0; page < block.pages(); ++page)
+                EXPECT_EQ(block.command(line, track, page), CommandCell{});
+}
+
+TEST(XmImport, OrdersNamingMissingPatternsPlayEmptyOnes) {
+    SinkScope messages;
+    XmFile xm(1, {0, 3, 0}, 1, 0);
+    xm.pattern(2, {});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Song& song = module->currentSong();
+    ASSERT_EQ(song.blockCount(), 4u);
+    EXPECT_EQ(song.block(3)->lines(), 64);
+    EXPECT_EQ(song.block(3)->tracks(), 1);
+    // 0.05 s a line: the empty pattern takes its 64 lines.
+    EXPECT_EQ(blocksPlayed(*module, 3.2, 3), (std::vector<std::int32_t>{0, 3}));
+    EXPECT_EQ(blocksPlayed(*module, 3.5, 3), (std::vector<std::int32_t>{0, 3, 0}));
 }
 
 TEST(XmImport, SampleDataPastTheEndEndsLoading) {
