@@ -75,6 +75,8 @@ inline constexpr std::uint8_t kFlags2NewRange = 0x80;
 inline constexpr std::uint32_t kFlags3Stereo = 0x01;
 inline constexpr std::uint32_t kFlags3FreePanning = 0x02;
 inline constexpr std::uint32_t kFlags3Gm = 0x04;
+// Added later; readers that know only the first three bits ignore them.
+inline constexpr std::uint32_t kFlags3LinearSlides = 0x08;
 
 // Sample type bits of an InstrumentHeader.
 inline constexpr std::int16_t kTypeKindMask = 0x0F;

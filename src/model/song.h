@@ -24,7 +24,10 @@ inline constexpr std::uint8_t NoSlidesOnFirstTick = 0x02;
 inline constexpr std::uint8_t Stereo = 0x04;
 inline constexpr std::uint8_t FreePanning = 0x08;
 inline constexpr std::uint8_t GmCompatible = 0x10;
-inline constexpr std::uint8_t All = 0x1E;
+// Pitch slides move by shares of a semitone instead of the Amiga period
+// (player/linear_slides.h); set by the importers for XM and IT songs.
+inline constexpr std::uint8_t LinearSlides = 0x20;
+inline constexpr std::uint8_t All = 0x3E;
 } // namespace songflag
 
 // A song's playing sequences and section entries, as one value: the edit

@@ -95,7 +95,8 @@ std::unique_ptr<Module> makeRichModule() {
         song->setMasterVolume(50 + s * 5);
         song->setFlags(s == 2 ? (songflag::GmCompatible | songflag::Stereo)
                               : (songflag::NoSlidesOnFirstTick | songflag::Stereo |
-                                 (s == 0 ? songflag::FreePanning : 0)));
+                                 (s == 0 ? songflag::FreePanning : 0) |
+                                 (s == 1 ? songflag::LinearSlides : 0)));
         for (int track = 0; track < 6; ++track) {
             song->setTrackVolume(track, 10 + track * 9 + s);
             song->setTrackPan(track, -16 + track * 7);

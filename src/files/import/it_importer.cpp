@@ -62,6 +62,7 @@ struct ItHeader {
 
     [[nodiscard]] bool stereo() const { return (flags & 0x01) != 0; }
     [[nodiscard]] bool usesInstruments() const { return (flags & 0x04) != 0; }
+    [[nodiscard]] bool linearSlides() const { return (flags & 0x08) != 0; }
     [[nodiscard]] bool oldEffects() const { return (flags & 0x10) != 0; }
     [[nodiscard]] bool hasMessage() const { return (special & 0x01) != 0; }
     // Instruments with note-to-sample maps: a new-format file that stores
@@ -115,6 +116,10 @@ int volumeAdjust(std::uint8_t mixVolume) {
 void applySongSettings(Song& song, const ItHeader& header) {
     nameSong(song, header.name);
     song.setFlag(songflag::Stereo, header.stereo());
+    // Slides act from the second tick of a line, by semitones in songs
+    // made with linear slides.
+    song.setFlag(songflag::NoSlidesOnFirstTick, true);
+    song.setFlag(songflag::LinearSlides, header.linearSlides());
     song.setMasterVolume(header.globalVolume / 2);
     song.setVolumeAdjust(volumeAdjust(header.mixVolume));
     song.setLinesPerBeat(4);

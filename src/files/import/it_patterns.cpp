@@ -98,10 +98,11 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
         return makeCommand(cmd::NextBlock, p);
     case 'D':
         return volumeSlide(p);
-    case 'E':
-        return makeCommand(cmd::PitchSlideDown, p);
+    case 'E': // from 0xE0 on the extra fine (Ex) and fine (Fx) slides
     case 'F':
-        return makeCommand(cmd::PitchSlideUp, p);
+        if (p >= 0xF0) return fineSlide(effect == 'F' - '@', p & 15);
+        if (p >= 0xE0) return extraFineSlide(effect == 'F' - '@', p & 15);
+        return makeCommand(effect == 'F' - '@' ? cmd::PitchSlideUp : cmd::PitchSlideDown, p);
     case 'G':
         return makeCommand(cmd::Portamento, p);
     case 'H':

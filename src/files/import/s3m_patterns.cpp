@@ -35,6 +35,14 @@ int memorySlot(std::uint8_t effect) {
     }
 }
 
+// E (down) and F (up): a slide on every tick but the first, or, from
+// argument 0xE0 on, a fine (Fx) or extra fine (Ex) slide by x.
+CommandCell pitchSlide(bool up, std::uint8_t argument) {
+    if (argument >= 0xF0) return fineSlide(up, argument & 15);
+    if (argument >= 0xE0) return extraFineSlide(up, argument & 15);
+    return makeCommand(up ? cmd::PitchSlideUp : cmd::PitchSlideDown, argument);
+}
+
 CommandCell volumeSlide(std::uint8_t argument) {
     const std::uint8_t x = argument >> 4, y = argument & 15;
     // D0y and Dx0 are ordinary slides (down y, up x); only with both nibbles
@@ -68,12 +76,9 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
         return makeCommand(cmd::NextBlock, static_cast<std::uint8_t>(10 * x + y));
     case 'D':
         return volumeSlide(argument);
-    case 'E': // EEx and EFx are the extra fine and fine slides by x
-        if (argument < 0xE0) return makeCommand(cmd::PitchSlideDown, argument);
-        return makeCommand(cmd::FinePitchSlideDown, y);
+    case 'E': // EFx and EEx are the fine and extra fine slides by x
     case 'F':
-        if (argument < 0xE0) return makeCommand(cmd::PitchSlideUp, argument);
-        return makeCommand(cmd::FinePitchSlideUp, y);
+        return pitchSlide(effect == 'F' - '@', argument);
     case 'G':
         return makeCommand(cmd::Portamento, argument);
     case 'H':

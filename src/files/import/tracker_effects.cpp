@@ -18,13 +18,24 @@ constexpr int kFirstPeriodNote = 25; // 856 is "C-3"
 
 } // namespace
 
+CommandCell fineSlide(bool up, unsigned amount) {
+    return makeCommand(up ? cmd::FinePitchSlideUp : cmd::FinePitchSlideDown,
+                       static_cast<std::uint8_t>(amount));
+}
+
+CommandCell extraFineSlide(bool up, unsigned amount) {
+    const unsigned units = (amount & 15) * 64;
+    return makeCommand(up ? cmd::FinePitchSlideUp : cmd::FinePitchSlideDown,
+                       static_cast<std::uint8_t>(units >> 8), static_cast<std::uint8_t>(units));
+}
+
 std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument) {
     const std::uint8_t y = argument & 15;
     switch (argument >> 4) {
     case 0x1:
-        return makeCommand(cmd::FinePitchSlideUp, y);
+        return fineSlide(true, y);
     case 0x2:
-        return makeCommand(cmd::FinePitchSlideDown, y);
+        return fineSlide(false, y);
     case 0x5:
         return makeCommand(cmd::SetFinetune, signedNibble(y));
     case 0x6:

@@ -20,6 +20,13 @@ namespace sx {
     return cell;
 }
 
+// The fine slides of the trackers, once on the first tick of the line. A
+// fine slide moves by `amount` whole slide units (an Amiga period, or a
+// sixteenth of a semitone with linear slides), an extra fine slide by a
+// quarter of that (the second data byte's 64 of 256).
+[[nodiscard]] CommandCell fineSlide(bool up, unsigned amount);
+[[nodiscard]] CommandCell extraFineSlide(bool up, unsigned amount);
+
 // The extended effect Exy of MOD and XM (x selects, y is the amount).
 [[nodiscard]] std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument);
 

@@ -41,6 +41,7 @@ struct XmHeader {
     std::uint16_t channels = 0;
     std::uint16_t patterns = 0;
     std::uint16_t instruments = 0;
+    std::uint16_t flags = 0; // bit 0: linear frequencies
     std::uint16_t ticksPerLine = 0;
     std::uint16_t bpm = 0;
     std::vector<std::uint8_t> orders;
@@ -58,6 +59,7 @@ XmHeader readHeader(ModuleFile& file) {
     header.channels = le16At(fields, 4);
     header.patterns = le16At(fields, 6);
     header.instruments = le16At(fields, 8);
+    header.flags = le16At(fields, 10);
     header.ticksPerLine = le16At(fields, 12);
     header.bpm = le16At(fields, 14);
     header.orders = readRegion(file, std::min<std::size_t>(header.songLength, kMaxOrders));
@@ -203,6 +205,10 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     song.setTempo(header.bpm);
     song.setBpmMode(true);
     song.setLinesPerBeat(4);
+    // Slides act from the second tick of a line, by semitones in songs
+    // made with linear frequencies.
+    song.setFlag(songflag::NoSlidesOnFirstTick, true);
+    song.setFlag(songflag::LinearSlides, (header.flags & 0x01) != 0);
     // Panning commands place the channels; without them every track is in
     // the middle.
     song.setFlag(songflag::Stereo, true);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint8_t kHighestNote = 96; // B-7
 constexpr std::uint8_t kKeyOff = 97;
+constexpr std::uint8_t kExtraFineSlide = 33; // 'X'
 
 // Effects whose parameter 0 continues with the last nonzero parameter of
 // the same effect in the channel, within the pattern.
@@ -107,6 +108,10 @@ std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t param
         return convertExtendedEffect(parameter);
     case 0xF:
         return makeCommand(parameter < 0x21 ? cmd::SetTicksPerLine : cmd::PlayingSpeed, parameter);
+    case kExtraFineSlide: // X1y up, X2y down
+        if ((parameter >> 4) == 1 || (parameter >> 4) == 2)
+            return extraFineSlide((parameter >> 4) == 1, parameter & 15);
+        return std::nullopt;
     default:
         return std::nullopt;
     }

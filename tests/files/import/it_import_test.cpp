@@ -113,7 +113,9 @@ TEST(ItImport, VolumeColumnAndEffects) {
         {'D', 0xF0, false, cmd(0x0D, 0xF0)},    {'D', 0x3F, false, cmd(0x1A, 3)},
         {'D', 0xFF, false, cmd(0x1A, 15)},      {'D', 0xF3, false, cmd(0x1B, 3)},
         {'D', 0x35, false, cmd(0x0D, 0x35)},    {'E', 0x20, false, cmd(0x02, 0x20)},
-        {'F', 0x20, false, cmd(0x01, 0x20)},    {'G', 0x08, false, cmd(0x03, 8)},
+        {'F', 0x20, false, cmd(0x01, 0x20)},    {'F', 0xF1, false, cmd(0x11, 1)},
+        {'F', 0xE1, false, cmd(0x11, 0, 0x40)}, {'E', 0xF4, false, cmd(0x12, 4)},
+        {'E', 0xEF, false, cmd(0x12, 3, 0xC0)},    {'G', 0x08, false, cmd(0x03, 8)},
         {'H', 0x44, false, cmd(0x14, 0x44)},    {'H', 0x44, true, cmd(0x04, 0x44)},
         {'J', 0x37, false, cmd(0x00, 0, 0x37)}, {'K', 0x05, false, cmd(0x06, 5)},
         {'L', 0x50, false, cmd(0x05, 0x50)},    {'O', 0x10, false, cmd(0x19, 0, 0x10)},
@@ -409,6 +411,41 @@ TEST(ItImport, InstrumentsDefaultPansUnlessTheirSampleHasOne) {
     EXPECT_GT(levelOfLines(rendered, *module, 0, 8, 0), 1000);
     EXPECT_EQ(levelOfLines(rendered, *module, 8, 8, 0), 0);
     EXPECT_GT(levelOfLines(rendered, *module, 8, 8, 1), 1000);
+}
+
+TEST(ItImport, SlidesMoveByTheFormatsAmounts) {
+    SinkScope messages;
+    constexpr std::uint8_t E = 'E' - '@', F = 'F' - '@';
+    struct Case {
+        bool linear;
+        std::uint8_t effect, parameter;
+        double semitones; // linear: the format's amount; Amiga: period units
+    };
+    // C-5 on row 0, the effect on rows 1..4 at 6 ticks a row. Linear slides
+    // move by 1/16 semitone per unit on each tick but the first, fine ones
+    // (Fx) by 1/16 and extra fine ones (Ex) by 1/64 once a row.
+    const Case cases[] = {
+        {true, F, 0x08, 4 * 5 * 0.5},   {true, E, 0x04, -4 * 5 * 0.25}, {true, F, 0xF1, 0.25},
+        {true, F, 0xE1, 4.0 / 64},      {true, E, 0xF4, -1.0},          {true, E, 0xE8, -0.5},
+        {false, F, 0x02, -4 * 5 * 2 * 4}, {false, F, 0xF1, -4 * 4},     {false, F, 0xE1, -4},
+        {false, E, 0xF2, 4 * 2 * 4},    {false, E, 0xE3, 4 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.linear ? "linear " : "Amiga ") << char(c.effect + '@')
+                                        << std::hex << int(c.parameter));
+        ItFile it(0x214, c.linear ? 0x09 : 0x01, {0}, 0, 1, 1);
+        it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sineSample()});
+        std::vector<std::uint8_t> rows = {0x81, 0x03, 60, 1, 0x00};
+        for (int row = 1; row <= 4; ++row)
+            rows.insert(rows.end(), {0x81, 0x08, c.effect, c.parameter, 0x00});
+        it.pattern(0, 6, rows);
+        auto module = importBytes(it.bytes(), "test.it");
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        const double base = static_cast<double>(rendered.lineEndRates[0]);
+        const double expected = c.linear ? c.semitones : periodSlide(base, c.semitones);
+        EXPECT_NEAR(semitones(base, static_cast<double>(rendered.lineEndRates[4])), expected, 0.1);
+    }
 }
 
 TEST(ItImport, JumpsLandOnTheOrderTheyNameDespiteMarkers) {

@@ -104,8 +104,9 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
         {'A', 0x06, cmd(0x09, 6)},    {'B', 0x02, cmd(0x0B, 2)},       {'C', 0x12, cmd(0x1D, 12)},
         {'D', 0xF3, cmd(0x1B, 3)},    {'D', 0x4F, cmd(0x1A, 4)},       {'D', 0x04, cmd(0x0D, 4)},
         {'D', 0x30, cmd(0x0D, 0x30)}, {'D', 0xF0, cmd(0x0D, 0xF0)},    {'D', 0x0F, cmd(0x0D, 0x0F)},
-        {'E', 0x20, cmd(0x02, 0x20)}, {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 3)},
-        {'F', 0x10, cmd(0x01, 0x10)}, {'F', 0xF4, cmd(0x11, 4)},       {'G', 0x08, cmd(0x03, 8)},
+        {'E', 0x20, cmd(0x02, 0x20)}, {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 0, 0xC0)}, // extra fine: 3 quarters
+        {'F', 0x10, cmd(0x01, 0x10)}, {'F', 0xF4, cmd(0x11, 4)},       {'F', 0xE8, cmd(0x11, 2, 0)},
+        {'G', 0x08, cmd(0x03, 8)},
         {'H', 0x34, cmd(0x14, 0x34)}, {'J', 0x37, cmd(0x00, 0, 0x37)}, {'K', 0x05, cmd(0x06, 5)},
         {'L', 0x50, cmd(0x05, 0x50)}, {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
         {'R', 0x44, cmd(0x07, 0x44)}, {'S', 0x00, cmd(0x0F, 0xF9)},    {'S', 0x01, cmd(0x0F, 0xF8)},
@@ -223,6 +224,37 @@ TEST(S3mImport, NoteCutSilencesTheNote) {
     };
     EXPECT_TRUE(sounding(0, 4));
     EXPECT_FALSE(sounding(4, 8));
+}
+
+TEST(S3mImport, SlidesMoveTheirPeriodsByTheFormatsAmounts) {
+    SinkScope messages;
+    constexpr std::uint8_t E = 'E' - '@', F = 'F' - '@';
+    // C-4 on row 0, the effect on rows 1..4 at 5 ticks a row; in periods of
+    // 14317056 / rate a unit of E or F is 4 on each tick but the first,
+    // of EFx/FFx 4 once a row, of EEx/FEx 1 once a row.
+    const std::tuple<std::uint8_t, std::uint8_t, double> cases[] = {
+        {F, 0x02, -4 * 4 * 2 * 4}, {F, 0xF1, -4 * 4}, {F, 0xE4, -4 * 4},
+        {E, 0xE2, 4 * 2},          {E, 0xF3, 4 * 3 * 4},
+    };
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value + 128));
+    for (const auto& [effect, argument, units] : cases) {
+        SCOPED_TRACE(testing::Message() << char(effect + '@') << std::hex << int(argument));
+        S3mFile s3m(channelSettings({0x00}), {0}, 1, 1);
+        std::vector<std::uint8_t> rows = {0x20, 0x40, 0x01, 0x00};
+        for (int row = 1; row <= 4; ++row)
+            rows.insert(rows.end(), {0x80, effect, argument, 0x00});
+        s3m.pattern(0, rows);
+        s3m.instrument(0, 1, 0x01, 256, 0, 256, 64, 8363, sine);
+        auto module = importBytes(s3m.bytes(), "test.s3m");
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        const double base = static_cast<double>(rendered.lineEndRates[0]);
+        EXPECT_NEAR(semitones(base, static_cast<double>(rendered.lineEndRates[4])),
+                    periodSlide(base, units), 0.1);
+    }
 }
 
 TEST(S3mImport, PanTableAndTrackerVersion) {

@@ -117,7 +117,8 @@ TEST(XmImport, NotesVolumeColumnAndEffects) {
         {{0xE, 0xD0}, std::nullopt},       {{0xE, 0xD3}, cmd(0x1F, 0x30)},
         {{0xE, 0x32}, std::nullopt},       {{0xF, 0x20}, cmd(0x09, 0x20)},
         {{0xF, 0x21}, cmd(0x0F, 0x21)},    {{0x10, 0x40}, std::nullopt},
-        {{0x11, 0x00}, std::nullopt},
+        {{0x11, 0x00}, std::nullopt},      {{0x21, 0x13}, cmd(0x11, 0, 0xC0)}, // X1y: extra fine
+        {{0x21, 0x25}, cmd(0x12, 1, 0x40)}, {{0x21, 0x35}, std::nullopt},
     };
     for (const auto& [effect, expected] : effects)
         EXPECT_EQ(convertXmEffect(static_cast<std::uint8_t>(effect.first),
@@ -398,6 +399,43 @@ TEST(XmImport, NamingAnInstrumentPansTheTrackToItsSample) {
     EXPECT_NEAR(balanceOfLines(rendered, *module, 16, 8), 0, 0.1);
     EXPECT_NEAR(balanceOfLines(rendered, *module, 24, 8), 0, 0.1);
     EXPECT_NEAR(balanceOfLines(rendered, *module, 32, 8), 20 * std::log10(192.0 / 64), 1.0);
+}
+
+TEST(XmImport, LinearSlidesMoveByTheFormatsAmounts) {
+    SinkScope messages;
+    struct Case {
+        std::uint8_t type, parameter;
+        double semitones;
+        bool note = false; // row 1 starts C-5 (the portamento's target)
+    };
+    // C-4 on row 0, the effect on rows 1..4 at 6 ticks a row: a unit is
+    // 1/16 semitone on each tick but the first; E1y/E2y slide by y/16 and
+    // X1y/X2y by y/64 once a row.
+    const Case cases[] = {
+        {0x1, 0x08, 4 * 5 * 0.5},  {0x2, 0x04, -4 * 5 * 0.25}, {0xE, 0x1F, 4 * 15.0 / 16},
+        {0xE, 0x28, -4 * 0.5},     {0x21, 0x1F, 4 * 15.0 / 64}, {0x21, 0x24, -4 * 4.0 / 64},
+        {0x3, 0x04, 4 * 5 * 0.25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.type) << ' ' << int(c.parameter));
+        XmFile xm(1, {0}, 1, 1);
+        std::vector<std::uint8_t> rows = {0x9B, 49, 1, 0xF, 0x06}; // C-4, speed 6
+        for (int row = 1; row <= 4; ++row) {
+            if (row == 1 && c.note)
+                rows.insert(rows.end(), {0x99, 61, c.type, c.parameter});
+            else
+                rows.insert(rows.end(), {0x98, c.type, c.parameter});
+        }
+        rows.push_back(0x80);
+        xm.pattern(6, rows).instrument("sine", {sineSample()});
+        auto module = importBytes(xm.bytes(), "test.xm");
+        EXPECT_TRUE(module->currentSong().flag(songflag::LinearSlides));
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        EXPECT_NEAR(semitones(static_cast<double>(rendered.lineEndRates[0]),
+                              static_cast<double>(rendered.lineEndRates[4])),
+                    c.semitones, 0.1);
+    }
 }
 
 TEST(XmImport, SamplesOfOnePanNeedNoPanCommands) {
