@@ -387,6 +387,15 @@ private:
             // The port is kept as stored (254 stands for the GM port option);
             // ports that are not open are replaced when ports are opened.
             if (size >= 20) instrument.setMidiPort(b[19]);
+            // The default pitch byte names the nearest note; later files also
+            // hold the rate itself.
+            if (size >= kExtensionExactRateOffset + 4) {
+                const std::size_t at = kExtensionExactRateOffset;
+                const std::uint32_t exact = static_cast<std::uint32_t>(b[at]) << 24 |
+                                            static_cast<std::uint32_t>(b[at + 1]) << 16 |
+                                            static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
+                if (exact != 0 && b[4] != 0) instrument.setDefaultFrequency(exact);
+            }
             if (size < 8) instrument.setFlag(instflag::Loop, instrument.loopLength() > 2);
         }
     }

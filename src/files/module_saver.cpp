@@ -277,6 +277,8 @@ private:
         w_.file.writeU32(instrument.loopLength());
         w_.file.writeU8(static_cast<std::uint8_t>(instrument.volume()));
         w_.file.writeU8(gmPort_ ? kGmPort : static_cast<std::uint8_t>(instrument.midiPort()));
+        // The pitch byte above keeps only the nearest note: the rate itself.
+        w_.file.writeU32(instrument.defaultFrequency());
     }
 
     std::uint32_t writeMidiMessages(const Song& song) {
