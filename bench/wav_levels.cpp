@@ -2,28 +2,34 @@
 // float) prints one tab-separated line of its loudness figures, so that the
 // renders of two builds can be set side by side (scripts/corpus-levels.sh):
 //
-//   name  seconds  rms_dbfs  peak_dbfs  lr_correlation  over_full_scale  at_16bit_limit
+//   name  seconds  rms_dbfs  lufs  peak_dbfs  lr_correlation  over_full_scale  at_16bit_limit
 //
 // RMS and peak are over every value of every channel (full scale 1.0, so a
-// full-scale sine has an RMS of -3.01 dBFS). The correlation is that of the
+// full-scale sine has an RMS of -3.01 dBFS); the loudness is the integrated
+// loudness of EBU R128 (libebur128), which leaves silent stretches out. The correlation is that of the
 // left and right channels (sum L·R / sqrt(sum L² · sum R²)): 1 for a centred
 // mono mix, 0 for unrelated sides; "mono" for one channel. "over" counts float
 // values beyond full scale (a 16-bit file would have to clip or limit them),
 // "at limit" the values at a 16-bit extreme (32767 or -32768), which in a
 // 16-bit file are what clipping leaves behind.
 
+#include <ebur128.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct Levels {
+    double lufs = -HUGE_VAL;
     std::uint64_t frames = 0;
     std::uint32_t channels = 0;
     std::uint32_t rate = 0;
@@ -78,6 +84,10 @@ bool measure(const std::string& path, Levels& levels) {
     }
     const std::size_t width = bits / 8;
     levels.frames = dataBytes / (width * levels.channels);
+    std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
+        ebur128_init(levels.channels, levels.rate, EBUR128_MODE_I),
+        [](ebur128_state* state) { ebur128_destroy(&state); });
+    std::vector<double> frame(levels.channels);
     for (std::uint64_t f = 0; f < levels.frames; ++f) {
         double value[2] = {0, 0};
         for (std::uint32_t c = 0; c < levels.channels; ++c) {
@@ -99,12 +109,17 @@ bool measure(const std::string& path, Levels& levels) {
             levels.sumSquares += v * v;
             levels.peak = std::max(levels.peak, std::fabs(v));
         }
+        if (meter) {
+            std::copy_n(value, levels.channels, frame.begin());
+            ebur128_add_frames_double(meter.get(), frame.data(), 1);
+        }
         if (levels.channels == 2) {
             levels.sumLR += value[0] * value[1];
             levels.sumLL += value[0] * value[0];
             levels.sumRR += value[1] * value[1];
         }
     }
+    if (meter) ebur128_loudness_global(meter.get(), &levels.lufs);
     return true;
 }
 
@@ -134,10 +149,11 @@ int main(int argc, char** argv) {
             std::snprintf(correlation, sizeof correlation, "%.3f",
                           denominator > 0 ? levels.sumLR / denominator : 0.0);
         }
-        std::printf("%s\t%.1f\t%.1f\t%.1f\t%s\t%llu\t%llu\n",
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.1f\t%s\t%llu\t%llu\n",
                     std::filesystem::path(argv[i]).stem().string().c_str(),
                     levels.rate > 0 ? static_cast<double>(levels.frames) / levels.rate : 0.0,
-                    decibels(rms), decibels(levels.peak), correlation,
+                    decibels(rms), std::isfinite(levels.lufs) ? levels.lufs : -999.0,
+                    decibels(levels.peak), correlation,
                     static_cast<unsigned long long>(levels.over),
                     static_cast<unsigned long long>(levels.atLimit));
     }

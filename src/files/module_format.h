@@ -81,6 +81,7 @@ inline constexpr std::uint32_t kFlags3FreePanning = 0x02;
 inline constexpr std::uint32_t kFlags3Gm = 0x04;
 // Added later; readers that know only the first three bits ignore them.
 inline constexpr std::uint32_t kFlags3LinearSlides = 0x08;
+inline constexpr std::uint32_t kFlags3SoftClipping = 0x10;
 
 // Sample type bits of an InstrumentHeader.
 inline constexpr std::int16_t kTypeKindMask = 0x0F;

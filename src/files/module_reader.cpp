@@ -224,6 +224,7 @@ private:
         if (flags3 & kFlags3FreePanning) songFlags |= songflag::FreePanning;
         if (flags3 & kFlags3Gm) songFlags |= songflag::GmCompatible;
         if (flags3 & kFlags3LinearSlides) songFlags |= songflag::LinearSlides;
+        if (flags3 & kFlags3SoftClipping) songFlags |= songflag::SoftClipping;
 
         trackCount_ = std::min<int>(f.u16(songf::Tracks), Song::kTracks);
         if (const std::uint32_t at = f.u32(songf::TrackVolumes); at != 0 && trackCount_ > 0) {

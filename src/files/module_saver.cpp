@@ -186,6 +186,7 @@ private:
         if (song.flag(songflag::FreePanning)) flags3 |= kFlags3FreePanning;
         if (song.flag(songflag::GmCompatible)) flags3 |= kFlags3Gm;
         if (song.flag(songflag::LinearSlides)) flags3 |= kFlags3LinearSlides;
+        if (song.flag(songflag::SoftClipping)) flags3 |= kFlags3SoftClipping;
         w_.file.writeU16(static_cast<std::uint16_t>(song.blockCount()));
         w_.file.writeU16(static_cast<std::uint16_t>(song.sections().size()));
         w_.file.writeU32(sequenceTable);

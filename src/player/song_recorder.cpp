@@ -225,7 +225,10 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         flacWriter = std::make_unique<FlacStreamWriter>(file, progress.rate, progress.channels,
                                                         progress.bits);
 
-    const SampleEncoding encoding = encodingOf(settings.format, progress.bits);
+    SampleEncoding encoding = encodingOf(settings.format, progress.bits);
+    encoding.softClip = settings.clipping == RecordClipping::Soft ||
+                        (settings.clipping == RecordClipping::AsSongAsks &&
+                         song.flag(songflag::SoftClipping));
     const auto pauseNow = [&] {
         const std::uint32_t speed =
             settings.currentSpeed ? settings.currentSpeed() : settings.speedPercent;
@@ -280,7 +283,8 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
         const FadeOut* fading = fade ? &*fade : nullptr;
         std::size_t written = 0;
         if (flac) {
-            scaleToInt32(values, progress.channels, progress.bits, frames, fading, wide.data());
+            scaleToInt32(values, progress.channels, progress.bits, frames, fading,
+                         encoding.softClip, wide.data());
             flacWriter->write(std::span(wide.data(), values.size()));
             written = values.size() * (progress.bits / 8);
         } else {

@@ -1,8 +1,8 @@
 #pragma once
 // Renders a song or block through the player straight into a sample file:
 // the mixer's fill is called in blocks of 4096 values, each block is
-// converted to PCM with "Normal" clipping (8, 16 or 24 bits, or 32-bit
-// floats that keep every value) and appended, and the header is patched
+// converted to PCM with "Normal" or soft clipping (8, 16 or 24 bits, or
+// 32-bit floats that keep every value) and appended, and the header is patched
 // with the final sizes when recording stops; FLAC goes through the sound
 // library. A speed percentage paces the rendering (100 is real time; 0
 // renders as fast as the machine allows).
@@ -24,6 +24,11 @@ namespace sx {
 class Module;
 class Player;
 
+// How 8-, 16- and 24-bit files treat values beyond full scale: as the song
+// asks (soft clipping for songs with that flag, the imported ones; "Normal"
+// for the others), or always one way.
+enum class RecordClipping : std::uint32_t { AsSongAsks, Normal, Soft };
+
 // "Record As Sample: File Format" (FLAC was added after the first four).
 enum class RecordFormat : std::uint32_t { Wave = 0, Aiff = 1, Maud = 2, Raw = 3, Flac = 4 };
 
@@ -36,6 +41,7 @@ struct RecordSettings {
     bool blockMode = false;           // the current block instead of the song
     bool continuePlaying = false;     // from the current position
     bool askBeforeOverwriting = true; // the file layer asks before replacing a file
+    RecordClipping clipping = RecordClipping::AsSongAsks;
     // Ends the recording once the part of the song that repeats has played
     // this many times ("Stop at the end of the song": 1); 0 records on until
     // the song stops by itself or the frame limit.

@@ -6,6 +6,7 @@
 #include "model/module.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sx {
 
@@ -55,6 +56,28 @@ std::unique_ptr<Module> newImportModule() {
 
 void nameSong(Song& song, std::string_view title) {
     if (!title.empty()) song.setName(title);
+}
+
+void setTrackerMixLevel(Song& song, double share) {
+    constexpr int kMaxLevel = 800;
+    const bool stereo = song.flag(songflag::Stereo);
+    const auto levelFor = [&] {
+        // What the mixer divides by: the voices, halved in stereo unless
+        // panning is free; a centred voice has half of its level a side.
+        const double voices = song.channels();
+        const bool halved = stereo && !song.flag(songflag::FreePanning) && voices >= 2;
+        const double effective = halved ? std::floor(voices / 2) : voices;
+        return static_cast<int>(std::lround(share * (stereo ? 200 : 100) * effective));
+    };
+    int level = levelFor();
+    // Free panning halves the level a voice gets; without it, a song of
+    // many voices still fits the range.
+    if (level > kMaxLevel && song.flag(songflag::FreePanning)) {
+        song.setFlag(songflag::FreePanning, false);
+        level = levelFor();
+    }
+    song.setVolumeAdjust(std::clamp(level, 1, kMaxLevel));
+    song.setFlag(songflag::SoftClipping, true);
 }
 
 void resetEmptySlots(Module& module) {

@@ -47,6 +47,21 @@ std::unique_ptr<Module> newImportModule();
 // song's "<unnamed>", which is also what an empty name saves and reloads as.
 void nameSong(Song& song, std::string_view title);
 
+// How loud a voice at full volume plays in the trackers, as a share of
+// full scale when centred (or in mono): a quarter, as on the Amiga, where
+// four channels, two to a side, fill the scale. Nothing in the trackers
+// turns a voice down because a song has more channels.
+inline constexpr double kTrackerVoiceShare = 0.25;
+
+// Mixes the song at its format's level: sets its volume adjust so that a
+// voice at full volume plays at `share` of full scale (our mixer divides
+// the level by the voices, the trackers do not), whatever its channel
+// count, and asks for soft clipping where the voices together pass full
+// scale. Call once the song's channels, stereo and free panning are set.
+// Songs of more than 32 voices may play somewhat softer: the volume adjust
+// goes no higher than 800 %.
+void setTrackerMixLevel(Song& song, double share = kTrackerVoiceShare);
+
 // Resets the record of every slot that ended up with neither sound data
 // nor a name: the settings of an empty tracker sample mean nothing.
 void resetEmptySlots(Module& module);

@@ -105,12 +105,11 @@ std::int8_t stereoSeparation(std::uint8_t s) {
     return 0;
 }
 
-// IT's mix volume 0..128 scales the whole mix, 128 being the full level;
-// ours is a percentage of the level at which every voice at full volume
-// just reaches full scale.
-int volumeAdjust(std::uint8_t mixVolume) {
-    const int level = std::min<int>(mixVolume, kFullMixVolume);
-    return (level * 100 + kFullMixVolume / 2) / kFullMixVolume;
+// IT's mix volume 0..128 scales every voice: at 128 a voice at full volume
+// plays as loud as in the other trackers, at Impulse Tracker's usual 48 at
+// 3/8 of that (songs with many channels leave room for them).
+double voiceShare(std::uint8_t mixVolume) {
+    return kTrackerVoiceShare * std::min<int>(mixVolume, kFullMixVolume) / kFullMixVolume;
 }
 
 void applySongSettings(Song& song, const ItHeader& header) {
@@ -121,7 +120,6 @@ void applySongSettings(Song& song, const ItHeader& header) {
     song.setFlag(songflag::NoSlidesOnFirstTick, true);
     song.setFlag(songflag::LinearSlides, header.linearSlides());
     song.setMasterVolume(header.globalVolume / 2);
-    song.setVolumeAdjust(volumeAdjust(header.mixVolume));
     song.setLinesPerBeat(4);
     song.setTicksPerLine(header.initialSpeed);
     song.setTempo(header.initialTempo);
@@ -385,6 +383,7 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
         module->setAnnotationLong(readMessage(file, header));
 
     readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence, pans});
+    setTrackerMixLevel(song, voiceShare(header.mixVolume));
 
     SampleBudget budget(file.size());
     const std::size_t samples = std::min<std::size_t>(sampleOffsets.size(), Module::kSlots);

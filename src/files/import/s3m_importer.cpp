@@ -235,6 +235,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
                        sampleBudget);
 
     song.setFlag(songflag::FreePanning, anyPan(song));
+    setTrackerMixLevel(song);
     resetEmptySlots(*module);
     return module;
 }

@@ -212,6 +212,7 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     // Panning commands place the channels; without them every track is in
     // the middle.
     song.setFlag(songflag::Stereo, true);
+    setTrackerMixLevel(song);
     song.appendSection(0);
     song.appendPlayingSequence(std::make_unique<PlayingSequence>(playingSequence(header)));
 

@@ -276,7 +276,11 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.name(), "it song");
     EXPECT_TRUE(song.flag(songflag::Stereo));
     EXPECT_EQ(song.masterVolume(), 64);
-    EXPECT_EQ(song.volumeAdjust(), 38); // mix volume 48 of 128
+    // Mix volume 48 of 128: a voice at full volume plays at 48/128 of a
+    // quarter of full scale, whatever the channel count (6 in stereo: our
+    // mixer divides by 3).
+    EXPECT_EQ(song.volumeAdjust(), 56);
+    EXPECT_TRUE(song.flag(songflag::SoftClipping));
     EXPECT_EQ(song.ticksPerLine(), 6);
     EXPECT_EQ(song.tempo(), 125);
     EXPECT_EQ(song.effectGroups().get(0)->stereoSeparation, -2);
@@ -308,10 +312,11 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.channels(), 6u);
 }
 
-TEST(ItImport, TheMixVolumeIsAShareOfTheFullMixingLevel) {
+TEST(ItImport, TheMixVolumeScalesEveryVoice) {
     SinkScope messages;
-    // 128 is IT's full level, our 100 %; the setter keeps at least 1 %.
-    for (const auto& [mixVolume, percent] : {std::pair{48, 38}, {128, 100}, {255, 100}, {0, 1}}) {
+    // One mono channel: our mixer gives a voice the volume adjust as its
+    // share. At IT's full 128 a voice plays at a quarter of full scale.
+    for (const auto& [mixVolume, percent] : {std::pair{48, 9}, {128, 25}, {255, 25}, {0, 1}}) {
         ItFile it(0x214, 0, {0}, 0, 0, 1);
         it.mixVolume(static_cast<std::uint8_t>(mixVolume)).pattern(0, 1, {});
         EXPECT_EQ(importBytes(it.bytes(), "test.it")->currentSong().volumeAdjust(), percent)
