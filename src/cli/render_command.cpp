@@ -32,7 +32,8 @@ constexpr std::string_view kRenderUsage =
     "       sonorix-cli render FILE|--demo --stems DIR [-j N] [options]\n"
     "options: [--format wav|aiff|maud|raw|flac] [--rate 11025|22050|44100|48000|96000]\n"
     "       [--bits 8|16|24|32f] [--interpolation classic|smooth|sinc] [--song N]\n"
-    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P] [--force]\n";
+    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P]\n"
+    "       [--normalize peak|loudness[=LUFS]] [--clipping normal|soft] [--force]\n";
 
 std::optional<long> number(std::string_view text) {
     long value = 0;
@@ -172,6 +173,18 @@ int runRender(Arguments args) {
             const auto value = seconds(args[++i]);
             if (!value || *value <= 0) return usageError("bad --max-seconds");
             maxSeconds = *value;
+        } else if (word == "--normalize") {
+            setup.normalize = parseNormalizeTarget(args[++i]);
+            if (!setup.normalize)
+                return usageError("--normalize is peak, loudness or loudness=LUFS (-70..0)");
+        } else if (word == "--clipping") {
+            const std::string_view value = args[++i];
+            if (value == "normal")
+                settings.clipping = RecordClipping::Normal;
+            else if (value == "soft")
+                settings.clipping = RecordClipping::Soft;
+            else
+                return usageError("clipping is normal or soft");
         } else if (word == "--speed") {
             const auto value = number(args[++i]);
             if (!value || *value < 10 || *value > 1000) return usageError("speed is 10..1000");

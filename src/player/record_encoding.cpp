@@ -54,7 +54,8 @@ void encodeSamples(std::span<const std::int32_t> values, std::uint32_t channels,
                    std::uint8_t* out) {
     const std::uint32_t width = encoding.bytes();
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const double gain = fade != nullptr ? fade->gainAt(first + i / channels) : 1.0;
+        const double gain =
+            encoding.gain * (fade != nullptr ? fade->gainAt(first + i / channels) : 1.0);
         const std::int32_t value = values[i];
         std::uint8_t* at = out + i * width;
         switch (encoding.bits) {
@@ -86,17 +87,19 @@ void encodeSamples(std::span<const std::int32_t> values, std::uint32_t channels,
     }
 }
 
-void scaleToInt32(std::span<const std::int32_t> values, std::uint32_t channels, std::uint32_t bits,
-                  std::uint64_t first, const FadeOut* fade, bool softClip, std::int32_t* out) {
+void scaleToInt32(std::span<const std::int32_t> values, std::uint32_t channels,
+                  const SampleEncoding& encoding, std::uint64_t first, const FadeOut* fade,
+                  std::int32_t* out) {
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const double gain = fade != nullptr ? fade->gainAt(first + i / channels) : 1.0;
-        if (bits == 24) {
-            const std::int32_t word = twentyFourBitWord(values[i], gain, softClip);
+        const double gain =
+            encoding.gain * (fade != nullptr ? fade->gainAt(first + i / channels) : 1.0);
+        if (encoding.bits == 24) {
+            const std::int32_t word = twentyFourBitWord(values[i], gain, encoding.softClip);
             out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(word) << 8);
             continue;
         }
-        std::int32_t word = sixteenBitWord(values[i], gain, softClip);
-        if (bits == 8) word &= ~0xFF; // the high byte, as 8-bit files keep it
+        std::int32_t word = sixteenBitWord(values[i], gain, encoding.softClip);
+        if (encoding.bits == 8) word &= ~0xFF; // the high byte, as 8-bit files keep it
         out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(word) << 16);
     }
 }

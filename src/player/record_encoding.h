@@ -14,6 +14,7 @@ struct SampleEncoding {
     bool bigEndian = false;    // 16- and 24-bit words
     bool unsignedBytes = true; // 8-bit: 0x80 is silence
     bool softClip = false;     // integer widths bend towards full scale (softClip)
+    double gain = 1.0;         // every value is multiplied by this first
     [[nodiscard]] bool floating() const { return bits == 32; }
     [[nodiscard]] std::uint32_t bytes() const { return bits / 8; }
 };
@@ -39,8 +40,10 @@ void encodeSamples(std::span<const std::int32_t> values, std::uint32_t channels,
 
 // The same values as 32-bit integers at full scale (±2^31), for encoders
 // that take those (FLAC through the sound library): the clipped word of
-// `bits` (8, 16 or 24) shifted to the top, clipped softly when asked.
-void scaleToInt32(std::span<const std::int32_t> values, std::uint32_t channels, std::uint32_t bits,
-                  std::uint64_t first, const FadeOut* fade, bool softClip, std::int32_t* out);
+// encoding's width (8, 16 or 24 bits) shifted to the top, with its gain and
+// clipping (its byte order and sign do not apply).
+void scaleToInt32(std::span<const std::int32_t> values, std::uint32_t channels,
+                  const SampleEncoding& encoding, std::uint64_t first, const FadeOut* fade,
+                  std::int32_t* out);
 
 } // namespace sx
