@@ -348,12 +348,33 @@ TEST(ItImport, NotesPlayAtTheirSamplesSpeed) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c5 / 4, c5 / 4 * 0.003);
 }
 
-std::vector<std::uint8_t> sineSample() {
+std::vector<std::uint8_t> sineSample(int periodFrames = 32) {
     std::vector<std::uint8_t> sine;
-    for (int period = 0; period < 8; ++period)
-        for (const std::int8_t value : sinePeriod(32))
+    for (int period = 0; period < 256 / periodFrames; ++period)
+        for (const std::int8_t value : sinePeriod(periodFrames))
             sine.push_back(static_cast<std::uint8_t>(value));
     return sine;
+}
+
+TEST(ItImport, NotesUpToTheTopPlayAtTheirPitch) {
+    SinkScope messages;
+    ItFile it(0x214, 0, {0}, 0, 1, 1);
+    it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sineSample(128)});
+    const int notes[] = {96, 108, 119};
+    std::vector<std::uint8_t> rows;
+    for (const int note : notes) {
+        rows.insert(rows.end(), {0x81, 0x03, static_cast<std::uint8_t>(note), 1, 0x00});
+        rows.insert(rows.end(), 7, 0x00);
+    }
+    it.pattern(0, 24, rows);
+    auto module = importBytes(it.bytes(), "test.it");
+    const Rendered rendered = renderSong(*module, 3.0);
+    for (int i = 0; i < 3; ++i) {
+        // A sample's C5 speed is the rate at which C-5 (60) plays it.
+        const double expected = 8363.0 / 128 * std::exp2((notes[i] - 60) / 12.0);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 8 * i, 8), expected, expected * 0.003)
+            << notes[i];
+    }
 }
 
 // Packed rows: each cell given is a row of its own, followed by 7 empty rows.

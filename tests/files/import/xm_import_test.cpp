@@ -364,6 +364,34 @@ XmSampleSpec sineSample(std::uint8_t panning = 128) {
     return sine;
 }
 
+TEST(XmImport, NotesUpToTheTopPlayAtTheirPitch) {
+    SinkScope messages;
+    // A sine of 128 frames a period: C-4 (49) plays it at 8363 Hz.
+    XmSampleSpec sine{512, 0, 512, 64, 0, 0x01, 0, {}};
+    std::int8_t previous = 0;
+    for (int period = 0; period < 4; ++period) {
+        for (const std::int8_t value : sinePeriod(128)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    XmFile xm(1, {0}, 1, 1);
+    const int notes[] = {85, 90, 96};
+    std::vector<std::uint8_t> rows;
+    for (const int note : notes) {
+        rows.insert(rows.end(), {0x83, static_cast<std::uint8_t>(note), 1});
+        rows.insert(rows.end(), 7, 0x80);
+    }
+    xm.pattern(24, rows).instrument("sine", {sine});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Rendered rendered = renderSong(*module, 2.0);
+    for (int i = 0; i < 3; ++i) {
+        const double expected = 8363.0 / 128 * std::exp2((notes[i] - 49) / 12.0);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 8 * i, 8), expected, expected * 0.003)
+            << notes[i];
+    }
+}
+
 TEST(XmImport, NamingAnInstrumentPansTheTrackToItsSample) {
     SinkScope messages;
     // Instrument 1's sample sits at 64 (a quarter from the left), instrument
