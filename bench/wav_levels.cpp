@@ -6,12 +6,13 @@
 //
 // RMS and peak are over every value of every channel (full scale 1.0, so a
 // full-scale sine has an RMS of -3.01 dBFS); the loudness is the integrated
-// loudness of EBU R128 (libebur128), which leaves silent stretches out. The correlation is that of the
-// left and right channels (sum L·R / sqrt(sum L² · sum R²)): 1 for a centred
-// mono mix, 0 for unrelated sides; "mono" for one channel. "over" counts float
-// values beyond full scale (a 16-bit file would have to clip or limit them),
-// "at limit" the values at a 16-bit extreme (32767 or -32768), which in a
-// 16-bit file are what clipping leaves behind.
+// loudness of EBU R128 (libebur128), which leaves silent stretches out. The
+// correlation is that of the left and right channels (sum L·R / sqrt(sum L²
+// · sum R²)): 1 for a centred mono mix, 0 for unrelated sides; "mono" for
+// one channel. "over" counts float values beyond full scale (a 16-bit file
+// would have to clip or limit them), "at limit" the values at a 16-bit
+// extreme (32767 or -32768): in a 16-bit file what clipping leaves behind,
+// or a mix that reaches exactly -32768 (two 8-bit voices at -128 a side).
 
 #include <ebur128.h>
 

@@ -122,8 +122,8 @@ void softTo16(const std::int32_t* in, std::size_t samples, std::uint8_t* out) {
 
 void softTo8(const std::int32_t* in, std::size_t samples, std::uint8_t* out) {
     for (std::size_t i = 0; i < samples; ++i)
-        out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(softClip16(in[i])) >> 8) ^
-                                           0x80);
+        out[i] =
+            static_cast<std::uint8_t>((static_cast<std::uint32_t>(softClip16(in[i])) >> 8) ^ 0x80);
 }
 
 } // namespace

@@ -67,8 +67,7 @@ void LevelMeter::add(std::span<const std::int32_t> values, std::uint32_t channel
         peak_ = std::max(peak_, std::fabs(value));
         scratch_[i] = value / kFullScale;
     }
-    if (meter_)
-        ebur128_add_frames_double(meter_->state, scratch_.data(), values.size() / channels);
+    if (meter_) ebur128_add_frames_double(meter_->state, scratch_.data(), values.size() / channels);
 }
 
 std::optional<double> LevelMeter::loudness() const {
@@ -79,8 +78,7 @@ std::optional<double> LevelMeter::loudness() const {
 }
 
 double LevelMeter::gain() const {
-    if (target_.kind == NormalizeTarget::Kind::Peak)
-        return peak_ > 0 ? kLoudestWord / peak_ : 1.0;
+    if (target_.kind == NormalizeTarget::Kind::Peak) return peak_ > 0 ? kLoudestWord / peak_ : 1.0;
     const auto lufs = loudness();
     return lufs ? std::pow(10.0, (target_.lufs - *lufs) / 20) : 1.0;
 }

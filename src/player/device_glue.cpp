@@ -117,8 +117,7 @@ PlaybackSettings forSong(const Player& player, PlaybackSettings settings) {
 
 void useDeviceOutput(Player& player, const PlaybackSettings& settings) {
     player.setOutputFactory([&player, settings](Mixer&, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, forSong(player, settings), stereo,
-                                                   rate);
+        return std::make_unique<DeviceAudioOutput>(player, forSong(player, settings), stereo, rate);
     });
 }
 

@@ -289,9 +289,9 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
 
     const bool flac = settings.format == RecordFormat::Flac;
     SampleEncoding encoding = encodingOf(settings.format, progress.bits);
-    encoding.softClip = settings.clipping == RecordClipping::Soft ||
-                        (settings.clipping == RecordClipping::AsSongAsks &&
-                         song.flag(songflag::SoftClipping));
+    encoding.softClip =
+        settings.clipping == RecordClipping::Soft ||
+        (settings.clipping == RecordClipping::AsSongAsks && song.flag(songflag::SoftClipping));
     encoding.gain = settings.gain;
     std::vector<std::uint8_t> head;
     std::unique_ptr<FlacStreamWriter> flacWriter;

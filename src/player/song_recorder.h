@@ -105,9 +105,9 @@ public:
     // What values a recording sees: each block of `values` (`channels`
     // interleaved, the mixer's scale) that it would write, the recording
     // frame it begins at and the fade in force (none: full level).
-    using ValuesSeen = std::function<void(std::span<const std::int32_t> values,
-                                          std::uint32_t channels, std::uint64_t first,
-                                          const FadeOut* fade)>;
+    using ValuesSeen =
+        std::function<void(std::span<const std::int32_t> values, std::uint32_t channels,
+                           std::uint64_t first, const FadeOut* fade)>;
     // Plays the song exactly as record() would, to its end, without a file:
     // the first pass of a normalised render. The song plays as it does, so
     // what its commands change in the module (tempo, pans) stays changed.

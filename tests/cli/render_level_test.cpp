@@ -31,8 +31,8 @@ TEST(RenderLevel, NormalizeTakesPeakOrALoudness) {
     EXPECT_EQ(standard->lufs, -23);
     EXPECT_EQ(parseNormalizeTarget("loudness=-16.5")->lufs, -16.5);
     EXPECT_EQ(parseNormalizeTarget("loudness=-70")->lufs, -70);
-    for (const char* bad : {"loudness=1", "loudness=-71", "loudness=", "loudness=x", "loud",
-                            "peak=0", "", "Peak"})
+    for (const char* bad :
+         {"loudness=1", "loudness=-71", "loudness=", "loudness=x", "loud", "peak=0", "", "Peak"})
         EXPECT_FALSE(parseNormalizeTarget(bad)) << bad;
 }
 

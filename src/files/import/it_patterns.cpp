@@ -155,8 +155,8 @@ bool isPan(const std::optional<CommandCell>& command) {
 }
 
 bool isPortamento(const std::optional<CommandCell>& command) {
-    return command && (command->command == cmd::Portamento ||
-                       command->command == cmd::VolumeSlidePortamento);
+    return command &&
+           (command->command == cmd::Portamento || command->command == cmd::VolumeSlidePortamento);
 }
 
 // The default pan of the sound a note plays: its sample's, else its

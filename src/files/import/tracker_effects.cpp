@@ -117,8 +117,8 @@ int panOf64(std::uint8_t pan) {
 }
 
 CommandCell trackPanCommand(int pan) {
-    return makeCommand(cmd::TrackPan,
-                       static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(pan, -16, 16))));
+    return makeCommand(cmd::TrackPan, static_cast<std::uint8_t>(
+                                          static_cast<std::int8_t>(std::clamp(pan, -16, 16))));
 }
 
 std::uint8_t noteFromPeriod(unsigned period) {

@@ -5,8 +5,8 @@
 #include "app/message_sink.h"
 #include "app/warning_list.h"
 #include "files/import/import_support.h"
-#include "files/import/tracker_importers.h"
 #include "files/import/tracker_effects.h"
+#include "files/import/tracker_importers.h"
 #include "files/import/tracker_text.h"
 #include "files/import/xm_instruments.h"
 #include "files/import/xm_patterns.h"
@@ -173,7 +173,8 @@ XmSlotPans slotPans(Song& song, const std::vector<std::vector<std::uint8_t>>& pa
     std::optional<std::int8_t> shared;
     bool allShared = true;
     for (const XmSlotAssignment& assignment : plan.assignments) {
-        const XmSampleHeader& sample = instruments[assignment.instrument].samples[assignment.sample];
+        const XmSampleHeader& sample =
+            instruments[assignment.instrument].samples[assignment.sample];
         const auto pan = static_cast<std::int8_t>(panOfByte(sample.panning));
         pans[static_cast<std::size_t>(assignment.slot) + 1] = pan;
         if (shared && *shared != pan) allShared = false;

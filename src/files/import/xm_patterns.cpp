@@ -191,9 +191,11 @@ namespace {
 // The pan a cell sets itself (the effect column acts after the volume
 // column), −16..16.
 std::optional<std::int8_t> ownPan(const XmCell& cell) {
-    if (cell.hasEffect && cell.type == 0x8) return static_cast<std::int8_t>(panOfByte(cell.parameter));
+    if (cell.hasEffect && cell.type == 0x8)
+        return static_cast<std::int8_t>(panOfByte(cell.parameter));
     if ((cell.volume >> 4) == 0xC)
-        return static_cast<std::int8_t>(panOfByte(static_cast<std::uint8_t>((cell.volume & 15) * 16)));
+        return static_cast<std::int8_t>(
+            panOfByte(static_cast<std::uint8_t>((cell.volume & 15) * 16)));
     return std::nullopt;
 }
 
@@ -251,7 +253,8 @@ void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int chann
             pans.set(channel, *own);
         } else if (xm.instrument != 0 && last.instrument != 0 && last.slot != 0) {
             const auto pan = slotPans[last.slot];
-            if (pan && pans.needs(channel, *pan)) placeCommand(block, line, channel, trackPanCommand(*pan));
+            if (pan && pans.needs(channel, *pan))
+                placeCommand(block, line, channel, trackPanCommand(*pan));
         }
     });
 }

@@ -97,11 +97,11 @@ TEST(ItCompressed, BlocksThatClaimMoreThanTheyHoldAreRefused) {
 TEST(ItImport, VolumeColumnAndEffects) {
     std::uint8_t memory = 0;
     const std::pair<std::uint8_t, std::optional<CommandCell>> volumes[] = {
-        {0, cmd(0x0C, 0)},   {1, cmd(0x0C, 1)},     {64, cmd(0x0C, 127)},  {66, cmd(0x1B, 1)},
-        {65, cmd(0x1B, 1)},  {77, cmd(0x1A, 2)},    {75, cmd(0x1A, 2)},    {88, cmd(0x0D, 3)},
-        {85, cmd(0x0D, 3)},  {99, cmd(0x0D, 0x40)}, {95, cmd(0x0D, 0x40)}, {105, std::nullopt},
-        {127, std::nullopt}, {128, cmd(0x2E, 0xF0)}, {160, cmd(0x2E, 0)},  {192, cmd(0x2E, 16)}, {193, std::nullopt},
-        {255, std::nullopt},
+        {0, cmd(0x0C, 0)},   {1, cmd(0x0C, 1)},      {64, cmd(0x0C, 127)},  {66, cmd(0x1B, 1)},
+        {65, cmd(0x1B, 1)},  {77, cmd(0x1A, 2)},     {75, cmd(0x1A, 2)},    {88, cmd(0x0D, 3)},
+        {85, cmd(0x0D, 3)},  {99, cmd(0x0D, 0x40)},  {95, cmd(0x0D, 0x40)}, {105, std::nullopt},
+        {127, std::nullopt}, {128, cmd(0x2E, 0xF0)}, {160, cmd(0x2E, 0)},   {192, cmd(0x2E, 16)},
+        {193, std::nullopt}, {255, std::nullopt},
     };
     for (const auto& [volume, expected] : volumes) // in order: the memory carries over
         EXPECT_EQ(convertItVolume(volume, memory), expected) << int(volume);
@@ -115,7 +115,7 @@ TEST(ItImport, VolumeColumnAndEffects) {
         {'D', 0x35, false, cmd(0x0D, 0x35)},    {'E', 0x20, false, cmd(0x02, 0x20)},
         {'F', 0x20, false, cmd(0x01, 0x20)},    {'F', 0xF1, false, cmd(0x11, 1)},
         {'F', 0xE1, false, cmd(0x11, 0, 0x40)}, {'E', 0xF4, false, cmd(0x12, 4)},
-        {'E', 0xEF, false, cmd(0x12, 3, 0xC0)},    {'G', 0x08, false, cmd(0x03, 8)},
+        {'E', 0xEF, false, cmd(0x12, 3, 0xC0)}, {'G', 0x08, false, cmd(0x03, 8)},
         {'H', 0x44, false, cmd(0x14, 0x44)},    {'H', 0x44, true, cmd(0x04, 0x44)},
         {'J', 0x37, false, cmd(0x00, 0, 0x37)}, {'K', 0x05, false, cmd(0x06, 5)},
         {'L', 0x50, false, cmd(0x05, 0x50)},    {'O', 0x10, false, cmd(0x19, 0, 0x10)},
@@ -153,8 +153,8 @@ struct ItSampleSpec {
     std::uint32_t length = 0, loopBegin = 0, loopEnd = 0, c5Rate = 8363;
     std::vector<std::uint8_t> data;
     bool imps = true;
-    std::uint32_t sharedData = 0;  // the offset of another sample's data
-    std::uint8_t defaultPan = 32;  // bit 7 set: notes of the sample take the pan
+    std::uint32_t sharedData = 0; // the offset of another sample's data
+    std::uint8_t defaultPan = 32; // bit 7 set: notes of the sample take the pan
 };
 
 // An IT file assembled in memory; offsets are filled in as parts are added.
@@ -286,9 +286,9 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.effectGroups().get(0)->stereoSeparation, -2);
     EXPECT_EQ(module->annotationLong(), "line one\r\nline two");
     // Pattern 5 is missing: it plays as an empty pattern.
-    EXPECT_EQ(song.playingSequence(0)->entries(),
-              (std::vector{SequenceEntry::block(0), SequenceEntry::block(1),
-                           SequenceEntry::block(5)}));
+    EXPECT_EQ(
+        song.playingSequence(0)->entries(),
+        (std::vector{SequenceEntry::block(0), SequenceEntry::block(1), SequenceEntry::block(5)}));
 
     EXPECT_EQ(song.trackPan(0), -16);
     EXPECT_EQ(song.trackVolume(0), 48);
@@ -400,9 +400,9 @@ TEST(ItImport, PansKeepTheFullWidth) {
     constexpr std::uint8_t X = 'X' - '@';
     it.pattern(0, 32,
                rowsEvery8({
-                   {0x81, 0x03, 60, 2},          // the channel's pan
-                   {0x81, 0x03, 60, 1},          // the sample's pan
-                   {0x81, 0x0B, 60, 2, X, 0xFF}, // X FF
+                   {0x81, 0x03, 60, 2},           // the channel's pan
+                   {0x81, 0x03, 60, 1},           // the sample's pan
+                   {0x81, 0x0B, 60, 2, X, 0xFF},  // X FF
                    {0x81, 0x07, 60, 2, 128 + 48}, // volume column pan 48
                }));
     auto module = importBytes(it.bytes(), "test.it");
@@ -451,10 +451,10 @@ TEST(ItImport, SlidesMoveByTheFormatsAmounts) {
     // move by 1/16 semitone per unit on each tick but the first, fine ones
     // (Fx) by 1/16 and extra fine ones (Ex) by 1/64 once a row.
     const Case cases[] = {
-        {true, F, 0x08, 4 * 5 * 0.5},   {true, E, 0x04, -4 * 5 * 0.25}, {true, F, 0xF1, 0.25},
-        {true, F, 0xE1, 4.0 / 64},      {true, E, 0xF4, -1.0},          {true, E, 0xE8, -0.5},
-        {false, F, 0x02, -4 * 5 * 2 * 4}, {false, F, 0xF1, -4 * 4},     {false, F, 0xE1, -4},
-        {false, E, 0xF2, 4 * 2 * 4},    {false, E, 0xE3, 4 * 3},
+        {true, F, 0x08, 4 * 5 * 0.5},     {true, E, 0x04, -4 * 5 * 0.25}, {true, F, 0xF1, 0.25},
+        {true, F, 0xE1, 4.0 / 64},        {true, E, 0xF4, -1.0},          {true, E, 0xE8, -0.5},
+        {false, F, 0x02, -4 * 5 * 2 * 4}, {false, F, 0xF1, -4 * 4},       {false, F, 0xE1, -4},
+        {false, E, 0xF2, 4 * 2 * 4},      {false, E, 0xE3, 4 * 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.linear ? "linear " : "Amiga ") << char(c.effect + '@')

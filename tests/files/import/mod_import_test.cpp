@@ -1,12 +1,12 @@
 // MOD import: periods, the effect table, instruments and damaged files.
 
 #include "app/errors.h"
+#include "file_test_support.h"
 #include "files/import/tracker_effects.h"
 #include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
-#include "file_test_support.h"
 
 #include "audio/pcm_convert.h"
 #include "player/player.h"

@@ -87,7 +87,7 @@ std::array<std::uint8_t, 32> channelSettings(std::initializer_list<std::uint8_t>
 
 TEST(S3mImport, NotesAreOctaveAndSemitone) {
     const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-        {0x40, 37}, {0x10, 1}, {0x1B, 12},  {0x00, 0}, {0x0B, 0}, {0x7B, 84},
+        {0x40, 37},  {0x10, 1}, {0x1B, 12},  {0x00, 0}, {0x0B, 0}, {0x7B, 84},
         {0xFE, 128}, {0xFF, 0}, {0xB6, 127}, {0xB7, 0}, {0xFD, 0}, // ^^ is a note-off
     };
     for (const auto& [s3m, note] : cases)
@@ -101,20 +101,26 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
                                          static_cast<std::uint8_t>(low)));
     };
     const std::tuple<char, std::uint8_t, std::optional<CommandCell>> cases[] = {
-        {'A', 0x06, cmd(0x09, 6)},    {'B', 0x02, cmd(0x0B, 2)},       {'C', 0x12, cmd(0x1D, 12)},
-        {'D', 0xF3, cmd(0x1B, 3)},    {'D', 0x4F, cmd(0x1A, 4)},       {'D', 0x04, cmd(0x0D, 4)},
-        {'D', 0x30, cmd(0x0D, 0x30)}, {'D', 0xF0, cmd(0x0D, 0xF0)},    {'D', 0x0F, cmd(0x0D, 0x0F)},
-        {'E', 0x20, cmd(0x02, 0x20)}, {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 0, 0xC0)}, // extra fine: 3 quarters
-        {'F', 0x10, cmd(0x01, 0x10)}, {'F', 0xF4, cmd(0x11, 4)},       {'F', 0xE8, cmd(0x11, 2, 0)},
-        {'G', 0x08, cmd(0x03, 8)},
-        {'H', 0x34, cmd(0x14, 0x34)}, {'J', 0x37, cmd(0x00, 0, 0x37)}, {'K', 0x05, cmd(0x06, 5)},
-        {'L', 0x50, cmd(0x05, 0x50)}, {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
-        {'R', 0x44, cmd(0x07, 0x44)}, {'S', 0x00, cmd(0x0F, 0xF9)},    {'S', 0x01, cmd(0x0F, 0xF8)},
-        {'S', 0x2E, cmd(0x15, 0xE)},  {'S', 0xB2, cmd(0x16, 2)},       {'S', 0xC3, cmd(0x18, 3)},
-        {'S', 0xD2, cmd(0x1F, 0x20)}, {'S', 0xE4, cmd(0x1E, 4)},       {'S', 0x80, cmd(0x2E, 0xF0)},
-        {'S', 0x87, cmd(0x2E, 0)},    {'S', 0x8F, cmd(0x2E, 16)},      {'S', 0x31, std::nullopt},
-        {'T', 0x96, cmd(0x0F, 0x96)}, {'I', 0x11, std::nullopt},       {'M', 0x11, std::nullopt},
-        {'N', 0x11, std::nullopt},    {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
+        {'A', 0x06, cmd(0x09, 6)},       {'B', 0x02, cmd(0x0B, 2)},
+        {'C', 0x12, cmd(0x1D, 12)},      {'D', 0xF3, cmd(0x1B, 3)},
+        {'D', 0x4F, cmd(0x1A, 4)},       {'D', 0x04, cmd(0x0D, 4)},
+        {'D', 0x30, cmd(0x0D, 0x30)},    {'D', 0xF0, cmd(0x0D, 0xF0)},
+        {'D', 0x0F, cmd(0x0D, 0x0F)},    {'E', 0x20, cmd(0x02, 0x20)},
+        {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 0, 0xC0)}, // extra fine: 3 quarters
+        {'F', 0x10, cmd(0x01, 0x10)},    {'F', 0xF4, cmd(0x11, 4)},
+        {'F', 0xE8, cmd(0x11, 2, 0)},    {'G', 0x08, cmd(0x03, 8)},
+        {'H', 0x34, cmd(0x14, 0x34)},    {'J', 0x37, cmd(0x00, 0, 0x37)},
+        {'K', 0x05, cmd(0x06, 5)},       {'L', 0x50, cmd(0x05, 0x50)},
+        {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
+        {'R', 0x44, cmd(0x07, 0x44)},    {'S', 0x00, cmd(0x0F, 0xF9)},
+        {'S', 0x01, cmd(0x0F, 0xF8)},    {'S', 0x2E, cmd(0x15, 0xE)},
+        {'S', 0xB2, cmd(0x16, 2)},       {'S', 0xC3, cmd(0x18, 3)},
+        {'S', 0xD2, cmd(0x1F, 0x20)},    {'S', 0xE4, cmd(0x1E, 4)},
+        {'S', 0x80, cmd(0x2E, 0xF0)},    {'S', 0x87, cmd(0x2E, 0)},
+        {'S', 0x8F, cmd(0x2E, 16)},      {'S', 0x31, std::nullopt},
+        {'T', 0x96, cmd(0x0F, 0x96)},    {'I', 0x11, std::nullopt},
+        {'M', 0x11, std::nullopt},       {'N', 0x11, std::nullopt},
+        {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
         {'Z', 0x11, std::nullopt},
     };
     for (const auto& [letter, argument, expected] : cases) {
@@ -233,7 +239,7 @@ TEST(S3mImport, SlidesMoveTheirPeriodsByTheFormatsAmounts) {
     // 14317056 / rate a unit of E or F is 4 on each tick but the first,
     // of EFx/FFx 4 once a row, of EEx/FEx 1 once a row.
     const std::tuple<std::uint8_t, std::uint8_t, double> cases[] = {
-        {F, 0x02, -4 * 4 * 2 * 4}, {F, 0xF1, -4 * 4}, {F, 0xE4, -4 * 4},
+        {F, 0x02, -4 * 4 * 2 * 4}, {F, 0xF1, -4 * 4},    {F, 0xE4, -4 * 4},
         {E, 0xE2, 4 * 2},          {E, 0xF3, 4 * 3 * 4},
     };
     std::vector<std::uint8_t> sine;
