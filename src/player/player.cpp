@@ -416,9 +416,11 @@ void Player::currentSongChanged(Song&) {
     if (active()) stop();
 }
 
-void Player::mixSettingsChanged(Song&) {
+void Player::mixSettingsChanged(Song& changed) {
     // The mixer rebuilds its volume tables from the new settings at the next
-    // start; a running output picks them up through reopen.
+    // start; a running output picks them up through reopen. Another song
+    // (one an import is building, say) leaves the sound alone.
+    if (&changed != song()) return;
     if (active() && outputMutex_.owned()) reopen();
 }
 

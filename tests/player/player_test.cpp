@@ -403,5 +403,24 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
     EXPECT_EQ(f.player->watchedVoice(), -1);
 }
 
+TEST(PlayerOutput, OnlyThePlayingSongsMixSettingsRestartTheOutput) {
+    PlayerFixture f;
+    int outputs = 0;
+    f.player->setOutputFactory([&outputs](Mixer& mixer, bool, std::uint32_t rate) {
+        ++outputs;
+        return std::make_unique<SilentOutput>(mixer, rate);
+    });
+    f.player->play({.module = &f.module});
+    ASSERT_EQ(outputs, 1);
+    // A song an import builds meanwhile is none of the output's business.
+    Song imported;
+    imported.setVolumeAdjust(300);
+    imported.setFlag(songflag::SoftClipping, true);
+    EXPECT_EQ(outputs, 1);
+    f.song0().setVolumeAdjust(300);
+    EXPECT_EQ(outputs, 2);
+    f.player->stop();
+}
+
 } // namespace
 } // namespace sx::test
