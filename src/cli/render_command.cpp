@@ -31,7 +31,8 @@ constexpr std::string_view kRenderUsage =
     "       sonorix-cli render FILE|--demo --stems DIR [-j N] [options]\n"
     "options: [--format wav|aiff|maud|raw|flac] [--rate 11025|22050|44100|48000|96000]\n"
     "       [--bits 8|16|24|32f] [--interpolation classic|smooth|sinc] [--song N]\n"
-    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P] [--force]\n";
+    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P]\n"
+    "       [--normalize peak|loudness[=LUFS]] [--clipping normal|soft] [--force]\n";
 
 // Limits of the numbers a render takes.
 constexpr NumberRange<std::int64_t> kThreads{1, 256};
@@ -154,6 +155,18 @@ int render(Arguments args) {
             settings.fadeSeconds = decimalArgument(args[++i], kFadeSeconds, "--fade");
         } else if (word == "--max-seconds") {
             maxSeconds = decimalArgument(args[++i], kMaxSeconds, "--max-seconds");
+        } else if (word == "--normalize") {
+            setup.normalize = parseNormalizeTarget(args[++i]);
+            if (!setup.normalize)
+                return usageError("--normalize is peak, loudness or loudness=LUFS (-70..0)");
+        } else if (word == "--clipping") {
+            const std::string_view value = args[++i];
+            if (value == "normal")
+                settings.clipping = RecordClipping::Normal;
+            else if (value == "soft")
+                settings.clipping = RecordClipping::Soft;
+            else
+                return usageError("clipping is normal or soft");
         } else if (word == "--speed") {
             settings.speedPercent =
                 static_cast<std::uint32_t>(wholeArgument(args[++i], kSpeed, "--speed"));

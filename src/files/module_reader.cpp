@@ -223,6 +223,8 @@ private:
         if (flags3 & kFlags3Stereo) songFlags |= songflag::Stereo;
         if (flags3 & kFlags3FreePanning) songFlags |= songflag::FreePanning;
         if (flags3 & kFlags3Gm) songFlags |= songflag::GmCompatible;
+        if (flags3 & kFlags3LinearSlides) songFlags |= songflag::LinearSlides;
+        if (flags3 & kFlags3SoftClipping) songFlags |= songflag::SoftClipping;
 
         trackCount_ = std::min<int>(f.u16(songf::Tracks), Song::kTracks);
         if (const std::uint32_t at = f.u32(songf::TrackVolumes); at != 0 && trackCount_ > 0) {
@@ -386,6 +388,15 @@ private:
             // The port is kept as stored (254 stands for the GM port option);
             // ports that are not open are replaced when ports are opened.
             if (size >= 20) instrument.setMidiPort(b[19]);
+            // The default pitch byte names the nearest note; later files also
+            // hold the rate itself.
+            if (size >= kExtensionExactRateOffset + 4) {
+                const std::size_t at = kExtensionExactRateOffset;
+                const std::uint32_t exact = static_cast<std::uint32_t>(b[at]) << 24 |
+                                            static_cast<std::uint32_t>(b[at + 1]) << 16 |
+                                            static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
+                if (exact != 0 && b[4] != 0) instrument.setDefaultFrequency(exact);
+            }
             if (size < 8) instrument.setFlag(instflag::Loop, instrument.loopLength() > 2);
         }
     }

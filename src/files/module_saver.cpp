@@ -185,6 +185,8 @@ private:
         if (song.flag(songflag::Stereo)) flags3 |= kFlags3Stereo;
         if (song.flag(songflag::FreePanning)) flags3 |= kFlags3FreePanning;
         if (song.flag(songflag::GmCompatible)) flags3 |= kFlags3Gm;
+        if (song.flag(songflag::LinearSlides)) flags3 |= kFlags3LinearSlides;
+        if (song.flag(songflag::SoftClipping)) flags3 |= kFlags3SoftClipping;
         w_.file.writeU16(static_cast<std::uint16_t>(song.blockCount()));
         w_.file.writeU16(static_cast<std::uint16_t>(song.sections().size()));
         w_.file.writeU32(sequenceTable);
@@ -276,6 +278,8 @@ private:
         w_.file.writeU32(instrument.loopLength());
         w_.file.writeU8(static_cast<std::uint8_t>(instrument.volume()));
         w_.file.writeU8(gmPort_ ? kGmPort : static_cast<std::uint8_t>(instrument.midiPort()));
+        // The pitch byte above keeps only the nearest note: the rate itself.
+        w_.file.writeU32(instrument.defaultFrequency());
     }
 
     std::uint32_t writeMidiMessages(const Song& song) {

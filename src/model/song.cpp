@@ -237,7 +237,8 @@ void Song::setFlag(std::uint8_t bit, bool on) {
     flags_ = on ? (flags_ | bit) : (flags_ & ~bit);
     EngineHooks* hooks = engineHooks();
     if (hooks != nullptr && before != flags_) {
-        if (bit & songflag::FreePanning) hooks->mixSettingsChanged(*this);
+        if (bit & (songflag::FreePanning | songflag::SoftClipping))
+            hooks->mixSettingsChanged(*this);
         if (bit & songflag::GmCompatible) hooks->gmModeChanged(*this, on);
     }
     notifyChange(ModelChange::SongSettings);

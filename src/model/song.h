@@ -24,7 +24,14 @@ inline constexpr std::uint8_t NoSlidesOnFirstTick = 0x02;
 inline constexpr std::uint8_t Stereo = 0x04;
 inline constexpr std::uint8_t FreePanning = 0x08;
 inline constexpr std::uint8_t GmCompatible = 0x10;
-inline constexpr std::uint8_t All = 0x1E;
+// Pitch slides move by shares of a semitone instead of the Amiga period
+// (player/linear_slides.h); set by the importers for XM and IT songs.
+inline constexpr std::uint8_t LinearSlides = 0x20;
+// What passes full scale is clipped softly (audio/pcm_convert.h) in 8-, 16-
+// and 24-bit output, wherever "Normal" clipping would cut it flat; set by
+// the importers, whose songs are mixed at their formats' own levels.
+inline constexpr std::uint8_t SoftClipping = 0x40;
+inline constexpr std::uint8_t All = 0x7E;
 } // namespace songflag
 
 // A song's playing sequences and section entries, as one value: the edit

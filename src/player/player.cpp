@@ -431,9 +431,11 @@ void Player::currentSongChanged(Song&) {
     if (mixer_.active()) stop();
 }
 
-void Player::mixSettingsChanged(Song&) {
+void Player::mixSettingsChanged(Song& changed) {
     // The mixer rebuilds its volume tables from the new settings at the next
-    // start; a running output picks them up through reopen.
+    // start; a running output picks them up through reopen. Another song
+    // (one an import is building, say) leaves the sound alone.
+    if (&changed != song()) return;
     if (mixer_.active() && outputMutex_.owned()) reopen();
 }
 
@@ -562,10 +564,8 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
         state.midiInstrument = true;
         return;
     }
+    // Every note plays at its own pitch: the pitch table holds all 127.
     if (static_cast<std::uint32_t>(track) >= channelCount_) return;
-    if (n < 0x80)
-        while (n > 71)
-            n -= 12;
 
     state.latchedDecay = state.decay;
     state.fadeStep = 0;

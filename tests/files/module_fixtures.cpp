@@ -1,6 +1,5 @@
 #include "module_fixtures.h"
 
-#include "files/note_rates.h"
 #include "model/synth_sound.h"
 
 #include <atomic>
@@ -95,7 +94,8 @@ std::unique_ptr<Module> makeRichModule() {
         song->setMasterVolume(50 + s * 5);
         song->setFlags(s == 2 ? (songflag::GmCompatible | songflag::Stereo)
                               : (songflag::NoSlidesOnFirstTick | songflag::Stereo |
-                                 (s == 0 ? songflag::FreePanning : 0)));
+                                 (s == 0 ? songflag::FreePanning : 0) |
+                                 (s == 1 ? songflag::LinearSlides : 0)));
         for (int track = 0; track < 6; ++track) {
             song->setTrackVolume(track, 10 + track * 9 + s);
             song->setTrackPan(track, -16 + track * 7);
@@ -200,7 +200,7 @@ std::unique_ptr<Module> makeRichModule() {
         instrument.setLoopStartRaw(slot == 0 ? 101 : 0); // odd start
         instrument.setLoopLengthRaw(slot == 0 ? 333 : slot * 2);
     }
-    module->instrument(2).setDefaultFrequency(pitchTableRate(30, 0));
+    module->instrument(2).setDefaultFrequency(22050);
     module->instrument(6).setMidiChannel(3);
     module->instrument(6).setMidiPreset(10);
     module->instrument(6).setMidiPort(1);

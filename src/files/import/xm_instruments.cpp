@@ -30,6 +30,7 @@ XmSampleHeader readSampleHeader(ModuleFile& file, std::uint32_t headerSize) {
     sample.volume = bytes[12];
     sample.finetune = static_cast<std::int8_t>(bytes[13]);
     sample.type = bytes[14];
+    sample.panning = bytes[15];
     sample.relativeNote = static_cast<std::int8_t>(bytes[16]);
     if (bytes.size() >= kSampleHeaderWithName)
         sample.name =

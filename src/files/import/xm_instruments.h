@@ -23,6 +23,7 @@ struct XmSampleHeader {
     std::uint8_t volume = 0;
     std::int8_t finetune = 0;
     std::uint8_t type = 0;
+    std::uint8_t panning = 128; // 0 hard left .. 255 hard right
     std::int8_t relativeNote = 0;
     std::string name;
     std::uint64_t dataOffset = 0; // where its delta-coded data start in the file

@@ -181,8 +181,8 @@ void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::ui
         // The note whose rate (without finetune) lies closest.
         int best = 1;
         for (int n = 1; n <= kPitchedNotes; ++n)
-            if (std::abs(int{Mixer::noteRate(n - 1, 0)} - value) <
-                std::abs(int{Mixer::noteRate(best - 1, 0)} - value))
+            if (std::abs(static_cast<int>(Mixer::noteRate(n - 1, 0)) - value) <
+                std::abs(static_cast<int>(Mixer::noteRate(best - 1, 0)) - value))
                 best = n;
         nearestNote->setText(value > 0
                                  ? QString::fromStdString(noteText(static_cast<std::uint8_t>(best)))
