@@ -113,7 +113,7 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
             *measure.module, measure.record,
             [&](std::span<const std::int32_t> values, std::uint32_t channels, std::uint64_t first,
                 const FadeOut* fade) {
-                level.add(values, channels, measure.player.mixingRate(), first, fade);
+                level.add(values, channels, measure.player.mixer().mixingRate(), first, fade);
             },
             measure.progressTo(state, 0, 500));
         gain = level.gain();

@@ -421,7 +421,7 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
 TEST(PlayerOutput, OnlyThePlayingSongsMixSettingsRestartTheOutput) {
     PlayerFixture f;
     int outputs = 0;
-    f.player->setOutputFactory([&outputs](Mixer& mixer, bool, std::uint32_t rate) {
+    f.player->mixer().setOutputFactory([&outputs](Mixer& mixer, bool, std::uint32_t rate) {
         ++outputs;
         return std::make_unique<SilentOutput>(mixer, rate);
     });
