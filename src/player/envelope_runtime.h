@@ -1,0 +1,61 @@
+#pragma once
+// Instrument envelopes as a track plays them: the note's copy of its
+// instrument's envelopes, where each stands, whether the note was released,
+// the fade and the auto-vibrato's phase. Started by the note, stepped once
+// per tick by the voice update, on the audio thread: nothing here
+// allocates or locks.
+//
+// Each tick a note uses the values at its envelopes' positions, then every
+// position moves on one tick: while the note is held, a position at the
+// sustain's end goes back to its beginning (a sustain point holds); a
+// position at the loop's end goes back to the loop's beginning; otherwise
+// it advances up to the last point. A release lets every envelope leave
+// its sustain; when the volume envelope is on, the note then fades by the
+// fade-out each tick and stops at silence.
+
+#include "model/envelope.h"
+
+#include <cstdint>
+
+namespace sx {
+
+struct TrackEnvelopes {
+    InstrumentEnvelopes shape; // the instrument's, as the note started
+    bool active = false;       // the note plays some of it
+    bool released = false;
+    std::uint32_t fade = InstrumentEnvelopes::kFadeScale;
+    std::uint32_t ticks = 0; // since the note started (the vibrato's sweep)
+    std::uint8_t vibratoPhase = 0;
+    std::uint32_t randomState = 1;
+    std::array<std::uint16_t, kEnvelopeKinds> position{};
+};
+
+// What the envelopes make of one tick of a note.
+struct EnvelopeTick {
+    // Volume as a fraction of kVolumeScale (the volume envelope and the fade).
+    static constexpr std::int64_t kVolumeScale =
+        std::int64_t{64} * Envelope::kFine * InstrumentEnvelopes::kFadeScale;
+    std::int64_t volume = kVolumeScale;
+    // The panning envelope, -32..32 in 1/256 units.
+    int panning = 0;
+    // Pitch shift in 1/256 of a 1/64 semitone (pitch envelope and vibrato).
+    std::int32_t pitch = 0;
+    // The fade has reached silence: the note is over.
+    bool silent = false;
+};
+
+// A note of an instrument starts (or restarts).
+void startEnvelopes(TrackEnvelopes& track, const InstrumentEnvelopes& instrument);
+// The note is released. True when its volume envelope carries it on (so
+// the release does not cut it).
+bool releaseEnvelopes(TrackEnvelopes& track);
+// This tick's values; the positions move on for the next tick.
+EnvelopeTick stepEnvelopes(TrackEnvelopes& track);
+
+// The track's pan (-16..16) moved by a panning envelope value (1/256 units of
+// -32..32): the full value reaches the hard side, whatever the track's pan.
+[[nodiscard]] int envelopePan(int trackPan, int panning);
+// A rate shifted by a pitch in 1/256 of a 1/64 semitone.
+[[nodiscard]] std::int64_t shiftedRate(std::int64_t rate, std::int32_t pitch);
+
+} // namespace sx
