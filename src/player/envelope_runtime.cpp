@@ -41,19 +41,22 @@ int waveValue(TrackEnvelopes& track, VibratoWave wave) {
     return kSine[static_cast<std::size_t>(phase)];
 }
 
+// Moves a position on by one tick. A held note stays on a sustain point,
+// and a sustain loop's end (while held) or a loop's end, once reached, is
+// replaced by the beginning: a loop from tick a to tick b repeats every
+// b - a ticks, and b's own value is not heard (it is usually a's).
 void advance(const Envelope& envelope, std::uint16_t& position, bool released) {
     if (!envelope.plays()) return;
     const EnvelopeSpan& sustain = envelope.sustain();
-    if (sustain.on && !released && position == envelope.point(sustain.end).tick) {
-        position = envelope.point(sustain.begin).tick;
-        return;
-    }
-    const EnvelopeSpan& loop = envelope.loop();
-    if (loop.on && position == envelope.point(loop.end).tick) {
-        position = envelope.point(loop.begin).tick;
-        return;
-    }
+    const bool held = sustain.on && !released;
+    const std::uint16_t sustainEnd = envelope.point(sustain.end).tick;
+    if (held && sustain.begin == sustain.end && position == sustainEnd) return;
     if (position < envelope.lastTick()) ++position;
+    const EnvelopeSpan& loop = envelope.loop();
+    if (held && sustain.begin != sustain.end && position == sustainEnd)
+        position = envelope.point(sustain.begin).tick;
+    else if (loop.on && position == envelope.point(loop.end).tick)
+        position = envelope.point(loop.begin).tick;
 }
 
 std::uint16_t& positionOf(TrackEnvelopes& track, EnvelopeKind kind) {

@@ -6,12 +6,11 @@
 // allocates or locks.
 //
 // Each tick a note uses the values at its envelopes' positions, then every
-// position moves on one tick: while the note is held, a position at the
-// sustain's end goes back to its beginning (a sustain point holds); a
-// position at the loop's end goes back to the loop's beginning; otherwise
-// it advances up to the last point. A release lets every envelope leave
-// its sustain; when the volume envelope is on, the note then fades by the
-// fade-out each tick and stops at silence.
+// position moves on one tick, up to the last point: a held note stays on a
+// sustain point; a position that reaches a sustain loop's end (while held)
+// or a loop's end goes to its beginning instead. A release lets every
+// envelope leave its sustain; when the volume envelope is on, the note
+// then fades by the fade-out each tick and stops at silence.
 
 #include "model/envelope.h"
 
@@ -53,7 +52,9 @@ bool releaseEnvelopes(TrackEnvelopes& track);
 EnvelopeTick stepEnvelopes(TrackEnvelopes& track);
 
 // The track's pan (-16..16) moved by a panning envelope value (1/256 units of
-// -32..32): the full value reaches the hard side, whatever the track's pan.
+// -32..32). The envelope swings the pan by at most the distance to the
+// nearer side, so it never leaves the range: from the middle, ±32 reach
+// the hard sides; from a pan of 8, the swing is ±8 (0 to 16).
 [[nodiscard]] int envelopePan(int trackPan, int panning);
 // A rate shifted by a pitch in 1/256 of a 1/64 semitone.
 [[nodiscard]] std::int64_t shiftedRate(std::int64_t rate, std::int32_t pitch);
