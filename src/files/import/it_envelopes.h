@@ -38,8 +38,8 @@ void applyItEnvelopes(Module& module, const std::vector<ItInstrumentEnvelopes>& 
 
 // A sample header's vibrato bytes (speed 0..64, depth 0..64, rate 0..64,
 // type: sine, ramp down, square, random) as the slot's auto-vibrato. The
-// rate is how fast the depth builds up, in 1/256 of the depth per tick;
-// rate 0 gives the full depth at once.
+// rate is how fast the depth builds up: rate/256 of a depth unit a tick,
+// so the full depth d takes d × 256 / rate ticks; rate 0 gives it at once.
 [[nodiscard]] AutoVibrato itSampleVibrato(std::span<const std::uint8_t, 4> bytes);
 
 } // namespace sx
