@@ -14,9 +14,12 @@ namespace sx::ui {
 namespace {
 
 // Only these take typed text; command keys leave them alone. (An editable
-// combo box is the focus proxy of its own line edit.)
+// combo box is the focus proxy of its own line edit.) A widget of ours that
+// uses plain keys itself (the envelope graph's arrows) says so with the
+// property "takesKeys".
 bool takesText(const QWidget* widget) {
     if (widget == nullptr) return false;
+    if (widget->property("takesKeys").toBool()) return true;
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
     return widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
            widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit");
