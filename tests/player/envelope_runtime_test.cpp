@@ -3,6 +3,9 @@
 
 #include "player/envelope_runtime.h"
 
+#include "model/synth_sound.h"
+#include "player_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -132,6 +135,54 @@ TEST(EnvelopeRuntime, PitchEnvelopeAndVibratoShiftTheRate) {
             const std::int32_t shift = stepEnvelopes(track).pitch;
             ASSERT_LE(std::abs(shift), 10 * kFine) << int(wave);
         }
+    }
+}
+
+// Through the player: a release (here the hold running out) lets the
+// envelope go on and fade, for samples and synth sounds alike; without a
+// volume envelope it still stops the note.
+TEST(EnvelopeRuntime, ThePlayerReleasesFadesAndStopsEnvelopedNotes) {
+    for (const bool synth : {false, true}) {
+        test::PlayerFixture f;
+        if (synth) {
+            auto sound = std::make_unique<SynthSound>();
+            Waveform wave;
+            wave.setWords(16);
+            wave.data.fill(100);
+            sound->appendWaveform(wave);
+            sound->volumeProgram().fill(0xFF);
+            sound->volumeProgram()[0] = 64; // full volume, then hold
+            sound->waveformProgram().fill(0xFF);
+            f.module.setSampleData(0, std::move(sound));
+        }
+        InstrumentEnvelopes shape;
+        shape.volume = envelope(EnvelopeKind::Volume, {{0, 64}}, {true, 0, 0});
+        shape.fadeOut = 16384;
+        Instrument& instrument = f.module.instrument(0);
+        instrument.setEnvelopes(shape);
+        instrument.setHold(3);
+        f.note(0, 0, test::PlayerFixture::kNote);
+        f.render();
+        // The volume each tick hands the mixer; -1 once the note is over.
+        std::vector<int> volumes;
+        for (int tick = 0; tick < 9; ++tick) {
+            f.runTicks(1);
+            const bool over = !f.player->trackState(0).envelopes.active;
+            volumes.push_back(over ? -1 : f.player->voiceOutput(0).volume);
+        }
+        EXPECT_EQ(volumes, (std::vector<int>{64, 64, 64, 64, 48, 32, 16, -1, -1})) << synth;
+        EXPECT_TRUE(f.player->mixer().voice(0).stopped()) << synth;
+
+        // The same sample note without its volume envelope stops at the release.
+        if (synth) continue;
+        f.player->stop();
+        shape.volume.setOn(false);
+        instrument.setEnvelopes(shape);
+        f.render();
+        f.runTicks(3);
+        EXPECT_FALSE(f.player->mixer().voice(0).stopped());
+        f.runTicks(1);
+        EXPECT_TRUE(f.player->mixer().voice(0).stopped());
     }
 }
 
