@@ -374,6 +374,16 @@ private slots:
         QCOMPARE(child<QLabel>(window, "fadeInfo")->text(),
                  QStringLiteral("silent after 16 ticks"));
 
+        // A click on an empty envelope adds its first point, at the
+        // note's start, and switches it on.
+        child<QTabBar>(window, "envelopeKind")->setCurrentIndex(2);
+        at = graph->position(20, 8);
+        mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QVERIFY(envelopes().pitch.plays());
+        QCOMPARE(envelopes().pitch.point(0), (EnvelopePoint{0, 8}));
+        QVERIFY(on->isChecked());
+
         while (steps() > 0)
             QVERIFY(app_->editor().undo());
         QVERIFY(envelopes().isDefault());

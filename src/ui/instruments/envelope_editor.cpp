@@ -118,8 +118,11 @@ EnvelopeEditor::EnvelopeEditor(QWidget* parent, Apply apply)
     };
     callbacks.add = [this](int tick, int value) {
         std::optional<int> added;
-        change("Add Envelope Point",
-               [&](Envelope& e) { added = addEnvelopePoint(e, tick, value); });
+        change("Add Envelope Point", [&](Envelope& e) {
+            // The first point of an empty envelope is meant to be heard.
+            if (e.count() == 0) e.setOn(true);
+            added = addEnvelopePoint(e, tick, value);
+        });
         return added.value_or(-1);
     };
     callbacks.remove = [this](int index) {
