@@ -4,6 +4,7 @@
 
 #include "app/message_sink.h"
 #include "app/text.h"
+#include "files/envelope_chunk.h"
 #include "files/instrument_pool_lookup.h"
 #include "files/module_conversions.h"
 #include "files/module_format.h"
@@ -314,7 +315,7 @@ private:
     std::uint32_t readExpansion(Song& song, std::uint32_t offset, std::uint8_t flags) {
         c_.seekInside(offset);
         const FieldRecord e = c_.file.readRecord(kExpansionRecord);
-        const auto tags = readTagList(c_, {kTagEffectGroupCount});
+        const auto tags = readTagList(c_, {kTagEffectGroupCount, kTagInstrumentEnvelopes});
 
         if (e.u32(expansion::ExtensionTable) != 0)
             readInstrumentExtensions(e.u32(expansion::ExtensionTable),
@@ -349,6 +350,8 @@ private:
         if (e.u32(expansion::EffectGroups) != 0)
             readEffectGroups(song, e.u32(expansion::EffectGroups));
         if (e.u32(expansion::TrackInfo) != 0) readTrackInfo(song, e.u32(expansion::TrackInfo));
+        if (const auto envelopes = tagValue(tags, kTagInstrumentEnvelopes); envelopes && *envelopes)
+            readInstrumentEnvelopes(c_, module_, *envelopes);
         return e.u32(expansion::NextHeader);
     }
 

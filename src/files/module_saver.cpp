@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "codecs/adpcm.h"
+#include "files/envelope_chunk.h"
 #include "files/module_file.h"
 #include "files/module_format.h"
 #include "files/module_writer_parts.h"
@@ -224,7 +225,7 @@ private:
     struct ExpansionFields {
         std::uint32_t extensionTable = 0, shortText = 0, shortTextLength = 0, infoTable = 0,
                       songName = 0, songNameLength = 0, midiTable = 0, longText = 0,
-                      controllerTable = 0, trackInfo = 0, effectGroups = 0;
+                      controllerTable = 0, trackInfo = 0, effectGroups = 0, envelopes = 0;
     };
 
     // The first song's tables of module-wide data.
@@ -258,6 +259,7 @@ private:
             w_.file.writeU8(0);
             w_.pad();
         }
+        e.envelopes = writeInstrumentEnvelopes(w_, module_, used_);
     }
 
     void writeExtension(int slot) {
@@ -419,6 +421,7 @@ private:
         w_.file.writeRecord(kExpansionRecord, record);
         if (song.effectGroups().count() > 1)
             w_.tag(kTagEffectGroupCount, static_cast<std::uint32_t>(song.effectGroups().count()));
+        if (e.envelopes != 0) w_.tag(kTagInstrumentEnvelopes, e.envelopes);
         w_.file.writeU32(0);
     }
 

@@ -382,6 +382,7 @@ void Player::takePreview() {
                     module_->sampleData(module_->currentInstrument()) == request.sample);
     TrackState& state = tracks_[request.track];
     state.soundKind = soundkind::Sampled;
+    state.envelopes.active = false; // a preview plays the sample as it is
     state.frequency = static_cast<std::int32_t>(request.rate);
     state.volume = 127;
 }
@@ -537,12 +538,13 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     const Song& current = *song();
 
-    // A note-off taken as a live note (line note 0): the sounding note ends.
+    // A note-off taken as a live note (line note 0): the sounding note ends,
+    // or is released when its volume envelope carries it on.
     if (n < 0) {
         if (state.midiNoteSounding()) {
             midi_->noteOff(state, true);
             state.midiNote = 0;
-        } else if (!record.isMidi()) {
+        } else if (!record.isMidi() && !releaseEnvelopes(state.envelopes)) {
             stopTrack(track);
         }
         return;
@@ -572,6 +574,7 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     state.vibratoPhase = 0;
     state.frequency = static_cast<std::int32_t>(Mixer::rateForNote(n + 1, record));
     state.midiInstrument = false;
+    startEnvelopes(state.envelopes, record.envelopes());
 
     const SynthSound* synth = data->isSynthSound() ? static_cast<const SynthSound*>(data) : nullptr;
     if (synth != nullptr) {
@@ -610,10 +613,18 @@ void Player::updateVoice(int track) {
     if (track < 0 || track >= kTracks) return;
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     if (state.state != trackstate::Normal) return;
+    const EnvelopeTick envelope = stepEnvelopes(state.envelopes);
+    if (envelope.silent) {
+        // The fade-out has reached silence: the note is over.
+        state.envelopes.active = false;
+        state.soundKind = soundkind::Sampled;
+        mixer_.stopVoice(track);
+        return;
+    }
     const std::int64_t rate =
         state.soundKind != soundkind::Sampled ? synthRate(*this, track, state) : state.frequency;
     VoiceOutput& output = voiceOutputs_[static_cast<std::size_t>(track)];
-    output.rate = rate + state.arpeggioOffset + state.pitchOffset;
+    output.rate = shiftedRate(rate + state.arpeggioOffset + state.pitchOffset, envelope.pitch);
     mixer_.setFrequency(track, output.rate);
     int volume = state.volume;
     if (state.volumeOverride != 0) {
@@ -621,9 +632,12 @@ void Player::updateVoice(int track) {
         state.volumeOverride = 0;
     }
     const Song& current = *song();
-    const int scaled = volume * current.trackVolume(track) * current.masterVolume() / 4096;
+    const int level = volume * current.trackVolume(track) * current.masterVolume();
+    // Without envelopes the scale is whole and this is level / 4096.
+    const auto scaled = static_cast<int>(std::int64_t{level} * envelope.volume /
+                                         (EnvelopeTick::kVolumeScale * 4096));
     output.volume = scaled;
-    output.pan = current.trackPan(track);
+    output.pan = envelopePan(current.trackPan(track), envelope.panning);
     mixer_.setVolumePan(track, scaled, output.pan);
     state.arpeggioOffset = 0;
     state.pitchOffset = 0;
@@ -838,11 +852,13 @@ void Player::holdAndDecay(int track, TrackState& state) {
     }
     if (releaseDue()) {
         state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
+        // A volume envelope carries a released note on to its fade-out.
+        const bool carriedOn = releaseEnvelopes(state.envelopes);
         if (state.soundKind != soundkind::Sampled) {
             synthRelease(state);
         } else {
             state.fadeStep = state.latchedDecay * 2;
-            if (state.fadeStep == 0) stopTrack(track);
+            if (state.fadeStep == 0 && !carriedOn) stopTrack(track);
         }
     }
     if (state.fadeStep != 0) {

@@ -17,6 +17,7 @@
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/dialog_registry.h"
+#include "ui/instruments/envelope_editor.h"
 #include "ui/instruments/pool_window.h"
 #include "ui/main_window.h"
 #include "ui/module_windows.h"
@@ -26,11 +27,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -69,6 +72,14 @@ QPushButton* buttonNamed(QWidget* window, const QString& text) {
 void choose(QComboBox* list, int index) {
     list->setCurrentIndex(index);
     emit list->activated(index);
+}
+
+// A mouse event sent straight to a widget (no pointer to move on the
+// offscreen platform).
+void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 void clickRow(QListView* list, int row) {
@@ -346,6 +357,77 @@ private slots:
         QVERIFY(!QFile::exists(kit + QStringLiteral("/b.wav")));
         QVERIFY(pool.directories()[1].entries.empty());
         pool.clear();
+        window->close();
+    }
+
+    void theEnvelopeEditorEditsTheSlotOneUndoStepAtATime() {
+        app_->module().setSampleData(0, std::make_unique<SampleData>(100, false, false));
+        app_->module().selectInstrument(0);
+        QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
+        auto* graph = child<EnvelopeGraph>(window, "envelopeGraph");
+        auto* on = child<QCheckBox>(window, "envelopeOn");
+        const auto envelopes = [this] { return app_->module().instrument(0).envelopes(); };
+        const std::size_t before = app_->editor().history().undoSteps();
+        const auto steps = [&] { return app_->editor().history().undoSteps() - before; };
+
+        on->click(); // a neutral shape to drag
+        QVERIFY(envelopes().volume.plays());
+        QCOMPARE(envelopes().volume.count(), 2);
+        // A click on empty ground adds a point there.
+        QPointF at = graph->position(16, 32);
+        mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QCOMPARE(envelopes().volume.point(1), (EnvelopePoint{16, 32}));
+        QCOMPARE(graph->selectedPoint(), 1);
+        // A drag through many places is one step, ending where it let go.
+        mouse(graph, QEvent::MouseButtonPress, graph->pointPosition(1), Qt::LeftButton);
+        for (int step = 1; step <= 5; ++step)
+            mouse(graph, QEvent::MouseMove, graph->position(16 + step * 2, 32 - step * 4),
+                  Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, graph->position(26, 12), Qt::LeftButton);
+        QCOMPARE(envelopes().volume.point(1), (EnvelopePoint{26, 12}));
+        QCOMPARE(steps(), std::size_t{3});
+        // The chosen point's numbers, then the keys.
+        QCOMPARE(child<QLabel>(window, "envelopePoint")->text(), QStringLiteral("Point 2:"));
+        graph->setFocus();
+        QTest::keyClick(graph, Qt::Key_Up);
+        QCOMPARE(envelopes().volume.point(1).value, 13);
+        QTest::keyClick(graph, Qt::Key_Delete);
+        QCOMPARE(envelopes().volume.count(), 2);
+        // A right click removes the point under it, but never the first.
+        mouse(graph, QEvent::MouseButtonPress, graph->pointPosition(0), Qt::RightButton);
+        QCOMPARE(envelopes().volume.count(), 2);
+        QCOMPARE(steps(), std::size_t{5});
+
+        // The panning envelope and the fade-out.
+        child<QTabBar>(window, "envelopeKind")->setCurrentIndex(1);
+        QVERIFY(!on->isChecked());
+        on->click();
+        QVERIFY(envelopes().panning.plays());
+        QVERIFY(envelopes().volume.plays());
+        child<QSpinBox>(window, "fadeOut")->setValue(4096);
+        QCOMPARE(envelopes().fadeOut, 4096);
+        QCOMPARE(child<QLabel>(window, "fadeInfo")->text(),
+                 QStringLiteral("silent after 16 ticks"));
+
+        // A click on an empty envelope adds its first point, at the
+        // note's start, and switches it on.
+        child<QTabBar>(window, "envelopeKind")->setCurrentIndex(2);
+        at = graph->position(20, 8);
+        mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QVERIFY(envelopes().pitch.plays());
+        QCOMPARE(envelopes().pitch.point(0), (EnvelopePoint{0, 8}));
+        QVERIFY(on->isChecked());
+
+        while (steps() > 0)
+            QVERIFY(app_->editor().undo());
+        QVERIFY(envelopes().isDefault());
+        QVERIFY(!on->isChecked());
+
+        // Slots whose notes the mixer never plays have nothing to shape.
+        app_->module().selectInstrument(5);
+        QVERIFY(!child<EnvelopeEditor>(window, "envelopeEditor")->isEnabled());
         window->close();
     }
 

@@ -7,6 +7,7 @@
 #include "app/message_sink.h"
 #include "files/import/import_support.h"
 #include "files/import/it_compressed.h"
+#include "files/import/it_envelopes.h"
 #include "files/import/it_patterns.h"
 #include "files/import/rate_tuning.h"
 #include "files/import/tracker_effects.h"
@@ -320,6 +321,7 @@ void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset
     const RateTuning tuning = tuningForRate(sample.c5Rate);
     instrument.setTranspose(tuning.transpose);
     instrument.setFinetune(tuning.finetune);
+    instrument.envelopes().vibrato = itSampleVibrato(bytesAt(header, 76 - 4, 4).first<4>());
     if (sample.length == 0 || sample.dataOffset == 0) return;
 
     budget.take(sample.length, 1, sample.sixteenBit() ? 2 : 1);
@@ -372,8 +374,10 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     ItNoteMaps maps;
     ItDefaultPans pans;
     std::array<bool, Module::kSlots> used{};
+    std::vector<ItInstrumentEnvelopes> envelopes;
     if (header.newInstruments()) {
         used = readInstruments(file, instrumentOffsets, maps, pans);
+        envelopes = readItEnvelopes(file, instrumentOffsets);
     } else {
         used.fill(true);
     }
@@ -390,6 +394,7 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     for (std::size_t i = 0; i < samples; ++i)
         if (sampleOffsets[i] != 0 && used[i])
             readSample(file, *module, static_cast<int>(i), sampleOffsets[i], budget);
+    applyItEnvelopes(*module, envelopes);
     resetEmptySlots(*module);
     return module;
 }

@@ -136,6 +136,7 @@ void loadSample(ModuleFile& file, Module& module, const XmSlotAssignment& assign
     const bool own = assignment.slot == static_cast<int>(assignment.instrument);
     const std::string& name = own || sample.name.empty() ? source.name : sample.name;
     instrument.setName(limitUtf8(name, Instrument::kMaxNameLength));
+    instrument.setEnvelopes(source.envelopes);
     if (sample.volume != 0) instrument.setVolume(sample.volume * 2 - 1);
     instrument.setFinetune(sample.finetune / 16);
     instrument.setTranspose(sample.relativeNote);

@@ -2,6 +2,7 @@
 
 #include "files/import/import_support.h"
 #include "files/import/tracker_text.h"
+#include "files/import/xm_envelopes.h"
 #include "files/module_file.h"
 #include "model/module.h"
 
@@ -56,6 +57,8 @@ XmInstrumentHeader readXmInstrument(ModuleFile& file) {
     if (headerSize >= kKeyMapOffset + kXmKeys) {
         const std::vector<std::uint8_t> keys = readRegion(file, kXmKeys);
         std::copy(keys.begin(), keys.end(), instrument.keyMap.begin());
+        if (headerSize >= kXmEnvelopeOffset + kXmEnvelopeBytes)
+            instrument.envelopes = parseXmEnvelopes(readRegion(file, kXmEnvelopeBytes));
     }
 
     // The data of all samples follow all headers, in the same order. Only

@@ -4,6 +4,7 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "edit/envelope_edits.h"
 #include "edit/instrument_edits.h"
 #include "midi/output/midi_output.h"
 #include "midi/patch_names/instrument_patch_name.h"
@@ -12,6 +13,7 @@
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
+#include "ui/instruments/envelope_editor.h"
 #include "ui/instruments/instrument_windows.h"
 #include "ui/sample_editor/waveform_preview.h"
 #include "ui/song/model_dialog.h"
@@ -145,6 +147,18 @@ public:
         right->addWidget(midi);
         columns->addLayout(right);
         layout->addLayout(columns);
+        auto* envelopeBox = new QGroupBox(QStringLiteral("Envelopes"), this);
+        auto* envelopeLayout = new QVBoxLayout(envelopeBox);
+        envelopes_ =
+            new EnvelopeEditor(envelopeBox, [this](const std::string& name, const auto& change,
+                                                   const std::string& mergeKey) {
+                perform(makeEnvelopeEdit(name, module(), slot(), change,
+                                         mergeKey.empty() ? mergeKey
+                                                          : mergeKey + std::to_string(slot())));
+                refresh();
+            });
+        envelopeLayout->addWidget(envelopes_);
+        layout->addWidget(envelopeBox, 1);
         layout->addWidget(closeButton());
     }
 
@@ -196,6 +210,8 @@ public:
         const std::string patch =
             instrumentPatchName(patchNameSet(), midi.deviceNames(), midi.portOf(i), i);
         patch_->setText(patch.empty() ? QStringLiteral("-") : fromModelText(patch));
+        // Envelopes shape what the mixer plays: not MIDI notes.
+        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi());
         for (QWidget* midiControl : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(bank_),
                                      static_cast<QWidget*>(port_), static_cast<QWidget*>(noteOff_)})
             midiControl->setEnabled(i.isMidi());
@@ -275,6 +291,7 @@ private:
     QComboBox* port_ = nullptr;
     QLabel* patch_ = nullptr;
     QCheckBox* noteOff_ = nullptr;
+    EnvelopeEditor* envelopes_ = nullptr;
 };
 
 } // namespace
