@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -364,6 +365,7 @@ private slots:
         app_->module().setSampleData(0, std::make_unique<SampleData>(100, false, false));
         app_->module().selectInstrument(0);
         QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
+        child<QTabWidget>(window, "pages")->setCurrentIndex(1);
         auto* graph = child<EnvelopeGraph>(window, "envelopeGraph");
         auto* on = child<QCheckBox>(window, "envelopeOn");
         const auto envelopes = [this] { return app_->module().instrument(0).envelopes(); };

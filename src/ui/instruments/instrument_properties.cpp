@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -57,7 +58,11 @@ public:
         preview_ = new WaveformPreview(app, this);
         layout->addWidget(preview_);
 
-        auto* columns = new QHBoxLayout;
+        // Two pages keep the dialog short enough for a laptop screen.
+        auto* pages = new QTabWidget(this);
+        pages->setObjectName(QStringLiteral("pages"));
+        auto* general = new QWidget(pages);
+        auto* columns = new QHBoxLayout(general);
         auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
         auto* soundForm = new QFormLayout(sound);
         name_ =
@@ -146,19 +151,20 @@ public:
         midiForm->addRow(noteOff_);
         right->addWidget(midi);
         columns->addLayout(right);
-        layout->addLayout(columns);
-        auto* envelopeBox = new QGroupBox(QStringLiteral("Envelopes"), this);
-        auto* envelopeLayout = new QVBoxLayout(envelopeBox);
+        pages->addTab(general, QStringLiteral("Instrument"));
+        auto* envelopePage = new QWidget(pages);
+        auto* envelopeLayout = new QVBoxLayout(envelopePage);
         envelopes_ =
-            new EnvelopeEditor(envelopeBox, [this](const std::string& name, const auto& change,
-                                                   const std::string& mergeKey) {
+            new EnvelopeEditor(envelopePage, [this](const std::string& name, const auto& change,
+                                                    const std::string& mergeKey) {
                 perform(makeEnvelopeEdit(name, module(), slot(), change,
                                          mergeKey.empty() ? mergeKey
                                                           : mergeKey + std::to_string(slot())));
                 refresh();
             });
         envelopeLayout->addWidget(envelopes_);
-        layout->addWidget(envelopeBox, 1);
+        pages->addTab(envelopePage, QStringLiteral("Envelopes"));
+        layout->addWidget(pages, 1);
         layout->addWidget(closeButton());
     }
 

@@ -18,6 +18,9 @@
 namespace sx::test {
 namespace {
 
+// An instrument header of the newer layout, through its pitch envelope.
+constexpr std::size_t kItInstrumentBytes = 554;
+
 std::optional<CommandCell> cmd(int c, int high, int low = 0) {
     return makeCommand(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(high),
                        static_cast<std::uint8_t>(low));
@@ -214,6 +217,8 @@ public:
                          static_cast<std::uint8_t>(mappedSample)};
         for (const auto& [note, s] : map)
             b_.u8(note).u8(s);
+        // The three envelopes follow the map, all off.
+        b_.padTo(start + kItInstrumentBytes);
         return *this;
     }
     ItFile& sample(int index, const ItSampleSpec& s) {
