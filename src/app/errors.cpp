@@ -97,7 +97,7 @@ std::string_view SX_Error_DSound::codeText(std::int32_t code) {
 }
 
 std::string SX_Error_DSound::text() const {
-    return "DirectSound error: " + std::string(codeText(code_));
+    return "Sound device error: " + std::string(codeText(code_));
 }
 
 std::string SX_Error_File::text() const {

@@ -13,13 +13,6 @@ void printMessage(const Message& message) {
     std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.text.c_str());
 }
 
-MessageResult defaultAnswer(const Message& message) {
-    return message.buttons == MessageButtons::YesNo ||
-                   message.buttons == MessageButtons::YesNoCancel
-               ? MessageResult::Yes
-               : MessageResult::Ok;
-}
-
 StderrSink& defaultSink() {
     static StderrSink sink;
     return sink;
@@ -28,6 +21,13 @@ StderrSink& defaultSink() {
 std::atomic<MessageSink*> currentSink{nullptr};
 
 } // namespace
+
+MessageResult defaultAnswer(const Message& message) {
+    return message.buttons == MessageButtons::YesNo ||
+                   message.buttons == MessageButtons::YesNoCancel
+               ? MessageResult::Yes
+               : MessageResult::Ok;
+}
 
 MessageSink& messageSink() {
     MessageSink* sink = currentSink.load(std::memory_order_acquire);

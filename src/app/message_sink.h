@@ -58,6 +58,10 @@ public:
     void status(std::string_view) override {}
 };
 
+// The answer a message gets when nobody can give one (a posted question, a
+// run without a user): the box's default button, Yes or Ok.
+[[nodiscard]] MessageResult defaultAnswer(const Message& message);
+
 // The sink in force; never null (a sink that writes to stderr and answers
 // "Yes"/"Ok" is installed until someone installs another).
 MessageSink& messageSink();

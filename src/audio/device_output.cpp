@@ -105,8 +105,8 @@ void DirectSoundOutput::open(std::uint32_t requestedRate) {
         std::snprintf(line, sizeof line, "Prod Name: %s\r\n", wave->productName.c_str());
         text += line;
     } else {
-        text = "Failed to get information. Please select the first\r\nentry of the DirectSound "
-               "Output Device box above.\r\nIt will usually give the proper information.";
+        text = "Failed to get information. Please select the first\r\nentry of the Output "
+               "Device box above.\r\nIt will usually give the proper information.";
     }
     {
         std::lock_guard lock(informationGuard);

@@ -435,7 +435,7 @@ void Mixer::selectRoutine(MixVoice& voice) {
 void Mixer::setFrequency(int index, std::int64_t rate) {
     MixVoice* voice = playable(index);
     if (voice == nullptr) return;
-    if (rate < 1 || rate >= 65536) {
+    if (rate < 1 || rate > kMaxRate) {
         stopVoice(index);
         return;
     }
@@ -550,12 +550,12 @@ void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
 
 // ---- Pitch -----------------------------------------------------------------
 
-std::uint16_t Mixer::noteRate(int note, int finetune) {
+std::uint32_t Mixer::noteRate(int note, int finetune) {
     return PitchTable::instance().rate(note, finetune);
 }
 
 std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) {
-    if (code >= 1 && code <= 72) return noteRate(code - 1, instrument.finetune());
+    if (code >= 1 && code <= PitchTable::kNotes) return noteRate(code - 1, instrument.finetune());
     switch (code) {
     case 129:
         return instrument.effectiveRate();

@@ -87,6 +87,10 @@ public:
     static constexpr int kMaxVoices = 64;
     static constexpr std::uint32_t kMaxPiece = 32766;
     static constexpr int kVolumes = 127;
+    // The highest playback rate a voice takes: above the top note (about
+    // 1.6 MHz) with room for slides; a step stays far below the routines'
+    // limits even at 11025 Hz.
+    static constexpr std::int64_t kMaxRate = (std::int64_t{1} << 22) - 1;
 
     // Calls `client` (none: ticks and a lost output do nothing).
     explicit Mixer(MixerClient* client = nullptr);
@@ -135,7 +139,7 @@ public:
                     bool loop);
     // Volume 0..127, pan -16..+16.
     void setVolumePan(int voice, int volume, int pan);
-    // A rate outside 1..65535 Hz stops the voice.
+    // A rate outside 1..kMaxRate Hz stops the voice.
     void setFrequency(int voice, std::int64_t rate);
     // Silences the voice (the player's stopTrack also ends a MIDI note).
     void stopVoice(int voice);
@@ -155,9 +159,9 @@ public:
     void stopVoicesUsing(const void* begin, std::size_t bytes);
 
     // ---- Pitch ------------------------------------------------------------
-    // Note 0..71, finetune -8..+7.
-    [[nodiscard]] static std::uint16_t noteRate(int note, int finetune);
-    // 1..72 a note at the instrument's finetune; 129 the instrument's rate;
+    // Note index 0..126, finetune -8..+7 (PitchTable).
+    [[nodiscard]] static std::uint32_t noteRate(int note, int finetune);
+    // 1..127 a note at the instrument's finetune; 129 the instrument's rate;
     // 130/131/132 11025/22050/44100 Hz; anything else 0.
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
 

@@ -12,8 +12,6 @@ std::uint32_t playbackRateForNote(int note, int transpose, const Instrument& ins
             note -= 12;
         while (note < 1)
             note += 12;
-        while (note > 72)
-            note -= 12;
     }
     return Mixer::rateForNote(note, instrument);
 }

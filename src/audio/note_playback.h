@@ -1,7 +1,7 @@
 #pragma once
 // The rate the player plays a line note at: transposed (by the song and the
-// instrument), wrapped into 1..127 and folded by whole octaves into the
-// pitch table's 72 notes; the fixed-rate codes keep their rates.
+// instrument) and wrapped by whole octaves into 1..127, each of which the
+// pitch table holds; the fixed-rate codes keep their rates.
 
 #include <cstdint>
 

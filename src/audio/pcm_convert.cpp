@@ -2,6 +2,8 @@
 
 #include "audio/simd_path.h"
 
+#include <algorithm>
+#include <cmath>
 #include <immintrin.h>
 
 namespace sx {
@@ -106,10 +108,44 @@ __attribute__((target("avx2"))) void to8Avx2(const std::int32_t* in, std::size_t
     to8<Clip>(in, i, samples, out);
 }
 
+constexpr double kFullScale = 32768;
+constexpr double kSoftKnee = 0.75 * kFullScale;
+constexpr double kSoftSpan = kFullScale - kSoftKnee;
+
+void softTo16(const std::int32_t* in, std::size_t samples, std::uint8_t* out) {
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::uint32_t>(softClip16(in[i]));
+        out[2 * i] = static_cast<std::uint8_t>(v);
+        out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+void softTo8(const std::int32_t* in, std::size_t samples, std::uint8_t* out) {
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] =
+            static_cast<std::uint8_t>((static_cast<std::uint32_t>(softClip16(in[i])) >> 8) ^ 0x80);
+}
+
 } // namespace
+
+double softClip(double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude <= kSoftKnee) return value;
+    const double bent = kSoftKnee + kSoftSpan * std::tanh((magnitude - kSoftKnee) / kSoftSpan);
+    return value < 0 ? -bent : bent;
+}
+
+std::int32_t softClip16(double value) {
+    const double rounded = std::nearbyint(softClip(value));
+    return static_cast<std::int32_t>(std::clamp(rounded, -32767.0, 32767.0));
+}
 
 bool convertTo16(const std::int32_t* in, std::size_t samples, std::uint8_t* out,
                  std::uint32_t clipping) {
+    if (clipping == kClipSoft) {
+        softTo16(in, samples, out);
+        return true;
+    }
     if (clipping != kClipNone && clipping != kClipNormal) return false;
     const bool clip = clipping == kClipNormal;
     if (simdPath() == SimdPath::Avx2)
@@ -121,6 +157,10 @@ bool convertTo16(const std::int32_t* in, std::size_t samples, std::uint8_t* out,
 
 bool convertTo8(const std::int32_t* in, std::size_t samples, std::uint8_t* out,
                 std::uint32_t clipping) {
+    if (clipping == kClipSoft) {
+        softTo8(in, samples, out);
+        return true;
+    }
     if (clipping != kClipNone && clipping != kClipNormal) return false;
     const bool clip = clipping == kClipNormal;
     if (simdPath() == SimdPath::Avx2)

@@ -12,7 +12,7 @@ PitchTable::PitchTable() {
         double rate = (r - 8) * 7.778532836 + 1046.502261;
         for (int n = 0; n < kNotes; ++n) {
             rows_[static_cast<std::size_t>(r)][static_cast<std::size_t>(n)] =
-                static_cast<std::uint16_t>(rate);
+                static_cast<std::uint32_t>(rate);
             rate *= 1.059463094;
         }
     }
@@ -23,16 +23,17 @@ const PitchTable& PitchTable::instance() {
     return table;
 }
 
-std::uint16_t PitchTable::rate(int note, int finetune) const {
+std::uint32_t PitchTable::rate(int note, int finetune) const {
     const auto n = static_cast<std::size_t>(std::clamp(note, 0, kNotes - 1));
     const auto r = static_cast<std::size_t>(std::clamp(finetune, -8, 7) + 8);
     return rows_[r][n];
 }
 
 int nearestNote(std::uint32_t rate, int* finetune) {
+    constexpr int kClassicNotes = PitchTable::kClassicNotes;
     const PitchTable& table = PitchTable::instance();
     int n = 0;
-    while (n <= 70) {
+    while (n <= kClassicNotes - 2) {
         const std::uint32_t low = table.rate(n, 0);
         const std::uint32_t high = table.rate(n + 1, 0);
         if (rate < low + (high - low) / 2) break;

@@ -37,9 +37,9 @@ namespace sx {
 }
 
 struct PlaybackSettings {
-    std::uint32_t device = 0;               // "Playback: DirectSound Device" (list index)
+    std::uint32_t device = 0;               // "Playback: Output Device" (list index)
     std::uint32_t resolution = 1;           // "Playback: Resolution": 0 8-bit, 1 16-bit
-    std::uint32_t clippingMode = 1;         // "Playback: Clipping Mode": 0 none, 1 normal
+    std::uint32_t clippingMode = 1;         // "Playback: Clipping Mode": 0 none, 1 normal, 2 soft
     std::uint32_t fillSizeSolid = 2048;     // "Playback: Fill Size Solid" (frames)
     std::uint32_t fillSizeResponsive = 768; // "Playback: Fill Size Responsive" (frames)
     bool switchWhenInactive = true;         // "Playback: Switch to Solid Mode when Inactive"

@@ -11,13 +11,14 @@
 
 namespace sx::cli {
 
-std::unique_ptr<Module> openModule(std::string_view path) {
+std::unique_ptr<Module> openModule(std::string_view path, LoadWarnings warnings) {
     if (path == "--demo") return buildDemoModule();
     StderrSink sink(false); // no "Loading module..." lines
     ScopedMessageSink scope(sink);
     LoadedModule loaded = loadModuleFile(path, cliLoadOptions());
-    for (const std::string& warning : loaded.warnings.items())
-        std::cerr << "warning: " << warning << '\n';
+    if (warnings == LoadWarnings::Print)
+        for (const std::string& warning : loaded.warnings.items())
+            std::cerr << "warning: " << warning << '\n';
     return std::move(loaded.module);
 }
 

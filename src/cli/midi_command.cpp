@@ -2,12 +2,12 @@
 // MIDI input, and patch name files read (midi_patchnames_command.cpp).
 
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "app/options/text_scan.h"
 #include "midi/messages/message_file.h"
 #include "midi/input/midi_input.h"
 #include "model/midi_message.h"
@@ -46,22 +46,23 @@ struct PortOptions {
     std::int32_t port = 0;
     std::optional<double> seconds;
 };
+constexpr NumberRange<std::int64_t> kPort{0, 0xFFFF};
+constexpr NumberRange<double> kSeconds{0, 1e6};
+
 bool readOptions(Arguments args, bool allowSeconds, PortOptions& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i + 1 >= args.size()) return false;
         const std::string_view value = args[++i];
-        if (args[i - 1] == "--port") {
-            textscan::Scanner scan(value);
-            if (!scan.number(out.port) || !scan.rest().empty() || out.port < 0) return false;
-        } else if (allowSeconds && args[i - 1] == "--seconds") {
-            try {
-                std::size_t used = 0;
-                out.seconds = std::stod(std::string(value), &used);
-                if (used != value.size() || !(*out.seconds >= 0)) return false;
-            } catch (const std::exception&) {
+        try {
+            if (args[i - 1] == "--port") {
+                out.port = static_cast<std::int32_t>(wholeArgument(value, kPort, "--port"));
+            } else if (allowSeconds && args[i - 1] == "--seconds") {
+                out.seconds = decimalArgument(value, kSeconds, "--seconds");
+            } else {
                 return false;
             }
-        } else {
+        } catch (const BadNumber& refused) {
+            std::cerr << "sonorix-cli midi: " << refused.what() << '\n';
             return false;
         }
     }

@@ -248,6 +248,53 @@ void dumpSound(JsonWriter& json, const Module& module, int slot) {
     json.endObject();
 }
 
+void dumpSpan(JsonWriter& json, const char* name, const EnvelopeSpan& span) {
+    json.key(name);
+    json.beginObject();
+    field(json, "on", span.on);
+    field(json, "begin", span.begin);
+    field(json, "end", span.end);
+    json.endObject();
+}
+
+void dumpEnvelope(JsonWriter& json, const char* name, const Envelope& envelope) {
+    json.key(name);
+    json.beginObject();
+    field(json, "on", envelope.on());
+    json.key("points");
+    json.beginArray();
+    for (const EnvelopePoint& point : envelope.points()) {
+        json.beginArray();
+        json.value(point.tick);
+        json.value(static_cast<int>(point.value));
+        json.endArray();
+    }
+    json.endArray();
+    dumpSpan(json, "sustain", envelope.sustain());
+    dumpSpan(json, "loop", envelope.loop());
+    json.endObject();
+}
+
+// Only instruments that have envelopes show them.
+void dumpEnvelopes(JsonWriter& json, const InstrumentEnvelopes& envelopes) {
+    static constexpr const char* kWaves[kVibratoWaves] = {"sine", "square", "rampDown", "rampUp",
+                                                          "random"};
+    json.key("envelopes");
+    json.beginObject();
+    dumpEnvelope(json, "volume", envelopes.volume);
+    dumpEnvelope(json, "panning", envelopes.panning);
+    dumpEnvelope(json, "pitch", envelopes.pitch);
+    field(json, "fadeOut", envelopes.fadeOut);
+    json.key("vibrato");
+    json.beginObject();
+    field(json, "wave", kWaves[static_cast<std::size_t>(envelopes.vibrato.wave)]);
+    field(json, "depth", envelopes.vibrato.depth);
+    field(json, "speed", envelopes.vibrato.speed);
+    field(json, "sweep", envelopes.vibrato.sweep);
+    json.endObject();
+    json.endObject();
+}
+
 void dumpInstrument(JsonWriter& json, const Module& module, int slot) {
     const Instrument& instrument = module.instrument(slot);
     json.beginObject();
@@ -266,6 +313,7 @@ void dumpInstrument(JsonWriter& json, const Module& module, int slot) {
     field(json, "midiPort", instrument.midiPort());
     field(json, "defaultFrequency", instrument.defaultFrequency());
     field(json, "flags", instrument.flags());
+    if (!instrument.envelopes().isDefault()) dumpEnvelopes(json, instrument.envelopes());
     json.key("sound");
     dumpSound(json, module, slot);
     json.endObject();

@@ -3,6 +3,7 @@
 
 #include "cli/cli_module.h"
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
 
 #include "app/errors.h"
 #include "app/options/options.h"
@@ -29,6 +30,9 @@
 namespace sx::cli {
 
 namespace {
+
+constexpr std::string_view kPlayUsage = "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+constexpr NumberRange<double> kSeconds{0, 1e6, false};
 
 std::atomic<bool> interrupted{false};
 
@@ -92,16 +96,21 @@ int runPlay(Arguments args) {
     double seconds = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
-            seconds = std::atof(std::string(args[++i]).c_str());
+            try {
+                seconds = decimalArgument(args[++i], kSeconds, "--seconds");
+            } catch (const BadNumber& refused) {
+                std::cerr << "sonorix-cli play: " << refused.what() << '\n' << kPlayUsage;
+                return 2;
+            }
         } else if (input.empty() && (!args[i].starts_with("-") || args[i] == "--demo")) {
             input = args[i];
         } else {
-            std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+            std::cerr << kPlayUsage;
             return 2;
         }
     }
     if (input.empty()) {
-        std::cerr << "usage: sonorix-cli play FILE|--demo [--seconds S]\n";
+        std::cerr << kPlayUsage;
         return 2;
     }
     if (!audioDevicePresent()) {

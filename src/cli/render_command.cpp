@@ -4,6 +4,7 @@
 #include "audio/playback_settings.h"
 #include "cli/cli_module.h"
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
 #include "cli/output_file.h"
 #include "cli/render_jobs.h"
 
@@ -11,8 +12,6 @@
 #include "model/module.h"
 #include "player/song_recorder.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -32,22 +31,17 @@ constexpr std::string_view kRenderUsage =
     "       sonorix-cli render FILE|--demo --stems DIR [-j N] [options]\n"
     "options: [--format wav|aiff|maud|raw|flac] [--rate 11025|22050|44100|48000|96000]\n"
     "       [--bits 8|16|24|32f] [--interpolation classic|smooth|sinc] [--song N]\n"
-    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P] [--force]\n";
+    "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P]\n"
+    "       [--normalize peak|loudness[=LUFS]] [--clipping normal|soft] [--force]\n";
 
-std::optional<long> number(std::string_view text) {
-    long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> seconds(std::string_view text) {
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end == copy.c_str() || *end != '\0') return std::nullopt;
-    return value;
-}
+// Limits of the numbers a render takes.
+constexpr NumberRange<std::int64_t> kThreads{1, 256};
+constexpr NumberRange<std::int64_t> kIndex{0, 0x7FFFFFFF}; // --song, --block
+constexpr NumberRange<std::int64_t> kLoops{0, 1000};
+constexpr NumberRange<std::int64_t> kSpeed{10, 1000};
+constexpr NumberRange<double> kFadeSeconds{0, 600};
+// Above 0 (0 would mean no limit at all), at most about eleven days.
+constexpr NumberRange<double> kMaxSeconds{0, 1e6, false};
 
 int usageError(std::string_view why) {
     std::cerr << "sonorix-cli render: " << why << '\n' << kRenderUsage;
@@ -80,9 +74,7 @@ std::string uniquePath(const std::filesystem::path& folder, const std::string& s
     return (folder / name).string();
 }
 
-} // namespace
-
-int runRender(Arguments args) {
+int render(Arguments args) {
     std::vector<std::string> inputs;
     std::string output;
     std::string folder;
@@ -115,9 +107,7 @@ int runRender(Arguments args) {
         } else if (word == "--stems") {
             stemsFolder = args[++i];
         } else if (word == "-j") {
-            const auto value = number(args[++i]);
-            if (!value || *value < 1 || *value > 256) return usageError("-j is 1..256");
-            threads = static_cast<unsigned>(*value);
+            threads = static_cast<unsigned>(wholeArgument(args[++i], kThreads, "-j"));
         } else if (word == "--format") {
             const std::string_view value = args[++i];
             if (value == "wav")
@@ -133,16 +123,16 @@ int runRender(Arguments args) {
             else
                 return usageError("unknown format");
         } else if (word == "--rate") {
-            const auto value = number(args[++i]);
-            const auto choice = value && *value > 0
-                                    ? choiceOfOutputRate(static_cast<std::uint32_t>(*value))
-                                    : std::nullopt;
+            const std::string_view value = args[++i];
+            std::optional<std::uint32_t> choice;
+            for (const std::uint32_t rate : {11025u, 22050u, 44100u, 48000u, 96000u})
+                if (value == std::to_string(rate)) choice = choiceOfOutputRate(rate);
             if (!choice) return usageError("the rate is 11025, 22050, 44100, 48000 or 96000");
             setup.frequency = *choice;
         } else if (word == "--bits") {
             const std::string_view value = args[++i];
             if (value == "8" || value == "16" || value == "24")
-                settings.bits = static_cast<std::uint32_t>(*number(value));
+                settings.bits = value == "8" ? 8 : value == "16" ? 16 : 24;
             else if (value == "32f")
                 settings.bits = 32;
             else
@@ -155,27 +145,31 @@ int runRender(Arguments args) {
             else if (value != "classic" && value != "smooth")
                 return usageError("interpolation is classic, smooth or sinc");
         } else if (word == "--song") {
-            setup.song = number(args[++i]);
-            if (!setup.song || *setup.song < 0) return usageError("bad song number");
+            setup.song = wholeArgument(args[++i], kIndex, "--song");
         } else if (word == "--block") {
-            setup.block = number(args[++i]);
-            if (!setup.block || *setup.block < 0) return usageError("bad block number");
+            setup.block = wholeArgument(args[++i], kIndex, "--block");
         } else if (word == "--loops") {
-            const auto value = number(args[++i]);
-            if (!value || *value < 0 || *value > 1000) return usageError("--loops is 0..1000");
-            settings.repeatPasses = static_cast<std::uint32_t>(*value);
+            settings.repeatPasses =
+                static_cast<std::uint32_t>(wholeArgument(args[++i], kLoops, "--loops"));
         } else if (word == "--fade") {
-            const auto value = seconds(args[++i]);
-            if (!value || *value < 0 || *value > 600) return usageError("--fade is 0..600 seconds");
-            settings.fadeSeconds = *value;
+            settings.fadeSeconds = decimalArgument(args[++i], kFadeSeconds, "--fade");
         } else if (word == "--max-seconds") {
-            const auto value = seconds(args[++i]);
-            if (!value || *value <= 0) return usageError("bad --max-seconds");
-            maxSeconds = *value;
+            maxSeconds = decimalArgument(args[++i], kMaxSeconds, "--max-seconds");
+        } else if (word == "--normalize") {
+            setup.normalize = parseNormalizeTarget(args[++i]);
+            if (!setup.normalize)
+                return usageError("--normalize is peak, loudness or loudness=LUFS (-70..0)");
+        } else if (word == "--clipping") {
+            const std::string_view value = args[++i];
+            if (value == "normal")
+                settings.clipping = RecordClipping::Normal;
+            else if (value == "soft")
+                settings.clipping = RecordClipping::Soft;
+            else
+                return usageError("clipping is normal or soft");
         } else if (word == "--speed") {
-            const auto value = number(args[++i]);
-            if (!value || *value < 10 || *value > 1000) return usageError("speed is 10..1000");
-            settings.speedPercent = static_cast<std::uint32_t>(*value);
+            settings.speedPercent =
+                static_cast<std::uint32_t>(wholeArgument(args[++i], kSpeed, "--speed"));
         } else {
             return usageError(std::string("unknown option ") + std::string(word));
         }
@@ -190,7 +184,11 @@ int runRender(Arguments args) {
     if (settings.fadeSeconds > 0 && settings.repeatPasses == 0)
         return usageError("--fade needs a song end (--loops 1 or more)");
     const std::uint32_t rate = outputRateOfChoice(setup.frequency).value_or(44100);
-    settings.maxFrames = static_cast<std::uint64_t>(maxSeconds * rate);
+    // A time shorter than one frame would round to 0, which means no limit.
+    if (maxSeconds * rate < 1)
+        return usageError("--max-seconds must be at least one frame at " + std::to_string(rate) +
+                          " Hz");
+    settings.maxFrames = framesOfSeconds(maxSeconds, rate);
 
     std::vector<RenderJob> jobs;
     if (!output.empty()) {
@@ -249,6 +247,16 @@ int runRender(Arguments args) {
         if (!terminal) std::cerr << renderSummary(jobs[i].output, outcomes[i]) << '\n';
     }
     return status;
+}
+
+} // namespace
+
+int runRender(Arguments args) {
+    try {
+        return render(args);
+    } catch (const BadNumber& refused) {
+        return usageError(refused.what());
+    }
 }
 
 } // namespace sx::cli

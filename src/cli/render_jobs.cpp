@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -49,35 +51,42 @@ std::string progressLine(const RenderJob& job, const JobState& state,
     return job.output + ": [" + bar + "] " + time;
 }
 
-void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
-               RenderOutcome& outcome) {
+// One pass of a render: its own module (playing changes what commands set
+// in it, so a second pass opens the file again) and a player of its own
+// that leaves the model's engine hooks alone, so renders of modules of
+// their own run side by side.
+struct RenderPass {
     std::unique_ptr<Module> module;
-    {
-        std::lock_guard lock(openLock);
-        module = openModule(job.input);
+    Player player{EngineHooksUse::Leave};
+    RecordSettings record;
+
+    RenderPass(const RenderJob& job, const RenderSetup& setup, LoadWarnings warnings)
+        : record(setup.record) {
+        {
+            std::lock_guard lock(openLock);
+            module = openModule(job.input, warnings);
+        }
+        if (const auto error = chooseSongAndBlock(*module, setup, record))
+            throw SX_Error_Misc(*error);
+        player.setSettingsReader([&setup] {
+            PlayerSettings settings;
+            settings.frequency = setup.frequency;
+            settings.smoothing = setup.smoothing;
+            settings.interpolation = setup.interpolation;
+            return settings;
+        });
+        if (job.track)
+            for (int track = 0; track < Player::kTracks; ++track)
+                player.setTrackEnabled(track, track == *job.track);
     }
-    RecordSettings record = setup.record;
-    if (const auto error = chooseSongAndBlock(*module, setup, record)) throw SX_Error_Misc(*error);
 
-    // A player of its own that leaves the model's engine hooks alone, so
-    // renders of modules of their own run side by side.
-    Player player(EngineHooksUse::Leave);
-    player.setSettingsReader([&setup] {
-        PlayerSettings settings;
-        settings.frequency = setup.frequency;
-        settings.smoothing = setup.smoothing;
-        settings.interpolation = setup.interpolation;
-        return settings;
-    });
-    if (job.track)
-        for (int track = 0; track < Player::kTracks; ++track)
-            player.setTrackEnabled(track, track == *job.track);
-
-    const Song& song = module->currentSong();
-    RenderProgressMeter meter(record);
-    SongRecorder recorder(player);
-    outcome.progress =
-        recorder.record(*module, job.output, record, [&](const RecordProgress& progress) {
+    // Reports each block's progress as the part of the job's bar from
+    // `from` to `to` thousandths.
+    std::function<bool(const RecordProgress&)> progressTo(JobState& state, std::uint32_t from,
+                                                          std::uint32_t to) {
+        auto meter = std::make_shared<RenderProgressMeter>(record);
+        return [this, &state, meter, from, to](const RecordProgress& progress) {
+            const Song& song = module->currentSong();
             const PositionSnapshot at = player.playPosition();
             const PlayingSequence* sequence = song.playingSequence(at.sequence);
             RenderStep step;
@@ -85,10 +94,38 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
             step.entries = sequence != nullptr ? static_cast<std::uint32_t>(sequence->count()) : 1;
             step.frames = progress.frames();
             step.end = progress.end;
-            state.permille = meter.update(step);
+            state.permille = from + meter->update(step) * (to - from) / 1000;
             state.seconds = progress.seconds();
             return true;
-        });
+        };
+    }
+};
+
+void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
+               RenderOutcome& outcome) {
+    double gain = 1.0;
+    std::uint32_t halfway = 0;
+    if (setup.normalize) {
+        // The first pass measures what the second will write.
+        RenderPass measure(job, setup, LoadWarnings::Print);
+        LevelMeter level(*setup.normalize);
+        SongRecorder scanner(measure.player);
+        scanner.scan(
+            *measure.module, measure.record,
+            [&](std::span<const std::int32_t> values, std::uint32_t channels, std::uint64_t first,
+                const FadeOut* fade) {
+                level.add(values, channels, measure.player.mixer().mixingRate(), first, fade);
+            },
+            measure.progressTo(state, 0, 500));
+        gain = level.gain();
+        outcome.gain = gain;
+        halfway = 500;
+    }
+    RenderPass pass(job, setup, setup.normalize ? LoadWarnings::Quiet : LoadWarnings::Print);
+    pass.record.gain = gain;
+    SongRecorder recorder(pass.player);
+    outcome.progress = recorder.record(*pass.module, job.output, pass.record,
+                                       pass.progressTo(state, halfway, 1000));
 }
 
 } // namespace
@@ -179,7 +216,13 @@ std::string renderSummary(const std::string& output, const RenderOutcome& outcom
     std::snprintf(text, sizeof text, ": %llu frames, %u Hz, %u-bit%s, %s, %s",
                   static_cast<unsigned long long>(result.frames()), result.rate, result.bits,
                   result.bits == 32 ? " float" : "", result.channels == 2 ? "stereo" : "mono", end);
-    return output + text;
+    std::string summary = output + text;
+    if (outcome.gain) {
+        std::snprintf(text, sizeof text, ", scaled by %+.1f dB",
+                      *outcome.gain > 0 ? 20 * std::log10(*outcome.gain) : -999.0);
+        summary += text;
+    }
+    return summary;
 }
 
 std::vector<int> tracksWithNotes(const Module& module) {

@@ -4,6 +4,7 @@
 // a module and a player of its own, so several run at once, one per
 // thread; a terminal shows one progress line per file.
 
+#include "cli/render_level.h"
 #include "player/song_recorder.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct RenderSetup {
     std::uint32_t interpolation = 0; // 0 classic, 1 windowed sinc
     std::optional<long> song;        // the module's current song otherwise
     std::optional<long> block;       // a block alone instead of the song
+    // A second pass scaled to this level, after a first that measures it.
+    std::optional<NormalizeTarget> normalize;
 };
 
 struct RenderJob {
@@ -38,6 +41,7 @@ struct RenderJob {
 
 struct RenderOutcome {
     RecordProgress progress;
+    std::optional<double> gain; // what a normalised render was scaled by
     std::string error;          // the message when the render failed
     std::exception_ptr failure; // and the failure itself
 };

@@ -1,3 +1,4 @@
+#include "cli/cli_module.h"
 #include "cli/commands.h"
 #include "cli/module_dump.h"
 #include "cli/output_file.h"
@@ -9,7 +10,9 @@
 
 #include "app/message_sink.h"
 
+#include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace sx::cli {
@@ -19,7 +22,9 @@ namespace {
 int usage() {
     std::cerr << "usage: sonorix-cli sample info FILE\n"
                  "       sonorix-cli sample convert IN OUT --format "
-                 "wav|aiff|maud|8svx|raw-signed|raw-unsigned [--force]\n";
+                 "wav|aiff|maud|8svx|raw-signed|raw-unsigned [--force]\n"
+                 "       sonorix-cli sample extract MODULE SLOT OUT [--force]"
+                 "   (SLOT 1..63; the format by OUT's extension)\n";
     return 2;
 }
 
@@ -47,6 +52,28 @@ int runSample(Arguments args) {
             {"name", instrument.name()},
             {"sha256", data != nullptr ? sampleSha256(*data) : sampleSha256(SampleData())}};
         std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return 0;
+    }
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "--force")) && args[0] == "extract") {
+        // An instrument's sample out of a module, as the sample editor has it.
+        int slot = 0;
+        const std::string_view number = args[2];
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), slot);
+        if (error != std::errc{} || end != number.data() + number.size() || slot < 1 ||
+            slot > Module::kSlots)
+            return usage();
+        const std::string output(args[3]);
+        const std::optional<SampleSaveFormat> format = sampleFormatForPath(output);
+        if (!format) return usage();
+        const auto module = openModule(args[1]);
+        if (module->sampleData(slot - 1) == nullptr) {
+            std::cerr << "sonorix-cli sample extract: slot " << slot << " holds no sample\n";
+            return 1;
+        }
+        if (!mayWriteOutput(output, args.size() == 5)) return 1;
+        const StopRemovesUnfinishedOutput stop(output);
+        saveSampleFile(*module, slot - 1, output, *format, OpenForWriting{false, true});
         return 0;
     }
     const bool force = args.size() == 6 && args[5] == "--force";

@@ -3,6 +3,8 @@
 // operation can be checked from a shell.
 
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
+#include "cli/output_file.h"
 #include "cli/sample_formats.h"
 
 #include "app/errors.h"
@@ -13,12 +15,12 @@
 #include "samples/sample_file.h"
 #include "synth_editing/synth_file.h"
 
-#include <charconv>
-#include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace sx::cli {
@@ -33,7 +35,7 @@ int usage(std::string_view problem = {}) {
         << "usage: sonorix-cli sample edit IN OUT OPERATION [ARGS...] [--range START:END]\n"
            "         [--channels left|right|both] [--format "
         << kSampleFormatNames
-        << "]\n"
+        << "] [--force]\n"
            "operations:\n"
            "  reverse | invert | sign-flip | clear\n"
            "  dc AMOUNT|auto                 add AMOUNT to every value (auto: remove the DC)\n"
@@ -51,31 +53,34 @@ struct UsageError {
     std::string text;
 };
 
-std::int64_t integer(std::string_view word) {
-    if (!word.empty() && word.back() == '%') word.remove_suffix(1);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc{} || end != word.data() + word.size())
-        throw UsageError{"not a whole number: " + std::string(word)};
-    return value;
+std::int64_t whole(std::string_view word, NumberRange<std::int64_t> range, std::string_view what) {
+    return wholeArgument(withoutPercent(word), range, what);
 }
 
-double decimal(std::string_view word) {
-    if (!word.empty() && word.back() == '%') word.remove_suffix(1);
-    const std::string text(word);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size())
-        throw UsageError{"not a number: " + text};
-    return value;
+double decimal(std::string_view word, NumberRange<double> range, std::string_view what) {
+    return decimalArgument(withoutPercent(word), range, what);
 }
 
-std::int64_t inRange(std::int64_t value, std::int64_t low, std::int64_t high, const char* what) {
-    if (value < low || value > high)
-        throw UsageError{std::string(what) + " must be " + std::to_string(low) + ".." +
-                         std::to_string(high)};
-    return value;
-}
+// The ranges of the editor's dialogs. DC counts in values here (the
+// dialog's -128..127 steps of 256 lie inside); a change of pitch needs two
+// rates above 0.
+constexpr NumberRange<std::int64_t> kFrameIndex{0, 0xFFFFFFFF};
+constexpr NumberRange<std::int64_t> kMaxClip{0, 500};
+constexpr NumberRange<std::int64_t> kDcAmount{-32768, 32767};
+constexpr NumberRange<double> kVolumePercent{0, 1000};
+constexpr NumberRange<std::int64_t> kNoiseLevel{0, 128};
+constexpr NumberRange<std::int64_t> kEchoMilliseconds{1, 10000};
+constexpr NumberRange<std::int64_t> kEchoPercent{1, 1000};
+constexpr NumberRange<std::int64_t> kCompandLevel{-1000, 1000};
+constexpr NumberRange<double> kFilterHz{20, 60000};
+constexpr NumberRange<double> kUnusedFilterHz{0, 60000}; // F2 of low-pass and high-pass
+constexpr NumberRange<double> kFilterGainDb{-100, 100};
+constexpr NumberRange<std::int64_t> kStretchPercent{100, 200};
+constexpr NumberRange<std::int64_t> kStretchBlock{2, 2048};
+constexpr NumberRange<std::int64_t> kPitchHz{1, 65535};
+constexpr NumberRange<std::int64_t> kChordNote{1, kLastChordNote};
+constexpr NumberRange<std::int64_t> kSilenceFrames{1, 0x7FFFFFFF};
+constexpr NumberRange<std::int64_t> kMixPercent{1, 500};
 
 struct Request {
     std::string input;
@@ -92,15 +97,15 @@ struct Request {
     bool atStart = false;
     bool eraseTrailing = false;
     bool fullVolume = false;
+    bool force = false;
 };
 
 SampleSelection parseRange(std::string_view word) {
     const auto colon = word.find(':');
     if (colon == std::string_view::npos) throw UsageError{"--range is START:END"};
-    const std::int64_t start = integer(word.substr(0, colon));
-    const std::int64_t end = integer(word.substr(colon + 1));
-    if (start < 0 || end <= start || end > 0xFFFFFFFF)
-        throw UsageError{"--range needs 0 <= START < END"};
+    const std::int64_t start = whole(word.substr(0, colon), kFrameIndex, "START");
+    const std::int64_t end = whole(word.substr(colon + 1), kFrameIndex, "END");
+    if (end <= start) throw UsageError{"--range needs START < END"};
     return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
 }
 
@@ -130,7 +135,7 @@ Request parse(Arguments args) {
         } else if (word == "--check-clipping") {
             request.checkClipping = true;
         } else if (word == "--max-clip") {
-            request.maxClip = static_cast<int>(inRange(integer(value()), 0, 500, "--max-clip"));
+            request.maxClip = static_cast<int>(whole(value(), kMaxClip, "--max-clip"));
         } else if (word == "--cross") {
             request.cross = true;
         } else if (word == "--at-start") {
@@ -139,6 +144,8 @@ Request parse(Arguments args) {
             request.eraseTrailing = true;
         } else if (word == "--full-volume") {
             request.fullVolume = true;
+        } else if (word == "--force") {
+            request.force = true;
         } else if (word.size() > 2 && word.substr(0, 2) == "--") {
             throw UsageError{"unknown option " + std::string(word)};
         } else {
@@ -155,14 +162,17 @@ Request parse(Arguments args) {
     return request;
 }
 
-using Run = std::function<void(SampleEditor&, const Request&)>;
+// An operation's arguments are read before any file is: `prepare` checks
+// them and returns what runs on the sample. Long operations report to
+// `progress`.
+using Run = std::function<void(SampleEditor&, const Progress& progress)>;
 
 struct Operation {
     std::string_view name;
     std::size_t minValues;
     std::size_t maxValues;
     bool needsRange; // delete and crop work on a given range only
-    Run run;
+    std::function<Run(const Request&)> prepare;
 };
 
 SampleFilterType filterType(std::string_view name) {
@@ -173,14 +183,6 @@ SampleFilterType filterType(std::string_view name) {
     throw UsageError{"filter types are lowpass, highpass, bandpass and bandstop"};
 }
 
-std::uint32_t rate(std::string_view word, const char* what) {
-    return static_cast<std::uint32_t>(inRange(integer(word), 1, 0xFFFFFFFF, what));
-}
-
-int note(std::string_view word) {
-    return static_cast<int>(inRange(integer(word), 1, kLastChordNote, "a chord note"));
-}
-
 std::unique_ptr<SampleData> loadOther(const std::string& path) {
     Module other;
     loadSampleFile(other, kSlot, path, false, &loadSynthSoundFile);
@@ -189,82 +191,148 @@ std::unique_ptr<SampleData> loadOther(const std::string& path) {
     return data->clone();
 }
 
+// An operation without arguments.
+template <void (SampleEditor::*method)()> Operation plain(std::string_view name, bool needsRange) {
+    return {name, 0, 0, needsRange, [](const Request&) -> Run {
+                return [](SampleEditor& e, const Progress&) { (e.*method)(); };
+            }};
+}
+
 const std::vector<Operation>& operations() {
     using E = SampleEditor;
     using R = Request;
+    using P = Progress;
     static const std::vector<Operation> table = {
-        {"reverse", 0, 0, false, [](E& e, const R&) { e.reverse(); }},
-        {"invert", 0, 0, false, [](E& e, const R&) { e.invert(); }},
-        {"sign-flip", 0, 0, false, [](E& e, const R&) { e.flipSign(); }},
-        {"clear", 0, 0, false, [](E& e, const R&) { e.clear(); }},
+        plain<&E::reverse>("reverse", false),
+        plain<&E::invert>("invert", false),
+        plain<&E::flipSign>("sign-flip", false),
+        plain<&E::clear>("clear", false),
         {"dc", 1, 1, false,
-         [](E& e, const R& r) {
-             e.adjustDc(r.values[0] == "auto"
-                            ? e.averageDeviation() * kDcLevelStep
-                            : static_cast<std::int32_t>(
-                                  inRange(integer(r.values[0]), -65535, 65535, "AMOUNT")));
+         [](const R& r) -> Run {
+             if (r.values[0] == "auto")
+                 return [](E& e, const P&) { e.adjustDc(e.averageDeviation() * kDcLevelStep); };
+             const auto amount = static_cast<std::int32_t>(whole(r.values[0], kDcAmount, "AMOUNT"));
+             return [amount](E& e, const P&) { e.adjustDc(amount); };
          }},
         {"volume", 2, 2, false,
-         [](E& e, const R& r) {
-             e.changeVolume(
-                 {decimal(r.values[0]), decimal(r.values[1]), r.checkClipping, r.maxClip});
+         [](const R& r) -> Run {
+             const VolumeChange change{decimal(r.values[0], kVolumePercent, "START%"),
+                                       decimal(r.values[1], kVolumePercent, "END%"),
+                                       r.checkClipping, r.maxClip};
+             return [change](E& e, const P&) { e.changeVolume(change); };
          }},
         {"noise", 1, 1, false,
-         [](E& e, const R& r) {
-             e.addNoise(static_cast<int>(inRange(integer(r.values[0]), 0, 32767, "LEVEL")));
+         [](const R& r) -> Run {
+             const auto level = static_cast<int>(whole(r.values[0], kNoiseLevel, "LEVEL"));
+             return [level](E& e, const P&) { e.addNoise(level); };
          }},
         {"echo", 2, 2, false,
-         [](E& e, const R& r) {
-             e.addEchoes({static_cast<std::uint32_t>(inRange(integer(r.values[0]), 0, 60000, "MS")),
-                          static_cast<int>(inRange(integer(r.values[1]), 0, 1000, "PERCENT")),
-                          r.cross});
+         [](const R& r) -> Run {
+             const EchoSettings echo{
+                 static_cast<std::uint32_t>(whole(r.values[0], kEchoMilliseconds, "MS")),
+                 static_cast<int>(whole(r.values[1], kEchoPercent, "PERCENT")), r.cross};
+             return [echo](E& e, const P&) { e.addEchoes(echo); };
          }},
         {"compand", 1, 1, false,
-         [](E& e, const R& r) {
-             e.compand(static_cast<int>(inRange(integer(r.values[0]), -1000, 1000, "LEVEL")));
+         [](const R& r) -> Run {
+             const auto level = static_cast<int>(whole(r.values[0], kCompandLevel, "LEVEL"));
+             return [level](E& e, const P&) { e.compand(level); };
          }},
         {"filter", 4, 4, false,
-         [](E& e, const R& r) {
-             e.filter({filterType(r.values[0]), decimal(r.values[1]), decimal(r.values[2]),
-                       decimal(r.values[3])});
+         [](const R& r) -> Run {
+             const SampleFilterType type = filterType(r.values[0]);
+             const bool band =
+                 type == SampleFilterType::Bandpass || type == SampleFilterType::Bandstop;
+             const FilterRequest filter{
+                 type, decimal(r.values[1], kFilterHz, "F1"),
+                 decimal(r.values[2], band ? kFilterHz : kUnusedFilterHz, "F2"),
+                 decimal(r.values[3], kFilterGainDb, "GAIN_DB")};
+             // A band of no width is the library's error, before any file is read.
+             if (!filterUsable(filter)) throw UsageError{std::string(kFilterWidthText)};
+             return [filter](E& e, const P& progress) { e.filter(filter, progress); };
          }},
         {"timestretch", 2, 2, false,
-         [](E& e, const R& r) {
-             e.timeStretch(
-                 {static_cast<int>(inRange(integer(r.values[0]), 100, 200, "PERCENT")),
-                  static_cast<std::uint32_t>(inRange(integer(r.values[1]), 2, 2048, "BLOCK"))});
+         [](const R& r) -> Run {
+             const TimeStretchRequest stretch{
+                 static_cast<int>(whole(r.values[0], kStretchPercent, "PERCENT")),
+                 static_cast<std::uint32_t>(whole(r.values[1], kStretchBlock, "BLOCK"))};
+             return [stretch](E& e, const P& progress) { e.timeStretch(stretch, progress); };
          }},
         {"change-pitch", 2, 2, false,
-         [](E& e, const R& r) {
-             e.changePitch(rate(r.values[0], "FROM_HZ"), rate(r.values[1], "TO_HZ"));
+         [](const R& r) -> Run {
+             const auto from = static_cast<std::uint32_t>(whole(r.values[0], kPitchHz, "FROM_HZ"));
+             const auto to = static_cast<std::uint32_t>(whole(r.values[1], kPitchHz, "TO_HZ"));
+             return [from, to](E& e, const P& progress) { e.changePitch(from, to, progress); };
          }},
         {"chord", 2, 4, false,
-         [](E& e, const R& r) {
-             ChordRequest chord{note(r.values[0]), {}, r.eraseTrailing, r.fullVolume};
+         [](const R& r) -> Run {
+             ChordRequest chord{static_cast<int>(whole(r.values[0], kChordNote, "ROOT")),
+                                {},
+                                r.eraseTrailing,
+                                r.fullVolume};
              for (std::size_t i = 1; i < r.values.size(); ++i)
-                 chord.notes[i - 1] = note(r.values[i]);
-             e.createChord(chord);
+                 chord.notes[i - 1] = static_cast<int>(whole(r.values[i], kChordNote, "NOTE"));
+             return [chord](E& e, const P& progress) { e.createChord(chord, progress); };
          }},
-        {"delete", 0, 0, true, [](E& e, const R&) { e.deleteSelection(); }},
-        {"crop", 0, 0, true, [](E& e, const R&) { e.chop(); }},
-        {"remove-silence", 0, 0, false, [](E& e, const R&) { e.removeSilence(); }},
+        plain<&E::deleteSelection>("delete", true),
+        plain<&E::chop>("crop", true),
+        plain<&E::removeSilence>("remove-silence", false),
         {"add-silence", 1, 1, false,
-         [](E& e, const R& r) {
-             e.addSilence(
-                 static_cast<std::uint64_t>(inRange(integer(r.values[0]), 0, 0x7FFFFFFF, "FRAMES")),
-                 r.atStart);
+         [](const R& r) -> Run {
+             const auto frames =
+                 static_cast<std::uint64_t>(whole(r.values[0], kSilenceFrames, "FRAMES"));
+             return
+                 [frames, atStart = r.atStart](E& e, const P&) { e.addSilence(frames, atStart); };
          }},
         {"mix", 3, 3, false,
-         [](E& e, const R& r) {
-             const MixLevels levels{
-                 static_cast<int>(inRange(integer(r.values[1]), 0, 1000, "SRC%")),
-                 static_cast<int>(inRange(integer(r.values[2]), 0, 1000, "DST%"))};
-             e.setCopyBuffer(loadOther(std::string(r.values[0])));
-             e.mixCopyBuffer(levels);
+         [](const R& r) -> Run {
+             const MixLevels levels{static_cast<int>(whole(r.values[1], kMixPercent, "SRC%")),
+                                    static_cast<int>(whole(r.values[2], kMixPercent, "DST%"))};
+             return [levels, other = std::string(r.values[0])](E& e, const P&) {
+                 e.setCopyBuffer(loadOther(other));
+                 e.mixCopyBuffer(levels);
+             };
          }},
     };
     return table;
 }
+
+// On a terminal, one line that follows a long operation: its busy text and
+// the per cent done.
+class ProgressLine {
+public:
+    ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (shown_) std::fputc('\n', stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void busy(std::string_view text) {
+        if (!text.empty()) text_ = text;
+    }
+    // The operation is done: a line shown ends at 100 %.
+    void finish() {
+        if (shown_) std::fprintf(stderr, "\r%s 100 %%", text_.c_str());
+    }
+    Progress progress() {
+        return [this](const ProgressStep& step) {
+            if (terminal_ && step.percent != percent_) {
+                percent_ = step.percent;
+                shown_ = true;
+                std::fprintf(stderr, "\r%s %3d %%", text_.c_str(), step.percent);
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    }
+
+private:
+    bool terminal_;
+    bool shown_ = false;
+    int percent_ = -1;
+    std::string text_ = "Working...";
+};
 
 } // namespace
 
@@ -282,7 +350,11 @@ int runSampleEdit(Arguments args) {
             return usage("wrong number of arguments for " + request.operation);
         if (operation->needsRange && !request.range)
             return usage(request.operation + " needs --range");
+        const Run run = operation->prepare(request);
 
+        if (!mayWriteOutput(request.output, request.force)) return 1;
+        // Ctrl-C while the sample is processed or written leaves OUT as it was.
+        const StopRemovesUnfinishedOutput stop(request.output);
         auto module = std::make_unique<Module>();
         loadSampleFile(*module, kSlot, request.input, false, &loadSynthSoundFile);
         ModuleEditor editor(std::move(module));
@@ -292,11 +364,19 @@ int runSampleEdit(Arguments args) {
         selection.firstChannel = request.firstChannel;
         selection.lastChannel = request.lastChannel;
         samples.setSelection(selection);
-        operation->run(samples, request);
-        saveSampleFile(editor.module(), kSlot, request.output, *request.format);
+        {
+            ProgressLine line;
+            samples.setBusyDisplay([&line](std::string_view text) { line.busy(text); });
+            run(samples, line.progress());
+            line.finish();
+        }
+        saveSampleFile(editor.module(), kSlot, request.output, *request.format,
+                       OpenForWriting{false, true});
         return 0;
     } catch (const UsageError& error) {
         return usage(error.text);
+    } catch (const BadNumber& error) {
+        return usage(error.what());
     }
 }
 

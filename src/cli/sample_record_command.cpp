@@ -2,6 +2,8 @@
 // capture device, and the list of capture devices.
 
 #include "cli/commands.h"
+#include "cli/number_arguments.h"
+#include "cli/output_file.h"
 #include "cli/sample_formats.h"
 
 #include "app/errors.h"
@@ -13,7 +15,7 @@
 #include "sample_editing/sample_recorder.h"
 #include "samples/sample_file.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,48 +35,55 @@ int usage(std::string_view problem = {}) {
     if (!problem.empty()) std::cerr << "sonorix-cli sample record: " << problem << '\n';
     std::cerr << "usage: sonorix-cli sample record OUT --seconds S [--rate R] [--stereo] "
                  "[--bits 8|16] [--device N] [--format "
-              << kSampleFormatNames << "]\n";
+              << kSampleFormatNames << "] [--force]\n";
     return 2;
 }
 
-bool wholeNumber(std::string_view word, std::uint64_t& value) {
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc{} && end == word.data() + word.size();
-}
+constexpr NumberRange<double> kSeconds{0, 1e6, false};
+constexpr NumberRange<std::int64_t> kRate{1000, 192000};
+constexpr NumberRange<std::int64_t> kDevice{0, 0xFFFF};
+
+int record(Arguments args);
 
 } // namespace
 
 int runSampleRecord(Arguments args) {
+    try {
+        return record(args);
+    } catch (const BadNumber& refused) {
+        return usage(refused.what());
+    }
+}
+
+namespace {
+
+int record(Arguments args) {
     StderrSink sink(false);
     ScopedMessageSink quiet(sink);
     std::string output;
     double seconds = 0;
+    bool force = false;
     RecordRequest request;
     request.rate = 22050;
     std::optional<SampleSaveFormat> format;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
         const bool hasValue = i + 1 < args.size();
-        std::uint64_t number = 0;
         if (word == "--seconds" && hasValue) {
-            const std::string text(args[++i]);
-            char* end = nullptr;
-            seconds = std::strtod(text.c_str(), &end);
-            if (end != text.c_str() + text.size() || !(seconds > 0) || seconds > 1e6)
-                return usage("bad --seconds");
+            seconds = decimalArgument(args[++i], kSeconds, "--seconds");
         } else if (word == "--rate" && hasValue) {
-            if (!wholeNumber(args[++i], number) || number < 1000 || number > 192000)
-                return usage("the rate is 1000..192000 Hz");
-            request.rate = static_cast<std::uint32_t>(number);
+            request.rate = static_cast<std::uint32_t>(wholeArgument(args[++i], kRate, "--rate"));
         } else if (word == "--stereo") {
             request.stereo = true;
+        } else if (word == "--force") {
+            force = true;
         } else if (word == "--bits" && hasValue) {
-            if (!wholeNumber(args[++i], number) || (number != 8 && number != 16))
-                return usage("bits are 8 or 16");
-            request.sixteenBit = number == 16;
+            const std::string_view bits = args[++i];
+            if (bits != "8" && bits != "16") return usage("bits are 8 or 16");
+            request.sixteenBit = bits == "16";
         } else if (word == "--device" && hasValue) {
-            if (!wholeNumber(args[++i], number)) return usage("bad device number");
-            request.device = static_cast<std::size_t>(number);
+            request.device =
+                static_cast<std::size_t>(wholeArgument(args[++i], kDevice, "--device"));
         } else if (word == "--format" && hasValue) {
             format = sampleFormatByName(args[++i]);
             if (!format) return usage("unknown format");
@@ -87,7 +96,9 @@ int runSampleRecord(Arguments args) {
     if (output.empty() || seconds <= 0) return usage("OUT and --seconds are needed");
     if (!format) format = sampleFormatForPath(output);
     if (!format) return usage("OUT has no known extension; give --format");
-    request.frames = static_cast<std::uint64_t>(std::llround(seconds * request.rate));
+    request.frames = std::max<std::uint64_t>(std::llround(seconds * request.rate), 1);
+    if (!mayWriteOutput(output, force)) return 1;
+    const StopRemovesUnfinishedOutput stop(output);
 
     ModuleEditor editor;
     editor.liveModule().selectInstrument(0);
@@ -102,12 +113,14 @@ int runSampleRecord(Arguments args) {
         return true;
     });
     if (terminal) std::fputc('\n', stderr);
-    saveSampleFile(editor.module(), 0, output, *format);
+    saveSampleFile(editor.module(), 0, output, *format, OpenForWriting{false, true});
     std::fprintf(stderr, "%s: %llu frames, %u Hz, %d-bit, %s\n", output.c_str(),
                  static_cast<unsigned long long>(request.frames), request.rate,
                  request.sixteenBit ? 16 : 8, request.stereo ? "stereo" : "mono");
     return 0;
 }
+
+} // namespace
 
 int runSampleDevices(Arguments args) {
     if (!args.empty()) {

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/module_dump.h"
+#include "cli/output_file.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
@@ -22,7 +23,7 @@ constexpr std::string_view kNoSynthSound = "This file holds no synth sound.";
 
 int usage() {
     std::cerr << "usage: sonorix-cli synth info FILE.sxsyn\n"
-                 "       sonorix-cli synth convert IN OUT.sxsyn\n";
+                 "       sonorix-cli synth convert IN OUT.sxsyn [--force]\n";
     return 2;
 }
 
@@ -45,10 +46,14 @@ int runSynth(Arguments args) {
         std::cout << dumpInstrument(module, kSlot).dump(2) << '\n';
         return 0;
     }
-    if (args.size() == 3 && args[0] == "convert") {
+    const bool force = args.size() == 4 && args[3] == "--force";
+    if ((args.size() == 3 || force) && args[0] == "convert") {
+        const std::string output(args[2]);
+        if (!mayWriteOutput(output, force)) return 1;
+        const StopRemovesUnfinishedOutput stop(output);
         Module module;
         const SynthSound& synth = loadSynth(module, args[1]);
-        saveSynthSoundFile(synth, module.instrument(kSlot), std::string(args[2]));
+        saveSynthSoundFile(synth, module.instrument(kSlot), output, OpenForWriting{false, true});
         return 0;
     }
     return usage();

@@ -100,10 +100,6 @@ bool deletePlayingSequence(SequenceSet& set, std::size_t index) {
     return true;
 }
 
-void clearPlayingSequence(PlayingSequence& sequence) {
-    sequence.entries().assign(1, SequenceEntry::block(0));
-}
-
 void clearSections(SectionSequence& sections) {
     sections.assign(1, 0);
 }

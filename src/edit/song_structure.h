@@ -50,8 +50,6 @@ void insertPlayingSequence(SequenceSet& set, std::size_t index);
 // Refused (false) for the only sequence. Section entries naming a later
 // sequence move down, and all stay below the new count.
 bool deletePlayingSequence(SequenceSet& set, std::size_t index);
-// "Clear Seq": the sequence becomes one entry for block 0.
-void clearPlayingSequence(PlayingSequence& sequence);
 // "Clear Seq" of the section sequence: one entry for playing sequence 0.
 void clearSections(SectionSequence& sections);
 

@@ -28,7 +28,11 @@ inline constexpr std::size_t kSongTailSize = 24;
 inline constexpr std::size_t kExpansionRecordSize = 76;
 inline constexpr std::size_t kBlockInfoSize = 36;
 inline constexpr std::size_t kPlaySeqNameSize = 32;
-inline constexpr std::size_t kInstrumentExtensionSize = 20;
+// The instrument extension entry we write: the 20 bytes of the first
+// layout, then the exact default rate (U, 0 none), which readers of the
+// 20-byte entry step over by the entry size the file states.
+inline constexpr std::size_t kInstrumentExtensionSize = 24;
+inline constexpr std::size_t kExtensionExactRateOffset = 20;
 inline constexpr std::size_t kInstrumentInfoSize = 42;
 inline constexpr std::size_t kMidiMessageNameSize = 20;
 inline constexpr std::size_t kSynthHeaderSize = 278; // header, record, two programs
@@ -75,6 +79,9 @@ inline constexpr std::uint8_t kFlags2NewRange = 0x80;
 inline constexpr std::uint32_t kFlags3Stereo = 0x01;
 inline constexpr std::uint32_t kFlags3FreePanning = 0x02;
 inline constexpr std::uint32_t kFlags3Gm = 0x04;
+// Added later; readers that know only the first three bits ignore them.
+inline constexpr std::uint32_t kFlags3LinearSlides = 0x08;
+inline constexpr std::uint32_t kFlags3SoftClipping = 0x10;
 
 // Sample type bits of an InstrumentHeader.
 inline constexpr std::int16_t kTypeKindMask = 0x0F;

@@ -4,6 +4,7 @@
 
 #include "app/message_sink.h"
 #include "app/text.h"
+#include "files/envelope_chunk.h"
 #include "files/instrument_pool_lookup.h"
 #include "files/module_conversions.h"
 #include "files/module_format.h"
@@ -223,6 +224,8 @@ private:
         if (flags3 & kFlags3Stereo) songFlags |= songflag::Stereo;
         if (flags3 & kFlags3FreePanning) songFlags |= songflag::FreePanning;
         if (flags3 & kFlags3Gm) songFlags |= songflag::GmCompatible;
+        if (flags3 & kFlags3LinearSlides) songFlags |= songflag::LinearSlides;
+        if (flags3 & kFlags3SoftClipping) songFlags |= songflag::SoftClipping;
 
         trackCount_ = std::min<int>(f.u16(songf::Tracks), Song::kTracks);
         if (const std::uint32_t at = f.u32(songf::TrackVolumes); at != 0 && trackCount_ > 0) {
@@ -312,7 +315,7 @@ private:
     std::uint32_t readExpansion(Song& song, std::uint32_t offset, std::uint8_t flags) {
         c_.seekInside(offset);
         const FieldRecord e = c_.file.readRecord(kExpansionRecord);
-        const auto tags = readTagList(c_, {kTagEffectGroupCount});
+        const auto tags = readTagList(c_, {kTagEffectGroupCount, kTagInstrumentEnvelopes});
 
         if (e.u32(expansion::ExtensionTable) != 0)
             readInstrumentExtensions(e.u32(expansion::ExtensionTable),
@@ -347,6 +350,8 @@ private:
         if (e.u32(expansion::EffectGroups) != 0)
             readEffectGroups(song, e.u32(expansion::EffectGroups));
         if (e.u32(expansion::TrackInfo) != 0) readTrackInfo(song, e.u32(expansion::TrackInfo));
+        if (const auto envelopes = tagValue(tags, kTagInstrumentEnvelopes); envelopes && *envelopes)
+            readInstrumentEnvelopes(c_, module_, *envelopes);
         return e.u32(expansion::NextHeader);
     }
 
@@ -386,6 +391,15 @@ private:
             // The port is kept as stored (254 stands for the GM port option);
             // ports that are not open are replaced when ports are opened.
             if (size >= 20) instrument.setMidiPort(b[19]);
+            // The default pitch byte names the nearest note; later files also
+            // hold the rate itself.
+            if (size >= kExtensionExactRateOffset + 4) {
+                const std::size_t at = kExtensionExactRateOffset;
+                const std::uint32_t exact = static_cast<std::uint32_t>(b[at]) << 24 |
+                                            static_cast<std::uint32_t>(b[at + 1]) << 16 |
+                                            static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
+                if (exact != 0 && b[4] != 0) instrument.setDefaultFrequency(exact);
+            }
             if (size < 8) instrument.setFlag(instflag::Loop, instrument.loopLength() > 2);
         }
     }

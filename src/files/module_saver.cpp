@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "codecs/adpcm.h"
+#include "files/envelope_chunk.h"
 #include "files/module_file.h"
 #include "files/module_format.h"
 #include "files/module_writer_parts.h"
@@ -185,6 +186,8 @@ private:
         if (song.flag(songflag::Stereo)) flags3 |= kFlags3Stereo;
         if (song.flag(songflag::FreePanning)) flags3 |= kFlags3FreePanning;
         if (song.flag(songflag::GmCompatible)) flags3 |= kFlags3Gm;
+        if (song.flag(songflag::LinearSlides)) flags3 |= kFlags3LinearSlides;
+        if (song.flag(songflag::SoftClipping)) flags3 |= kFlags3SoftClipping;
         w_.file.writeU16(static_cast<std::uint16_t>(song.blockCount()));
         w_.file.writeU16(static_cast<std::uint16_t>(song.sections().size()));
         w_.file.writeU32(sequenceTable);
@@ -222,7 +225,7 @@ private:
     struct ExpansionFields {
         std::uint32_t extensionTable = 0, shortText = 0, shortTextLength = 0, infoTable = 0,
                       songName = 0, songNameLength = 0, midiTable = 0, longText = 0,
-                      controllerTable = 0, trackInfo = 0, effectGroups = 0;
+                      controllerTable = 0, trackInfo = 0, effectGroups = 0, envelopes = 0;
     };
 
     // The first song's tables of module-wide data.
@@ -256,6 +259,7 @@ private:
             w_.file.writeU8(0);
             w_.pad();
         }
+        e.envelopes = writeInstrumentEnvelopes(w_, module_, used_);
     }
 
     void writeExtension(int slot) {
@@ -276,6 +280,8 @@ private:
         w_.file.writeU32(instrument.loopLength());
         w_.file.writeU8(static_cast<std::uint8_t>(instrument.volume()));
         w_.file.writeU8(gmPort_ ? kGmPort : static_cast<std::uint8_t>(instrument.midiPort()));
+        // The pitch byte above keeps only the nearest note: the rate itself.
+        w_.file.writeU32(instrument.defaultFrequency());
     }
 
     std::uint32_t writeMidiMessages(const Song& song) {
@@ -415,6 +421,7 @@ private:
         w_.file.writeRecord(kExpansionRecord, record);
         if (song.effectGroups().count() > 1)
             w_.tag(kTagEffectGroupCount, static_cast<std::uint32_t>(song.effectGroups().count()));
+        if (e.envelopes != 0) w_.tag(kTagInstrumentEnvelopes, e.envelopes);
         w_.file.writeU32(0);
     }
 

@@ -3,6 +3,7 @@
 // flags. Its sound data (sample or synth sound) is kept by the module.
 
 #include "app/text.h"
+#include "model/envelope.h"
 #include "model/play_time_value.h"
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     [[nodiscard]] std::uint32_t flags() const { return flags_; }
     [[nodiscard]] bool flag(std::uint32_t bit) const { return (flags_ & bit) != 0; }
     [[nodiscard]] bool isMidi() const { return midiChannel_ != 0; }
+    // Volume, panning and pitch envelopes, fade-out and auto-vibrato.
+    [[nodiscard]] const InstrumentEnvelopes& envelopes() const { return envelopes_; }
+    [[nodiscard]] InstrumentEnvelopes& envelopes() { return envelopes_; }
 
     void setName(std::string_view name) { name_ = boundedText(name, kMaxNameLength); }
     void setVolume(std::int64_t volume); // 0..127
@@ -66,6 +70,7 @@ public:
     void setDefaultFrequency(std::uint32_t hz) { defaultFrequency_ = hz; }
     void setFlags(std::uint32_t flags) { flags_ = flags; }
     void setFlag(std::uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+    void setEnvelopes(const InstrumentEnvelopes& envelopes) { envelopes_ = envelopes; }
 
     // Moves the loop start. With keepEnd the loop's end stays: a start at or
     // beyond end - 1 clears the loop, otherwise the length follows.
@@ -77,7 +82,7 @@ public:
     void reset();
     // Every field except the slot index.
     void copyFrom(const Instrument& other);
-    // Every field but the bank and the slot index.
+    // Every field but the bank and the slot index (envelopes included).
     [[nodiscard]] bool equals(const Instrument& other) const;
 
 private:
@@ -96,6 +101,7 @@ private:
     std::uint32_t midiPort_ = 0;
     std::uint32_t defaultFrequency_ = 0;
     std::uint32_t flags_ = 0;
+    InstrumentEnvelopes envelopes_;
 };
 
 // Loop changes checked against the slot's sample, as the instrument windows

@@ -101,14 +101,6 @@ Song& Module::appendSong(std::unique_ptr<Song> song) {
     return *added;
 }
 
-Song& Module::insertSong(std::size_t index, std::unique_ptr<Song> song) {
-    if (!song) song = std::make_unique<Song>();
-    if (songs_.empty()) return appendSong(std::move(song));
-    Song& added = *song;
-    putSong(std::move(song), index);
-    return added;
-}
-
 void Module::putSong(std::unique_ptr<Song> song, std::size_t index) {
     if (!song) return;
     {
@@ -129,11 +121,6 @@ void Module::leavingCurrentSong() {
     // The player stops before the song it reads leaves the list.
     if (EngineHooks* hooks = engineHooks(); hooks != nullptr && !songs_.empty())
         hooks->currentSongChanged(currentSong());
-}
-
-bool Module::deleteSong(std::size_t index) {
-    // Destroyed here, once the player has moved to the new current song.
-    return releaseSong(index) != nullptr;
 }
 
 std::unique_ptr<Song> Module::releaseSong(std::size_t index) {
@@ -292,19 +279,6 @@ std::array<bool, Module::kSlots> Module::slotsNamedByNotes(const Song* onlySong)
         marker.walkModule(const_cast<Module&>(*this));
     }
     return marker.used;
-}
-
-int Module::discardUnusedInstruments(bool ask) {
-    const auto used = slotsNamedByNotes();
-    int cleared = 0;
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (!slotInUse(slot) || used[static_cast<std::size_t>(slot)]) continue;
-        if (ask && cleared == 0 && !askYesNo("Discard unused instruments?")) return 0;
-        clearSlot(slot);
-        ++cleared;
-    }
-    if (cleared > 0) selectInstrument(currentInstrument_);
-    return cleared;
 }
 
 std::array<int, Module::kSlots> Module::squeezeMap() const {

@@ -46,9 +46,6 @@ public:
     // Clamps, informs the player, re-applies the current instrument.
     void setCurrentSong(std::size_t index);
     Song& appendSong(std::unique_ptr<Song> song = nullptr);
-    Song& insertSong(std::size_t index, std::unique_ptr<Song> song = nullptr);
-    // Refused when it is the only song.
-    bool deleteSong(std::size_t index);
     // For the edit layer. Take a song out (refused, null, for the only
     // song), put one in at index, or exchange song `index` for another.
     // The list changes under the audio lock; a change of the current song
@@ -92,10 +89,6 @@ public:
     // Which slots the notes of every song (or of one song) name.
     [[nodiscard]] std::array<bool, kSlots> slotsNamedByNotes(const Song* onlySong = nullptr) const;
 
-    // Clears every slot in use that no note names. With `ask`, the first such
-    // slot asks "Discard unused instruments?"; No changes nothing. Returns
-    // the number of slots cleared.
-    int discardUnusedInstruments(bool ask);
     // Moves used slots down into free ones (slot 0 never moves, and nothing
     // moves into it) and renumbers the notes.
     void squeezeInstruments();

@@ -14,11 +14,4 @@ std::string_view sequenceKindLabel(SequenceKind kind) {
     return "No command";
 }
 
-std::string sequenceCommandText(const SequenceEntry& entry) {
-    if (entry.kind == SequenceKind::Stop) return "Stop playing";
-    if (entry.kind == SequenceKind::GotoPosition)
-        return "Go to position: " + std::to_string(entry.value);
-    return {};
-}
-
 } // namespace sx

@@ -27,7 +27,6 @@ struct SequenceEntry {
 
 // The sequence window's texts for an entry's kind and for a command entry.
 std::string_view sequenceKindLabel(SequenceKind kind);
-std::string sequenceCommandText(const SequenceEntry& entry);
 
 class PlayingSequence {
 public:

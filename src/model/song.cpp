@@ -200,42 +200,6 @@ bool Song::deletePlayingSequence(std::size_t index) {
     return true;
 }
 
-void Song::appendEntry(std::size_t sequence, SequenceEntry entry) {
-    PlayingSequence* target = sequences_.get(sequence);
-    if (target == nullptr) return;
-    AudioLockGuard audio;
-    auto lock = position_.lock();
-    target->entries().push_back(entry);
-    notifyChange(ModelChange::Sequences);
-}
-
-void Song::insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at) {
-    PlayingSequence* target = sequences_.get(sequence);
-    if (target == nullptr) return;
-    AudioLockGuard audio;
-    auto lock = position_.lock();
-    auto& entries = target->entries();
-    at = std::min(at, entries.size());
-    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    if (position_.sequence() == sequence && at <= position_.position())
-        position_.setPosition(position_.position() + 1);
-    notifyChange(ModelChange::Sequences);
-}
-
-bool Song::deleteEntry(std::size_t sequence, std::size_t at) {
-    PlayingSequence* target = sequences_.get(sequence);
-    if (target == nullptr || target->count() <= 1 || at >= target->count()) return false;
-    AudioLockGuard audio;
-    auto lock = position_.lock();
-    auto& entries = target->entries();
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
-    if (position_.sequence() == sequence && at < position_.position())
-        position_.setPosition(position_.position() - 1);
-    position_.clamp();
-    notifyChange(ModelChange::Sequences);
-    return true;
-}
-
 // ---- section entries ----
 
 void Song::appendSection(std::uint32_t sequence) {
@@ -243,26 +207,6 @@ void Song::appendSection(std::uint32_t sequence) {
     auto lock = position_.lock();
     sections_.push_back(sequence);
     notifyChange(ModelChange::Sections);
-}
-
-void Song::insertSection(std::uint32_t sequence, std::size_t at) {
-    AudioLockGuard audio;
-    auto lock = position_.lock();
-    at = std::min(at, sections_.size());
-    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(at), sequence);
-    if (at <= position_.section()) position_.setSection(position_.section() + 1);
-    notifyChange(ModelChange::Sections);
-}
-
-bool Song::deleteSection(std::size_t at) {
-    if (sections_.size() <= 1 || at >= sections_.size()) return false;
-    AudioLockGuard audio;
-    auto lock = position_.lock();
-    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(at));
-    if (at < position_.section()) position_.setSection(position_.section() - 1);
-    position_.clamp();
-    notifyChange(ModelChange::Sections);
-    return true;
 }
 
 void Song::setSection(std::size_t at, std::uint32_t sequence) {
@@ -322,7 +266,8 @@ void Song::setFlag(std::uint8_t bit, bool on) {
     flags_ = static_cast<std::uint8_t>(on ? (before | bit) : (before & ~bit));
     EngineHooks* hooks = engineHooks();
     if (hooks != nullptr && before != flags_) {
-        if (bit & songflag::FreePanning) hooks->mixSettingsChanged(*this);
+        if (bit & (songflag::FreePanning | songflag::SoftClipping))
+            hooks->mixSettingsChanged(*this);
         if (bit & songflag::GmCompatible) hooks->gmModeChanged(*this, on);
     }
     notifyChange(ModelChange::SongSettings);
@@ -380,10 +325,6 @@ MidiMessage& Song::insertMidiMessage(std::unique_ptr<MidiMessage> message, std::
     MidiMessage& added = midiMessages_.insert(std::move(message), index);
     notifyChange(ModelChange::MidiMessages);
     return added;
-}
-
-bool Song::deleteMidiMessage(std::size_t index) {
-    return releaseMidiMessage(index) != nullptr;
 }
 
 std::unique_ptr<MidiMessage> Song::releaseMidiMessage(std::size_t index) {

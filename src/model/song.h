@@ -24,7 +24,14 @@ inline constexpr std::uint8_t NoSlidesOnFirstTick = 0x02;
 inline constexpr std::uint8_t Stereo = 0x04;
 inline constexpr std::uint8_t FreePanning = 0x08;
 inline constexpr std::uint8_t GmCompatible = 0x10;
-inline constexpr std::uint8_t All = 0x1E;
+// Pitch slides move by shares of a semitone instead of the Amiga period
+// (player/linear_slides.h); set by the importers for XM and IT songs.
+inline constexpr std::uint8_t LinearSlides = 0x20;
+// What passes full scale is clipped softly (audio/pcm_convert.h) in 8-, 16-
+// and 24-bit output, wherever "Normal" clipping would cut it flat; set by
+// the importers, whose songs are mixed at their formats' own levels.
+inline constexpr std::uint8_t SoftClipping = 0x40;
+inline constexpr std::uint8_t All = 0x7E;
 } // namespace songflag
 
 // A song's playing sequences and section entries, as one value: the edit
@@ -96,16 +103,10 @@ public:
                                            std::size_t index);
     bool deletePlayingSequence(std::size_t index);
 
-    // Entries of a playing sequence.
-    void appendEntry(std::size_t sequence, SequenceEntry entry);
-    void insertEntry(std::size_t sequence, SequenceEntry entry, std::size_t at);
-    bool deleteEntry(std::size_t sequence, std::size_t at);
 
     // Section entries.
     [[nodiscard]] const SectionSequence& sections() const { return sections_; }
     void appendSection(std::uint32_t sequence);
-    void insertSection(std::uint32_t sequence, std::size_t at);
-    bool deleteSection(std::size_t at);
     void setSection(std::size_t at, std::uint32_t sequence);
     // For loaders: replaces all section entries.
     void setSections(SectionSequence sections) { sections_ = std::move(sections); }
@@ -154,7 +155,6 @@ public:
     [[nodiscard]] const OwnedList<MidiMessage>& midiMessages() const { return midiMessages_; }
     MidiMessage& appendMidiMessage(std::unique_ptr<MidiMessage> message);
     MidiMessage& insertMidiMessage(std::unique_ptr<MidiMessage> message, std::size_t index);
-    bool deleteMidiMessage(std::size_t index);
     // For the edit layer: takes a message out without destroying it (null
     // when there is none), after the MIDI output is done with it.
     std::unique_ptr<MidiMessage> releaseMidiMessage(std::size_t index);

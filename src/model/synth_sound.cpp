@@ -41,13 +41,6 @@ Waveform& SynthSound::appendWaveform(const Waveform& waveform) {
     return *waveforms_.back();
 }
 
-void SynthSound::removeWaveform(std::size_t index) {
-    if (index >= waveforms_.size()) return;
-    AudioLockGuard lock;
-    stopVoicesUsing(waveforms_[index]->data.data(), waveforms_[index]->data.size());
-    waveforms_.erase(waveforms_.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 void SynthSound::insertWaveform(std::size_t index, std::unique_ptr<Waveform> waveform) {
     if (!waveform) return;
     waveform->setWords(waveform->words);

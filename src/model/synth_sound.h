@@ -45,8 +45,6 @@ public:
         return index < waveforms_.size() ? waveforms_[index].get() : nullptr;
     }
     Waveform& appendWaveform(const Waveform& waveform = {});
-    // Destroys a waveform (under the audio lock, stopping voices that use it).
-    void removeWaveform(std::size_t index);
     // Puts a prepared waveform at `index` (at the end when beyond), under
     // the audio lock: the list the player reads changes.
     void insertWaveform(std::size_t index, std::unique_ptr<Waveform> waveform);

@@ -4,6 +4,7 @@
 
 #include "audio/mixer.h"
 #include "audio/note_playback.h"
+#include "audio/pitch_table.h"
 #include "model/effect_groups.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -80,7 +81,7 @@ void portamentoStep(TrackState& state) {
 int foldNoteIndex(int index) {
     while (index < 0)
         index += 12;
-    while (index > 71)
+    while (index >= PitchTable::kNotes)
         index -= 12;
     return index;
 }

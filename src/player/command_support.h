@@ -35,10 +35,11 @@ void volumeSlide(TrackState& state, std::uint8_t d1);
 void vibrato(TrackState& state);
 // One portamento step towards the target.
 void portamentoStep(TrackState& state);
-// A note index of any sign folded into 0..71 by whole octaves.
+// A note index of any sign brought into the pitch table's 0..126 by whole
+// octaves.
 [[nodiscard]] int foldNoteIndex(int index);
-// The line note transposed by the song and the track, wrapped into 1..127
-// and folded into the table (fixed-rate codes stay), as a rate in Hz.
+// The line note transposed by the song and the track and wrapped into
+// 1..127 (fixed-rate codes stay), as a rate in Hz.
 [[nodiscard]] std::int32_t lineNoteRate(const Player& player, const TrackState& state);
 // The filter of the track's effect group (group 0 for an unknown group).
 [[nodiscard]] EffectGroup* trackFilter(Player& player, int track);

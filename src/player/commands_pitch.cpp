@@ -1,6 +1,7 @@
 // Pitch commands: arpeggio, slides, portamento, vibratos, finetune and the
 // constant slides.
 #include "player/command_support.h"
+#include "player/linear_slides.h"
 #include "player/player.h"
 
 #include "model/cells.h"
@@ -32,20 +33,41 @@ void arpeggio(Player& player, int, TrackState& state, const CommandCell& cell) {
     state.arpeggioOffset = Mixer::noteRate(index, state.finetune) - state.frequency;
 }
 
+bool linearSlides(const Player& player) {
+    const Song* song = player.song();
+    return song != nullptr && song->flag(songflag::LinearSlides);
+}
+
+// Raises the pitch by a slide's amount (lowers it for a negative one): in
+// period units, or with linear slides in 1/4096 semitones.
+void slidePitch(const Player& player, TrackState& state, std::int64_t up) {
+    if (linearSlides(player))
+        state.frequency = slideLinear(state.frequency, up);
+    else
+        slidePeriod(state, -up);
+}
+
+void glide(const Player& player, TrackState& state) {
+    if (linearSlides(player))
+        linearPortamentoStep(state);
+    else
+        portamentoStep(state);
+}
+
 // [01] Pitch Slide Up, [02] Pitch Slide Down.
 void slideUp(Player& player, int, TrackState& state, const CommandCell& cell) {
-    if (!noSlidesNow(player)) slidePeriod(state, -std::int64_t{cell.argument()});
+    if (!noSlidesNow(player)) slidePitch(player, state, cell.argument());
 }
 void slideDown(Player& player, int, TrackState& state, const CommandCell& cell) {
-    if (!noSlidesNow(player)) slidePeriod(state, cell.argument());
+    if (!noSlidesNow(player)) slidePitch(player, state, -std::int64_t{cell.argument()});
 }
 
 // [11] Fine Pitch Slide Up, [12] Fine Pitch Slide Down: tick 0 only.
 void fineSlideUp(Player& player, int, TrackState& state, const CommandCell& cell) {
-    if (player.tick() == 0) slidePeriod(state, -std::int64_t{cell.argument()});
+    if (player.tick() == 0) slidePitch(player, state, cell.argument());
 }
 void fineSlideDown(Player& player, int, TrackState& state, const CommandCell& cell) {
-    if (player.tick() == 0) slidePeriod(state, cell.argument());
+    if (player.tick() == 0) slidePitch(player, state, -std::int64_t{cell.argument()});
 }
 
 // [03] Portamento: the line's note becomes the target instead of starting.
@@ -56,7 +78,7 @@ void portamentoSetup(Player& player, int, TrackState& state, const CommandCell& 
     state.state = trackstate::HeldOff;
 }
 void portamento(Player& player, int, TrackState& state, const CommandCell&) {
-    if (!noSlidesNow(player)) portamentoStep(state);
+    if (!noSlidesNow(player)) glide(player, state);
 }
 
 // [04] Vibrato (deeper), [14] Vibrato (shallower).
@@ -80,7 +102,7 @@ void vibratoShallow(Player& player, int, TrackState& state, const CommandCell& c
 void slideAndPortamento(Player& player, int, TrackState& state, const CommandCell& cell) {
     if (noSlidesNow(player)) return;
     volumeSlide(state, cell.levelHigh);
-    portamentoStep(state);
+    glide(player, state);
 }
 
 // [06] Volume Slide + Vibrato: the vibrato keeps the settings in force.

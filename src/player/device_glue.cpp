@@ -6,6 +6,8 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "audio/device_output.h"
+#include "audio/pcm_convert.h"
+#include "model/song.h"
 #include "platform/audio/audio_device.h"
 
 #include <atomic>
@@ -87,7 +89,7 @@ PlaybackSettings playbackSettingsFromOptions() {
         return static_cast<std::uint32_t>(table.get(key));
     };
     PlaybackSettings settings;
-    settings.device = get(optkey::PlaybackDirectSoundDevice);
+    settings.device = get(optkey::PlaybackOutputDevice);
     settings.resolution = get(optkey::PlaybackResolution);
     settings.clippingMode = get(optkey::PlaybackClippingMode);
     settings.fillSizeSolid = get(optkey::PlaybackFillSizeSolid);
@@ -102,17 +104,31 @@ PlaybackSettings playbackSettingsFromOptions() {
     return settings;
 }
 
+namespace {
+
+// A song that asks for soft clipping gets it where "Normal" would cut flat.
+PlaybackSettings forSong(const Player& player, PlaybackSettings settings) {
+    const Song* song = player.song();
+    if (settings.clippingMode == kClipNormal && song != nullptr &&
+        song->flag(songflag::SoftClipping))
+        settings.clippingMode = kClipSoft;
+    return settings;
+}
+
+} // namespace
+
 void useDeviceOutput(Player& player, const PlaybackSettings& settings) {
     player.mixer().setOutputFactory(
         [&player, settings](Mixer& mixer, bool stereo, std::uint32_t rate) {
-            return std::make_unique<DeviceAudioOutput>(player, mixer, settings, stereo, rate);
+            return std::make_unique<DeviceAudioOutput>(player, mixer, forSong(player, settings),
+                                                       stereo, rate);
         });
 }
 
 void useDeviceOutput(Player& player) {
     player.mixer().setOutputFactory([&player](Mixer& mixer, bool stereo, std::uint32_t rate) {
-        return std::make_unique<DeviceAudioOutput>(player, mixer, playbackSettingsFromOptions(),
-                                                   stereo, rate);
+        return std::make_unique<DeviceAudioOutput>(
+            player, mixer, forSong(player, playbackSettingsFromOptions()), stereo, rate);
     });
 }
 

@@ -59,11 +59,14 @@ void Player::setSettingsReader(PlayerSettingsReader reader) {
 }
 
 void Player::setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter) {
-    // The mixer lets go of the old watcher here, not on the audio thread.
-    mixer_.clearWatch();
+    // The mixer lets go of the old watcher here, not on the audio thread,
+    // and under the same hold of the audio lock as the exchange: a tick in
+    // between would hand the mixer the old watcher again, and the mixer's
+    // later replacing it on the audio thread could free what it shares.
     std::weak_ptr<VoiceWatcher> previous;
     {
         std::lock_guard audio(audioLock());
+        mixer_.clearWatch();
         previous = std::exchange(sampleEditor_, std::move(watcher));
         sampleEditorParameter_ = parameter;
     }
@@ -225,6 +228,7 @@ void Player::startMixer(bool render) {
     settings.stereo = current.flag(songflag::Stereo);
     settings.mixLevel = static_cast<std::uint32_t>(std::max<int>(current.volumeAdjust(), 1));
     settings.freePanning = current.flag(songflag::FreePanning);
+    softClipStarted_ = current.flag(songflag::SoftClipping);
     settings.bufferFrames = bufferSize_;
     settings.useDevice = !render;
     settings.preciseVolume = preciseVolume_;
@@ -405,6 +409,7 @@ void Player::takePreview() {
                     module_->sampleData(module_->currentInstrument()) == request.sample);
     TrackState& state = tracks_[request.track];
     state.soundKind = soundkind::Sampled;
+    state.envelopes.active = false; // a preview plays the sample as it is
     state.frequency = static_cast<std::int32_t>(request.rate);
     state.volume = 127;
 }
@@ -448,6 +453,15 @@ void Player::stopTrack(int track) {
 void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
     std::lock_guard audio(audioLock());
     mixer_.stopVoicesUsing(begin, bytes);
+    // A preview not started yet must not start on memory that is going.
+    if (previewPending_ && preview_.sample != nullptr) {
+        const auto* first = static_cast<const std::byte*>(begin);
+        const std::byte* left = preview_.sample->channelData(0);
+        if (left != nullptr && left >= first && left < first + bytes) {
+            preview_.sample = nullptr;
+            previewPending_ = false;
+        }
+    }
 }
 
 void Player::currentSongChanged(Song&) {
@@ -457,9 +471,16 @@ void Player::currentSongChanged(Song&) {
 }
 
 void Player::mixSettingsChanged(Song& changed) {
+    // Another song (one an import is building, say) leaves the sound alone.
+    if (!mixer_.active() || &changed != song()) return;
+    // Soft clipping is the device output's conversion, chosen when it opens:
+    // only a change of it reopens the output (one click of the song's flag).
+    if (changed.flag(songflag::SoftClipping) != softClipStarted_ && outputMutex_.owned()) {
+        reopen();
+        return;
+    }
     // The mixer swaps in tables built for the new level; sound output goes
     // on (reopening the device here left a gap at every step of the dialog).
-    if (!mixer_.active() || &changed != song()) return;
     mixer_.setMixLevel(static_cast<std::uint32_t>(std::max<int>(changed.volumeAdjust(), 1)),
                        changed.flag(songflag::FreePanning));
 }
@@ -572,12 +593,13 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     const Song& current = *song();
 
-    // A note-off taken as a live note (line note 0): the sounding note ends.
+    // A note-off taken as a live note (line note 0): the sounding note ends,
+    // or is released when its volume envelope carries it on.
     if (n < 0) {
         if (state.midiNoteSounding()) {
             midi_->noteOff(state, true);
             state.midiNote = 0;
-        } else if (!record.isMidi()) {
+        } else if (!record.isMidi() && !releaseEnvelopes(state.envelopes)) {
             stopTrack(track);
         }
         return;
@@ -599,16 +621,15 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
         state.midiInstrument = true;
         return;
     }
+    // Every note plays at its own pitch: the pitch table holds all 127.
     if (static_cast<std::uint32_t>(track) >= channelCount_) return;
-    if (n < 0x80)
-        while (n > 71)
-            n -= 12;
 
     state.latchedDecay = state.decay;
     state.fadeStep = 0;
     state.vibratoPhase = 0;
     state.frequency = static_cast<std::int32_t>(Mixer::rateForNote(n + 1, record));
     state.midiInstrument = false;
+    startEnvelopes(state.envelopes, record.envelopes());
 
     const SynthSound* synth = data->isSynthSound() ? static_cast<const SynthSound*>(data) : nullptr;
     if (synth != nullptr) {
@@ -647,10 +668,18 @@ void Player::updateVoice(int track) {
     if (track < 0 || track >= kTracks) return;
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     if (state.state != trackstate::Normal) return;
+    const EnvelopeTick envelope = stepEnvelopes(state.envelopes);
+    if (envelope.silent) {
+        // The fade-out has reached silence: the note is over.
+        state.envelopes.active = false;
+        state.soundKind = soundkind::Sampled;
+        mixer_.stopVoice(track);
+        return;
+    }
     const std::int64_t rate =
         state.soundKind != soundkind::Sampled ? synthRate(*this, track, state) : state.frequency;
     VoiceOutput& output = voiceOutputs_[static_cast<std::size_t>(track)];
-    output.rate = rate + state.arpeggioOffset + state.pitchOffset;
+    output.rate = shiftedRate(rate + state.arpeggioOffset + state.pitchOffset, envelope.pitch);
     mixer_.setFrequency(track, output.rate);
     int volume = state.volume;
     if (state.volumeOverride != 0) {
@@ -658,9 +687,12 @@ void Player::updateVoice(int track) {
         state.volumeOverride = 0;
     }
     const Song& current = *song();
-    const int scaled = volume * current.trackVolume(track) * current.masterVolume() / 4096;
+    const int level = volume * current.trackVolume(track) * current.masterVolume();
+    // Without envelopes the scale is whole and this is level / 4096.
+    const auto scaled = static_cast<int>(std::int64_t{level} * envelope.volume /
+                                         (EnvelopeTick::kVolumeScale * 4096));
     output.volume = scaled;
-    output.pan = current.trackPan(track);
+    output.pan = envelopePan(current.trackPan(track), envelope.panning);
     mixer_.setVolumePan(track, scaled, output.pan);
     state.arpeggioOffset = 0;
     state.pitchOffset = 0;
@@ -889,11 +921,13 @@ void Player::holdAndDecay(int track, TrackState& state) {
     }
     if (releaseDue()) {
         state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
+        // A volume envelope carries a released note on to its fade-out.
+        const bool carriedOn = releaseEnvelopes(state.envelopes);
         if (state.soundKind != soundkind::Sampled) {
             synthRelease(state);
         } else {
             state.fadeStep = state.latchedDecay * 2;
-            if (state.fadeStep == 0) stopTrack(track);
+            if (state.fadeStep == 0 && !carriedOn) stopTrack(track);
         }
     }
     if (state.fadeStep != 0) {

@@ -330,6 +330,8 @@ private:
     SilentPlayerMidi silentMidi_;
     PlayerMidi* midi_ = &silentMidi_;
     Module* currentModule_ = nullptr;
+    // The song asked for soft clipping when the output was opened.
+    bool softClipStarted_ = false;
     std::weak_ptr<VoiceWatcher> sampleEditor_;
     std::uint32_t sampleEditorParameter_ = 0;
     EngineHooks* previousHooks_ = nullptr;

@@ -19,7 +19,7 @@ struct TrackState;
 struct PlayerSettings {
     std::uint32_t frequency = 2;      // "Playback: Frequency" (outputRateOfChoice)
     std::uint32_t bufferSize = 32768; // "Playback: Buffer Size" (frames)
-    std::uint32_t device = 0;         // "Playback: DirectSound Device"
+    std::uint32_t device = 0;         // "Playback: Output Device"
     bool preciseVolume = true;        // "Playback: Full 16-bit Sample Volume"
     bool smoothing = false;           // "Playback: Smoothing"
     std::uint32_t interpolation = 0;  // "Playback: Interpolation": 0 classic, 1 windowed sinc

@@ -13,7 +13,7 @@ PlayerSettings playerSettingsFromOptions() {
     PlayerSettings settings;
     settings.frequency = static_cast<std::uint32_t>(table.get(optkey::PlaybackFrequency));
     settings.bufferSize = static_cast<std::uint32_t>(table.get(optkey::PlaybackBufferSize));
-    settings.device = static_cast<std::uint32_t>(table.get(optkey::PlaybackDirectSoundDevice));
+    settings.device = static_cast<std::uint32_t>(table.get(optkey::PlaybackOutputDevice));
     settings.preciseVolume = table.get(optkey::PlaybackFull16BitSampleVolume) != 0;
     settings.smoothing = table.get(optkey::PlaybackSmoothing) != 0;
     settings.interpolation = static_cast<std::uint32_t>(table.get(optkey::PlaybackInterpolation));

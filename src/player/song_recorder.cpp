@@ -4,6 +4,7 @@
 #include "player/record_encoding.h"
 
 #include "app/errors.h"
+#include "app/float_to_int.h"
 #include "files/module_file.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -59,6 +60,14 @@ SampleEncoding encodingOf(RecordFormat format, std::uint32_t bits) {
 }
 
 } // namespace
+
+std::uint64_t framesOfSeconds(double seconds, std::uint32_t rate) {
+    // Thousands of years at any rate, and far from overflowing when a
+    // start frame is added to it.
+    constexpr std::uint64_t kMostFrames = std::uint64_t{1} << 53;
+    if (!(seconds > 0) || rate == 0) return 0; // NaN too
+    return std::clamp<std::uint64_t>(saturatingCast<std::uint64_t>(seconds * rate), 1, kMostFrames);
+}
 
 bool recordFormatTakes(RecordFormat format, std::uint32_t bits) {
     switch (format) {
@@ -187,20 +196,9 @@ std::uint32_t SongRecorder::pauseMs(std::uint32_t channels, std::uint32_t rate,
     return divisor == 0 ? 0 : static_cast<std::uint32_t>(409600000ULL / divisor);
 }
 
-RecordProgress SongRecorder::record(Module& module, std::string_view path,
-                                    const RecordSettings& settings,
-                                    const std::function<bool(const RecordProgress&)>& onBlock) {
-    const Song& song = module.currentSong();
-    RecordProgress progress;
-    progress.channels = song.flag(songflag::Stereo) ? 2 : 1;
-    progress.bits = settings.bits;
-    if (!recordFormatTakes(settings.format, settings.bits))
-        throw SX_Error_Misc("This file format cannot hold samples of that width.");
-
-    ModuleFile file;
-    OpenForWriting how;
-    how.skipOverwriteCheck = !settings.askBeforeOverwriting;
-    file.openWrite(path, how);
+RecordProgress SongRecorder::playBlocks(Module& module, const RecordSettings& settings,
+                                        RecordProgress progress, const BlockSink& sink,
+                                        const std::function<bool(const RecordProgress&)>& onBlock) {
     player_.play({.module = &module,
                   .continuePlaying = settings.continuePlaying,
                   .blockMode = settings.blockMode,
@@ -215,17 +213,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     } stopGuard{player_};
 
     progress.rate = player_.mixer().mixingRate();
-    const bool flac = settings.format == RecordFormat::Flac;
-    std::vector<std::uint8_t> head =
-        header(settings.format, progress.channels, progress.bits, progress.rate);
-    file.write(head);
-    progress.totalBytes = head.size();
-    std::unique_ptr<FlacStreamWriter> flacWriter;
-    if (flac)
-        flacWriter = std::make_unique<FlacStreamWriter>(file, progress.rate, progress.channels,
-                                                        progress.bits);
-
-    const SampleEncoding encoding = encodingOf(settings.format, progress.bits);
+    sink.begin(progress);
     const auto pauseNow = [&] {
         const std::uint32_t speed =
             settings.currentSpeed ? settings.currentSpeed() : settings.speedPercent;
@@ -234,11 +222,8 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
                                     std::clamp<std::uint32_t>(speed, 10, 1000));
     };
     std::vector<std::int32_t> block(kBlockValues);
-    std::vector<std::uint8_t> bytes(kBlockValues * 4);
-    std::vector<std::int32_t> wide(flac ? kBlockValues : 0);
     const std::uint32_t blockFrames = kBlockValues / progress.channels;
-    const auto fadeFrames =
-        static_cast<std::uint64_t>(std::max(settings.fadeSeconds, 0.0) * progress.rate);
+    const std::uint64_t fadeFrames = framesOfSeconds(settings.fadeSeconds, progress.rate);
     std::optional<FadeOut> fade;
     std::uint64_t frames = 0;
 
@@ -277,17 +262,7 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
             ended = true;
         }
         const std::span values(block.data(), std::size_t{valid} * progress.channels);
-        const FadeOut* fading = fade ? &*fade : nullptr;
-        std::size_t written = 0;
-        if (flac) {
-            scaleToInt32(values, progress.channels, progress.bits, frames, fading, wide.data());
-            flacWriter->write(std::span(wide.data(), values.size()));
-            written = values.size() * (progress.bits / 8);
-        } else {
-            encodeSamples(values, progress.channels, encoding, frames, fading, bytes.data());
-            written = values.size() * encoding.bytes();
-            file.write(std::span(bytes.data(), written));
-        }
+        const std::size_t written = sink.write(values, frames, fade ? &*fade : nullptr);
         frames += valid;
         progress.dataBytes += written;
         progress.totalBytes += written;
@@ -301,8 +276,59 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
                 std::chrono::milliseconds(20), wake - std::chrono::steady_clock::now()));
         if (stopRequest_) break;
     }
-
     player_.stop();
+    return progress;
+}
+
+RecordProgress SongRecorder::record(Module& module, std::string_view path,
+                                    const RecordSettings& settings,
+                                    const std::function<bool(const RecordProgress&)>& onBlock) {
+    const Song& song = module.currentSong();
+    RecordProgress progress;
+    progress.channels = song.flag(songflag::Stereo) ? 2 : 1;
+    progress.bits = settings.bits;
+    if (!recordFormatTakes(settings.format, settings.bits))
+        throw SX_Error_Misc("This file format cannot hold samples of that width.");
+
+    ModuleFile file;
+    OpenForWriting how;
+    how.skipOverwriteCheck = !settings.askBeforeOverwriting;
+    file.openWrite(path, how);
+
+    const bool flac = settings.format == RecordFormat::Flac;
+    SampleEncoding encoding = encodingOf(settings.format, progress.bits);
+    encoding.softClip =
+        settings.clipping == RecordClipping::Soft ||
+        (settings.clipping == RecordClipping::AsSongAsks && song.flag(songflag::SoftClipping));
+    encoding.gain = settings.gain;
+    std::vector<std::uint8_t> head;
+    std::unique_ptr<FlacStreamWriter> flacWriter;
+    std::vector<std::uint8_t> bytes(kBlockValues * 4);
+    std::vector<std::int32_t> wide(flac ? kBlockValues : 0);
+
+    BlockSink sink;
+    sink.begin = [&](RecordProgress& started) {
+        head = header(settings.format, started.channels, started.bits, started.rate);
+        file.write(head);
+        started.totalBytes = head.size();
+        if (flac)
+            flacWriter = std::make_unique<FlacStreamWriter>(file, started.rate, started.channels,
+                                                            started.bits);
+    };
+    sink.write = [&](std::span<const std::int32_t> values, std::uint64_t first,
+                     const FadeOut* fading) -> std::size_t {
+        if (flac) {
+            scaleToInt32(values, progress.channels, encoding, first, fading, wide.data());
+            flacWriter->write(std::span(wide.data(), values.size()));
+            return values.size() * (progress.bits / 8);
+        }
+        encodeSamples(values, progress.channels, encoding, first, fading, bytes.data());
+        const std::size_t written = values.size() * encoding.bytes();
+        file.write(std::span(bytes.data(), written));
+        return written;
+    };
+    progress = playBlocks(module, settings, progress, sink, onBlock);
+
     if (flac) {
         flacWriter->finish();
         progress.totalBytes = file.size();
@@ -314,6 +340,22 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     }
     file.close();
     return progress;
+}
+
+RecordProgress SongRecorder::scan(Module& module, const RecordSettings& settings,
+                                  const ValuesSeen& onValues,
+                                  const std::function<bool(const RecordProgress&)>& onBlock) {
+    RecordProgress progress;
+    progress.channels = module.currentSong().flag(songflag::Stereo) ? 2 : 1;
+    progress.bits = settings.bits;
+    BlockSink sink;
+    sink.begin = [](RecordProgress&) {};
+    sink.write = [&](std::span<const std::int32_t> values, std::uint64_t first,
+                     const FadeOut* fading) -> std::size_t {
+        onValues(values, progress.channels, first, fading);
+        return values.size() * (progress.bits / 8);
+    };
+    return playBlocks(module, settings, progress, sink, onBlock);
 }
 
 } // namespace sx

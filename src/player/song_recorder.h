@@ -1,8 +1,8 @@
 #pragma once
 // Renders a song or block through the player straight into a sample file:
 // the mixer's fill is called in blocks of 4096 values, each block is
-// converted to PCM with "Normal" clipping (8, 16 or 24 bits, or 32-bit
-// floats that keep every value) and appended, and the header is patched
+// converted to PCM with "Normal" or soft clipping (8, 16 or 24 bits, or
+// 32-bit floats that keep every value) and appended, and the header is patched
 // with the final sizes when recording stops; FLAC goes through the sound
 // library. A speed percentage paces the rendering (100 is real time; 0
 // renders as fast as the machine allows).
@@ -23,6 +23,12 @@ namespace sx {
 
 class Module;
 class Player;
+struct FadeOut;
+
+// How 8-, 16- and 24-bit files treat values beyond full scale: as the song
+// asks (soft clipping for songs with that flag, the imported ones; "Normal"
+// for the others), or always one way.
+enum class RecordClipping : std::uint32_t { AsSongAsks, Normal, Soft };
 
 // "Record As Sample: File Format" (FLAC was added after the first four).
 enum class RecordFormat : std::uint32_t { Wave = 0, Aiff = 1, Maud = 2, Raw = 3, Flac = 4 };
@@ -36,6 +42,7 @@ struct RecordSettings {
     bool blockMode = false;           // the current block instead of the song
     bool continuePlaying = false;     // from the current position
     bool askBeforeOverwriting = true; // the file layer asks before replacing a file
+    RecordClipping clipping = RecordClipping::AsSongAsks;
     // Ends the recording once the part of the song that repeats has played
     // this many times ("Stop at the end of the song": 1); 0 records on until
     // the song stops by itself or the frame limit.
@@ -43,6 +50,9 @@ struct RecordSettings {
     // With repeatPasses: a song that repeats plays on for this long after
     // its last pass, fading out to silence; 0 ends it at once.
     double fadeSeconds = 0;
+    // Every value is multiplied by this before it is written (a normalised
+    // render); 1 writes the mixer's values as they are.
+    double gain = 1.0;
     // When set, asked before each pause instead of `speedPercent`: the
     // speed may change while recording (any thread may change it).
     std::function<std::uint32_t()> currentSpeed;
@@ -52,6 +62,11 @@ struct RecordSettings {
 // them: file format, sample format (with "Playback: Resolution"), speed,
 // "Stop at End of Song" with its passes, and the fade.
 [[nodiscard]] RecordSettings recordSettingsFromOptions();
+
+// The frames of `seconds` at `rate`, for maxFrames and the fade: 0 for no
+// time (NaN included), at least one frame for any time above 0, and at most
+// 2^53 frames (an endless time included).
+[[nodiscard]] std::uint64_t framesOfSeconds(double seconds, std::uint32_t rate);
 
 // Whether the recorder writes a format at that width.
 [[nodiscard]] bool recordFormatTakes(RecordFormat format, std::uint32_t bits);
@@ -92,6 +107,17 @@ public:
     // layer's; the player is stopped on every way out.
     RecordProgress record(Module& module, std::string_view path, const RecordSettings& settings,
                           const std::function<bool(const RecordProgress&)>& onBlock = {});
+    // What values a recording sees: each block of `values` (`channels`
+    // interleaved, the mixer's scale) that it would write, the recording
+    // frame it begins at and the fade in force (none: full level).
+    using ValuesSeen =
+        std::function<void(std::span<const std::int32_t> values, std::uint32_t channels,
+                           std::uint64_t first, const FadeOut* fade)>;
+    // Plays the song exactly as record() would, to its end, without a file:
+    // the first pass of a normalised render. The song plays as it does, so
+    // what its commands change in the module (tempo, pans) stays changed.
+    RecordProgress scan(Module& module, const RecordSettings& settings, const ValuesSeen& onValues,
+                        const std::function<bool(const RecordProgress&)>& onBlock = {});
     // "STOP RECORDING": ends the loop after the block being made (any thread).
     void requestStop() { stopRequest_ = true; }
 
@@ -113,6 +139,19 @@ public:
                                  std::uint32_t speedPercent);
 
 private:
+    // Where the blocks of a recording go: begin once the rate is known,
+    // then write each block; write returns the bytes it stored.
+    struct BlockSink {
+        std::function<void(RecordProgress& progress)> begin;
+        std::function<std::size_t(std::span<const std::int32_t> values, std::uint64_t first,
+                                  const FadeOut* fade)>
+            write;
+    };
+    // Plays the song into the sink until it ends as the settings say.
+    RecordProgress playBlocks(Module& module, const RecordSettings& settings,
+                              RecordProgress progress, const BlockSink& sink,
+                              const std::function<bool(const RecordProgress&)>& onBlock);
+
     Player& player_;
     std::atomic<bool> stopRequest_{false};
 };

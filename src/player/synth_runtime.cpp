@@ -302,8 +302,4 @@ std::int32_t synthRate(Player& player, int track, TrackState& state) {
     return static_cast<std::int32_t>(rate);
 }
 
-void synthResetErrors(Player& player) {
-    player.synthErrorMarker() = 0;
-}
-
 } // namespace sx

@@ -18,7 +18,5 @@ void synthRelease(TrackState& state);
 // One tick of both programs; returns the rate in Hz (0 when the sound has
 // stopped) and may set the track's volume override.
 std::int32_t synthRate(Player& player, int track, TrackState& state);
-// Forgets a reported program error (at stop).
-void synthResetErrors(Player& player);
 
 } // namespace sx

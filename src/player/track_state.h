@@ -2,6 +2,8 @@
 // The player's per-track state, the live-note queue entries and the sample
 // editor's preview request.
 
+#include "player/envelope_runtime.h"
+
 #include <cstdint>
 
 namespace sx {
@@ -88,6 +90,7 @@ struct TrackState {
     bool midiInstrument = false;
     std::uint32_t soundKind = soundkind::Sampled;
     SynthState synth;
+    TrackEnvelopes envelopes; // the sounding note's instrument envelopes
 
     // A MIDI note 1..128 is sounding on this track.
     [[nodiscard]] bool midiNoteSounding() const { return midiNote >= 1 && midiNote <= 128; }

@@ -12,6 +12,8 @@ struct ProgressStep {
     // What the operation has found so far, where it has something to show:
     // the best period of the period estimate, the frames recorded.
     std::uint64_t value = 0;
+    // The loudest magnitude (0..32768) of what a recording received last.
+    std::int32_t peak = 0;
 };
 
 using Progress = std::function<bool(const ProgressStep&)>;

@@ -1,13 +1,15 @@
 #include "sample_editing/sample_editor.h"
 
+#include "app/errors.h"
 #include "app/message_sink.h"
 #include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
-#include "sample_editing/sample_edits.h"
-#include "sample_editing/sample_recorder.h"
 #include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
+#include "sample_editing/sample_edits.h"
+#include "sample_editing/sample_limits.h"
+#include "sample_editing/sample_recorder.h"
 
 #include <algorithm>
 #include <string>
@@ -94,15 +96,71 @@ void SampleEditor::commit(std::string_view name, std::unique_ptr<SampleData> dat
     editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(data), record));
 }
 
-void SampleEditor::processCopy(std::string_view name, std::string_view busyText,
-                               const std::function<void(SampleData&, const SampleRange&)>& change) {
+std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name, std::string_view busyText,
+                                                   bool reportsProgress, SampleTask::Work work,
+                                                   SampleTask::Adjust adjust) {
+    const SampleData* data = sample();
+    if (data == nullptr) return nullptr;
+    std::unique_ptr<SampleTask> task(new SampleTask);
+    task->name_ = name;
+    task->busyText_ = busyText;
+    task->reportsProgress_ = reportsProgress;
+    task->slot_ = slot();
+    task->module_ = &editor_.module();
+    task->original_ = data;
+    task->originalLength_ = data->length();
+    task->source_ = data->clone();
+    task->work_ = std::move(work);
+    task->adjust_ = std::move(adjust);
+    return task;
+}
+
+std::unique_ptr<SampleTask> SampleEditor::processTask(std::string_view name,
+                                                      std::string_view busyText, Change change) {
     SampleRange r;
-    if (!range(r)) return;
-    BusyText busy(busy_, busyText);
-    auto copy = editor_.module().sampleData(slot())->clone();
-    change(*copy, r);
-    editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(copy),
-                                               editor_.module().instrument(slot())));
+    if (!range(r)) return nullptr;
+    return makeTask(
+        name, busyText, false,
+        [r, change = std::move(change)](std::unique_ptr<SampleData>& copy, const Progress&, bool&) {
+            change(*copy, r);
+            return std::move(copy);
+        });
+}
+
+void SampleTask::run(const Progress& progress) {
+    if (ran_) return;
+    ran_ = true;
+    // The copy stays the task's (or becomes the result): it is freed where
+    // the task is, never on the work's thread, which would take the audio lock.
+    result_ = work_(source_, progress, aborted_);
+}
+
+SampleTask::~SampleTask() = default;
+
+void SampleEditor::finish(SampleTask& task) {
+    if (!task.ran_) task.run();
+    if (!task.result_) return;
+    if (&editor_.module() != task.module_ ||
+        editor_.module().sampleData(task.slot_) != task.original_ ||
+        task.original_->length() != task.originalLength_)
+        throw SX_Error_Misc(std::string(kSampleChangedText));
+    Instrument record = editor_.module().instrument(task.slot_);
+    if (task.adjust_) task.adjust_(record, task.originalLength_, task.result_->length());
+    auto data = inShapeOf(*task.original_, std::move(task.result_));
+    editor_.perform(
+        std::make_unique<SlotEdit>(task.name_, task.slot_, std::move(data), std::move(record)));
+}
+
+void SampleEditor::runNow(std::unique_ptr<SampleTask> task, const Progress& progress) {
+    if (!task) return;
+    BusyText busy(busy_, task->busyText());
+    task->run(progress);
+    finish(*task);
+}
+
+std::unique_ptr<SampleData> SampleEditor::snapshot() const {
+    const SampleData* data = sample();
+    return data != nullptr ? data->clone() : nullptr;
 }
 
 void SampleEditor::commitLoop(std::string_view name,
@@ -113,23 +171,93 @@ void SampleEditor::commitLoop(std::string_view name,
 
 // ---- Value operations ------------------------------------------------------
 
+std::unique_ptr<SampleTask> SampleEditor::prepareReverse() {
+    return processTask("Reverse", "Reversing...", reverseFrames);
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareInvert() {
+    return processTask("Invert", "Inverting...", invertValues);
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareFlipSign() {
+    return processTask("Sign Flip", "Converting signed<->unsigned...", flipSigns);
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareAdjustDc(std::int32_t amount) {
+    if (amount == 0) return nullptr;
+    return processTask(
+        "Adjust DC", "Adjusting DC...",
+        [amount](SampleData& data, const SampleRange& r) { sx::adjustDc(data, r, amount); });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareChangeVolume(const VolumeChange& change) {
+    return processTask(
+        "Change Volume", "Changing volume...",
+        [change](SampleData& data, const SampleRange& r) { sx::changeVolume(data, r, change); });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareMixCopyBuffer(const MixLevels& levels) {
+    if (copyBuffer_->length() == 0) return nullptr;
+    // The task's own copy: the buffer may change before the task runs.
+    std::shared_ptr<const SampleData> buffer = copyBuffer_->clone();
+    return processTask("Mix", "Mixing samples...",
+                       [buffer, levels](SampleData& data, const SampleRange& r) {
+                           mixInto(data, r, *buffer, levels);
+                       });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareAddNoise(int level) {
+    auto generator = std::make_shared<NoiseGenerator>();
+    return processTask("Create Noise", "Creating noise...",
+                       [generator, level](SampleData& data, const SampleRange& r) {
+                           sx::addNoise(data, r, level, *generator);
+                       });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareAddEchoes(const EchoSettings& echo) {
+    const std::uint32_t rate = editor_.module().instrument(slot()).effectiveRate();
+    return processTask("Create Echoes", "Creating echoes...",
+                       [echo, rate](SampleData& data, const SampleRange& r) {
+                           sx::addEchoes(data, r, echo, rate);
+                       });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareCompand(int level) {
+    if (level == 0) return nullptr;
+    return processTask(
+        "Compand", level > 0 ? "Compressing..." : "Expanding...",
+        [level](SampleData& data, const SampleRange& r) { sx::compand(data, r, level); });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& request) {
+    SampleRange r;
+    if (!range(r)) return nullptr;
+    // Designed here, so that an unusable width is refused before anything runs.
+    auto kernel = std::make_shared<const std::vector<float>>(
+        designFilter(request, editor_.module().instrument(slot()).effectiveRate()));
+    return makeTask(
+        "Filter", "Filtering...", true,
+        [r, kernel](std::unique_ptr<SampleData>& copy, const Progress& progress, bool& aborted) {
+            // An abort keeps what is done so far.
+            aborted = !applyFilter(*copy, r, *kernel, progress);
+            return std::move(copy);
+        });
+}
+
 void SampleEditor::reverse() {
-    processCopy("Reverse", "Reversing...", reverseFrames);
+    runNow(prepareReverse());
 }
 
 void SampleEditor::invert() {
-    processCopy("Invert", "Inverting...", invertValues);
+    runNow(prepareInvert());
 }
 
 void SampleEditor::flipSign() {
-    processCopy("Sign Flip", "Converting signed<->unsigned...", flipSigns);
+    runNow(prepareFlipSign());
 }
 
 void SampleEditor::adjustDc(std::int32_t amount) {
-    if (amount == 0) return;
-    processCopy("Adjust DC", "Adjusting DC...", [amount](SampleData& data, const SampleRange& r) {
-        sx::adjustDc(data, r, amount);
-    });
+    runNow(prepareAdjustDc(amount));
 }
 
 std::int32_t SampleEditor::averageDeviation() const {
@@ -138,9 +266,7 @@ std::int32_t SampleEditor::averageDeviation() const {
 }
 
 void SampleEditor::changeVolume(const VolumeChange& change) {
-    processCopy(
-        "Change Volume", "Changing volume...",
-        [&change](SampleData& data, const SampleRange& r) { sx::changeVolume(data, r, change); });
+    runNow(prepareChangeVolume(change));
 }
 
 VolumePercentages SampleEditor::volumePreset(VolumePreset preset) const {
@@ -149,45 +275,29 @@ VolumePercentages SampleEditor::volumePreset(VolumePreset preset) const {
 }
 
 void SampleEditor::mixCopyBuffer(const MixLevels& levels) {
-    if (copyBuffer_->length() == 0) return;
-    processCopy("Mix", "Mixing samples...", [&](SampleData& data, const SampleRange& r) {
-        mixInto(data, r, *copyBuffer_, levels);
-    });
+    runNow(prepareMixCopyBuffer(levels));
 }
 
 void SampleEditor::addNoise(int level) {
-    NoiseGenerator generator;
-    addNoise(level, generator);
+    runNow(prepareAddNoise(level));
 }
 
 void SampleEditor::addNoise(int level, NoiseGenerator& generator) {
-    processCopy("Create Noise", "Creating noise...", [&](SampleData& data, const SampleRange& r) {
-        sx::addNoise(data, r, level, generator);
-    });
+    runNow(processTask(
+        "Create Noise", "Creating noise...",
+        [&](SampleData& data, const SampleRange& r) { sx::addNoise(data, r, level, generator); }));
 }
 
 void SampleEditor::addEchoes(const EchoSettings& echo) {
-    const std::uint32_t rate = editor_.module().instrument(slot()).effectiveRate();
-    processCopy("Create Echoes", "Creating echoes...", [&](SampleData& data, const SampleRange& r) {
-        sx::addEchoes(data, r, echo, rate);
-    });
+    runNow(prepareAddEchoes(echo));
 }
 
 void SampleEditor::compand(int level) {
-    if (level == 0) return;
-    processCopy("Compand", level > 0 ? "Compressing..." : "Expanding...",
-                [level](SampleData& data, const SampleRange& r) { sx::compand(data, r, level); });
+    runNow(prepareCompand(level));
 }
 
 void SampleEditor::filter(const FilterRequest& request, const Progress& progress) {
-    SampleRange r;
-    if (!range(r)) return;
-    const std::vector<float> kernel =
-        designFilter(request, editor_.module().instrument(slot()).effectiveRate());
-    processCopy("Filter", "Filtering...", [&](SampleData& data, const SampleRange& within) {
-        // An abort keeps what is done so far.
-        applyFilter(data, within, kernel, progress);
-    });
+    runNow(prepareFilter(request), progress);
 }
 
 // ---- Whole-sample operations ------------------------------------------------
@@ -199,44 +309,77 @@ std::optional<std::uint32_t> SampleEditor::estimatePeriod(const Progress& progre
     return sx::estimatePeriod(*data, progress);
 }
 
-void SampleEditor::timeStretch(const TimeStretchRequest& request, const Progress& progress) {
-    const SampleData* data = sample();
-    if (data == nullptr) return;
-    BusyText busy(busy_, "Time-stretching...");
-    auto stretched = sx::timeStretch(*data, request, progress);
-    if (!stretched) return;
-    Instrument record = editor_.module().instrument(slot());
-    scaleLoop(record, data->length(), stretched->length());
-    commit("Time Stretch", std::move(stretched), record);
+std::unique_ptr<SampleTask> SampleEditor::prepareTimeStretch(const TimeStretchRequest& request) {
+    return makeTask(
+        "Time Stretch", "Time-stretching...", true,
+        [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
+            bool go = true;
+            auto stretched = sx::timeStretch(*source, request, [&](const ProgressStep& step) {
+                go = reportProgress(progress, step);
+                return go;
+            });
+            aborted = !go;
+            return stretched;
+        },
+        scaleLoop);
 }
 
-void SampleEditor::changePitch(std::uint32_t sourceHz, std::uint32_t destinationHz,
-                               const Progress& progress) {
-    const SampleData* data = sample();
-    if (data == nullptr) return;
-    BusyText busy(busy_, "Changing sample frequency...");
-    auto changed = sx::changePitch(*data, sourceHz, destinationHz, progress);
-    if (!changed) return;
-    Instrument record = editor_.module().instrument(slot());
-    scaleLoop(record, data->length(), changed->length());
-    commit("Change Pitch", std::move(changed), record);
+std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourceHz,
+                                                             std::uint32_t destinationHz,
+                                                             bool cancelFinetune) {
+    if (sourceHz == 0 || destinationHz == 0) return nullptr;
+    return makeTask(
+        "Change Pitch", "Changing sample frequency...", true,
+        [sourceHz, destinationHz](std::unique_ptr<SampleData>& source, const Progress& progress,
+                                  bool& aborted) {
+            bool go = true;
+            auto changed =
+                sx::changePitch(*source, sourceHz, destinationHz, [&](const ProgressStep& step) {
+                    go = reportProgress(progress, step);
+                    return go;
+                });
+            aborted = !go;
+            return changed;
+        },
+        [cancelFinetune](Instrument& record, std::uint32_t before, std::uint32_t after) {
+            scaleLoop(record, before, after);
+            if (cancelFinetune) record.setFinetune(0);
+        });
 }
 
-void SampleEditor::createChord(const ChordRequest& request, const Progress& progress) {
-    const SampleData* data = sample();
-    if (data == nullptr || request.root < 1 || request.root > kLastChordNote) return;
+std::unique_ptr<SampleTask> SampleEditor::prepareCreateChord(const ChordRequest& request) {
+    if (sample() == nullptr || request.root < 1 || request.root > kLastChordNote) return nullptr;
     const bool anyNote = std::any_of(request.notes.begin(), request.notes.end(),
                                      [](int note) { return note >= 1 && note <= kLastChordNote; });
     if (!anyNote) {
         showStatus(kNoChordNotes);
-        return;
+        return nullptr;
     }
-    BusyText busy(busy_, "Creating chord...");
-    auto chord = sx::createChord(*data, request, progress);
-    if (!chord) return;
-    Instrument record = editor_.module().instrument(slot());
-    fitLoop(record, chord->length());
-    commit("Create Chord", std::move(chord), record);
+    return makeTask(
+        "Create Chord", "Creating chord...", true,
+        [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
+            bool go = true;
+            auto chord = sx::createChord(*source, request, [&](const ProgressStep& step) {
+                go = reportProgress(progress, step);
+                return go;
+            });
+            aborted = !go;
+            return chord;
+        },
+        [](Instrument& record, std::uint32_t, std::uint32_t after) { fitLoop(record, after); });
+}
+
+void SampleEditor::timeStretch(const TimeStretchRequest& request, const Progress& progress) {
+    runNow(prepareTimeStretch(request), progress);
+}
+
+void SampleEditor::changePitch(std::uint32_t sourceHz, std::uint32_t destinationHz,
+                               const Progress& progress) {
+    runNow(prepareChangePitch(sourceHz, destinationHz), progress);
+}
+
+void SampleEditor::createChord(const ChordRequest& request, const Progress& progress) {
+    runNow(prepareCreateChord(request), progress);
 }
 
 void SampleEditor::record(platform::audio::CaptureSystem& system, const RecordRequest& request,
@@ -245,13 +388,36 @@ void SampleEditor::record(platform::audio::CaptureSystem& system, const RecordRe
         BusyText busy(busy_, "Recording...");
         return recordSample(system, request, progress);
     }();
+    commitRecording(std::move(recorded), request.rate);
+}
+
+void SampleEditor::commitRecording(std::unique_ptr<SampleData> recorded, std::uint32_t rate) {
+    if (!recorded) return;
     Instrument record = editor_.module().instrument(slot());
     record.clearLoop();
-    record.setDefaultFrequency(request.rate);
+    record.setDefaultFrequency(rate);
     // A recording replaces whatever the slot held, a synth sound too.
     editor_.perform(
         std::make_unique<SlotEdit>("Record", slot(), std::move(recorded), std::move(record)));
     selection_ = {};
+}
+
+void SampleEditor::createSample(std::uint64_t frames, bool stereo, bool sixteenBit) {
+    if (frames == 0) return;
+    auto data = makeSample(frames, stereo, sixteenBit);
+    Instrument record = editor_.module().instrument(slot());
+    record.clearLoop();
+    editor_.perform(
+        std::make_unique<SlotEdit>("New Sample", slot(), std::move(data), std::move(record)));
+    selection_ = {};
+}
+
+void SampleEditor::commitDrawing(std::unique_ptr<SampleData> drawn) {
+    const SampleData* data = sample();
+    if (data == nullptr || !drawn || drawn->length() != data->length() ||
+        drawn->stereo() != data->stereo() || drawn->sixteenBit() != data->sixteenBit())
+        return;
+    commit("Freehand Drawing", std::move(drawn), editor_.module().instrument(slot()));
 }
 
 // ---- Editing -----------------------------------------------------------------
@@ -320,13 +486,13 @@ void SampleEditor::pasteOverwrite() {
         r.first = std::min(cursor(), sample()->length() - 1);
         r.last = sample()->length() - 1;
     }
-    processCopy("Paste (overwrite)", {}, [&](SampleData& data, const SampleRange&) {
+    runNow(processTask("Paste (overwrite)", {}, [&](SampleData& data, const SampleRange&) {
         overwriteFrames(data, r, *copyBuffer_);
-    });
+    }));
 }
 
 void SampleEditor::clear() {
-    processCopy("Clear", {}, clearFrames);
+    runNow(processTask("Clear", {}, clearFrames));
 }
 
 void SampleEditor::chop() {

@@ -22,10 +22,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sx {
 
+class Instrument;
+class Module;
 class ModuleEditor;
 class SampleData;
 struct RecordRequest;
@@ -36,6 +39,62 @@ class CaptureSystem;
 
 // The "Change DC Level by:" field counts in steps of this many values.
 inline constexpr std::int32_t kDcLevelStep = 256;
+
+// What finish() says when the slot's sample changed while a task ran.
+inline constexpr std::string_view kSampleChangedText =
+    "The sample was changed while it was being processed, so the result was not applied.";
+
+// A command of the editor split so that its work can run off the main
+// thread: SampleEditor::prepare...() (main thread) copies what the command
+// reads; run() (any thread) computes on that copy alone, reporting progress
+// when the command has any; SampleEditor::finish() (main thread) puts the
+// result into the slot as one undo step, with the instrument's loop
+// adjusted to the new length.
+class SampleTask {
+public:
+    ~SampleTask();
+    SampleTask(const SampleTask&) = delete;
+    SampleTask& operator=(const SampleTask&) = delete;
+
+    // The undo step's name ("Reverse") and the text shown while it runs
+    // ("Reversing...").
+    [[nodiscard]] std::string_view name() const { return name_; }
+    [[nodiscard]] std::string_view busyText() const { return busyText_; }
+    // Whether run() reports progress (and so can be aborted).
+    [[nodiscard]] bool reportsProgress() const { return reportsProgress_; }
+    // The slot it was prepared for.
+    [[nodiscard]] int slot() const { return slot_; }
+
+    // Computes the result. An abort keeps what the command keeps then: the
+    // filter the frames filtered so far, the others nothing.
+    void run(const Progress& progress = {});
+    [[nodiscard]] bool aborted() const { return aborted_; }
+
+private:
+    friend class SampleEditor;
+    // Returns the new data (null: nothing changes); `source` is the task's
+    // own copy of the sample, which the work may change and move out as the
+    // result (what it leaves is freed with the task, on the main thread).
+    using Work = std::function<std::unique_ptr<SampleData>(
+        std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted)>;
+    // Adjusts the instrument record to data of `after` frames (from `before`).
+    using Adjust = std::function<void(Instrument&, std::uint32_t before, std::uint32_t after)>;
+    SampleTask() = default;
+
+    std::string name_;
+    std::string busyText_;
+    bool reportsProgress_ = false;
+    int slot_ = 0;
+    const Module* module_ = nullptr;
+    const SampleData* original_ = nullptr; // only compared, never read
+    std::uint32_t originalLength_ = 0;
+    std::unique_ptr<SampleData> source_;
+    Work work_;
+    Adjust adjust_;
+    std::unique_ptr<SampleData> result_;
+    bool ran_ = false;
+    bool aborted_ = false;
+};
 
 class SampleEditor {
 public:
@@ -61,6 +120,37 @@ public:
     void selectAll();
     // The looped frames on all channels (loops of at least 3 frames).
     void selectLoop();
+
+    // A copy of the slot's sample (null without one), for work that only
+    // reads it off the main thread (the period estimate).
+    [[nodiscard]] std::unique_ptr<SampleData> snapshot() const;
+
+    // ---- Tasks: the commands below as prepare / run / finish --------------
+    // Each is null when the command would do nothing (no sample, a
+    // parameter that changes nothing).
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareReverse();
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareInvert();
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareFlipSign();
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareAdjustDc(std::int32_t amount);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareChangeVolume(const VolumeChange& change);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareMixCopyBuffer(const MixLevels& levels);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareAddNoise(int level);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareAddEchoes(const EchoSettings& echo);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareCompand(int level);
+    // Refuses an unusable width with SX_Error_Misc.
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareFilter(const FilterRequest& request);
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareTimeStretch(const TimeStretchRequest& request);
+    // With `cancelFinetune` the instrument's finetune becomes 0 in the same
+    // step (the pitches then make up for it).
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareChangePitch(std::uint32_t sourceHz,
+                                                                 std::uint32_t destinationHz,
+                                                                 bool cancelFinetune = false);
+    // A root alone shows "No chord notes." and gives no task.
+    [[nodiscard]] std::unique_ptr<SampleTask> prepareCreateChord(const ChordRequest& request);
+    // Puts a task's result into the slot (nothing when it had none). Throws
+    // SX_Error_Misc (kSampleChangedText) when the slot no longer holds the
+    // sample the task was prepared from.
+    void finish(SampleTask& task);
 
     // ---- Value operations (on the selection, or the whole sample) ---------
     void reverse();
@@ -94,6 +184,15 @@ public:
     // slot's place; the instrument's rate becomes the recording rate.
     void record(platform::audio::CaptureSystem& system, const RecordRequest& request,
                 const Progress& progress = {});
+    // The second half of record() for a recording made elsewhere (off the
+    // main thread): the sample takes the slot's place at its rate.
+    void commitRecording(std::unique_ptr<SampleData> recorded, std::uint32_t rate);
+    // "Sample Editor New": a silent sample of that shape in place of
+    // whatever the slot held (its loop cleared, its name kept).
+    void createSample(std::uint64_t frames, bool stereo, bool sixteenBit);
+    // Freehand drawing: the values of one stroke, drawn into a copy of the
+    // sample by the window, become the slot's sample as one step.
+    void commitDrawing(std::unique_ptr<SampleData> drawn);
 
     // ---- Editing ----------------------------------------------------------
     void cut();
@@ -140,10 +239,17 @@ private:
     };
 
     [[nodiscard]] bool range(SampleRange& out) const;
-    // Runs `change` on a copy of the sample over the selection and puts the
-    // copy into the slot as one step.
-    void processCopy(std::string_view name, std::string_view busyText,
-                     const std::function<void(SampleData&, const SampleRange&)>& change);
+    // A task over a copy of the slot's sample; null without a sample.
+    [[nodiscard]] std::unique_ptr<SampleTask> makeTask(std::string_view name,
+                                                       std::string_view busyText,
+                                                       bool reportsProgress, SampleTask::Work work,
+                                                       SampleTask::Adjust adjust = {});
+    // A task that runs `change` on the copy over the selection.
+    using Change = std::function<void(SampleData&, const SampleRange&)>;
+    [[nodiscard]] std::unique_ptr<SampleTask> processTask(std::string_view name,
+                                                          std::string_view busyText, Change change);
+    // Prepares, runs and finishes a task here and now.
+    void runNow(std::unique_ptr<SampleTask> task, const Progress& progress = {});
     // Puts new data (null: nothing happens) and a record into the slot. A
     // hybrid keeps its synth part: only the sample frames are new.
     void commit(std::string_view name, std::unique_ptr<SampleData> data, const Instrument& record);

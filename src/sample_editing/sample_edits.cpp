@@ -149,6 +149,22 @@ std::unique_ptr<SampleData> addSilence(const SampleData& data, Instrument& recor
     return result;
 }
 
+void drawLine(SampleData& data, int channel, std::uint32_t from, std::int16_t fromValue,
+              std::uint32_t to, std::int16_t toValue) {
+    if (data.length() == 0 || channel < 0 || channel >= data.channelCount()) return;
+    if (to < from) {
+        std::swap(from, to);
+        std::swap(fromValue, toValue);
+    }
+    const std::uint32_t last = data.length() - 1;
+    const double span = to - from;
+    for (std::uint32_t frame = from; frame <= std::min(to, last); ++frame) {
+        const double t = span > 0 ? (frame - from) / span : 0.0;
+        data.setValue(frame, channel,
+                      clampValue(std::lround(fromValue + t * (toValue - fromValue))));
+    }
+}
+
 std::unique_ptr<SampleData> makeTuningTone() {
     constexpr std::uint32_t kFrames = 8;
     auto tone = std::make_unique<SampleData>(kFrames, false, false);

@@ -57,6 +57,12 @@ inline constexpr std::int32_t kSilenceThreshold = 1024;
 [[nodiscard]] std::unique_ptr<SampleData> addSilence(const SampleData& data, Instrument& record,
                                                      std::uint64_t frames, bool atStart);
 
+// Freehand drawing: frames from..to of a channel (either order) take the
+// values of a straight line from one value to the other (limited to the
+// sample's frames).
+void drawLine(SampleData& data, int channel, std::uint32_t from, std::int16_t fromValue,
+              std::uint32_t to, std::int16_t toValue);
+
 // The 8-frame 8-bit tuning tone: one cycle of a sine.
 [[nodiscard]] std::unique_ptr<SampleData> makeTuningTone();
 

@@ -1,6 +1,7 @@
 #include "sample_editing/sample_filter.h"
 
 #include "app/errors.h"
+#include "app/float_to_int.h"
 #include "model/alloc.h"
 #include "model/sample_data.h"
 
@@ -50,7 +51,10 @@ double filterWidth(const FilterRequest& request) {
 }
 
 bool filterUsable(const FilterRequest& request) {
-    return filterWidth(request) > 0 && request.lowerHz > 0;
+    // A NaN or infinite value would give a kernel of NaNs or infinities.
+    const bool finite = std::isfinite(request.lowerHz) && std::isfinite(request.upperHz) &&
+                        std::isfinite(request.gainDb);
+    return finite && filterWidth(request) > 0 && request.lowerHz > 0;
 }
 
 std::uint64_t filterTapCount(const FilterRequest& request, std::uint32_t rate) {
@@ -144,8 +148,7 @@ bool applyFilter(SampleData& data, const SampleRange& range, const std::vector<f
             const float* ahead = backwards.data() + (padded - 1 - 2 * m - i);
             const float y =
                 symmetricSum(halfKernel.data(), ahead, behind, m) + centreTap * forwards[m + i];
-            data.setValue(range.first + i, channel,
-                          clampValue(static_cast<std::int64_t>(std::clamp(y, -1e9f, 1e9f))));
+            data.setValue(range.first + i, channel, clampValue(saturatingCast<std::int64_t>(y)));
             ++done;
             if (done % kProgressFrames == 0 &&
                 !reportProgress(progress, {static_cast<int>(done * 100 / total), done}))

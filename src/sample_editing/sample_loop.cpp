@@ -131,4 +131,24 @@ std::optional<FrameSpan> areaAfterLoop(const Instrument& record, std::uint32_t l
     return FrameSpan{static_cast<std::uint32_t>(end), length - 1};
 }
 
+std::optional<std::uint32_t> nearestZeroCrossing(const SampleData& data, int channel,
+                                                 std::uint32_t frame, std::uint32_t reach) {
+    const std::uint32_t length = data.length();
+    if (length == 0 || channel < 0 || channel >= data.channelCount()) return std::nullopt;
+    frame = std::min(frame, length - 1);
+    const auto crossing = [&](std::uint32_t at) {
+        const std::int16_t value = data.value(at, channel);
+        if (value == 0) return true;
+        if (at == 0) return false;
+        return (data.value(at - 1, channel) < 0) != (value < 0);
+    };
+    for (std::uint32_t distance = 0; distance <= reach; ++distance) {
+        if (distance <= frame && crossing(frame - distance)) return frame - distance;
+        if (std::uint64_t{frame} + distance < length && crossing(frame + distance))
+            return frame + distance;
+        if (distance > frame && std::uint64_t{frame} + distance >= length) break;
+    }
+    return std::nullopt;
+}
+
 } // namespace sx

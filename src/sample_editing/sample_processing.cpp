@@ -1,5 +1,6 @@
 #include "sample_editing/sample_processing.h"
 
+#include "app/float_to_int.h"
 #include "model/sample_data.h"
 
 #include <algorithm>
@@ -84,8 +85,7 @@ void changeVolume(SampleData& data, const SampleRange& range, const VolumeChange
         double factor = startFactor;
         for (std::uint32_t frame = range.first; frame <= range.last; ++frame) {
             const double scaled = data.value(frame, channel) * factor * q;
-            data.setValue(frame, channel,
-                          clampValue(static_cast<std::int64_t>(std::clamp(scaled, -1e9, 1e9))));
+            data.setValue(frame, channel, clampValue(saturatingCast<std::int64_t>(scaled)));
             factor += growth;
         }
     }

@@ -1,10 +1,11 @@
 #include "sample_editing/sample_recorder.h"
 
 #include "app/errors.h"
-#include "sample_editing/sample_limits.h"
 #include "model/alloc.h"
 #include "model/sample_data.h"
 #include "platform/audio/capture_device.h"
+#include "sample_editing/input_level.h"
+#include "sample_editing/sample_limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,7 +74,9 @@ std::unique_ptr<SampleData> recordSample(platform::audio::CaptureSystem& system,
         storeFrames(*data, position, buffer.data(), frames);
         position += frames;
         const int percent = static_cast<int>(static_cast<std::uint64_t>(position) * 100 / length);
-        if (!reportProgress(progress, {percent, position})) break;
+        const std::int32_t peak = capturedPeak(
+            std::span(buffer).first(std::size_t{frames} * format.blockAlign()), request.sixteenBit);
+        if (!reportProgress(progress, {percent, position, peak})) break;
     }
     return data;
 }

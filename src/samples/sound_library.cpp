@@ -253,10 +253,4 @@ void FlacStreamWriter::finish() {
     if (result != 0) throw SX_Error_File("FLAC output to \"%s\" failed.", state_->io.file.name());
 }
 
-std::string soundLibraryVersion() {
-    char text[128] = {};
-    sf_command(nullptr, SFC_GET_LIB_VERSION, text, sizeof text);
-    return text;
-}
-
 } // namespace sx

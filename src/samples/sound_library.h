@@ -61,7 +61,5 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// "libsndfile-1.2.0" and the like.
-[[nodiscard]] std::string soundLibraryVersion();
 
 } // namespace sx

@@ -127,6 +127,9 @@ inline constexpr CommandId Redo = 40301;
 // Added: the Insert Command window, from the Edit menu and the tracker's
 // context menu.
 inline constexpr CommandId InsertCommand = 40302;
+// Added: the new-synthsound command, from the Instrument menu and the
+// synthsound editor.
+inline constexpr CommandId NewSynthSound = 40310;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

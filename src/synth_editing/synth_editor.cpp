@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace sx {
@@ -19,6 +20,8 @@ constexpr std::string_view kDiscardSynth = "The current synth sound\nwill be dis
 constexpr std::string_view kMakeHybrid =
     "There is a sample in the current slot.\nDo you want to create a hybrid sample?\n"
     "(Clicking \"No\" will destroy the sample.)";
+
+constexpr std::uint8_t kFullSynthVolume = 0x40;
 
 Waveform silentWaveform() {
     Waveform wave;
@@ -284,12 +287,20 @@ void SynthEditor::drawPixel(int byte, int value) {
     if (byte < 0 || byte >= kWaveformBytes) return;
     // The undo waveform keeps the pane as it was before the stroke.
     const bool first = !strokeStarted_;
+    const int fromByte = strokeByte_;
+    const int fromValue = strokeValue_;
     strokeStarted_ = true;
+    strokeByte_ = byte;
+    strokeValue_ = value;
     changePane(
         "Draw", focus_,
         [&](Waveform& wave) {
-            std::int8_t& target = wave.data[static_cast<std::size_t>(byte)];
-            target = drawnValue(target, value, mix_);
+            if (first || std::abs(byte - fromByte) < 2) {
+                std::int8_t& target = wave.data[static_cast<std::size_t>(byte)];
+                target = drawnValue(target, value, mix_);
+            } else {
+                drawWaveLine(wave, fromByte, fromValue, byte, value, mix_, LineStart::Skipped);
+            }
         },
         first, "Draw " + std::to_string(stroke_));
 }
@@ -325,13 +336,15 @@ void SynthEditor::morph() {
 // ---- Programs ------------------------------------------------------------------------
 
 void SynthEditor::changePrograms(std::string_view name,
-                                 const std::function<bool(SynthPrograms&)>& change) {
+                                 const std::function<bool(SynthPrograms&)>& change,
+                                 std::string mergeKey) {
     const SynthSound* synth = sound();
     if (synth == nullptr) return;
     const SynthPrograms before = SynthPrograms::of(*synth);
     SynthPrograms after = before;
     if (!change(after) || after == before) return;
-    editor_.perform(std::make_unique<SynthProgramEdit>(std::string(name), slot(), before, after));
+    editor_.perform(std::make_unique<SynthProgramEdit>(std::string(name), slot(), before, after,
+                                                       std::move(mergeKey)));
 }
 
 void SynthEditor::setSpeeds(std::uint32_t volumeSpeed, std::uint32_t waveformSpeed) {
@@ -359,11 +372,15 @@ void SynthEditor::transferWaveforms(int row) {
                    [&](SynthPrograms& programs) { return sx::transferWaveforms(programs, row); });
 }
 
-void SynthEditor::setProgramByte(ProgramColumn column, int row, std::uint8_t value) {
-    changePrograms("Program Byte", [&](SynthPrograms& programs) {
-        sx::setProgramByte(programs, column, row, value);
-        return true;
-    });
+void SynthEditor::setProgramByte(ProgramColumn column, int row, std::uint8_t value,
+                                 std::string mergeKey) {
+    changePrograms(
+        "Program Byte",
+        [&](SynthPrograms& programs) {
+            sx::setProgramByte(programs, column, row, value);
+            return true;
+        },
+        std::move(mergeKey));
 }
 
 // ---- New synth sound --------------------------------------------------------------------
@@ -390,11 +407,26 @@ void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice) {
     auto synth = std::make_unique<SynthSound>();
     synth->appendWaveform(silentWaveform());
     const SampleData* data = editor.module().sampleData(slot);
-    if (choice == NewSynthChoice::Hybrid && data != nullptr && !data->isSynthSound()) {
+    const bool hybrid =
+        choice == NewSynthChoice::Hybrid && data != nullptr && !data->isSynthSound();
+    if (hybrid) {
         // The slot's data stays with the step for undo; the hybrid gets a copy.
         auto frames = data->clone();
         synth->takeBuffers(*frames);
     }
+    // Programs that sound: full volume, and a synth plays its waveform 0 (a
+    // hybrid's sample plays by itself). With the bare end marks a new sound
+    // would stay silent whatever is drawn.
+    SynthPrograms programs = SynthPrograms::of(*synth);
+    programs.volume[0] = kFullSynthVolume;
+    programs.volume[1] = SynthSound::kEndOfProgram;
+    programs.volumeLength = 2;
+    if (!hybrid) {
+        programs.waveform[0] = 0;
+        programs.waveform[1] = SynthSound::kEndOfProgram;
+        programs.waveformLength = 2;
+    }
+    programs.applyTo(*synth);
     Instrument record = editor.module().instrument(slot);
     if (record.volume() == 0) record.setVolume(127);
     editor.perform(std::make_unique<SlotEdit>("New Synth Sound", slot, std::move(synth), record));

@@ -92,6 +92,9 @@ public:
     [[nodiscard]] bool mix() const { return mix_; }
     // A mouse press: what follows until the next press is one step.
     void beginStroke();
+    // Pixel mode: the byte under the mouse takes the value; when the mouse
+    // moved over several columns since the stroke's last byte, those in
+    // between take the line between the two, so a quick stroke has no gaps.
     void drawPixel(int byte, int value);
     void drawLine(int x0, int v0, int x1, int v1);
 
@@ -106,14 +109,17 @@ public:
     void insertProgramRow(ProgramColumn column, int row);
     void deleteProgramRow(ProgramColumn column, int row);
     void transferWaveforms(int row);
-    void setProgramByte(ProgramColumn column, int row, std::uint8_t value);
+    // Bytes typed with the same merge key (one byte's typing) are one step.
+    void setProgramByte(ProgramColumn column, int row, std::uint8_t value,
+                        std::string mergeKey = {});
 
 private:
     // Changes the pane's waveform as one step, keeping the undo waveform.
     void changePane(std::string_view name, WavePane pane,
                     const std::function<void(Waveform&)>& change, bool saveUndo = true,
                     std::string mergeKey = {});
-    void changePrograms(std::string_view name, const std::function<bool(SynthPrograms&)>& change);
+    void changePrograms(std::string_view name, const std::function<bool(SynthPrograms&)>& change,
+                        std::string mergeKey = {});
     void removeWaveformAt(std::string_view name, std::size_t index);
 
     ModuleEditor& editor_;
@@ -127,6 +133,8 @@ private:
     bool mix_ = false;
     int stroke_ = 0;
     bool strokeStarted_ = false; // the stroke's first change saved the undo waveform
+    int strokeByte_ = 0;         // where the stroke drew last
+    int strokeValue_ = 0;
 };
 
 // Creating a synth sound in a slot: what the slot holds decides the
@@ -135,7 +143,9 @@ private:
 enum class NewSynthChoice { Cancel, Synth, Hybrid };
 [[nodiscard]] NewSynthChoice askNewSynthSound(const Module& module, int slot);
 // A new synth sound of one silent 64-word waveform; a hybrid takes the
-// slot's sample as its waveform 0. An instrument volume of 0 becomes 127.
+// slot's sample as its waveform 0. Its programs set full volume and (for a
+// synth) waveform 0, so that it sounds once a waveform is drawn. An
+// instrument volume of 0 becomes 127.
 void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice);
 
 } // namespace sx

@@ -93,8 +93,18 @@ std::size_t WaveformListEdit::memoryCost() const {
 }
 
 SynthProgramEdit::SynthProgramEdit(std::string name, int slot, SynthPrograms before,
-                                   SynthPrograms after)
-    : name_(std::move(name)), slot_(slot), before_(before), after_(after) {}
+                                   SynthPrograms after, std::string mergeKey)
+    : name_(std::move(name)), slot_(slot), before_(before), after_(after),
+      mergeKey_(std::move(mergeKey)) {}
+
+bool SynthProgramEdit::absorb(EditOperation& next) {
+    auto* same = dynamic_cast<SynthProgramEdit*>(&next);
+    if (same == nullptr || mergeKey_.empty() || same->mergeKey_ != mergeKey_ ||
+        same->slot_ != slot_)
+        return false;
+    after_ = same->after_;
+    return true;
+}
 
 void SynthProgramEdit::write(Module& module, const SynthPrograms& programs) {
     SynthSound* sound = synthSoundIn(module, slot_);

@@ -6,8 +6,8 @@
 // allocated outside the lock and is kept for the other direction.
 
 #include "edit/edit_operation.h"
-#include "synth_editing/synth_program.h"
 #include "model/synth_sound.h"
+#include "synth_editing/synth_program.h"
 
 #include <memory>
 #include <string>
@@ -70,12 +70,17 @@ private:
 // New programs and speeds for a slot's synth sound.
 class SynthProgramEdit final : public EditOperation {
 public:
-    SynthProgramEdit(std::string name, int slot, SynthPrograms before, SynthPrograms after);
+    // Edits with the same merge key (the typing of one byte) are one step.
+    SynthProgramEdit(std::string name, int slot, SynthPrograms before, SynthPrograms after,
+                     std::string mergeKey = {});
 
     [[nodiscard]] std::string_view name() const override { return name_; }
     void apply(Module& module) override { write(module, after_); }
     void revert(Module& module) override { write(module, before_); }
-    [[nodiscard]] std::size_t memoryCost() const override { return sizeof(*this) + name_.size(); }
+    [[nodiscard]] std::size_t memoryCost() const override {
+        return sizeof(*this) + name_.size() + mergeKey_.size();
+    }
+    bool absorb(EditOperation& next) override;
 
 private:
     void write(Module& module, const SynthPrograms& programs);
@@ -84,6 +89,7 @@ private:
     int slot_;
     SynthPrograms before_;
     SynthPrograms after_;
+    std::string mergeKey_;
 };
 
 // The slot's synth sound, or null.

@@ -70,7 +70,7 @@ void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSet
 }
 
 void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
-                        std::string_view path) {
+                        std::string_view path, OpenForWriting how) {
     if (path.empty()) throw SX_Error_Misc(kNoFilename);
     const bool hybrid = sound.isHybrid();
     // A hybrid's waveform 0 is its sample; it always has that place.
@@ -83,7 +83,7 @@ void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
     };
 
     ModuleFile file;
-    file.openWrite(path);
+    file.openWrite(path, how);
     FileWriter w(file);
     file.writeU32(kMagic);
     file.writeU16(static_cast<std::uint16_t>(hybrid ? srx::kTypeHybrid : srx::kTypeSynth));

@@ -4,6 +4,8 @@
 // the instrument's decay and (for a hybrid) its loop, and each program
 // stored at its own length.
 
+#include "files/module_file.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -39,10 +41,11 @@ struct SynthSoundFile {
 // come from the file. Warnings are shown at the end.
 void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSettings);
 
-// Writes a synth or hybrid sound with its instrument's decay and loop.
+// Writes a synth or hybrid sound with its instrument's decay and loop
+// (`how`: whether the file layer asks before replacing a file).
 // Throws SX_Error_Misc(kNoFilename) for an empty path, and the file
 // layer's errors.
 void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
-                        std::string_view path);
+                        std::string_view path, OpenForWriting how = {});
 
 } // namespace sx

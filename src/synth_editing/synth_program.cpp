@@ -1,6 +1,7 @@
 #include "synth_editing/synth_program.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <span>
 
@@ -14,24 +15,47 @@ struct Mnemonic {
     std::uint8_t byte;
     std::string_view text;
     bool operand;
+    // What it does; "#" stands for the operand.
+    std::string_view help;
 };
 
 constexpr Mnemonic kVolume[] = {
-    {0xF0, "SPD", true},  {0xF1, "WAI", true}, {0xF2, "CHD", true},  {0xF3, "CHU", true},
-    {0xF4, "EN1", true},  {0xF5, "EN2", true}, {0xF6, "EST", false}, {0xFA, "JWS", true},
-    {0xFB, "HLT", false}, {0xFE, "JMP", true}, {0xFF, "END", false},
+    {0xF0, "SPD", true, "volume speed: # ticks a step"},
+    {0xF1, "WAI", true, "wait # steps"},
+    {0xF2, "CHD", true, "volume slides down by # each step"},
+    {0xF3, "CHU", true, "volume slides up by # each step"},
+    {0xF4, "EN1", true, "volume envelope from waveform #, once"},
+    {0xF5, "EN2", true, "volume envelope from waveform #, looping"},
+    {0xF6, "EST", false, "stop the envelope"},
+    {0xFA, "JWS", true, "waveform program jumps to row #"},
+    {0xFB, "HLT", false, "halt here"},
+    {0xFE, "JMP", true, "jump to row #"},
+    {0xFF, "END", false, "end: the last volume holds"},
 };
 constexpr Mnemonic kWaveform[] = {
-    {0xF0, "SPD", true}, {0xF1, "WAI", true},  {0xF2, "CHD", true},  {0xF3, "CHU", true},
-    {0xF4, "VBD", true}, {0xF5, "VBS", true},  {0xF6, "RES", false}, {0xF7, "VWF", true},
-    {0xFA, "JVS", true}, {0xFB, "HLT", false}, {0xFC, "ARP", false}, {0xFD, "ARE", false},
-    {0xFE, "JMP", true}, {0xFF, "END", false},
+    {0xF0, "SPD", true, "waveform speed: # ticks a step"},
+    {0xF1, "WAI", true, "wait # steps"},
+    {0xF2, "CHD", true, "pitch slides down by # each step"},
+    {0xF3, "CHU", true, "pitch slides up by # each step"},
+    {0xF4, "VBD", true, "vibrato depth #"},
+    {0xF5, "VBS", true, "vibrato speed #"},
+    {0xF6, "RES", false, "reset the pitch slide"},
+    {0xF7, "VWF", true, "vibrato shape from waveform #"},
+    {0xFA, "JVS", true, "volume program jumps to row #"},
+    {0xFB, "HLT", false, "halt here"},
+    {0xFC, "ARP", false, "arpeggio: the note offsets below, up to ARE"},
+    {0xFD, "ARE", false, "end of the arpeggio"},
+    {0xFE, "JMP", true, "jump to row #"},
+    {0xFF, "END", false, "end: the last waveform holds"},
 };
 
+std::span<const Mnemonic> mnemonics(ProgramColumn column) {
+    return column == ProgramColumn::Volume ? std::span<const Mnemonic>(kVolume)
+                                           : std::span<const Mnemonic>(kWaveform);
+}
+
 const Mnemonic* find(ProgramColumn column, std::uint8_t byte) {
-    const auto table = column == ProgramColumn::Volume ? std::span<const Mnemonic>(kVolume)
-                                                       : std::span<const Mnemonic>(kWaveform);
-    for (const Mnemonic& entry : table)
+    for (const Mnemonic& entry : mnemonics(column))
         if (entry.byte == byte) return &entry;
     return nullptr;
 }
@@ -161,6 +185,101 @@ std::string programRowText(const SynthPrograms& programs, int row) {
     std::snprintf(text, sizeof text, "%03d %02X %s %s", row, row,
                   cell(ProgramColumn::Volume).c_str(), cell(ProgramColumn::Waveform).c_str());
     return text;
+}
+
+namespace {
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string hex2(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+// The role a program byte plays, found by walking the program from its
+// start: an instruction, an instruction's operand, an arpeggio's note
+// offset, or a value.
+struct ByteRole {
+    enum class Kind { Value, Instruction, Operand, ArpeggioNote } kind = Kind::Value;
+    std::uint8_t instruction = 0; // for an operand: whose
+};
+
+ByteRole roleAt(const SynthPrograms& programs, ProgramColumn column, int row) {
+    const auto& program = column == ProgramColumn::Volume ? programs.volume : programs.waveform;
+    bool operandNext = false;
+    bool arpeggio = false;
+    std::uint8_t previous = 0;
+    for (int i = 0; i <= row; ++i) {
+        const std::uint8_t byte = program[static_cast<std::size_t>(i)];
+        ByteRole role;
+        if (operandNext) {
+            role = {ByteRole::Kind::Operand, previous};
+            operandNext = false;
+        } else if (byte >= 0x80) {
+            role = {ByteRole::Kind::Instruction, byte};
+            operandNext = takesOperand(column, byte);
+            arpeggio = column == ProgramColumn::Waveform && byte == 0xFC;
+        } else if (arpeggio) {
+            role = {ByteRole::Kind::ArpeggioNote, 0};
+        }
+        if (i == row) return role;
+        previous = byte;
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::uint8_t> programInstruction(ProgramColumn column, std::string_view mnemonic) {
+    const std::string wanted = upper(mnemonic);
+    for (const Mnemonic& entry : mnemonics(column))
+        if (entry.text == wanted) return entry.byte;
+    return std::nullopt;
+}
+
+bool programMnemonicBegins(ProgramColumn column, std::string_view prefix) {
+    const std::string wanted = upper(prefix);
+    return std::any_of(mnemonics(column).begin(), mnemonics(column).end(),
+                       [&](const Mnemonic& entry) { return entry.text.starts_with(wanted); });
+}
+
+std::string describeProgramByte(const SynthPrograms& programs, ProgramColumn column, int row) {
+    const auto& program = column == ProgramColumn::Volume ? programs.volume : programs.waveform;
+    const auto length =
+        column == ProgramColumn::Volume ? programs.volumeLength : programs.waveformLength;
+    if (row < 0 || row >= static_cast<int>(length) || row >= kProgramBytes) return {};
+    const std::uint8_t byte = program[static_cast<std::size_t>(row)];
+    const ByteRole role = roleAt(programs, column, row);
+    switch (role.kind) {
+    case ByteRole::Kind::Operand:
+        return hex2(byte) + ": operand of " +
+               std::string(programMnemonic(column, role.instruction));
+    case ByteRole::Kind::ArpeggioNote:
+        return hex2(byte) + ": arpeggio note +" + std::to_string(byte);
+    case ByteRole::Kind::Instruction: {
+        const Mnemonic* entry = find(column, byte);
+        if (entry == nullptr) return hex2(byte) + " ???: no instruction, the step ends here";
+        std::string text = hex2(byte) + " " + std::string(entry->text);
+        std::string help(entry->help);
+        if (entry->operand) {
+            const int operand =
+                row + 1 < kProgramBytes ? program[static_cast<std::size_t>(row + 1)] : 0;
+            text += " " + hex2(operand);
+            help.replace(help.find('#'), 1, std::to_string(operand));
+        }
+        return text + ": " + help;
+    }
+    case ByteRole::Kind::Value:
+        break;
+    }
+    if (column == ProgramColumn::Volume) return hex2(byte) + ": volume " + std::to_string(byte);
+    return hex2(byte) + ": waveform " + std::to_string(byte);
 }
 
 } // namespace sx

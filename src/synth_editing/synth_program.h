@@ -7,6 +7,7 @@
 #include "model/synth_sound.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,15 @@ void setProgramByte(SynthPrograms& programs, ProgramColumn column, int row, std:
 [[nodiscard]] std::string programRowText(const SynthPrograms& programs, int row);
 // An instruction's mnemonic ("???" when it has none).
 [[nodiscard]] std::string_view programMnemonic(ProgramColumn column, std::uint8_t byte);
+// The instruction a mnemonic names in the column (any case), and whether
+// some mnemonic of the column begins with `prefix`.
+[[nodiscard]] std::optional<std::uint8_t> programInstruction(ProgramColumn column,
+                                                             std::string_view mnemonic);
+[[nodiscard]] bool programMnemonicBegins(ProgramColumn column, std::string_view prefix);
+// What the byte at `row` does, for the line under the program list:
+// "FE JMP 05: jump to row 5", "05: operand of WAI", "40: volume 64",
+// "02: waveform 2", "04: arpeggio note +4", or empty past the program's end.
+[[nodiscard]] std::string describeProgramByte(const SynthPrograms& programs, ProgramColumn column,
+                                              int row);
 
 } // namespace sx

@@ -203,9 +203,11 @@ std::int8_t drawnValue(std::int8_t old, int value, bool mix) {
     return static_cast<std::int8_t>(mix ? (drawn + old) / 2 : drawn);
 }
 
-void drawWaveLine(Waveform& wave, int x0, int v0, int x1, int v1, bool mix) {
+void drawWaveLine(Waveform& wave, int x0, int v0, int x1, int v1, bool mix, LineStart start) {
     x0 = std::clamp(x0, 0, kWaveformBytes - 1);
     x1 = std::clamp(x1, 0, kWaveformBytes - 1);
+    // The line is computed from left to right whichever end it starts at.
+    int skipped = start == LineStart::Skipped ? x0 : -1;
     if (x1 < x0) {
         std::swap(x0, x1);
         std::swap(v0, v1);
@@ -213,21 +215,12 @@ void drawWaveLine(Waveform& wave, int x0, int v0, int x1, int v1, bool mix) {
     int fixed = v0 * 256;
     const int step = x1 > x0 ? ((v1 - v0) * 256) / (x1 - x0) : 0;
     for (int x = x0; x <= x1; ++x) {
-        std::int8_t& byte = wave.data[static_cast<std::size_t>(x)];
-        byte = drawnValue(byte, fixed / 256, mix);
+        if (x != skipped) {
+            std::int8_t& byte = wave.data[static_cast<std::size_t>(x)];
+            byte = drawnValue(byte, fixed / 256, mix);
+        }
         fixed += step;
     }
-}
-
-int wavePaneHeight(int controlHeight) {
-    if (controlHeight >= 258) return 256;
-    if (controlHeight >= 130) return 128;
-    return 64;
-}
-
-int waveValueAtRow(int row, int paneHeight) {
-    const int scale = paneHeight >= 256 ? 1 : (paneHeight >= 128 ? 2 : 4);
-    return std::clamp(127 - row * scale, -128, 127);
 }
 
 } // namespace sx

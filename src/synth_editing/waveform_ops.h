@@ -81,14 +81,13 @@ void morphWaveform(Waveform& wave, const Waveform& low, const Waveform& high, in
 
 // What a drawn value becomes: with mix on, the average with the old value.
 [[nodiscard]] std::int8_t drawnValue(std::int8_t old, int value, bool mix);
-// Line mode: from (x0, v0) to (x1, v1) in 8.8 fixed point, each byte in
+// Which bytes of a line are drawn: both ends (Line mode), or all but the
+// start (a freehand stroke goes on from a byte it has drawn already).
+enum class LineStart { Drawn, Skipped };
+// Line mode: from (x0, v0) to (x1, v1) in 8.8 fixed point (value × 256
+// stepping by the y difference × 256 / the x difference), each byte in
 // between set to the integer part.
-void drawWaveLine(Waveform& wave, int x0, int v0, int x1, int v1, bool mix);
-
-// The wave pane's drawing height for a control height: 256, 128 or 64
-// pixels (the largest that fits with one pixel to spare), and the value a
-// pixel row stands for.
-[[nodiscard]] int wavePaneHeight(int controlHeight);
-[[nodiscard]] int waveValueAtRow(int row, int paneHeight);
+void drawWaveLine(Waveform& wave, int x0, int v0, int x1, int v1, bool mix,
+                  LineStart start = LineStart::Drawn);
 
 } // namespace sx

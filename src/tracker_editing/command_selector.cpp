@@ -287,10 +287,6 @@ bool signedFirst(const SelectorRow& row) {
 
 } // namespace
 
-int SelectorRow::parameterCount() const {
-    return parameters[0].label.empty() ? 0 : parameters[1].label.empty() ? 1 : 2;
-}
-
 std::span<const SelectorRow> selectorRows() {
     return kRows;
 }

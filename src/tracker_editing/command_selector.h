@@ -27,7 +27,6 @@ struct SelectorRow {
     std::array<SelectorParameter, 2> parameters{};
 
     [[nodiscard]] int layout() const { return kind & 0x0F; }
-    [[nodiscard]] int parameterCount() const;
 };
 
 std::span<const SelectorRow> selectorRows();

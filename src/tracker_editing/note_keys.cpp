@@ -56,12 +56,6 @@ std::optional<std::uint8_t> noteForKey(NoteKey key, int octave, std::uint8_t def
     return static_cast<std::uint8_t>(note);
 }
 
-std::string octaveLabel(int octave) {
-    char text[16];
-    std::snprintf(text, sizeof text, "Oct: %X%X", octave + 1, octave + 2);
-    return text;
-}
-
 int octaveForKey(int functionKey, int octave, bool midiInstrument) {
     if (!midiInstrument) {
         if (functionKey == 0 && octave == 1) return 0;

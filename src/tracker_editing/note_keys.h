@@ -29,8 +29,6 @@ struct NoteKey {
 // note that the current instrument's default pitch corresponds to (Shift+F).
 std::optional<std::uint8_t> noteForKey(NoteKey key, int octave, std::uint8_t defaultPitchNote);
 
-// The octave box's label: "Oct: 12" .. "Oct: AB".
-std::string octaveLabel(int octave);
 
 // F1..F4 (index 0..3): the octave the key sets, for sampled and for MIDI
 // current instruments.

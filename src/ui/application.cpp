@@ -58,8 +58,8 @@ void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
     Module* incoming = next.get();
     std::unique_ptr<Module> old = editor_.replaceModule(std::move(next));
     player_.setCurrentModule(incoming);
-    if (midi_->midiActive() && !midi_->moduleLoaded(*incoming))
-        showStatus(MidiOutput::kOpenFailedText);
+    // A module with MIDI instruments switches MIDI Active on.
+    if (!midi_->moduleLoaded(*incoming)) showStatus(MidiOutput::kOpenFailedText);
     old.reset(); // the player has let go of it
     modulePath_ = std::move(path);
     notifyChange(ModelChange::Module);

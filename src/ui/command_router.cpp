@@ -4,25 +4,32 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QWidget>
 
 namespace sx::ui {
+
+namespace {
+
+QKeySequence keySequence(std::string_view keys) {
+    return QKeySequence(QString::fromLatin1(keys.data(), static_cast<qsizetype>(keys.size())));
+}
+
+} // namespace
 
 CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
     auto* playbackModes = new QActionGroup(this);
     for (const CommandInfo& info : mainWindowCommands()) {
         auto* action = new QAction(this);
-        QString text =
-            QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
-        // The key is shown beside the item but not owned by it: keys reach
-        // commands through the window's key routing, so text fields in
-        // dialogs keep their own Ctrl+C and Ctrl+V.
-        if (!info.keys.empty())
-            text += QLatin1Char('\t') +
-                    QKeySequence(QString::fromLatin1(info.keys.data(),
-                                                     static_cast<qsizetype>(info.keys.size())))
-                        .toString(QKeySequence::NativeText);
-        action->setText(text);
+        action->setText(
+            QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size())));
+        // The keys shown beside the item first, then its other keys.
+        QList<QKeySequence> keys;
+        if (!info.keys.empty()) keys << keySequence(info.keys);
+        for (const KeyAlias& alias : keyAliases())
+            if (alias.id == info.id) keys << keySequence(alias.keys);
+        action->setShortcuts(keys);
         action->setStatusTip(
             QString::fromUtf8(info.help.data(), static_cast<qsizetype>(info.help.size())));
         if (!info.toolTip.empty())
@@ -79,19 +86,56 @@ void CommandRouter::refresh() {
         action->setEnabled(enabled(id));
 }
 
+QList<QAction*> CommandRouter::keyedActions() const {
+    QList<QAction*> keyed;
+    for (const CommandInfo& info : mainWindowCommands())
+        if (QAction* action = this->action(info.id); !action->shortcuts().isEmpty())
+            keyed << action;
+    return keyed;
+}
+
 CommandId CommandRouter::commandForKeys(const QKeySequence& keys) const {
-    for (const CommandInfo& info : mainWindowCommands()) {
-        if (info.keys.empty()) continue;
-        const QKeySequence own(
-            QString::fromLatin1(info.keys.data(), static_cast<qsizetype>(info.keys.size())));
-        if (own.matches(keys) == QKeySequence::ExactMatch) return info.id;
-    }
-    for (const KeyAlias& alias : keyAliases()) {
-        const QKeySequence own(
-            QString::fromLatin1(alias.keys.data(), static_cast<qsizetype>(alias.keys.size())));
-        if (own.matches(keys) == QKeySequence::ExactMatch) return alias.id;
-    }
+    // The keys are unique to a command, so the order of the search does
+    // not matter.
+    for (const auto& [id, action] : actions_)
+        for (const QKeySequence& own : action->shortcuts())
+            if (own.matches(keys) == QKeySequence::ExactMatch) return id;
     return 0;
+}
+
+CommandRouter* CommandRouter::of(const QWidget* window) {
+    return window != nullptr
+               ? window->findChild<CommandRouter*>(QString(), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+bool keyStaysWithControl(const QKeyEvent& key) {
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+        return false;
+    return key.key() < Qt::Key_F1 || key.key() > Qt::Key_F35;
+}
+
+namespace {
+
+// Accepts the ShortcutOverride of the keys its control keeps.
+class PlainKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride ||
+            !keyStaysWithControl(*static_cast<QKeyEvent*>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
+};
+
+} // namespace
+
+void keepPlainKeys(QWidget& control) {
+    control.installEventFilter(new PlainKeys(&control));
 }
 
 } // namespace sx::ui

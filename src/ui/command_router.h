@@ -1,18 +1,32 @@
 #pragma once
 // Routes the main window's commands by number. Every command of the table
-// has an action (menu item, toolbar button); a window that implements a
-// command registers its handler, optionally with a test of when it may run.
+// has an action (menu item, toolbar button, and its keys as the action's
+// shortcuts); a window that implements a command registers its handler,
+// optionally with a test of when it may run:
+//
+//     window.commands().handle(cmd::SampleEditor, [this] { open(); },
+//                              [this] { return slotInUse(); });
+//
 // A command without a handler stays disabled. Toolbar commands that do what
 // a menu command does follow that command's handler and state.
+//
+// Keys: the actions' shortcuts work in the main window and in the windows
+// that share them (modeless dialogs). A focused control that must keep a key
+// accepts its ShortcutOverride: text fields their typing keys, dialogs their
+// plain keys (keyStaysWithControl), the tracker F1-F4 and the keypad.
 
 #include "shell/command_table.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
 #include <unordered_map>
 
 class QAction;
+class QKeyEvent;
+class QKeySequence;
+class QWidget;
 
 namespace sx::ui {
 
@@ -36,7 +50,13 @@ public:
     // Re-evaluates every command's enabled state.
     void refresh();
 
-    // The command whose key combination this is, or 0.
+    // The actions that have keys, for a window whose keys run the commands
+    // (QWidget::addActions).
+    [[nodiscard]] QList<QAction*> keyedActions() const;
+    // The router of a main window (null for any other widget).
+    [[nodiscard]] static CommandRouter* of(const QWidget* window);
+    // The command one of whose keys this is, or 0: for a window with keys
+    // of its own that passes on the ones it does not use.
     [[nodiscard]] CommandId commandForKeys(const QKeySequence& keys) const;
 
 signals:
@@ -53,5 +73,13 @@ private:
     std::unordered_map<CommandId, QAction*> actions_;
     std::unordered_map<CommandId, Route> routes_;
 };
+
+// Keys a focused control keeps before the command keys: those without
+// Control, Alt or Meta, but for the function keys (Space on a button, Esc
+// to close a dialog, typing in a field). Alt goes on to the mnemonics.
+[[nodiscard]] bool keyStaysWithControl(const QKeyEvent& key);
+// Makes a control of the main window keep those keys while it has the
+// focus (a text field: Esc does not switch Edit while a name is typed).
+void keepPlainKeys(QWidget& control);
 
 } // namespace sx::ui

@@ -76,7 +76,8 @@ int runGallery(MainWindow& window, const QString& directory) {
         QWidget* shown = entry.open();
         if (shown == nullptr) continue;
         settle();
-        const QString path = QDir(directory).filePath(fileNameFor(shownTitle(shown)));
+        const QString path = QDir(directory).filePath(
+            fileNameFor(entry.fileName.isEmpty() ? shownTitle(shown) : entry.fileName));
         if (!shown->grab().save(path)) {
             std::fprintf(stderr, "sonorix: could not write %s\n", qPrintable(path));
             ++failures;

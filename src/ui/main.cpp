@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
         sx::ui::useDarkPalette();
 
     sx::ui::QtMessageSink sink;
+    // The gallery runs unattended: a box would wait for ever.
+    sink.setUnattended(commandLine.galleryDirectory.has_value());
     sx::ScopedMessageSink sinkScope(sink);
     sx::ui::prepareOptions(QApplication::palette());
 
@@ -75,8 +77,11 @@ int main(int argc, char** argv) {
                 window.openModule(QString::fromStdString(*commandLine.moduleToOpen), false);
             else
                 sonorix.replaceModule(sx::cli::buildDemoModule(), {});
-            result =
+            const int unwritten =
                 sx::ui::runGallery(window, QString::fromStdString(*commandLine.galleryDirectory));
+            // Every window is written all the same; the exit code says
+            // that something went wrong (an error or warning was logged).
+            result = unwritten + sink.unansweredProblems() > 0 ? 1 : 0;
         } else {
             const sx::WindowPositionEntry* main =
                 sx::options().windowPositions().findByNumber(sx::WindowPositionTable::kMain);

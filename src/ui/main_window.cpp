@@ -18,11 +18,13 @@
 #include "ui/guarded.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
-#include "ui/main_window/key_routing.h"
 #include "ui/main_window/program_files.h"
+#include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
+#include "ui/synth_editor/synth_editor_commands.h"
 #include "ui/toolbar_icons.h"
 #include "ui/tools/tool_windows.h"
 #include "ui/tracker/tracker_view.h"
@@ -32,8 +34,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QToolBar>
@@ -58,7 +62,8 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     setAcceptDrops(true);
     setWindowIcon(programIcon());
 
-    keys_ = new KeyRouting(*this, *router_);
+    // The commands' keys work wherever the focus is in this window.
+    addActions(router_->keyedActions());
 
     status_ = new StatusParts(this);
     setStatusBar(status_);
@@ -70,6 +75,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installMidiWindows(*this);
     buildToolbar();
     connectOptions();
     new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
@@ -83,6 +89,8 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
 
     moduleWindows_ = new ModuleWindows(*this, app_);
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
+    installSampleEditor(*this);
+    installSynthEditor(*this);
 
     updateTitle();
     updateStatus();
@@ -99,7 +107,6 @@ MainWindow::~MainWindow() {
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
-    noteKeys = nullptr;
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -140,7 +147,28 @@ const Autosave& MainWindow::autosave() const {
 }
 
 bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog) {
-    return keys_->route(event, receiver, fromDialog);
+    // Only these take typed text. (An editable combo box is the focus proxy
+    // of its own line edit.)
+    const auto takesText = [](const QWidget* widget) {
+        if (widget == nullptr) return false;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+        return widget->inherits("QLineEdit") || widget->inherits("QAbstractSpinBox") ||
+               widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit");
+    };
+    if (takesText(receiver) || tracker_ == nullptr) return false;
+    const bool functionKey = event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35;
+    // F1..F4 set the keyboard octave in the tracker before they are menu keys.
+    if (!fromDialog && event->modifiers() == Qt::NoModifier && event->key() <= Qt::Key_F4 &&
+        functionKey)
+        return tracker_->keyPress(event);
+    if (const CommandId id = router_->commandForKeys(QKeySequence(event->keyCombination()))) {
+        // Dialogs keep their own plain keys (Space on a button, Esc to close).
+        if (fromDialog && (event->modifiers() & Qt::ControlModifier) == 0 && !functionKey)
+            return false;
+        router_->trigger(id); // a disabled command's key does nothing else either
+        return true;
+    }
+    return tracker_->keyPress(event);
 }
 
 void MainWindow::registerCommands() {
@@ -319,18 +347,12 @@ void MainWindow::syncMarks() {
 }
 
 void MainWindow::updateUndoTexts() {
-    const auto withKeys = [](CommandId id, const QString& text) {
-        const CommandInfo* info = findCommand(id);
-        return text + QLatin1Char('\t') + QKeySequence(fromStd(info->keys)).toString();
-    };
     const std::string_view undo = app_.editor().undoName();
     const std::string_view redo = app_.editor().redoName();
-    router_->action(cmd::Undo)->setText(
-        withKeys(cmd::Undo, undo.empty() ? QStringLiteral("&Undo")
-                                         : QStringLiteral("&Undo ") + fromStd(undo)));
-    router_->action(cmd::Redo)->setText(
-        withKeys(cmd::Redo, redo.empty() ? QStringLiteral("&Redo")
-                                         : QStringLiteral("&Redo ") + fromStd(redo)));
+    router_->action(cmd::Undo)->setText(undo.empty() ? QStringLiteral("&Undo")
+                                                     : QStringLiteral("&Undo ") + fromStd(undo));
+    router_->action(cmd::Redo)->setText(redo.empty() ? QStringLiteral("&Redo")
+                                                     : QStringLiteral("&Redo ") + fromStd(redo));
 }
 
 void MainWindow::modelChanged(const ChangeEvent& change) {

@@ -2,10 +2,11 @@
 // The main window (SorxMainWin): menus, toolbar, the tracker view's place,
 // the seven-part status bar, the title, activation and the discard question
 // at exit. Its parts live beside it in src/ui/main_window/: the file
-// commands (with drops, recent files and autosave), the instrument bar, the
-// window's stored place and the key routing. Commands are routed by number
-// (CommandRouter); windows built later register their handlers there and
-// add their windows to the gallery. Windows are children of this window
+// commands (with drops, recent files and autosave), the instrument bar and
+// the options file and manual; its stored place is a WindowPlace. Commands
+// are routed by number (CommandRouter), their keys are the actions'
+// shortcuts; windows built later register their handlers there and add
+// their windows to the gallery. Windows are children of this window
 // (Qt deletes them with it) and follow the module through
 // SonorixApp::moduleChanged.
 
@@ -33,7 +34,6 @@ namespace sx::ui {
 class CommandRouter;
 class FileCommands;
 class InstrumentBar;
-class KeyRouting;
 class ModuleWindows;
 class SettingsDialog;
 class SonorixApp;
@@ -70,6 +70,7 @@ public:
     struct GalleryEntry {
         std::function<QWidget*()> open; // shows the window and returns it
         std::function<void()> close;
+        QString fileName = {}; // the picture's name; the window's title when empty
     };
     [[nodiscard]] std::vector<GalleryEntry> galleryEntries();
     void addGalleryEntry(GalleryEntry entry) { extraGallery_.push_back(std::move(entry)); }
@@ -83,11 +84,10 @@ public:
     void offerRecovery();
     [[nodiscard]] const Autosave& autosave() const;
 
-    // Keys the main window does not take (notes) go here; the tracker view
-    // installs it.
-    std::function<bool(QKeyEvent*)> noteKeys;
-    // Command keys from the main window and from modeless dialogs; keys for
-    // a text field stay there.
+    // For a window with keys of its own (an editor) that passes on a key
+    // none of its controls used: a command's key runs the command (from a
+    // dialog only with Ctrl or a function key), any other goes to the
+    // tracker's note entry; a text field's key stays there. True when taken.
     bool routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog);
 
 signals:
@@ -125,7 +125,6 @@ private:
     StatusParts* status_ = nullptr;
     FileCommands* files_ = nullptr;
     InstrumentBar* instrumentBar_ = nullptr;
-    KeyRouting* keys_ = nullptr;
     QWidget* trackerPlace_ = nullptr;
     TrackerView* tracker_ = nullptr;
     std::vector<GalleryEntry> extraGallery_;

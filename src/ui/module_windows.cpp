@@ -6,8 +6,8 @@
 #include "edit/sequence_edit.h"
 #include "edit/slot_edits.h"
 #include "edit/song_structure.h"
-#include "model/module.h"
 #include "midi/output/midi_output.h"
+#include "model/module.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/instruments/instrument_windows.h"
@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace sx::ui {
 
@@ -140,6 +141,20 @@ std::vector<MainWindow::GalleryEntry> ModuleWindows::galleryEntries() {
                            [this, id] {
                                if (QWidget* shown = window(id)) shown->close();
                            }});
+    // The envelopes have a page of their own in Instrument Properties.
+    entries.push_back({[this]() -> QWidget* {
+                           QWidget* shown = open(cmd::InstrumentProperties);
+                           auto* pages =
+                               shown == nullptr
+                                   ? nullptr
+                                   : shown->findChild<QTabWidget*>(QStringLiteral("pages"));
+                           if (pages != nullptr) pages->setCurrentIndex(1);
+                           return shown;
+                       },
+                       [this] {
+                           if (QWidget* shown = window(cmd::InstrumentProperties)) shown->close();
+                       },
+                       QStringLiteral("Instrument Properties - Envelopes")});
     return entries;
 }
 

@@ -3,7 +3,10 @@
 #include "platform/main_thread.h"
 #include "ui/ui_thread.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace sx::ui {
 
@@ -52,10 +55,25 @@ MessageResult boxResult(int button) {
 
 } // namespace
 
+bool QtMessageSink::unattended() const {
+    const QString platform = QGuiApplication::platformName();
+    return unattended_ || platform == QLatin1String("offscreen") ||
+           platform == QLatin1String("minimal");
+}
+
 MessageResult QtMessageSink::show(const Message& message) {
     if (!platform::isMainThread()) {
         post(message);
         return message.buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
+    }
+    if (unattended()) {
+        // Nobody could press a button: exec() would wait for ever.
+        std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.text.c_str());
+        // Reports of errors and warnings count; questions do not.
+        if (message.buttons == MessageButtons::Ok &&
+            (message.icon == MessageIcon::Error || message.icon == MessageIcon::Warning))
+            ++unansweredProblems_;
+        return defaultAnswer(message);
     }
     QMessageBox box(boxIcon(message.icon), QString::fromStdString(message.title),
                     QString::fromStdString(message.text), boxButtons(message.buttons),

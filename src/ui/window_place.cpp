@@ -4,14 +4,58 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace sx::ui {
 
+namespace {
+
+PlaceRect placeOf(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+int toInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 bool windowPositionsKept() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+std::vector<PlaceRect> availableScreens() {
+    std::vector<PlaceRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(placeOf(screen->availableGeometry()));
+    return screens;
+}
+
+void restoreWindowPlace(QWidget& window, const StoredPlace& stored, const QWidget* anchor) {
+    // The layout sets the window's minimum size; a stored size below it
+    // comes out larger than asked.
+    if (QLayout* layout = window.layout()) layout->activate();
+    PlaceRequest request;
+    request.stored = stored;
+    request.current = {window.x(), window.y(), window.width(), window.height()};
+    if (anchor != nullptr) {
+        request.anchorClient = placeOf(anchor->geometry());
+        request.anchorFrame = placeOf(anchor->frameGeometry());
+    }
+    request.positionsAllowed = windowPositionsKept();
+    const std::vector<PlaceRect> screens = availableScreens();
+    const PlaceRect place = restoredPlace(request, screens);
+    window.resize(toInt(place.width), toInt(place.height));
+    // Kept on the screens again in the size the window took.
+    const PlaceRect kept =
+        keepOnScreens({place.x, place.y, window.width(), window.height()}, screens);
+    window.move(toInt(kept.x), toInt(kept.y));
 }
 
 WindowPlace::WindowPlace(QWidget& window, std::uint32_t windowRow, QRect fallback)
@@ -24,10 +68,7 @@ void WindowPlace::restore(QRect fallback) {
     window_.resize(fallback.size());
     window_.move(fallback.topLeft());
     const WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
-    if (row == nullptr) return;
-    if (row->width > 1 && row->height > 1) window_.resize(row->width, row->height);
-    if (row->x != WindowPositionEntry::kUnset) window_.move(row->x, window_.y());
-    if (row->y != WindowPositionEntry::kUnset) window_.move(window_.x(), row->y);
+    if (row != nullptr) restoreWindowPlace(window_, storedPlace(*row), nullptr);
 }
 
 void WindowPlace::record() {

@@ -1,14 +1,21 @@
 #pragma once
-// Where windows go: a top-level window's row of the options' window table
-// ("Main", "Instrument Pool", ...) holds its place, size and maximised
-// state. A WindowPlace restores the row when it is made and follows the
-// window's moves, resizes and maximising from then on, so that the options
-// file written at exit puts the window back where the user left it.
+// Where windows go. A window's or dialog's row of the options file holds
+// its place and size; the row is only a hint: shell/window_place.h decides,
+// in 64-bit arithmetic, a place that lies on the screens that exist.
+//
+// restoreWindowPlace puts a window at its stored place once, when it is
+// first shown or built, with the main window as its anchor. A WindowPlace
+// does that for a top-level window's row ("Main", ...) when it is made and
+// then follows the window's moves, resizes and maximising, so that the
+// options file written at exit puts the window back where the user left it.
+
+#include "shell/window_place.h"
 
 #include <QObject>
 #include <QRect>
 
 #include <cstdint>
+#include <vector>
 
 class QWidget;
 
@@ -17,6 +24,15 @@ namespace sx::ui {
 // Whether the windowing system takes and reports window positions: Wayland
 // places windows itself and reports none (sizes still count).
 [[nodiscard]] bool windowPositionsKept();
+
+// The available geometry of every screen (without panels and docks).
+[[nodiscard]] std::vector<PlaceRect> availableScreens();
+
+// Resizes and moves `window` to its stored place kept on the screens.
+// `anchor` is the main window (dialogs count their place from its client
+// area; a window without a place is centred over it), null for the main
+// window itself.
+void restoreWindowPlace(QWidget& window, const StoredPlace& stored, const QWidget* anchor);
 
 class WindowPlace final : public QObject {
 public:

@@ -17,7 +17,7 @@ TEST(Errors, FileErrorSubstitutesItsArgumentOnlyWhenGiven) {
     EXPECT_EQ(SX_Error_File("Can't open file %s!").text(), "Can't open file %s!");
 }
 
-TEST(Errors, DirectSoundCodesLookUpWithinTheirRange) {
+TEST(Errors, SoundDeviceCodesLookUpWithinTheirRange) {
     struct Case {
         std::uint32_t code;
         const char* text;
@@ -35,7 +35,7 @@ TEST(Errors, DirectSoundCodesLookUpWithinTheirRange) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SX_Error_DSound(static_cast<std::int32_t>(c.code)).text(),
-                  std::string("DirectSound error: ") + c.text)
+                  std::string("Sound device error: ") + c.text)
             << std::hex << c.code;
 }
 

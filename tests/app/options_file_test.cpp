@@ -144,6 +144,7 @@ TEST(OptionsFileRead, NumbersAreParsedAndClamped) {
          "Keyboard: Nothing = 5\r\nKeyboard: Octaves 5\r\nKeyboard: Octaves = 6\r\n",
          optkey::KeyboardOctaves, 6},
         {"not-saved rows are still read", "Edit = 1\r\n", optkey::ToolbarEdit, 1},
+        {"a former name", "Playback: DirectSound Device = 3\r\n", optkey::PlaybackOutputDevice, 3},
         {"last line without line end", "Keyboard: Octaves = 7", optkey::KeyboardOctaves, 7},
         {"comment lines", "#comment = 3\r\n# END\r\nKeyboard: Octaves = 8\r\n",
          optkey::KeyboardOctaves, 8},

@@ -122,7 +122,7 @@ TEST(OptionsTable, SetClampsIntoTheRangeOnlyWhenThereIsOne) {
         {optkey::PlaybackFrequency, 99, 4}, // 3 and 4: 48000 and 96000 Hz
         {optkey::PlaybackFrequency, -1, 0},
         {optkey::MidiSendSync, 0x7FFFFFFF, 2},
-        {optkey::PlaybackDirectSoundDevice, 16, 15},
+        {optkey::PlaybackOutputDevice, 16, 15},
     };
     for (const Case& c : cases) {
         table.set(c.key, c.given);

@@ -385,7 +385,7 @@ TEST_F(DeviceOutputTest, AShortRefillBetweenOverrunsStartsTheCountAgain) {
     EXPECT_TRUE(output->scheduler().refilling());
 }
 
-TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirDirectSoundErrors) {
+TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirSoundDeviceErrors) {
     struct Case {
         const char* what;
         void (*arrange)(audio::SimulatedAudioSystem&);
@@ -413,7 +413,7 @@ TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirDirectSoundErrors) {
             FAIL() << "start should have failed";
         } catch (const SX_Error_DSound& error) {
             EXPECT_EQ(error.code(), c.code);
-            EXPECT_EQ(error.text(), std::string("DirectSound error: ") + c.text);
+            EXPECT_EQ(error.text(), std::string("Sound device error: ") + c.text);
         }
         EXPECT_FALSE(system.anyBufferPlaying());
     }
@@ -425,7 +425,7 @@ TEST_F(DeviceOutputTest, WithoutAnyDeviceStartingReportsTheErrorAndTheProgramGoe
     const bool ran = guardedRun([&] { play(); });
     EXPECT_FALSE(ran);
     ASSERT_EQ(scope.sink.shown.size(), 1u);
-    EXPECT_EQ(scope.sink.shown[0].text, "DirectSound error: No sound driver is available for use");
+    EXPECT_EQ(scope.sink.shown[0].text, "Sound device error: No sound driver is available for use");
     EXPECT_EQ(scope.sink.shown[0].title, kErrorTitle);
 }
 
@@ -438,8 +438,8 @@ TEST_F(DeviceOutputTest, DeviceInformationTellsTheDriverKindAndTheWaveDevice) {
     sim.setWaveOutCapsAvailable(false);
     make();
     EXPECT_EQ(deviceInformationText(),
-              "Failed to get information. Please select the first\r\nentry of the DirectSound "
-              "Output Device box above.\r\nIt will usually give the proper information.");
+              "Failed to get information. Please select the first\r\nentry of the Output "
+              "Device box above.\r\nIt will usually give the proper information.");
 }
 
 TEST_F(DeviceOutputTest, ADeviceNumberPastTheListPlaysOnTheDefaultDevice) {

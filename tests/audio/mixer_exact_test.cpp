@@ -204,7 +204,9 @@ private:
         case 2:
             return static_cast<std::int64_t>(ref_.rate) * (1 + pick(3)); // whole steps
         case 3:
-            return pick(20) == 0 ? (pick(2) ? 0 : 70000) : 1 + pick(65535);
+            return pick(20) == 0 ? (pick(2) ? 0 : Mixer::kMaxRate + 1) : 1 + pick(65535);
+        case 4: // the notes above the classic table, and fast slides
+            return 65536 + pick(2'000'000);
         default:
             return 1 + pick(65535);
         }

@@ -341,7 +341,7 @@ struct RefMixer {
     }
 
     void setFrequency(RefVoice& v, std::int64_t f) const {
-        if (f < 1 || f >= 65536) {
+        if (f < 1 || f > 4194303) { // 2^22 - 1 Hz, the highest rate a voice takes
             v.flags |= 0x80;
             return;
         }

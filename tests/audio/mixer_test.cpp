@@ -334,7 +334,12 @@ TEST_F(MixerFixture, RatesSetTheStepOrStopTheVoice) {
     EXPECT_EQ(mixer.voice(0).stepInt, 1u);
     EXPECT_EQ(mixer.voice(0).stepFrac, (65535 - 44100) * 65536 / 44100);
     EXPECT_FALSE(mixer.voice(0).stopped());
-    for (std::int64_t bad : {0, -5, 65536}) {
+    // Rates above 65535 Hz play: the notes above the classic table need them.
+    mixer.setFrequency(0, 1'000'000);
+    EXPECT_EQ(mixer.voice(0).stepInt, 22u);
+    EXPECT_EQ(mixer.voice(0).stepFrac, (1'000'000 % 44100) * 65536 / 44100);
+    EXPECT_FALSE(mixer.voice(0).stopped());
+    for (std::int64_t bad : {std::int64_t{0}, std::int64_t{-5}, Mixer::kMaxRate + 1}) {
         play(ramp, 0, 0, 0, 0);
         mixer.setFrequency(0, bad);
         EXPECT_TRUE(mixer.voice(0).stopped()) << bad;
@@ -542,8 +547,14 @@ TEST(MixerPitch, PitchTableAndNotes) {
     EXPECT_EQ(Mixer::noteRate(0, 7), 1100);   // + 7 × 7.778532836
     EXPECT_EQ(Mixer::noteRate(12, 0), 2093);  // one octave up
     EXPECT_EQ(Mixer::noteRate(71, 0), 63217); // 1046.502261 × 1.059463094^71
+    // The series goes on past the classic 72 notes, in 32 bits.
+    EXPECT_EQ(Mixer::noteRate(71, 7), 66506u);
+    EXPECT_EQ(Mixer::noteRate(72, 0), 66976u);
+    EXPECT_EQ(Mixer::noteRate(126, 0), 1515497u);
+    EXPECT_EQ(Mixer::noteRate(200, 0), Mixer::noteRate(126, 0));
     Instrument instrument;
     EXPECT_EQ(Mixer::rateForNote(1, instrument), 1046u);
+    EXPECT_EQ(Mixer::rateForNote(127, instrument), Mixer::noteRate(126, 0));
     EXPECT_EQ(Mixer::rateForNote(129, instrument), 22050u);
     EXPECT_EQ(Mixer::rateForNote(130, instrument), 11025u);
     EXPECT_EQ(Mixer::rateForNote(131, instrument), 22050u);

@@ -27,6 +27,9 @@ TEST(PcmConvert, BothClippingModesToSixteenAndEightBit) {
         // 8-bit: bits 8..15 with the top bit inverted; clipped: 255 above, 0 below.
         {false, kClipNone, {128, 128, 127, 255, 0, 28, 227}},
         {false, kClipNormal, {128, 128, 127, 255, 0, 255, 0}},
+        // Soft: the top quarter bends towards full scale.
+        {true, kClipSoft, {0, 1, -1, 30815, -30815, 32397, -32397}},
+        {false, kClipSoft, {128, 128, 127, 248, 7, 254, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sixteen << " " << c.clipping);
@@ -40,6 +43,23 @@ TEST(PcmConvert, BothClippingModesToSixteenAndEightBit) {
             EXPECT_EQ(got, c.want[i]) << "value " << in[i];
         }
     }
+}
+
+TEST(PcmConvert, SoftClippingKeepsThreeQuartersAndNeverReachesFullScale) {
+    std::int32_t previous = -32768;
+    for (std::int32_t value = -200000; value <= 200000; value += 7) {
+        const std::int32_t soft = softClip16(value);
+        if (std::abs(value) <= 24576) {
+            ASSERT_EQ(soft, value);
+        }
+        ASSERT_GE(soft, previous) << value; // never folds back
+        ASSERT_LE(std::abs(soft), 32767);
+        ASSERT_EQ(softClip16(-value), -soft);
+        previous = soft;
+    }
+    // Smooth where it starts: a step past the knee moves the value by a step.
+    EXPECT_NEAR(softClip(24576.0 + 100), 24576.0 + 100, 0.01);
+    EXPECT_LE(softClip(1e9), 32768.0);
 }
 
 // The vector loops against the per-value rule, on every path this processor
@@ -81,7 +101,7 @@ TEST(PcmConvert, EveryPathConvertsLikeTheOneValueRule) {
 TEST(PcmConvert, AnUnknownClippingModeWritesNothing) {
     const std::int32_t in[2] = {1000, -1000};
     std::uint8_t out[4] = {7, 7, 7, 7};
-    EXPECT_FALSE(convertTo16(in, 2, out, 2));
+    EXPECT_FALSE(convertTo16(in, 2, out, 3));
     EXPECT_FALSE(convertTo8(in, 2, out, 7));
     for (std::uint8_t byte : out)
         EXPECT_EQ(byte, 7);

@@ -21,6 +21,12 @@ expect() {
 }
 no_leftovers() { ls -A | grep -q 'sxsave' && fail "temporary file left: $(ls -A | grep sxsave)"; }
 
+# A synthsound file: one waveform of one word, programs of one byte.
+synth_file() {
+  printf 'QSH\x00\xff\xff\x07\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x03\x04\x00\x01' >"$1"
+  printf '\xff\xff\x00\x00\x00\x1c\x00\x01\x10\xf0' >>"$1"
+}
+
 # A 4-channel MOD of one empty pattern whose title ends in the Latin-1 byte E9.
 latin1_mod() {
   { printf 'caf\xe9'; head -c 16 /dev/zero; head -c $((31 * 30)) /dev/zero
@@ -59,21 +65,31 @@ not_regular_files)
 overwrite)
   # Without --force and without a terminal, an existing target stays.
   "$cli" render --demo --max-seconds 0.1 -o sound.wav 2>/dev/null || fail "first render"
-  for target in song.srx sound.aiff again.wav; do echo old >"$target"; done
+  synth_file in.sxsyn
+  for target in song.srx sound.aiff again.wav edited.wav out.sxsyn; do echo old >"$target"; done
   expect 1 "already exists; it is overwritten only with --force" \
     "$cli" convert "$demo" song.srx </dev/null
   expect 1 "already exists; it is overwritten only with --force" \
     "$cli" sample convert sound.wav sound.aiff --format aiff </dev/null
   expect 1 "already exists; it is overwritten only with --force" \
     "$cli" render --demo --max-seconds 0.1 -o again.wav </dev/null
-  for target in song.srx sound.aiff again.wav; do
+  expect 1 "already exists; it is overwritten only with --force" \
+    "$cli" sample edit sound.wav edited.wav reverse </dev/null
+  expect 1 "already exists; it is overwritten only with --force" \
+    "$cli" synth convert in.sxsyn out.sxsyn </dev/null
+  grep -q "Press OK" err.txt && fail "a question nobody can answer was printed"
+  for target in song.srx sound.aiff again.wav edited.wav out.sxsyn; do
     [[ $(cat "$target") == old ]] || fail "$target was changed without --force"
   done
+  "$cli" sample edit sound.wav edited.wav reverse --force </dev/null || fail "sample edit --force"
+  "$cli" synth convert in.sxsyn out.sxsyn --force </dev/null || fail "synth convert --force"
+  cmp -s in.sxsyn out.sxsyn || fail "synth convert --force did not write the file"
   "$cli" sample convert sound.wav sound.aiff --format aiff --force </dev/null ||
     fail "sample convert --force"
   "$cli" render --demo --max-seconds 0.1 -o again.wav --force 2>/dev/null </dev/null ||
     fail "render --force"
-  [[ $(head -c 4 sound.aiff) == FORM && $(head -c 4 again.wav) == RIFF ]] ||
+  [[ $(head -c 4 sound.aiff) == FORM && $(head -c 4 again.wav) == RIFF &&
+     $(head -c 4 edited.wav) == RIFF ]] ||
     fail "--force did not overwrite"
   no_leftovers
   ;;
@@ -96,6 +112,80 @@ signals)
     [[ $(cat song.wav) == old ]] || fail "SIG${signal%:*} changed song.wav"
     no_leftovers
   done
+  ;;
+numbers)
+  # Every number is finite and in range, or the usage and exit code 2;
+  # nothing is written. (--loops 0 with a tiny or endless limit would
+  # otherwise render until killed.)
+  printf 'Raw16Bit' >in.raw
+  head -c 4000 /dev/urandom >>in.raw
+  synth_file in.sxsyn
+  while read -r words; do
+    # shellcheck disable=SC2086 # the words of one case
+    expect 2 "usage:" "$cli" $words
+  done <<'CASES'
+render --demo --loops 0 --max-seconds 0.00001 -o out.wav
+render --demo --loops 0 --max-seconds nan -o out.wav
+render --demo --loops 0 --max-seconds inf -o out.wav
+render --demo --loops 0 --max-seconds 0 -o out.wav
+render --demo --max-seconds 1e400 -o out.wav
+render --demo --fade nan -o out.wav
+render --demo --fade -1 -o out.wav
+render --demo --fade 601 -o out.wav
+render --demo --loops 1.5 -o out.wav
+render --demo -j 0 -o out.wav
+render --demo --speed 5 -o out.wav
+render --demo --song -1 -o out.wav
+render --demo --rate 44100x -o out.wav
+sample edit in.raw out.wav volume nan nan
+sample edit in.raw out.wav volume 100 inf
+sample edit in.raw out.wav volume 1001 100
+sample edit in.raw out.wav filter lowpass 1e308 0 1e308
+sample edit in.raw out.wav filter bandpass 100 nan 0
+sample edit in.raw out.wav filter lowpass 2000 0 101
+sample edit in.raw out.wav filter bandpass 500 300 0
+sample edit in.raw out.wav noise 129
+sample edit in.raw out.wav echo 0 50
+sample edit in.raw out.wav echo 300 1e3
+sample edit in.raw out.wav dc 1e9
+sample edit in.raw out.wav change-pitch 0 22050
+sample edit in.raw out.wav mix in.raw 0 100
+sample edit in.raw out.wav chord 1 73
+sample edit in.raw out.wav add-silence -5
+sample edit in.raw out.wav reverse --range 5:2
+sample edit in.raw out.wav volume 100 100 --max-clip 501
+sample record out.wav --seconds nan
+sample record out.wav --seconds 1 --rate 999
+play --demo --seconds inf
+midi monitor --seconds nan
+CASES
+  [[ -e out.wav ]] && fail "a refused command wrote out.wav"
+  # The smallest limit that is a frame still renders that frame.
+  expect 0 "1 frames" "$cli" render --demo --loops 0 --max-seconds 0.0001 --rate 11025 -o one.wav
+  no_leftovers
+  ;;
+long_edit)
+  # A long filter shows its progress on a terminal and stops on Ctrl-C,
+  # leaving OUT as it was. 8-bit raw at the default rate: a band of 100 Hz
+  # takes thousands of taps per frame.
+  head -c 3000000 /dev/urandom >big.raw
+  head -c 20000 /dev/urandom >small.raw
+  script -qec "$cli sample edit small.raw shown.wav filter bandpass 100 200 0" /dev/null \
+    >typescript.txt 2>&1 || fail "the filter on a terminal: $(cat typescript.txt)"
+  grep -q 'Filtering\.\.\. *100 %' typescript.txt || fail "no progress line: $(cat typescript.txt)"
+  [[ $(head -c 4 shown.wav) == RIFF ]] || fail "the filter on a terminal wrote no file"
+  set -m
+  echo old >filtered.wav
+  "$cli" sample edit big.raw filtered.wav filter bandpass 100 200 0 --force 2>err.txt &
+  pid=$!
+  sleep 1
+  kill -INT $pid
+  wait $pid
+  status=$?
+  [[ $status == 130 ]] || fail "Ctrl-C gave status $status: $(cat err.txt)"
+  grep -qF '"filtered.wav" was not written.' err.txt || fail "Ctrl-C said: $(cat err.txt)"
+  [[ $(cat filtered.wav) == old ]] || fail "Ctrl-C changed filtered.wav"
+  no_leftovers
   ;;
 file_size_limit)
   # A file size limit is a write error, reported, with nothing left behind.

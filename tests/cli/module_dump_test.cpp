@@ -29,6 +29,28 @@ TEST(ModuleDump, NewModuleHasTheContractKeys) {
                                               "annotation", "warnings", "songs", "instruments"}));
 }
 
+TEST(ModuleDump, OnlyInstrumentsWithEnvelopesShowThem) {
+    Module module;
+    InstrumentEnvelopes envelopes;
+    const EnvelopePoint points[] = {{0, -32}, {12, 20}};
+    envelopes.panning.setPoints(points);
+    envelopes.panning.setOn(true);
+    envelopes.panning.setLoop({true, 0, 1});
+    envelopes.fadeOut = 300;
+    envelopes.vibrato = {VibratoWave::RampDown, 9, 17, 4};
+    module.instrument(2).setEnvelopes(envelopes);
+    const auto dump = dumpModule(module);
+    EXPECT_FALSE(dump["instruments"][1].contains("envelopes"));
+    const auto& shown = dump["instruments"][2]["envelopes"];
+    EXPECT_EQ(shown.dump(), R"({"volume":{"on":false,"points":[],"sustain":{"on":false,"begin":0,)"
+                            R"("end":0},"loop":{"on":false,"begin":0,"end":0}},"panning":{"on":)"
+                            R"(true,"points":[[0,-32],[12,20]],"sustain":{"on":false,"begin":0,)"
+                            R"("end":0},"loop":{"on":true,"begin":0,"end":1}},"pitch":{"on":)"
+                            R"(false,"points":[],"sustain":{"on":false,"begin":0,"end":0},)"
+                            R"("loop":{"on":false,"begin":0,"end":0}},"fadeOut":300,"vibrato":)"
+                            R"({"wave":"rampDown","depth":9,"speed":17,"sweep":4}})");
+}
+
 TEST(ModuleDump, SampleHashCoversBothChannelsAs16BitLittleEndian) {
     // 8-bit stereo: channel 0 {1, -1} then channel 1 {0x7F, 0}, as 16-bit values.
     SampleData eight(2, true, false);

@@ -1,6 +1,5 @@
 #include "module_fixtures.h"
 
-#include "files/note_rates.h"
 #include "model/synth_sound.h"
 
 #include <atomic>
@@ -95,7 +94,8 @@ std::unique_ptr<Module> makeRichModule() {
         song->setMasterVolume(50 + s * 5);
         song->setFlags(s == 2 ? (songflag::GmCompatible | songflag::Stereo)
                               : (songflag::NoSlidesOnFirstTick | songflag::Stereo |
-                                 (s == 0 ? songflag::FreePanning : 0)));
+                                 (s == 0 ? songflag::FreePanning : 0) |
+                                 (s == 1 ? songflag::LinearSlides : 0)));
         for (int track = 0; track < 6; ++track) {
             song->setTrackVolume(track, 10 + track * 9 + s);
             song->setTrackPan(track, -16 + track * 7);
@@ -200,11 +200,35 @@ std::unique_ptr<Module> makeRichModule() {
         instrument.setLoopStartRaw(slot == 0 ? 101 : 0); // odd start
         instrument.setLoopLengthRaw(slot == 0 ? 333 : slot * 2);
     }
-    module->instrument(2).setDefaultFrequency(pitchTableRate(30, 0));
+    module->instrument(2).setDefaultFrequency(22050);
     module->instrument(6).setMidiChannel(3);
     module->instrument(6).setMidiPreset(10);
     module->instrument(6).setMidiPort(1);
     module->instrument(9).setName("Named only");
+    // Envelopes on a sample (all three, every marker), the hybrid (volume
+    // only) and a slot with nothing but its auto-vibrato.
+    InstrumentEnvelopes full;
+    const EnvelopePoint volume[] = {{0, 0}, {4, 64}, {20, 32}, {60, 8}, {65535, 1}};
+    full.volume.setPoints(volume);
+    full.volume.setOn(true);
+    full.volume.setSustain({true, 1, 2});
+    full.volume.setLoop({true, 2, 3});
+    const EnvelopePoint panning[] = {{0, -32}, {10, 32}};
+    full.panning.setPoints(panning);
+    full.panning.setOn(true);
+    full.panning.setLoop({true, 0, 1});
+    const EnvelopePoint pitch[] = {{0, 12}, {30, -7}};
+    full.pitch.setPoints(pitch);
+    full.pitch.setSustain({true, 1, 1}); // set, but off
+    full.fadeOut = 65535;
+    full.vibrato = {VibratoWave::RampUp, 15, 200, 1000};
+    module->instrument(0).setEnvelopes(full);
+    InstrumentEnvelopes swell;
+    swell.volume.setPoints(std::span(volume, 2));
+    swell.volume.setOn(true);
+    swell.fadeOut = 1;
+    module->instrument(5).setEnvelopes(swell);
+    module->instrument(3).envelopes().vibrato = {VibratoWave::Random, 64, 1, 0};
     sample(12, 64, false, false); // unnamed, named by no note: kept by "in use"
     return module;
 }

@@ -339,6 +339,31 @@ TEST_F(ModuleFormat, ShortExtensionEntriesSetOnlyWhatTheyHold) {
     EXPECT_FALSE(full.flag(instflag::Loop)); // the extension's flags say so
 }
 
+TEST_F(ModuleFormat, DefaultRatesSurviveSavingExactly) {
+    auto module = smallModule();
+    const std::uint32_t rates[] = {22050, 44100, 8363, 96000};
+    for (int slot = 0; slot < 4; ++slot) {
+        module->song(0)->block(0)->note(slot, 0) = {1, static_cast<std::uint8_t>(slot + 1)};
+        module->instrument(slot).setDefaultFrequency(rates[slot]);
+    }
+    const auto b = saved(*module);
+    const LoadedModule loaded = loadBytes(b);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(loaded.module->instrument(slot).defaultFrequency(), rates[slot]) << slot;
+
+    // A file with the first, 20-byte entries has only the pitch byte: the
+    // nearest note's rate (22050 Hz is nearest to note 54 at 22350 Hz).
+    auto older = b;
+    const std::size_t e = expansionOffset(older);
+    const std::size_t table = getU32(older, e + 4);
+    const std::size_t entries = getU16(older, e + 8);
+    for (std::size_t slot = 0; slot < entries; ++slot) // entries moved to 20-byte steps
+        for (std::size_t i = 0; i < 20; ++i)
+            older[table + slot * 20 + i] = older[table + slot * 24 + i];
+    putU16(older, e + 10, 20);
+    EXPECT_EQ(loadBytes(older).module->instrument(0).defaultFrequency(), 22350u);
+}
+
 TEST_F(ModuleFormat, UsedSlotsOfACurrentSongSave) {
     auto module = smallModule();
     module->instrument(4).setName("Unused by notes");

@@ -175,6 +175,41 @@ TEST(MessageEdits, InsertedMessageBecomesCurrentUntilUndone) {
     EXPECT_EQ(song.currentMidiMessage(), 3u);
 }
 
+TEST(MessageEdits, RenameAndRemovalUndo) {
+    EditFixture f;
+    Song& song = f.editor.liveModule().currentSong();
+    const Module& m = f.editor.module();
+    f.editor.perform(makeMessageRename(m, f.ref, "A name longer than twenty"));
+    EXPECT_EQ(song.midiMessages().get(1)->name(), "A name longer than t");
+    EXPECT_EQ(f.editor.undoName(), "Rename MIDI Message");
+    EXPECT_EQ(makeMessageRename(m, f.ref, "A name longer than twenty!"), nullptr); // the same
+    f.editor.undo();
+    EXPECT_EQ(song.midiMessages().get(1)->name(), "");
+
+    song.setCurrentMidiMessage(1);
+    f.editor.perform(makeMessageRemoval(m, {0, 0}));
+    ASSERT_EQ(song.midiMessages().count(), 1u);
+    EXPECT_EQ(song.midiMessages().get(0)->data().size(), 5u);
+    EXPECT_EQ(song.currentMidiMessage(), 0u);
+    f.editor.undo();
+    ASSERT_EQ(song.midiMessages().count(), 2u);
+    EXPECT_EQ(song.midiMessages().get(0)->data(), (Bytes{0xF0, 0x7E, 0xF7}));
+    EXPECT_EQ(song.currentMidiMessage(), 1u);
+    EXPECT_EQ(makeMessageRemoval(m, {0, 2}), nullptr);
+}
+
+TEST(MessageEdits, ASongHoldsAtMost256Messages) {
+    ModuleEditor editor;
+    Song& song = editor.liveModule().currentSong();
+    for (std::size_t i = 0; i < kMaxSongMessages; ++i)
+        song.appendMidiMessage(std::make_unique<MidiMessage>());
+    EXPECT_FALSE(songHasRoomForMessage(editor.module(), 0));
+    EXPECT_EQ(makeMessageInsertion(editor.module(), 0, 0, std::make_unique<MidiMessage>(), "Full"),
+              nullptr);
+    editor.perform(makeMessageRemoval(editor.module(), {0, 0}));
+    EXPECT_TRUE(songHasRoomForMessage(editor.module(), 0));
+}
+
 TEST(MessageSend, AStoredMessageGoesOutByteForByte) {
     platform::audio::SimulatedAudioSystem clock;
     platform::midi::RecordingMidiSystem system{{"A", "B"}};

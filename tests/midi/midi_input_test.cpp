@@ -170,7 +170,7 @@ TEST(MidiInput, DumpsComeWholeAndTooManyWaitingAreDropped) {
     EXPECT_FALSE(f.input.openDevice().has_value());
 }
 
-TEST(SysexCapture, FillsTheCurrentMessage) {
+TEST(SysexCapture, DumpsBecomeANewMessageInOneStep) {
     const Bytes first = {0xF0, 0x43, 0x10, 0xF7};
     const Bytes second = {0xF0, 0x41, 0xF7};
     {
@@ -179,7 +179,7 @@ TEST(SysexCapture, FillsTheCurrentMessage) {
         SysexCapture capture(editor);
         bool finished = false;
         capture.setFinished([&] { finished = true; });
-        capture.start(true);
+        EXPECT_TRUE(capture.start(true));
         capture.systemExclusive(Bytes{0xF0, 0x43}, 0);
         EXPECT_TRUE(capture.capturing());
         capture.systemExclusive(Bytes{0x10, 0xF7, 0x99}, 0); // a piece ending in F7
@@ -189,13 +189,16 @@ TEST(SysexCapture, FillsTheCurrentMessage) {
         const Song& song = editor.liveModule().currentSong();
         ASSERT_EQ(song.midiMessages().count(), 1u); // the song had none
         EXPECT_EQ(song.midiMessages().get(0)->data(), first);
-        EXPECT_EQ(editor.history().undoSteps(), 2u); // the new message, its later bytes
-        editor.undo();
+        EXPECT_EQ(song.midiMessages().get(0)->name(), "Capture 1");
+        EXPECT_EQ(editor.history().undoSteps(), 1u);
         editor.undo();
         EXPECT_EQ(song.midiMessages().count(), 0u);
+        editor.redo();
+        EXPECT_EQ(song.midiMessages().get(0)->data(), first); // with all its bytes
     }
     {
-        // Not terminated: dumps are added one after the other, one step.
+        // Not terminated: dumps are added one after the other, after the
+        // song's messages, which stay as they were.
         ModuleEditor editor;
         Song& song = editor.liveModule().currentSong();
         auto old = std::make_unique<MidiMessage>();
@@ -210,10 +213,27 @@ TEST(SysexCapture, FillsTheCurrentMessage) {
         capture.systemExclusive(first, 0);
         Bytes both = first;
         both.insert(both.end(), second.begin(), second.end());
-        EXPECT_EQ(song.midiMessages().get(0)->data(), both);
+        ASSERT_EQ(song.midiMessages().count(), 2u);
+        EXPECT_EQ(song.midiMessages().get(0)->data(), (Bytes{0x01, 0x02}));
+        EXPECT_EQ(song.midiMessages().get(1)->data(), both);
+        EXPECT_EQ(song.currentMidiMessage(), 1u);
         EXPECT_EQ(editor.history().undoSteps(), 1u);
         editor.undo();
-        EXPECT_EQ(song.midiMessages().get(0)->data(), (Bytes{0x01, 0x02}));
+        EXPECT_EQ(song.midiMessages().count(), 1u);
+        // A capture that received nothing changes nothing.
+        capture.start(false);
+        capture.stop();
+        EXPECT_EQ(song.midiMessages().count(), 1u);
+        EXPECT_TRUE(editor.canRedo()); // nothing was performed
+    }
+    {
+        // A full song takes no capture.
+        ModuleEditor editor;
+        for (std::size_t i = 0; i < kMaxSongMessages; ++i)
+            editor.liveModule().currentSong().appendMidiMessage(std::make_unique<MidiMessage>());
+        SysexCapture capture(editor);
+        EXPECT_FALSE(capture.start(true));
+        EXPECT_FALSE(capture.capturing());
     }
 }
 

@@ -210,6 +210,15 @@ TEST(PatchNames, LookUp) {
             << c.query.portName << " ch " << c.query.channel << " bank " << c.query.bank
             << " preset " << c.query.preset;
     EXPECT_EQ(patchName(list, BankList(), {"Synth:out 128:0", 1, 0, 5}), "");
+
+    // A system name longer than a list keeps is found by its first 31
+    // characters, as the list stored it.
+    const std::string alsa = "FLUID Synth (4711):Synth input port (4711:0) 128:0";
+    PatchDevice fluid = device("Fluid", 0xFFFF, std::string(patchPortName(alsa)));
+    fluid.type = PatchNameType::GM;
+    list.devices().push_back(fluid);
+    EXPECT_EQ(patchName(list, banks, {alsa, 1, 0, 5}), "GM five");
+    EXPECT_EQ(patchName(list, banks, {alsa.substr(0, 30), 1, 0, 5}), "");
 }
 
 TEST(BankList, ReadsItsFormat) {

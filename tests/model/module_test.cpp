@@ -26,21 +26,21 @@ TEST(ModuleSongs, DeletionAndCurrentSongRules) {
     module.appendSong();
     module.song(2)->setName("third");
     module.setCurrentSong(2);
-    module.deleteSong(0); // before the current song: the index follows it
+    EXPECT_NE(module.releaseSong(0), nullptr); // before the current song: the index follows it
     EXPECT_EQ(module.currentSongIndex(), 1u);
     EXPECT_EQ(module.currentSong().name(), "third");
-    module.deleteSong(1); // the current song itself: the index is clamped
+    EXPECT_NE(module.releaseSong(1), nullptr); // the current song itself: the index is clamped
     EXPECT_EQ(module.currentSongIndex(), 0u);
-    EXPECT_FALSE(module.deleteSong(0));
+    EXPECT_EQ(module.releaseSong(0), nullptr);
     EXPECT_EQ(module.songCount(), 1u);
 
-    module.insertSong(0); // at the current index: it moves up
+    module.putSong(std::make_unique<Song>(), 0); // at the current index: it moves up
     EXPECT_EQ(module.currentSongIndex(), 1u);
     module.setCurrentSong(99);
     EXPECT_EQ(module.currentSongIndex(), 1u);
 
     Module empty(false);
-    empty.insertSong(5);
+    empty.putSong(std::make_unique<Song>(), 5);
     EXPECT_EQ(empty.currentSongIndex(), 0u);
     EXPECT_EQ(empty.songCount(), 1u);
 }
@@ -88,27 +88,6 @@ TEST(ModuleSlots, SqueezeMovesUsedSlotsDownAndRenumbersNotes) {
     EXPECT_EQ(module.sampleData(9), nullptr);
     EXPECT_EQ(module.instrument(5).name(), "");
     EXPECT_FALSE(module.slotInUse(0)); // slot 0 is never a target
-}
-
-TEST(ModuleSlots, DiscardUnusedAsksOnceAndNoKeepsEverything) {
-    test::SinkScope scope;
-    Module module;
-    module.currentSong().block(0)->note(0, 0) = {1, 1};
-    module.setSampleData(0, sample());
-    module.setSampleData(1, sample());
-    module.setSampleData(2, sample());
-    scope.sink.answer = MessageResult::No;
-    EXPECT_EQ(module.discardUnusedInstruments(true), 0);
-    EXPECT_TRUE(module.slotInUse(1));
-    ASSERT_EQ(scope.sink.shown.size(), 1u);
-    EXPECT_EQ(scope.sink.shown[0].text, "Discard unused instruments?");
-    EXPECT_EQ(scope.sink.shown[0].title, "Sonorix Message");
-    scope.sink.answer = MessageResult::Yes;
-    EXPECT_EQ(module.discardUnusedInstruments(true), 2);
-    EXPECT_EQ(scope.sink.shown.size(), 2u);
-    EXPECT_TRUE(module.slotInUse(0));
-    EXPECT_FALSE(module.slotInUse(1));
-    EXPECT_FALSE(module.slotInUse(2));
 }
 
 TEST(ModuleVisitor, CurrentInstrumentFollowsEachTrackAndRectanglesClip) {

@@ -112,32 +112,6 @@ TEST(Song, InsertingABlockRaisesEntriesAtOrAbove) {
     EXPECT_EQ(entriesOf(song), (std::vector{SequenceEntry::block(0), SequenceEntry::block(2)}));
 }
 
-TEST(Song, SequenceAndSectionEditsKeepThePositionOnItsEntry) {
-    Song song;
-    song.appendEntry(0, SequenceEntry::block(0));
-    song.appendEntry(0, SequenceEntry::block(0));
-    song.position().setPosition(1);
-    song.insertEntry(0, SequenceEntry::stop(), 1);
-    EXPECT_EQ(song.position().position(), 2u);
-    song.insertEntry(0, SequenceEntry::stop(), 3);
-    EXPECT_EQ(song.position().position(), 2u);
-    ASSERT_TRUE(song.deleteEntry(0, 0));
-    EXPECT_EQ(song.position().position(), 1u);
-
-    PlayingSequence single({SequenceEntry::block(0)});
-    song.appendPlayingSequence(std::make_unique<PlayingSequence>(single));
-    EXPECT_FALSE(song.deleteEntry(1, 0));
-
-    song.appendSection(1);
-    song.appendSection(0);
-    song.position().setSection(2);
-    ASSERT_TRUE(song.deleteSection(0));
-    EXPECT_EQ(song.position().section(), 1u);
-    EXPECT_EQ(song.sections(), (SectionSequence{1, 0}));
-    ASSERT_TRUE(song.deleteSection(0));
-    EXPECT_FALSE(song.deleteSection(0));
-}
-
 TEST(Song, PlayingSequenceEditsRenumberSections) {
     Song song;
     song.appendPlayingSequence(std::make_unique<PlayingSequence>());

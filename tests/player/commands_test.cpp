@@ -109,15 +109,15 @@ TEST(PitchCommands, PortamentoGlidesAndALineWithoutNoteContinuesIt) {
     EXPECT_EQ(f.track().portamentoTarget, 0);
 }
 
-TEST(PitchCommands, PortamentoTargetsAboveTheTableFoldByOctaves) {
+TEST(PitchCommands, PortamentoTargetsAboveTheClassicTableKeepTheirPitch) {
     CommandFixture f;
     f.note(0, 0, kNote);
-    f.note(1, 0, 80); // beyond the 72 notes: folds to note 68
+    f.note(1, 0, 80); // beyond the classic 72 notes
     f.cmd(1, 0, 0x03, 0x01, 0x00);
     f.start();
     f.runTicks(6);
     EXPECT_EQ(f.track().lineNote, 80);
-    EXPECT_EQ(f.track().portamentoTarget, Mixer::noteRate(67, 0));
+    EXPECT_EQ(f.track().portamentoTarget, Mixer::noteRate(79, 0));
 }
 
 TEST(PitchCommands, VibratoOffsetsThisTickOnly) {

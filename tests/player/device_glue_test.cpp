@@ -3,6 +3,8 @@
 #include "platform/audio/simulated_audio.h"
 #include "player/device_glue.h"
 
+#include "audio/pcm_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +56,47 @@ TEST(PlayerDevice, PlaysThroughTheDeviceAndHearsPositionsInOrder) {
             std::any_of(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }));
     }
     platform::audio::setAudioSystem(previous);
+}
+
+// The 16-bit values the device played of two loud voices (together above
+// three quarters of full scale), with the song asking for soft clipping or
+// not; "Normal" clipping is chosen.
+std::vector<std::int16_t> playedLoud(bool softClipping) {
+    platform::audio::SimulatedAudioSystem system;
+    system.setDevices({{true, "Simulated", ""}});
+    auto* previous = platform::audio::setAudioSystem(&system);
+    std::vector<std::int16_t> values;
+    {
+        PlayerFixture f;
+        f.song0().setVolumeAdjust(800);
+        f.song0().setFlag(songflag::SoftClipping, softClipping);
+        useDeviceOutput(*f.player, PlaybackSettings{});
+        f.note(0, 0, PlayerFixture::kNote);
+        f.note(0, 1, PlayerFixture::kNote);
+        f.player->play({.module = &f.module});
+        for (int step = 0; step < 2000 && values.size() < 4000; ++step) {
+            system.advance(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto played = system.played();
+            values.clear();
+            for (std::size_t i = 0; i + 1 < played.size(); i += 2)
+                if (const auto v = static_cast<std::int16_t>(played[i] | played[i + 1] << 8))
+                    values.push_back(v);
+        }
+        f.player->stop();
+    }
+    platform::audio::setAudioSystem(previous);
+    return values;
+}
+
+TEST(PlayerDevice, SongsThatAskForSoftClippingBendWhereNormalWouldNot) {
+    const std::vector<std::int16_t> hard = playedLoud(false);
+    const std::vector<std::int16_t> soft = playedLoud(true);
+    ASSERT_FALSE(hard.empty());
+    ASSERT_FALSE(soft.empty());
+    const std::int16_t loudest = *std::max_element(hard.begin(), hard.end());
+    ASSERT_GT(loudest, 24576);
+    EXPECT_EQ(*std::max_element(soft.begin(), soft.end()), softClip16(loudest));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST(MidiOutput, LoadingAModuleWithMidiInstrumentsSwitchesMidiOn) {
     EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{2}));
 }
 
-TEST(MidiOutput, MapperModeSendsEverythingToTheFirstPort) {
+TEST(MidiOutput, MapperModeSendsEverythingToTheGmPort) {
     OutputFixture f;
     f.midiInstrument(0, 1, 2);
     f.output->setMidiActive(true, &f.module);
@@ -96,6 +96,36 @@ TEST(MidiOutput, MapperModeSendsEverythingToTheFirstPort) {
     EXPECT_EQ(messages[0].device, 0u);
     EXPECT_EQ(messages[0].bytes, (Bytes{0x90, 0x3C, 0x40}));
     EXPECT_EQ(messages[1].bytes, Bytes{0xF8});
+
+    // The mapper port follows the GM port; one that names no device is
+    // the first port.
+    f.settings.gmPort = 1;
+    EXPECT_TRUE(f.output->mapperPortChanged(&f.module));
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{1}));
+    f.settings.gmPort = 9;
+    f.output->mapperPortChanged(&f.module);
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{0}));
+}
+
+TEST(MidiOutput, AFreshDeviceListReopensThePortsByTheirNewNumbers) {
+    OutputFixture f;
+    f.midiInstrument(0, 1, 1); // "B"
+    f.output->setMidiActive(true, &f.module);
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{1}));
+    EXPECT_FALSE(f.output->updateDevices(f.output->listDevices(), &f.module)); // the same
+    // "A" went away: port 1 is "C" now, and the instrument plays there.
+    f.system.setDeviceNames({"B", "C"});
+    EXPECT_TRUE(f.output->updateDevices(f.output->listDevices(), &f.module));
+    EXPECT_EQ(f.output->deviceNames(), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(f.output->deviceCount(), 2u);
+    EXPECT_EQ(f.system.openDevices(), (std::set<std::size_t>{1}));
+    f.output->shortMessage(1, 0x403C90);
+    EXPECT_EQ(f.system.wire(1), (Bytes{0x90, 0x3C, 0x40}));
+    // With MIDI off nothing opens.
+    f.output->setMidiActive(false, nullptr);
+    f.system.setDeviceNames({"A", "B", "C"});
+    EXPECT_TRUE(f.output->updateDevices(f.output->listDevices(), &f.module));
+    EXPECT_TRUE(f.system.openDevices().empty());
 }
 
 TEST(MidiOutput, RunningStatusIsRememberedPerPortUntilCleared) {

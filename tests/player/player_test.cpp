@@ -129,6 +129,21 @@ TEST(PlayerLive, LaterLiveNoteForATrackWins) {
     EXPECT_EQ(soundingFrames(out), 500u);
 }
 
+TEST(PlayerLive, APreviewOfSampleDataFreedBeforeItStartsIsDropped) {
+    PlayerFixture f;
+    f.player->play({.module = &f.module, .startPlaying = false, .render = true});
+    {
+        // The sample editor's copy buffer, discarded right after Play Copy Buffer.
+        SampleData buffer(1000, false, true);
+        for (std::uint32_t i = 0; i < buffer.length(); ++i)
+            buffer.setValue(i, 0, 12000);
+        f.player->previewRange(0, &buffer, 22050, 0, buffer.length(), false);
+    }
+    f.runTicks(1);
+    EXPECT_EQ(f.player->trackState(0).frequency, 0); // never started
+    EXPECT_EQ(soundingFrames(f.frames(500)), 0u);
+}
+
 TEST(PlayerLive, NinthWaitingNoteIsDropped) {
     PlayerFixture f;
     f.player->play({.module = &f.module, .startPlaying = false, .render = true});
@@ -367,15 +382,15 @@ TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
 TEST(PlayerNotes, TransposeWrapsIntoThePitchTableAndDisabledInstrumentsStop) {
     PlayerFixture f;
     f.song0().setPlayTranspose(24);
-    f.module.instrument(0).setTranspose(30);
-    f.note(0, 0, 60); // index 59 + 54 = 113 -> folded by octaves to 65
+    f.module.instrument(0).setTranspose(60);
+    f.note(0, 0, 60); // index 59 + 84 = 143 -> wrapped by octaves to 119, played as it is
     f.note(0, 1, PlayerFixture::kNote, 2);
     f.module.setSampleData(1, f.module.sampleData(0)->clone());
     f.module.instrument(1).copyFrom(f.module.instrument(0));
     f.module.instrument(1).setFlag(instflag::Disabled, true);
     f.render();
     f.runTicks(1);
-    EXPECT_EQ(f.player->trackState(0).frequency, Mixer::noteRate(65, 0));
+    EXPECT_EQ(f.player->trackState(0).frequency, Mixer::noteRate(119, 0));
     EXPECT_EQ(f.player->trackState(1).frequency, 0);
 }
 
@@ -403,6 +418,33 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
     EXPECT_EQ(f.player->mixer().watchedVoice(), 2);
     f.runTicks(6); // line 1: another instrument on the watched track
     EXPECT_EQ(f.player->mixer().watchedVoice(), -1);
+}
+
+// A volume-adjust step or a Free Panning toggle swaps the mixer's tables
+// while the output plays on; only the song's soft clipping, the output's own
+// conversion, reopens it.
+TEST(PlayerOutput, OnlyThePlayingSongsSoftClippingRestartsTheOutput) {
+    PlayerFixture f;
+    int outputs = 0;
+    f.player->mixer().setOutputFactory([&outputs](Mixer& mixer, bool, std::uint32_t rate) {
+        ++outputs;
+        return std::make_unique<SilentOutput>(mixer, rate);
+    });
+    f.player->play({.module = &f.module});
+    ASSERT_EQ(outputs, 1);
+    // A song an import builds meanwhile is none of the output's business.
+    Song imported;
+    imported.setVolumeAdjust(300);
+    imported.setFlag(songflag::SoftClipping, true);
+    EXPECT_EQ(outputs, 1);
+    f.song0().setVolumeAdjust(300);
+    f.song0().setFlag(songflag::FreePanning, !f.song0().flag(songflag::FreePanning));
+    EXPECT_EQ(outputs, 1);
+    f.song0().setFlag(songflag::SoftClipping, true);
+    EXPECT_EQ(outputs, 2);
+    f.song0().setVolumeAdjust(200);
+    EXPECT_EQ(outputs, 2);
+    f.player->stop();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -185,6 +186,38 @@ TEST(SongEnd, FadeOutFollowsTheLastPassAndEndsInSilence) {
     EXPECT_LE(std::abs(value(progress.frames() - 1)), 1);
     for (std::uint64_t frame = repeatAt + 1; frame < progress.frames(); ++frame)
         ASSERT_LE(value(frame), value(frame - 1)) << frame;
+}
+
+TEST(SongEnd, AFadeOfNoNumberEndsWhereTheSongRepeats) {
+    // NaN and negative times are no fade; without the guard a NaN cast to a
+    // frame count would play on to the time limit.
+    for (const double seconds : {std::nan(""), -1.0}) {
+        SCOPED_TRACE(seconds);
+        EndFixture f;
+        f.order({SequenceEntry::block(0), SequenceEntry::block(1)});
+        EXPECT_EQ(f.record(1, seconds).frames(), framesOfLines(12));
+    }
+}
+
+TEST(SongEnd, SecondsBecomeFramesWithoutEverMeaningNoLimit) {
+    struct Case {
+        double seconds;
+        std::uint64_t frames;
+    };
+    const Case cases[] = {
+        {1.5, 33075},
+        {0.00001, 1}, // under a frame: still a limit of one frame
+        {0, 0},
+        {-3, 0},
+        {std::nan(""), 0},
+        {HUGE_VAL, std::uint64_t{1} << 53},
+        {1e300, std::uint64_t{1} << 53},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(framesOfSeconds(c.seconds, 22050), c.frames);
+    }
+    EXPECT_EQ(framesOfSeconds(1, 0), 0u);
 }
 
 } // namespace

@@ -92,6 +92,10 @@ TEST(SampleFilter, AWidthOfZeroOrLessIsRefusedBeforeAnythingIsBuilt) {
         {SampleFilterType::Bandstop, 3000, 1000, 0},
         {SampleFilterType::Lowpass, 0, 5000, 0},
         {SampleFilterType::Bandpass, 0, 5000, 0},
+        // Values that are no numbers would make a kernel of NaNs.
+        {SampleFilterType::Lowpass, HUGE_VAL, 0, 0},
+        {SampleFilterType::Bandpass, 100, std::nan(""), 0},
+        {SampleFilterType::Highpass, 3000, 0, -HUGE_VAL},
     };
     for (const FilterRequest& request : refused) {
         EXPECT_FALSE(filterUsable(request));
@@ -99,6 +103,14 @@ TEST(SampleFilter, AWidthOfZeroOrLessIsRefusedBeforeAnythingIsBuilt) {
     }
     // The upper frequency is not used by low-pass and high-pass.
     EXPECT_TRUE(filterUsable({SampleFilterType::Highpass, 3000, 0, 0}));
+}
+
+TEST(SampleFilter, AKernelOfInfinitiesGivesFullScaleOrSilenceNeverACastOfNaN) {
+    // Finite but absurd: the one tap is infinite, so 0 × inf is NaN.
+    const auto taps = designFilter({SampleFilterType::Lowpass, 1e308, 0, 1e308}, 22050);
+    auto data = sampleOf({0, 1000, -1000});
+    EXPECT_TRUE(applyFilter(*data, all(*data), taps));
+    EXPECT_EQ(valuesOf(*data), (Values{0, 32767, -32768}));
 }
 
 TEST(SampleFilter, AnAbortKeepsTheFramesAlreadyFiltered) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sx {
 namespace {
 
@@ -76,6 +78,24 @@ TEST(SampleProcessing, VolumeRampsClipsAndNormalises) {
         // Scaled values may land one step either side of the exact figure.
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], c.expected[i], 1) << "frame " << i;
+    }
+}
+
+TEST(SampleProcessing, VolumesThatAreNoNumbersNeverReachACast) {
+    // NaN scales to nothing, an infinite factor to full scale; the ramp of
+    // inf to inf grows by NaN from the second frame on.
+    const double inf = HUGE_VAL;
+    const VolumeCase cases[] = {
+        {"NaN", {std::nan(""), std::nan(""), false, 0}, {0, 0, 0, 0}},
+        {"NaN with the check", {std::nan(""), 100, true, 0}, {0, 0, 0, 0}},
+        {"infinity", {inf, inf, false, 0}, {32767, 0, 0, 0}},
+        {"minus infinity", {-inf, -inf, false, 0}, {-32768, 0, 0, 0}},
+    };
+    for (const VolumeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = sampleOf({20000, -20000, 10000, 0});
+        changeVolume(*data, all(*data), c.change);
+        EXPECT_EQ(valuesOf(*data), c.expected);
     }
 }
 

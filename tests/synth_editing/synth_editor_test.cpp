@@ -167,11 +167,6 @@ TEST(WaveformOps, LinesAreDrawnInFixedPointAndMixAverages) {
               (std::array<int, 4>{0, -3, -6, -9}));
     drawWaveLine(wave, 4, 0, 4, 0, true);
     EXPECT_EQ(wave.data[4], 50);
-    EXPECT_EQ(wavePaneHeight(258), 256);
-    EXPECT_EQ(wavePaneHeight(257), 128);
-    EXPECT_EQ(wavePaneHeight(100), 64);
-    EXPECT_EQ(waveValueAtRow(255, 256), -128);
-    EXPECT_EQ(waveValueAtRow(10, 128), 107);
 }
 
 TEST(WaveformOps, StretchMovesTheCursorAndKeepsARampRising) {
@@ -417,8 +412,18 @@ TEST(NewSynthSound, TheSlotsContentDecidesTheQuestionAndAHybridKeepsTheSample) {
     ASSERT_TRUE(hybrid->isSynthSound());
     EXPECT_EQ(hybrid->length(), 10u);
     EXPECT_EQ(hybrid->waveformCount(), 1u);
-    EXPECT_EQ(editor.liveModule().instrument(0).volume(), 127u);
-    EXPECT_EQ(askNewSynthSound(editor.liveModule(), 0), NewSynthChoice::Cancel);
+    EXPECT_EQ(editor.module().instrument(0).volume(), 127u);
+    // Full volume; the sample plays by itself, so no waveform is chosen.
+    EXPECT_EQ(hybrid->volumeProgramLength(), 2u);
+    EXPECT_EQ(hybrid->volumeProgram()[0], 0x40);
+    EXPECT_EQ(hybrid->waveformProgramLength(), 1u);
+    EXPECT_EQ(hybrid->waveformProgram()[0], 0xFF);
+    createSynthSound(editor, 1, NewSynthChoice::Synth);
+    const auto* synth = static_cast<const SynthSound*>(editor.module().sampleData(1));
+    EXPECT_EQ((std::vector<int>{synth->waveformProgram()[0], synth->waveformProgram()[1]}),
+              (std::vector<int>{0x00, 0xFF}));
+    editor.undo();
+    EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Cancel);
     EXPECT_EQ(sink.sink.shown.back().text, "The current synth sound\nwill be discarded.");
     editor.undo();
     EXPECT_FALSE(editor.liveModule().sampleData(0)->isSynthSound());

@@ -107,8 +107,6 @@ TEST(NoteKeys, KeysGiveNotesByPositionAndOctave) {
     for (const Case& c : cases)
         EXPECT_EQ(noteForKey({c.scanCode, c.shift}, c.octave, 49), c.note)
             << "scan code " << c.scanCode << " octave " << c.octave;
-    EXPECT_EQ(octaveLabel(0), "Oct: 12");
-    EXPECT_EQ(octaveLabel(9), "Oct: AB");
 }
 
 TEST(NoteKeys, OctaveKeysForSampledAndMidiInstruments) {

@@ -1,30 +1,68 @@
 #!/usr/bin/env bash
 # sonorix --gallery under the offscreen platform: every window built so far
-# is shown and written as a PNG named after its title.
+# is shown and written as a PNG named after its title. A second run at the
+# same time meets a module that does not load and an invalid
+# PatchNames_XG.txt in its folder: it logs both messages instead of waiting
+# on their boxes, writes every window all the same and exits with 1.
 set -euo pipefail
-sonorix=$1
+sonorix=$(realpath "$1")
 shots=$(mktemp -d /tmp/sonorix-gallery-XXXXXX)
 trap 'rm -rf "$shots"' EXIT
-QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$shots/config" \
-  XDG_STATE_HOME="$shots/state" "$sonorix" --gallery "$shots/png" >/dev/null 2>&1
+gallery() { # FOLDER [FILE]: runs in FOLDER, writes FOLDER/png
+  local folder=$1
+  shift
+  (cd "$folder" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$folder/config" \
+    XDG_STATE_HOME="$folder/state" timeout 45 "$sonorix" --gallery "$folder/png" "$@" \
+    >"$folder/out.txt" 2>"$folder/err.txt")
+}
+mkdir -p "$shots/good" "$shots/bad"
+printf 'x\n' >"$shots/bad/PatchNames_XG.txt"
+printf 'hello!\n' >"$shots/bad/bad.srx"
+gallery "$shots/good" &
+good=$!
+gallery "$shots/bad" bad.srx &
+bad=$!
 status=0
+wait $good || { echo "FAIL: the gallery exited with $?: $(cat "$shots/good/err.txt")"; status=1; }
+set +e
+wait $bad
+bad_status=$?
+set -e
+
 expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellaneous Options"
   "About Sonorix" "Save Module As" "Transpose" "Find & Replace" "Generate Slide" "Volume Echo"
   "Insert Command into Song" "Programmable Keys"
   "Playing Sequence" "Section Sequence" "Block List"
   "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
   "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
-  "Instrument Pool" "Record Song As Sample")
-main=$(ls "$shots/png" | grep -c '^Sonorix Demo - Sonorix V.*\.png$' || true)
-[[ "$main" == 1 ]] || { echo "FAIL: no picture of the main window"; status=1; }
-props=$(ls "$shots/png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
-[[ "$props" == 1 ]] || { echo "FAIL: no picture of Track Properties"; status=1; }
-for title in "${expected[@]}"; do
-  file="$shots/png/$title.png"
-  if [[ ! -s "$file" ]] || [[ "$(head -c 4 "$file" | tail -c 3)" != "PNG" ]]; then
-    echo "FAIL: no picture \"$title.png\""
-    status=1
-  fi
+  "Instrument Pool" "Record Song As Sample" "MIDI Settings" "MIDI Patch Names" "MIDI Message Editor"
+  "Sample Editor" "Sample Editor Frames" "Sample Editor New" "Sample Editor Volume" "Sample Editor Adjust DC"
+  "Sample Editor Mix" "Sample Editor Create Noise" "Sample Editor Echo" "Sample Editor Compand"
+  "Sample Editor Filter" "Sample Editor Timestretch" "Sample Editor Pitch Change"
+  "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"
+  "Sample Editor Settings" "Filtering..."
+  "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch")
+# pictures FOLDER MAIN_TITLE: every expected picture is there.
+pictures() {
+  local png=$1/png main=$2
+  [[ $(ls "$png" | grep -c "^$main - Sonorix V.*\.png$" || true) == 1 ]] ||
+    { echo "FAIL: no picture of the main window in $png"; status=1; }
+  props=$(ls "$png" | grep -c '^Track Properties (Total Balance = -\?[0-9]*)\.png$' || true)
+  [[ "$props" == 1 ]] || { echo "FAIL: no picture of Track Properties in $png"; status=1; }
+  for title in "${expected[@]}"; do
+    file="$png/$title.png"
+    if [[ ! -s "$file" ]] || [[ "$(head -c 4 "$file" | tail -c 3)" != "PNG" ]]; then
+      echo "FAIL: no picture \"$title.png\" in $png"
+      status=1
+    fi
+  done
+}
+pictures "$shots/good" "Sonorix Demo"
+pictures "$shots/bad" "<unnamed>"
+[[ $bad_status == 1 ]] || { echo "FAIL: the gallery with failures exited with $bad_status"; status=1; }
+for text in 'Sonorix Warning Message: Could not load XG patch name list.' \
+  'Sonorix Error Message: File "bad.srx" is not a SRX/Sonorix module!'; do
+  grep -qF "$text" "$shots/bad/err.txt" || { echo "FAIL: not logged: $text"; status=1; }
 done
 ((status == 0)) && echo "1 passed, 0 failed"
 exit $status

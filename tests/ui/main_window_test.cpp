@@ -122,9 +122,10 @@ private slots:
     }
 
     void commandsWithoutAHandlerAreDisabledAndToolbarTwinsFollow() {
-        CommandRouter& commands = window_->commands();
+        QVERIFY(!window_->commands().action(cmd::BlockFromSequence)->isEnabled());
+        // A router of its own, so that no window has handled anything yet.
+        CommandRouter commands;
         QVERIFY(!commands.action(cmd::SampleEditor)->isEnabled());
-        QVERIFY(!commands.action(cmd::BlockFromSequence)->isEnabled());
         QVERIFY(!commands.action(cmd::ToolSampleEditor)->isEnabled());
         QVERIFY(!commands.trigger(cmd::ToolSampleEditor));
         int opened = 0;
@@ -132,8 +133,9 @@ private slots:
         QVERIFY(commands.action(cmd::ToolSampleEditor)->isEnabled());
         QVERIFY(commands.trigger(cmd::ToolSampleEditor));
         QCOMPARE(opened, 1);
-        QVERIFY(commands.action(cmd::Save)->isEnabled());
-        QVERIFY(commands.action(cmd::SaveAs)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::Save)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::SaveAs)->isEnabled());
+        QVERIFY(window_->commands().action(cmd::ToolSampleEditor)->isEnabled());
     }
 
     void keysReachCommandsButNotFromTextFields() {

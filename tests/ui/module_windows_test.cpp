@@ -4,9 +4,12 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "desktop_fixture.h"
+#include "edit/block_edits.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
+#include "model/block.h"
 #include "model/module.h"
+#include "model/song.h"
 #include "recording_sink.h"
 #include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
@@ -14,6 +17,7 @@
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/dialog_registry.h"
+#include "ui/instruments/envelope_editor.h"
 #include "ui/instruments/pool_window.h"
 #include "ui/main_window.h"
 #include "ui/module_windows.h"
@@ -29,11 +33,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -74,9 +81,17 @@ void choose(QComboBox* list, int index) {
     emit list->activated(index);
 }
 
-void clickRow(QListWidget* list, int row) {
+// A mouse event sent straight to a widget (no pointer to move on the
+// offscreen platform).
+void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void clickRow(QListView* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 } // namespace
@@ -113,7 +128,7 @@ private slots:
 
     void typedNumbersAreClampedWithTheirMessage() {
         QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
-        auto* list = child<QListWidget>(window, "list");
+        auto* list = child<QListView>(window, "list");
         auto* blk = child<QSpinBox>(window, "blk");
         clickRow(list, 1);
         const auto blockAt = [this](std::size_t position) {
@@ -163,7 +178,7 @@ private slots:
         QCOMPARE(entries().size(), std::size_t{4});
 
         sink_.answer = MessageResult::Ok;
-        clickRow(child<QListWidget>(window, "list"), 3);
+        clickRow(child<QListView>(window, "list"), 3);
         clear->click();
         QCOMPARE(entries(), std::vector{SequenceEntry::block(0)});
         QCOMPARE(song.position().position(), 0u);
@@ -183,7 +198,7 @@ private slots:
         // A render start: the player plays without a device.
         app_->player().play(PlayRequest{.module = &module, .render = true});
         QVERIFY(app_->player().playing());
-        clickRow(child<QListWidget>(window, "list"), 2);
+        clickRow(child<QListView>(window, "list"), 2);
         const PositionSnapshot song = module.currentSong().position().snapshot();
         QCOMPARE(song.position, 2u);
         QCOMPARE(song.block, 2u);
@@ -196,14 +211,47 @@ private slots:
         window->close();
     }
 
+    // A list window is a view of a list model: a move of the song position
+    // reports the marker's two rows, an edit only the row it changed, and
+    // the picked row stays picked.
+    void listsReportOnlyTheRowsThatChanged() {
+        QWidget* window = window_->moduleWindows().open(cmd::BlockList);
+        auto* list = child<QListView>(window, "list");
+        QAbstractItemModel* rows = list->model();
+        clickRow(list, 1);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        const auto reported = [&changed] {
+            std::vector<std::pair<int, int>> spans; // first and last row
+            for (const QList<QVariant>& signal : changed)
+                spans.emplace_back(signal[0].toModelIndex().row(), signal[1].toModelIndex().row());
+            changed.clear();
+            return spans;
+        };
+        Module& module = app_->module();
+        {
+            auto lock = module.currentSong().position().lock();
+            module.currentSong().position().setBlockAndLine(3, 0);
+        }
+        notifyChange(ModelChange::Position);
+        QCOMPARE(reported(), (std::vector<std::pair<int, int>>{{1, 1}, {3, 3}}));
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        app_->editor().perform(makeBlockEdit("Rename Block", module, 0, 2,
+                                             [](Block& block) { block.setName("Chorus"); }));
+        QCOMPARE(reported(), (std::vector<std::pair<int, int>>{{2, 2}}));
+        QVERIFY(rows->index(2, 0).data().toString().contains(QStringLiteral("Chorus")));
+        QCOMPARE(list->currentIndex().row(), 1);
+        window->close();
+    }
+
     void deletingASongAsksAboutItsInstrumentsAndUndoBringsAllBack() {
         Module& module = app_->module();
         module.setSampleData(4, std::make_unique<SampleData>(32, false, true));
         Song& second = module.appendSong();
         second.block(0)->note(0, 0) = NoteCell{13, 5};
         QWidget* window = window_->moduleWindows().open(cmd::SelectSong);
-        auto* list = child<QListWidget>(window, "list");
-        QCOMPARE(list->count(), 2);
+        auto* list = child<QListView>(window, "list");
+        QCOMPARE(list->model()->rowCount(), 2);
         clickRow(list, 1);
         QCOMPARE(module.currentSongIndex(), std::size_t{1});
 
@@ -213,7 +261,7 @@ private slots:
         QCOMPARE(sink_.shown[0].text, std::string("Discard unused instruments?"));
         QCOMPARE(module.songCount(), std::size_t{1});
         QVERIFY(!module.slotInUse(4));
-        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->model()->rowCount(), 1);
 
         QVERIFY(app_->editor().undo());
         QCOMPARE(module.songCount(), std::size_t{2});
@@ -316,6 +364,78 @@ private slots:
         QVERIFY(!QFile::exists(kit + QStringLiteral("/b.wav")));
         QVERIFY(pool.directories()[1].entries.empty());
         pool.clear();
+        window->close();
+    }
+
+    void theEnvelopeEditorEditsTheSlotOneUndoStepAtATime() {
+        app_->module().setSampleData(0, std::make_unique<SampleData>(100, false, false));
+        app_->module().selectInstrument(0);
+        QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
+        child<QTabWidget>(window, "pages")->setCurrentIndex(1);
+        auto* graph = child<EnvelopeGraph>(window, "envelopeGraph");
+        auto* on = child<QCheckBox>(window, "envelopeOn");
+        const auto envelopes = [this] { return app_->module().instrument(0).envelopes(); };
+        const std::size_t before = app_->editor().history().undoSteps();
+        const auto steps = [&] { return app_->editor().history().undoSteps() - before; };
+
+        on->click(); // a neutral shape to drag
+        QVERIFY(envelopes().volume.plays());
+        QCOMPARE(envelopes().volume.count(), 2);
+        // A click on empty ground adds a point there.
+        QPointF at = graph->position(16, 32);
+        mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QCOMPARE(envelopes().volume.point(1), (EnvelopePoint{16, 32}));
+        QCOMPARE(graph->selectedPoint(), 1);
+        // A drag through many places is one step, ending where it let go.
+        mouse(graph, QEvent::MouseButtonPress, graph->pointPosition(1), Qt::LeftButton);
+        for (int step = 1; step <= 5; ++step)
+            mouse(graph, QEvent::MouseMove, graph->position(16 + step * 2, 32 - step * 4),
+                  Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, graph->position(26, 12), Qt::LeftButton);
+        QCOMPARE(envelopes().volume.point(1), (EnvelopePoint{26, 12}));
+        QCOMPARE(steps(), std::size_t{3});
+        // The chosen point's numbers, then the keys.
+        QCOMPARE(child<QLabel>(window, "envelopePoint")->text(), QStringLiteral("Point 2:"));
+        graph->setFocus();
+        QTest::keyClick(graph, Qt::Key_Up);
+        QCOMPARE(envelopes().volume.point(1).value, 13);
+        QTest::keyClick(graph, Qt::Key_Delete);
+        QCOMPARE(envelopes().volume.count(), 2);
+        // A right click removes the point under it, but never the first.
+        mouse(graph, QEvent::MouseButtonPress, graph->pointPosition(0), Qt::RightButton);
+        QCOMPARE(envelopes().volume.count(), 2);
+        QCOMPARE(steps(), std::size_t{5});
+
+        // The panning envelope and the fade-out.
+        child<QTabBar>(window, "envelopeKind")->setCurrentIndex(1);
+        QVERIFY(!on->isChecked());
+        on->click();
+        QVERIFY(envelopes().panning.plays());
+        QVERIFY(envelopes().volume.plays());
+        child<QSpinBox>(window, "fadeOut")->setValue(4096);
+        QCOMPARE(envelopes().fadeOut, 4096);
+        QCOMPARE(child<QLabel>(window, "fadeInfo")->text(),
+                 QStringLiteral("silent after 16 ticks"));
+
+        // A click on an empty envelope adds its first point, at the
+        // note's start, and switches it on.
+        child<QTabBar>(window, "envelopeKind")->setCurrentIndex(2);
+        at = graph->position(20, 8);
+        mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QVERIFY(envelopes().pitch.plays());
+        QCOMPARE(envelopes().pitch.point(0), (EnvelopePoint{0, 8}));
+        QVERIFY(on->isChecked());
+
+        while (steps() > 0)
+            QVERIFY(app_->editor().undo());
+        QVERIFY(envelopes().isDefault());
+        QVERIFY(!on->isChecked());
+
+        // Slots whose notes the mixer never plays have nothing to shape.
+        app_->module().selectInstrument(5);
+        QVERIFY(!child<EnvelopeEditor>(window, "envelopeEditor")->isEnabled());
         window->close();
     }
 

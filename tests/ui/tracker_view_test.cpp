@@ -7,6 +7,7 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "tracker_editing/command_selector.h"
+#include "tracker_editing/note_keys.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/block.h"
@@ -29,6 +30,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -365,6 +367,47 @@ private slots:
             window->windowTitle().startsWith(QStringLiteral("Track Properties (Total Balance = ")));
         QCOMPARE(app_->editor().undoName(), std::string_view("Track Pan"));
         window->close();
+    }
+
+    // Command keys are the actions' shortcuts; a focused control keeps the
+    // keys it must: the tracker F1-F4 and the keypad, a dialog its plain
+    // keys, and a key no control of a dialog uses goes on to the tracker.
+    void keysGoToTheCommandOrTheFocusedControl() {
+        const auto help = std::make_shared<int>(0);
+        window_->commands().handle(cmd::HelpTopics, [help] { ++*help; });
+        options().set(optkey::ToolbarEdit, 1);
+        QTest::keyClick(&tracker(), Qt::Key_F1); // the octave here, not Help Topics
+        QCOMPARE(*help, 0);
+        QCOMPARE(options().get(optkey::KeyboardOctaves), octaveForKey(0, 1, false));
+        options().set(optkey::KeyboardOctaves, 1);
+
+        press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z")); // C-2 on line 0
+        setLine(*app_, 0);
+        tracker().cursorChanged();
+        // Del on the keypad picks the next instrument group; it is not Delete.
+        QTest::keyClick(&tracker(), Qt::Key_Delete, Qt::KeypadModifier);
+        QCOMPARE(app_->module().currentInstrument(), 16);
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 13);
+
+        QWidget* dialog = openToolWindow(*window_, cmd::Transpose);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QPushButton* up = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Halfstep Up")) up = button;
+        QVERIFY(up != nullptr);
+        up->setFocus();
+        QTest::keyClick(up, Qt::Key_Space); // the button's, not Stop
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 14);
+        QTest::keyClick(up, Qt::Key_Z, Qt::ControlModifier); // Undo
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 13);
+        QTest::keyClick(up, Qt::Key_X); // no control's: D-2 in the tracker
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 15);
+        QTest::keyClick(up, Qt::Key_F1);
+        QCOMPARE(*help, 1);
+        QTest::keyClick(up, Qt::Key_Escape); // closes the dialog, Edit stays on
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(options().get(optkey::ToolbarEdit), 1);
+        window_->commands().handle(cmd::HelpTopics, [] {});
     }
 
 private:

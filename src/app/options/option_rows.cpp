@@ -32,10 +32,9 @@ constexpr OptionRowSpec kDialogPositionsRows[] = {
 constexpr OptionRowSpec kPlaybackRows[] = {
     {"Playback: Frequency", optkey::PlaybackFrequency, OptionKind::RadioChoice, 0, 2, 0, 4},
     {"Playback: Resolution", optkey::PlaybackResolution, OptionKind::RadioChoice, 0, 1, 0, 1},
-    {"Playback: DirectSound Device", optkey::PlaybackDirectSoundDevice, OptionKind::ListChoice, 0,
-     0, 0, 15},
+    {"Playback: Output Device", optkey::PlaybackOutputDevice, OptionKind::ListChoice, 0, 0, 0, 15},
     {"Playback: Smoothing", optkey::PlaybackSmoothing, OptionKind::Switch, 0, 0, 0, 0},
-    {"Playback: Clipping Mode", optkey::PlaybackClippingMode, OptionKind::ListChoice, 0, 1, 0, 1},
+    {"Playback: Clipping Mode", optkey::PlaybackClippingMode, OptionKind::ListChoice, 0, 1, 0, 2},
     {"Playback: Full 16-bit Sample Volume", optkey::PlaybackFull16BitSampleVolume,
      OptionKind::Switch, 0, 1, 0, 0},
     {"Playback: Buffer Size", optkey::PlaybackBufferSize, OptionKind::Number, 0, 32768, 4096,

@@ -128,13 +128,6 @@ bool Options::setHandler(std::uint32_t key, OptionChangeHandler handler) {
     return true;
 }
 
-bool Options::setHandlerByName(std::string_view name, OptionChangeHandler handler) {
-    OptionEntry* row = findByName(name);
-    if (!row) return false;
-    row->setChangeHandler(std::move(handler));
-    return true;
-}
-
 bool Options::setTextHandler(std::string_view name, OptionTextHandler handler) {
     OptionEntry* row = findByName(name);
     if (!row) return false;

@@ -91,7 +91,6 @@ public:
     using Observer = std::function<void(const OptionEntry&)>;
     ObserverId addObserver(std::uint32_t key, Observer observer);
     void removeObserver(ObserverId id);
-    bool setHandlerByName(std::string_view name, OptionChangeHandler handler);
     bool setTextHandler(std::string_view name, OptionTextHandler handler);
 
     // The dialog framework that refreshes bound controls (null: none).

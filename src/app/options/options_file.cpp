@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Names options had in files of earlier versions, read as today's.
+struct FormerName {
+    std::string_view former;
+    std::string_view current;
+};
+constexpr FormerName kFormerNames[] = {
+    {"Playback: DirectSound Device", "Playback: Output Device"},
+};
+
 void appendNumber(std::string& out, const OptionEntry& row) {
     char text[24];
     if (row.minimum() < 0)
@@ -100,6 +109,8 @@ private:
         while (!name.empty() && isBlank(name.back()))
             name.remove_suffix(1);
         OptionEntry* row = options_.findByName(name);
+        for (const FormerName& entry : kFormerNames)
+            if (!row && name == entry.former) row = options_.findByName(entry.current);
         if (!row) return;
 
         std::string_view value = line.substr(equals + 1);

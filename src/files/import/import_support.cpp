@@ -2,9 +2,11 @@
 
 #include "app/errors.h"
 #include "files/module_file.h"
+#include "model/cells.h"
 #include "model/module.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sx {
 
@@ -56,6 +58,28 @@ void nameSong(Song& song, std::string_view title) {
     if (!title.empty()) song.setName(title);
 }
 
+void setTrackerMixLevel(Song& song, double share) {
+    constexpr int kMaxLevel = 800;
+    const bool stereo = song.flag(songflag::Stereo);
+    const auto levelFor = [&] {
+        // What the mixer divides by: the voices, halved in stereo unless
+        // panning is free; a centred voice has half of its level a side.
+        const double voices = song.channels();
+        const bool halved = stereo && !song.flag(songflag::FreePanning) && voices >= 2;
+        const double effective = halved ? std::floor(voices / 2) : voices;
+        return static_cast<int>(std::lround(share * (stereo ? 200 : 100) * effective));
+    };
+    int level = levelFor();
+    // Free panning halves the level a voice gets; without it, a song of
+    // many voices still fits the range.
+    if (level > kMaxLevel && song.flag(songflag::FreePanning)) {
+        song.setFlag(songflag::FreePanning, false);
+        level = levelFor();
+    }
+    song.setVolumeAdjust(std::clamp(level, 1, kMaxLevel));
+    song.setFlag(songflag::SoftClipping, true);
+}
+
 void resetEmptySlots(Module& module) {
     for (int slot = 0; slot < Module::kSlots; ++slot) {
         Instrument& instrument = module.instrument(slot);
@@ -94,6 +118,31 @@ void SampleBudget::take(std::uint64_t frames, unsigned channels, unsigned bytesP
     used_ += bytes;
 }
 
+void placeCommand(Block& block, int line, int track, const CommandCell& command) {
+    for (int page = 0; page < block.pages(); ++page) {
+        CommandCell& cell = block.command(line, track, page);
+        if (cell == CommandCell{}) {
+            cell = command;
+            return;
+        }
+    }
+    if (block.pages() >= Block::kMaxPages) return;
+    block.setPages(block.pages() + 1);
+    block.command(line, track, block.pages() - 1) = command;
+}
+
+bool PatternPans::needs(int track, std::int8_t pan) {
+    if (track < 0 || track >= kTracks) return false;
+    std::int16_t& known = pans_[static_cast<std::size_t>(track)];
+    if (known == pan) return false;
+    known = pan;
+    return true;
+}
+
+void PatternPans::set(int track, std::int8_t pan) {
+    if (track >= 0 && track < kTracks) pans_[static_cast<std::size_t>(track)] = pan;
+}
+
 std::unique_ptr<Block> CellBudget::newBlock(int lines, int tracks, int pages) {
     lines = std::clamp(lines, 1, Block::kMaxLines);
     tracks = std::clamp(tracks, 1, Block::kMaxTracks);
@@ -109,6 +158,16 @@ void CellBudget::resize(Block& block, int tracks) {
     block.resize(0, tracks);
     used_ -= std::min(used_, before);
     used_ += static_cast<std::uint64_t>(block.lines()) * static_cast<std::uint64_t>(block.tracks());
+}
+
+void CellBudget::addMissingBlocks(Song& song, int lines, int tracks, int pages) {
+    std::size_t needed = song.blockCount();
+    for (const PlayingSequence& sequence : song.playingSequences())
+        for (const SequenceEntry& entry : sequence.entries())
+            if (entry.kind == SequenceKind::Block)
+                needed = std::max<std::size_t>(needed, std::size_t{entry.value} + 1);
+    while (song.blockCount() < needed)
+        song.appendBlock(newBlock(lines, tracks, pages));
 }
 
 } // namespace sx

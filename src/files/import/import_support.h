@@ -5,6 +5,7 @@
 
 #include "model/sequences.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,6 +18,7 @@ class Block;
 class Module;
 class ModuleFile;
 class Song;
+struct CommandCell;
 
 inline constexpr std::string_view kTrackerCorrupted =
     "Error loading tracker module!\nFile seems to be corrupted.";
@@ -44,6 +46,21 @@ std::unique_ptr<Module> newImportModule();
 // Names the song with the module's title; an empty title keeps the new
 // song's "<unnamed>", which is also what an empty name saves and reloads as.
 void nameSong(Song& song, std::string_view title);
+
+// How loud a voice at full volume plays in the trackers, as a share of
+// full scale when centred (or in mono): a quarter, as on the Amiga, where
+// four channels, two to a side, fill the scale. Nothing in the trackers
+// turns a voice down because a song has more channels.
+inline constexpr double kTrackerVoiceShare = 0.25;
+
+// Mixes the song at its format's level: sets its volume adjust so that a
+// voice at full volume plays at `share` of full scale (our mixer divides
+// the level by the voices, the trackers do not), whatever its channel
+// count, and asks for soft clipping where the voices together pass full
+// scale. Call once the song's channels, stereo and free panning are set.
+// Songs of more than 32 voices may play somewhat softer: the volume adjust
+// goes no higher than 800 %.
+void setTrackerMixLevel(Song& song, double share = kTrackerVoiceShare);
 
 // Resets the record of every slot that ended up with neither sound data
 // nor a name: the settings of an empty tracker sample mean nothing.
@@ -91,6 +108,33 @@ private:
     std::uint64_t used_ = 0;
 };
 
+// Puts a command into the first command page whose cell at (line, track)
+// holds none, adding a page to the block when every page has one there.
+// For commands an importer adds to what the file's own columns hold.
+void placeCommand(Block& block, int line, int track, const CommandCell& command);
+
+// The pan a track has at each point of one pattern, as far as the pattern
+// itself tells: an importer that places a sample's default pan where a note
+// starts skips it when the track is known to be there already.
+class PatternPans {
+public:
+    static constexpr int kTracks = 64;
+    // Whether a note of a sound with this pan needs a pan command; notes the
+    // pan as the track's.
+    bool needs(int track, std::int8_t pan);
+    // A pan command of the file's own.
+    void set(int track, std::int8_t pan);
+
+private:
+    std::array<std::int16_t, kTracks> pans_ = filled(kUnknown);
+    static constexpr std::int16_t kUnknown = 0x100;
+    static constexpr std::array<std::int16_t, kTracks> filled(std::int16_t value) {
+        std::array<std::int16_t, kTracks> pans{};
+        pans.fill(value);
+        return pans;
+    }
+};
+
 // Counts the cells of the blocks an import creates. No real module comes
 // near the limit (the largest: 256 XM patterns of 256 rows × 32 channels,
 // or 200 IT patterns of 200 rows × 64 channels, about 2.6 million cells);
@@ -105,6 +149,10 @@ public:
     std::unique_ptr<Block> newBlock(int lines, int tracks, int pages);
     // Resizes a block made here and counts its new size instead.
     void resize(Block& block, int tracks);
+    // Appends empty blocks of lines × tracks with the given pages until the
+    // song has a block for every block entry of its playing sequences: an
+    // order naming a pattern the file lacks plays as an empty pattern.
+    void addMissingBlocks(Song& song, int lines, int tracks, int pages);
 
 private:
     std::uint64_t used_ = 0;

@@ -7,8 +7,10 @@
 #include "app/message_sink.h"
 #include "files/import/import_support.h"
 #include "files/import/it_compressed.h"
+#include "files/import/it_envelopes.h"
 #include "files/import/it_patterns.h"
 #include "files/import/rate_tuning.h"
+#include "files/import/tracker_effects.h"
 #include "files/import/tracker_importers.h"
 #include "files/import/tracker_text.h"
 #include "files/module_file.h"
@@ -25,7 +27,10 @@ namespace {
 constexpr std::size_t kHeaderSize = 192; // up to the order list
 constexpr std::size_t kNameSize = 26;
 constexpr std::size_t kChannels = 64;
-constexpr std::uint64_t kInstrumentMapOffset = 64;
+constexpr std::size_t kInstrumentMapOffset = 64;
+constexpr std::size_t kInstrumentPanOffset = 0x19; // "DfP", bit 7 set: not used
+constexpr std::size_t kSamplePanOffset = 0x2F;     // "DfP", bit 7 set: used
+constexpr std::uint8_t kPanFlag = 0x80;
 constexpr std::size_t kSampleHeaderSize = 80;
 constexpr int kEmptyPatternLines = 64;
 constexpr std::size_t kMaxSequenceEntries = 409;
@@ -34,6 +39,8 @@ constexpr int kFullMixVolume = 128;
 // rows, and orders are bytes, so no order names a pattern past 255.
 constexpr int kMaxRows = 200;
 constexpr std::size_t kMaxPatterns = 256;
+// Impulse Tracker numbers its patterns 0..199; higher orders are markers.
+constexpr unsigned kPatternNumbers = 200;
 
 struct ItHeader {
     std::string name;
@@ -48,7 +55,7 @@ struct ItHeader {
     std::uint8_t mixVolume = 0;
     std::uint8_t initialSpeed = 0;
     std::uint8_t initialTempo = 0;
-    std::int8_t separation = 0;
+    std::uint8_t separation = 0; // 0 mono .. 128 full stereo
     std::uint16_t messageLength = 0;
     std::uint32_t messageOffset = 0;
     std::array<std::uint8_t, kChannels> pans{};
@@ -56,6 +63,7 @@ struct ItHeader {
 
     [[nodiscard]] bool stereo() const { return (flags & 0x01) != 0; }
     [[nodiscard]] bool usesInstruments() const { return (flags & 0x04) != 0; }
+    [[nodiscard]] bool linearSlides() const { return (flags & 0x08) != 0; }
     [[nodiscard]] bool oldEffects() const { return (flags & 0x10) != 0; }
     [[nodiscard]] bool hasMessage() const { return (special & 0x01) != 0; }
     // Instruments with note-to-sample maps: a new-format file that stores
@@ -80,7 +88,7 @@ ItHeader parseHeader(std::span<const std::uint8_t> bytes) {
     header.mixVolume = bytes[49];
     header.initialSpeed = bytes[50];
     header.initialTempo = bytes[51];
-    header.separation = static_cast<std::int8_t>(bytes[52]);
+    header.separation = bytes[52];
     header.messageLength = le16At(bytes, 54);
     header.messageOffset = le32At(bytes, 56);
     std::copy_n(bytes.begin() + 64, kChannels, header.pans.begin());
@@ -88,7 +96,9 @@ ItHeader parseHeader(std::span<const std::uint8_t> bytes) {
     return header;
 }
 
-std::int8_t stereoSeparation(std::int8_t s) {
+// IT's panning separation 0..128 as the first group's separation: full
+// stereo plays as written, less of it narrows the mix.
+std::int8_t stereoSeparation(std::uint8_t s) {
     if (s < 65) return -4;
     if (s <= 96) return -3;
     if (s <= 112) return -2;
@@ -96,19 +106,21 @@ std::int8_t stereoSeparation(std::int8_t s) {
     return 0;
 }
 
-// IT's mix volume 0..128 scales the whole mix, 128 being the full level;
-// ours is a percentage of the level at which every voice at full volume
-// just reaches full scale.
-int volumeAdjust(std::uint8_t mixVolume) {
-    const int level = std::min<int>(mixVolume, kFullMixVolume);
-    return (level * 100 + kFullMixVolume / 2) / kFullMixVolume;
+// IT's mix volume 0..128 scales every voice: at 128 a voice at full volume
+// plays as loud as in the other trackers, at Impulse Tracker's usual 48 at
+// 3/8 of that (songs with many channels leave room for them).
+double voiceShare(std::uint8_t mixVolume) {
+    return kTrackerVoiceShare * std::min<int>(mixVolume, kFullMixVolume) / kFullMixVolume;
 }
 
 void applySongSettings(Song& song, const ItHeader& header) {
     nameSong(song, header.name);
     song.setFlag(songflag::Stereo, header.stereo());
+    // Slides act from the second tick of a line, by semitones in songs
+    // made with linear slides.
+    song.setFlag(songflag::NoSlidesOnFirstTick, true);
+    song.setFlag(songflag::LinearSlides, header.linearSlides());
     song.setMasterVolume(header.globalVolume / 2);
-    song.setVolumeAdjust(volumeAdjust(header.mixVolume));
     song.setLinesPerBeat(4);
     song.setTicksPerLine(header.initialSpeed);
     song.setTempo(header.initialTempo);
@@ -118,7 +130,7 @@ void applySongSettings(Song& song, const ItHeader& header) {
         const std::uint8_t pan = header.pans[channel];
         if (pan & 0x80) song.setTrackVolume(track, 0);
         const int value = pan & 0x7F;
-        if (value <= 64) song.setTrackPan(track, (value - 32) / 2);
+        if (value <= 64) song.setTrackPan(track, panOf64(static_cast<std::uint8_t>(value)));
     }
     for (std::size_t channel = 0; channel < kChannels; ++channel) {
         const int track = static_cast<int>(channel);
@@ -134,17 +146,22 @@ std::vector<std::uint32_t> readOffsets(ModuleFile& file, std::size_t count) {
     return offsets;
 }
 
-// Reads the instruments' note-to-sample maps; returns which samples they
-// name.
-std::array<bool, Module::kSlots>
-readNoteMaps(ModuleFile& file, const std::vector<std::uint32_t>& offsets, ItNoteMaps& maps) {
+// Reads the instruments' note-to-sample maps and default pans; returns
+// which samples the maps name.
+std::array<bool, Module::kSlots> readInstruments(ModuleFile& file,
+                                                 const std::vector<std::uint32_t>& offsets,
+                                                 ItNoteMaps& maps, ItDefaultPans& pans) {
     std::array<bool, Module::kSlots> used{};
     const std::size_t count = std::min<std::size_t>(offsets.size(), kItInstruments);
     for (std::size_t i = 0; i < count; ++i) {
         if (offsets[i] == 0) continue;
-        file.seek(std::uint64_t{offsets[i]} + kInstrumentMapOffset);
-        const std::vector<std::uint8_t> pairs = readRegion(file, kItMapNotes * 2);
+        file.seek(offsets[i]);
+        const std::vector<std::uint8_t> header =
+            readRegion(file, kInstrumentMapOffset + kItMapNotes * 2);
+        const auto pairs = std::span(header).subspan(kInstrumentMapOffset);
         const int instrument = static_cast<int>(i) + 1;
+        if (const std::uint8_t pan = header[kInstrumentPanOffset]; (pan & kPanFlag) == 0)
+            pans.instruments[static_cast<std::size_t>(instrument)] = pan;
         for (int note = 0; note < kItMapNotes; ++note) {
             ItMapEntry& entry = maps.entry(instrument, note);
             entry.note = pairs[static_cast<std::size_t>(note) * 2];
@@ -171,6 +188,21 @@ std::string readMessage(ModuleFile& file, const ItHeader& header) {
     return textFromOem(text);
 }
 
+// The default pans of the samples, which the patterns need before the
+// samples themselves are read.
+void readSamplePans(ModuleFile& file, const std::vector<std::uint32_t>& offsets,
+                    ItDefaultPans& pans) {
+    const std::size_t count = std::min<std::size_t>(offsets.size(), Module::kSlots);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (offsets[i] == 0) continue;
+        file.seek(offsets[i]);
+        const std::vector<std::uint8_t> header = readRegion(file, kSamplePanOffset + 1);
+        if (std::memcmp(header.data(), "IMPS", 4) != 0) continue;
+        if (const std::uint8_t pan = header[kSamplePanOffset]; (pan & kPanFlag) != 0)
+            pans.samples[i + 1] = static_cast<std::uint8_t>(pan & ~kPanFlag);
+    }
+}
+
 void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>& offsets,
                   const ItPatternRules& rules) {
     CellBudget budget;
@@ -195,6 +227,7 @@ void readPatterns(ModuleFile& file, Song& song, const std::vector<std::uint32_t>
         song.appendBlock(std::move(block));
     }
     if (song.blockCount() == 0) song.appendBlock(budget.newBlock(kEmptyPatternLines, 1, 2));
+    budget.addMissingBlocks(song, kEmptyPatternLines, 1, 2);
     song.setChannels(widest);
 }
 
@@ -288,6 +321,7 @@ void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset
     const RateTuning tuning = tuningForRate(sample.c5Rate);
     instrument.setTranspose(tuning.transpose);
     instrument.setFinetune(tuning.finetune);
+    instrument.envelopes().vibrato = itSampleVibrato(bytesAt(header, 76 - 4, 4).first<4>());
     if (sample.length == 0 || sample.dataOffset == 0) return;
 
     budget.take(sample.length, 1, sample.sixteenBit() ? 2 : 1);
@@ -318,11 +352,12 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     const ItHeader header = parseHeader(headerBytes);
     applySongSettings(song, header);
 
-    // Orders naming no pattern (the markers 254 "+++" and 255 "---" among
-    // them) play nothing and are left out.
+    // The markers 254 "+++" and 255 "---" (and numbers past the format's
+    // patterns) play nothing and are left out; a pattern the file lacks
+    // plays as an empty one of 64 rows.
     OrderSequence sequence;
     for (const std::uint8_t order : readRegion(file, header.orderCount)) {
-        if (order < header.patternCount && sequence.size() < kMaxSequenceEntries) {
+        if (order < kPatternNumbers && sequence.size() < kMaxSequenceEntries) {
             sequence.add(order);
         } else {
             sequence.skip();
@@ -337,23 +372,29 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
         readOffsets(file, std::min<std::size_t>(header.patternCount, kMaxPatterns));
 
     ItNoteMaps maps;
+    ItDefaultPans pans;
     std::array<bool, Module::kSlots> used{};
+    std::vector<ItInstrumentEnvelopes> envelopes;
     if (header.newInstruments()) {
-        used = readNoteMaps(file, instrumentOffsets, maps);
+        used = readInstruments(file, instrumentOffsets, maps, pans);
+        envelopes = readItEnvelopes(file, instrumentOffsets);
     } else {
         used.fill(true);
     }
+    readSamplePans(file, sampleOffsets, pans);
 
     if (header.hasMessage() && header.messageLength != 0)
         module->setAnnotationLong(readMessage(file, header));
 
-    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence});
+    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence, pans});
+    setTrackerMixLevel(song, voiceShare(header.mixVolume));
 
     SampleBudget budget(file.size());
     const std::size_t samples = std::min<std::size_t>(sampleOffsets.size(), Module::kSlots);
     for (std::size_t i = 0; i < samples; ++i)
         if (sampleOffsets[i] != 0 && used[i])
             readSample(file, *module, static_cast<int>(i), sampleOffsets[i], budget);
+    applyItEnvelopes(*module, envelopes);
     resetEmptySlots(*module);
     return module;
 }

@@ -66,7 +66,7 @@ std::uint8_t convertItNote(int mapped) {
 std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory) {
     if (volume <= 64) return makeCommand(cmd::SetVolume, trackerVolumeLevel(volume));
     if (volume >= 128 && volume <= 192)
-        return makeCommand(cmd::TrackPan, static_cast<std::uint8_t>(volume / 2 - 16));
+        return trackPanCommand(panOf64(static_cast<std::uint8_t>(volume - 128)));
     if (volume > 104) return std::nullopt;
     const int base = volume < 75 ? 65 : volume < 85 ? 75 : volume < 95 ? 85 : 95;
     std::uint8_t amount = static_cast<std::uint8_t>(volume - base);
@@ -98,10 +98,11 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
         return makeCommand(cmd::NextBlock, p);
     case 'D':
         return volumeSlide(p);
-    case 'E':
-        return makeCommand(cmd::PitchSlideDown, p);
+    case 'E': // from 0xE0 on the extra fine (Ex) and fine (Fx) slides
     case 'F':
-        return makeCommand(cmd::PitchSlideUp, p);
+        if (p >= 0xF0) return fineSlide(effect == 'F' - '@', p & 15);
+        if (p >= 0xE0) return extraFineSlide(effect == 'F' - '@', p & 15);
+        return makeCommand(effect == 'F' - '@' ? cmd::PitchSlideUp : cmd::PitchSlideDown, p);
     case 'G':
         return makeCommand(cmd::Portamento, p);
     case 'H':
@@ -118,6 +119,8 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
         return makeCommand(cmd::Tremolo, p);
     case 'S':
         switch (x) {
+        case 0x8:
+            return trackPanCommand(panOfNibble(p));
         case 0xB:
             return makeCommand(cmd::BlockLoop, p & 15);
         case 0xC: // note cut after x ticks
@@ -129,7 +132,9 @@ std::optional<CommandCell> convertItEffect(std::uint8_t effect, std::uint8_t p, 
         }
     case 'T':
         return makeCommand(cmd::PlayingSpeed, p);
-    default: // I, M, N, P, Q, letters after T
+    case 'X':
+        return trackPanCommand(panOfByte(p));
+    default: // I, M, N, P, Q, U, V, W, Y, Z
         return std::nullopt;
     }
 }
@@ -142,7 +147,26 @@ struct ItCell {
     std::optional<std::uint8_t> instrument;
     std::optional<CommandCell> effect; // page 0
     std::optional<CommandCell> volume; // page 1
+    std::optional<CommandCell> pan;    // a default pan, wherever there is room
 };
+
+bool isPan(const std::optional<CommandCell>& command) {
+    return command && command->command == cmd::TrackPan;
+}
+
+bool isPortamento(const std::optional<CommandCell>& command) {
+    return command &&
+           (command->command == cmd::Portamento || command->command == cmd::VolumeSlidePortamento);
+}
+
+// The default pan of the sound a note plays: its sample's, else its
+// instrument's; none when neither has one (or the instrument is unknown).
+std::optional<std::uint8_t> defaultPan(const ItPatternRules& rules, int instrument, int note) {
+    if (instrument < 1 || instrument > kItInstruments) return std::nullopt;
+    const std::uint8_t sample = rules.maps.entry(instrument, note).sample;
+    if (const auto pan = rules.pans.samples[sample]) return pan;
+    return rules.pans.instruments[static_cast<std::size_t>(instrument)];
+}
 
 // Walks the packed rows and hands every cell that stores something to
 // `store(line, channel, cell)`. Returns the highest such channel, or −1.
@@ -151,6 +175,7 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
                   Store store) {
     const ItNoteMaps& maps = rules.maps;
     std::array<ChannelMemory, kChannels> channels{};
+    PatternPans pans;
     int highest = -1;
     int line = 0;
     std::size_t at = 0;
@@ -205,6 +230,16 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
             if (cell.effect && cell.effect->command == cmd::PositionJump)
                 cell.effect->levelHigh = rules.orders.positionOf(parameter);
         }
+        if (isPan(cell.volume) || isPan(cell.effect)) {
+            // The later column wins, as the pages run in order.
+            const CommandCell& set = isPan(cell.volume) ? *cell.volume : *cell.effect;
+            pans.set(channel, static_cast<std::int8_t>(set.levelHigh));
+        } else if ((mask & 0x11) && memory.note < kItMapNotes && !isPortamento(cell.effect)) {
+            if (const auto pan = defaultPan(rules, memory.instrument, memory.note)) {
+                const auto value = static_cast<std::int8_t>(panOf64(*pan));
+                if (pans.needs(channel, value)) cell.pan = trackPanCommand(value);
+            }
+        }
         if (cell.note != 0 || cell.instrument || cell.volume || cell.effect) {
             highest = std::max(highest, channel);
             store(line, channel, cell);
@@ -228,6 +263,7 @@ int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItPa
                              if (cell.instrument) notes.instrument = *cell.instrument;
                              if (cell.effect) block.command(line, channel, 0) = *cell.effect;
                              if (cell.volume) block.command(line, channel, 1) = *cell.volume;
+                             if (cell.pan) placeCommand(block, line, channel, *cell.pan);
                          });
 }
 

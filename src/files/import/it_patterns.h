@@ -36,11 +36,18 @@ private:
     std::array<std::array<ItMapEntry, kItMapNotes>, kItInstruments> maps_;
 };
 
+// The pans (0..64) that notes take from their sample or instrument: IT's
+// "default pan", where the file turns it on.
+struct ItDefaultPans {
+    std::array<std::optional<std::uint8_t>, kItInstruments + 1> samples;     // by number 1..63
+    std::array<std::optional<std::uint8_t>, kItInstruments + 1> instruments; // by number 1..63
+};
+
 // A mapped IT note as our note: IT's C-5 (60) plays a sample at its C5
 // speed, which is what our note 37 ("C-4") does with the transpose the
 // speed gives, so every note is lowered by 23. Notes below our first
-// octave are raised by whole octaves into it; notes above the pitch table
-// (up to 96) are stored as they are and folded by the player.
+// octave are raised by whole octaves into it; the highest (up to 96) keep
+// their own pitch.
 [[nodiscard]] std::uint8_t convertItNote(int mapped);
 
 // The volume column; `memory` is the channel's last slide amount, used by
@@ -57,10 +64,14 @@ struct ItPatternRules {
     bool oldEffects = false;
     // Where each order plays in the playing sequence, for command B.
     const OrderSequence& orders;
+    const ItDefaultPans& pans;
 };
 
 // Decodes one pattern's packed data into a block (notes, page 0 effects,
-// page 1 volume column); channels beyond the block are dropped. Returns the
+// page 1 volume column); channels beyond the block are dropped. A note of a
+// sample or instrument with a default pan gets a pan command beside it
+// (unless the cell sets a pan itself or the track is known to be there
+// already), on a third page when both columns are taken. Returns the
 // highest channel that stored anything (a note, an instrument, a volume or a
 // command), or −1.
 int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItPatternRules& rules);

@@ -23,6 +23,7 @@ constexpr std::size_t kInstrumentNameSize = 22;
 constexpr std::size_t kSongLengthOffset = 950;
 constexpr std::size_t kOrdersOffset = 952;
 constexpr std::size_t kOrders = 128;
+constexpr int kAmigaChannels = 4;
 
 struct ModInstrument {
     std::string name;
@@ -128,6 +129,10 @@ std::unique_ptr<Module> importMod(ModuleFile& file, int channels) {
     song.appendPlayingSequence(std::make_unique<PlayingSequence>(std::move(entries)));
     song.appendSection(0);
     applySongSettings(song, channels);
+    setTrackerMixLevel(song);
+    // Four Amiga channels, two to a side, reach full scale and never pass
+    // it: their loudest values stay as they are.
+    if (channels <= kAmigaChannels) song.setFlag(songflag::SoftClipping, false);
 
     for (std::size_t i = 0; i < kInstruments; ++i)
         setInstrument(*module, static_cast<int>(i), instruments[i]);

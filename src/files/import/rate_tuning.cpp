@@ -7,7 +7,7 @@
 namespace sx {
 
 RateTuning tuningForRate(std::uint32_t hz) {
-    const int note = hz == 0 ? 0 : defaultPitchByte(hz) - 1;
+    const int note = nearestNoteIndex(hz);
     int bestFinetune = 0;
     std::int64_t bestDistance = 100000;
     for (int finetune = -8; finetune <= 7; ++finetune) {

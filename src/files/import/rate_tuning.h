@@ -12,10 +12,9 @@ struct RateTuning {
     int finetune = 0;  // −8..7
 };
 
-// The note n of the pitch table nearest to the rate (as an instrument's
-// default pitch is found), then the finetune whose rate for that note is
-// closest; transpose = n + 1 − 37, so that note 37 ("C-4") plays the sample
-// at about the given rate.
+// The note n of the pitch table (all 127 notes) nearest to the rate, then
+// the finetune whose rate for that note is closest; transpose = n + 1 − 37,
+// so that note 37 ("C-4") plays the sample at about the given rate.
 [[nodiscard]] RateTuning tuningForRate(std::uint32_t hz);
 
 } // namespace sx

@@ -6,6 +6,7 @@
 #include "files/import/import_support.h"
 #include "files/import/rate_tuning.h"
 #include "files/import/s3m_patterns.h"
+#include "files/import/tracker_effects.h"
 #include "files/import/tracker_importers.h"
 #include "files/import/tracker_text.h"
 #include "files/module_file.h"
@@ -92,7 +93,7 @@ int applyChannels(Song& song, const S3mHeader& header,
             if ((pan & 0x20) == 0) {
                 song.setTrackPan(track, stereo ? song.trackPan(track) / 2 : 0);
             } else {
-                song.setTrackPan(track, s3mPan(pan));
+                song.setTrackPan(track, panOfNibble(pan));
             }
         }
     }
@@ -223,6 +224,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
     }
     if (song.blockCount() == 0)
         song.appendBlock(budget.newBlock(kS3mPatternLines, channelCount, 2));
+    budget.addMissingBlocks(song, kS3mPatternLines, channelCount, 2);
 
     const bool unsignedData = header.sampleFormat != 1;
     SampleBudget sampleBudget(file.size());
@@ -233,6 +235,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
                        sampleBudget);
 
     song.setFlag(songflag::FreePanning, anyPan(song));
+    setTrackerMixLevel(song);
     resetEmptySlots(*module);
     return module;
 }

@@ -35,6 +35,14 @@ int memorySlot(std::uint8_t effect) {
     }
 }
 
+// E (down) and F (up): a slide on every tick but the first, or, from
+// argument 0xE0 on, a fine (Fx) or extra fine (Ex) slide by x.
+CommandCell pitchSlide(bool up, std::uint8_t argument) {
+    if (argument >= 0xF0) return fineSlide(up, argument & 15);
+    if (argument >= 0xE0) return extraFineSlide(up, argument & 15);
+    return makeCommand(up ? cmd::PitchSlideUp : cmd::PitchSlideDown, argument);
+}
+
 CommandCell volumeSlide(std::uint8_t argument) {
     const std::uint8_t x = argument >> 4, y = argument & 15;
     // D0y and Dx0 are ordinary slides (down y, up x); only with both nibbles
@@ -49,16 +57,12 @@ CommandCell volumeSlide(std::uint8_t argument) {
 } // namespace
 
 std::uint8_t convertS3mNote(std::uint8_t note) {
-    if (note >= 0xFE || (note >> 4) == 0) return 0;
+    if (note == kS3mNoteCut) return note::Off;
+    if (note > kS3mNoteCut || (note >> 4) == 0) return 0;
     const int value = (note & 15) - 11 + 12 * (note >> 4);
     // Octaves past 9 are no notes a tracker writes; they would land on our
     // note-off and fixed-rate codes.
     return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : 0;
-}
-
-int s3mPan(std::uint8_t position) {
-    position &= 15;
-    return position == 0 ? -16 : position * 2 - 14;
 }
 
 std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t argument) {
@@ -72,12 +76,9 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
         return makeCommand(cmd::NextBlock, static_cast<std::uint8_t>(10 * x + y));
     case 'D':
         return volumeSlide(argument);
-    case 'E': // EEx and EFx are the extra fine and fine slides by x
-        if (argument < 0xE0) return makeCommand(cmd::PitchSlideDown, argument);
-        return makeCommand(cmd::FinePitchSlideDown, y);
+    case 'E': // EFx and EEx are the fine and extra fine slides by x
     case 'F':
-        if (argument < 0xE0) return makeCommand(cmd::PitchSlideUp, argument);
-        return makeCommand(cmd::FinePitchSlideUp, y);
+        return pitchSlide(effect == 'F' - '@', argument);
     case 'G':
         return makeCommand(cmd::Portamento, argument);
     case 'H':
@@ -110,8 +111,7 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
         case 0xE:
             return makeCommand(cmd::BlockDelay, y);
         case 0x8:
-            return makeCommand(cmd::TrackPan,
-                               static_cast<std::uint8_t>(static_cast<std::int8_t>(s3mPan(y))));
+            return trackPanCommand(panOfNibble(y));
         default: // glissando, waveforms, stereo control, funk repeat
             return std::nullopt;
         }

@@ -13,15 +13,13 @@ class Block;
 class OrderSequence;
 
 inline constexpr int kS3mPatternLines = 64;
+inline constexpr std::uint8_t kS3mNoteCut = 0xFE; // "^^"
 
 // An S3M note byte as our note: octave in the high nibble, semitone in the
-// low one; 0x40 ("C-4") gives 37. Note cut (0xFE), empty (0xFF) and notes
-// of octave 0 give 0 (nothing stored).
+// low one; 0x40 ("C-4") gives 37. Note cut ("^^", 0xFE) silences the note
+// at once: a note-off, which with an imported sample's decay of 0 stops it.
+// Empty (0xFF) and notes of octave 0 give 0 (nothing stored).
 [[nodiscard]] std::uint8_t convertS3mNote(std::uint8_t note);
-
-// An S3M pan position 0..15 (the low nibble) as our pan: 0 hard left, 7
-// the middle, 15 hard right.
-[[nodiscard]] int s3mPan(std::uint8_t position);
 
 // An S3M effect (1 = 'A') with its argument, after effect memory has been
 // applied; empty when it has no counterpart.

@@ -3,6 +3,7 @@
 #include "files/import/import_support.h"
 #include "model/command_numbers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sx {
@@ -17,13 +18,24 @@ constexpr int kFirstPeriodNote = 25; // 856 is "C-3"
 
 } // namespace
 
+CommandCell fineSlide(bool up, unsigned amount) {
+    return makeCommand(up ? cmd::FinePitchSlideUp : cmd::FinePitchSlideDown,
+                       static_cast<std::uint8_t>(amount));
+}
+
+CommandCell extraFineSlide(bool up, unsigned amount) {
+    const unsigned units = (amount & 15) * 64;
+    return makeCommand(up ? cmd::FinePitchSlideUp : cmd::FinePitchSlideDown,
+                       static_cast<std::uint8_t>(units >> 8), static_cast<std::uint8_t>(units));
+}
+
 std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument) {
     const std::uint8_t y = argument & 15;
     switch (argument >> 4) {
     case 0x1:
-        return makeCommand(cmd::FinePitchSlideUp, y);
+        return fineSlide(true, y);
     case 0x2:
-        return makeCommand(cmd::FinePitchSlideDown, y);
+        return fineSlide(false, y);
     case 0x5:
         return makeCommand(cmd::SetFinetune, signedNibble(y));
     case 0x6:
@@ -87,6 +99,26 @@ std::optional<CommandCell> convertModEffect(std::uint8_t effect, std::uint8_t ar
         if (argument <= 32) return makeCommand(cmd::SetTicksPerLine, argument);
         return makeCommand(cmd::PlayingSpeed, argument);
     }
+}
+
+int panOfByte(std::uint8_t pan) {
+    const int offset = pan - 128;
+    const int pan16 = (offset * 16 + (offset < 0 ? -64 : 64)) / 128;
+    return std::clamp(pan16, -16, 16);
+}
+
+int panOfNibble(std::uint8_t position) {
+    position &= 15;
+    return position == 0 ? -16 : position * 2 - 14;
+}
+
+int panOf64(std::uint8_t pan) {
+    return (std::min<int>(pan, 64) - 32) / 2;
+}
+
+CommandCell trackPanCommand(int pan) {
+    return makeCommand(cmd::TrackPan, static_cast<std::uint8_t>(
+                                          static_cast<std::int8_t>(std::clamp(pan, -16, 16))));
 }
 
 std::uint8_t noteFromPeriod(unsigned period) {

@@ -5,6 +5,7 @@
 #include "app/message_sink.h"
 #include "app/warning_list.h"
 #include "files/import/import_support.h"
+#include "files/import/tracker_effects.h"
 #include "files/import/tracker_importers.h"
 #include "files/import/tracker_text.h"
 #include "files/import/xm_instruments.h"
@@ -30,6 +31,7 @@ constexpr std::string_view kWarnSlotsRanOut =
 // count above the format's is refused rather than cut.
 constexpr unsigned kMaxPatterns = 256;
 constexpr int kMaxRows = 256;
+constexpr int kEmptyPatternRows = 64;
 
 struct XmHeader {
     std::string name;
@@ -39,6 +41,7 @@ struct XmHeader {
     std::uint16_t channels = 0;
     std::uint16_t patterns = 0;
     std::uint16_t instruments = 0;
+    std::uint16_t flags = 0; // bit 0: linear frequencies
     std::uint16_t ticksPerLine = 0;
     std::uint16_t bpm = 0;
     std::vector<std::uint8_t> orders;
@@ -56,6 +59,7 @@ XmHeader readHeader(ModuleFile& file) {
     header.channels = le16At(fields, 4);
     header.patterns = le16At(fields, 6);
     header.instruments = le16At(fields, 8);
+    header.flags = le16At(fields, 10);
     header.ticksPerLine = le16At(fields, 12);
     header.bpm = le16At(fields, 14);
     header.orders = readRegion(file, std::min<std::size_t>(header.songLength, kMaxOrders));
@@ -81,6 +85,8 @@ std::vector<std::vector<std::uint8_t>> readPatterns(ModuleFile& file, Song& song
         song.appendBlock(budget.newBlock(std::min<int>(rows, kMaxRows), header.channels, 2));
     }
     if (song.blockCount() == 0) song.appendBlock(budget.newBlock(64, header.channels, 2));
+    // Fast Tracker 2 plays an order naming no pattern as an empty one.
+    budget.addMissingBlocks(song, kEmptyPatternRows, header.channels, 2);
     return patterns;
 }
 
@@ -130,6 +136,7 @@ void loadSample(ModuleFile& file, Module& module, const XmSlotAssignment& assign
     const bool own = assignment.slot == static_cast<int>(assignment.instrument);
     const std::string& name = own || sample.name.empty() ? source.name : sample.name;
     instrument.setName(limitUtf8(name, Instrument::kMaxNameLength));
+    instrument.setEnvelopes(source.envelopes);
     if (sample.volume != 0) instrument.setVolume(sample.volume * 2 - 1);
     instrument.setFinetune(sample.finetune / 16);
     instrument.setTranspose(sample.relativeNote);
@@ -157,6 +164,31 @@ std::vector<XmInstrumentHeader> readInstruments(ModuleFile& file, Module& module
     return instruments;
 }
 
+// The pan of every slot's sample, which notes naming an instrument set on
+// their track. When every sample has the same pan and no cell pans, the
+// tracks simply start there and the patterns need no pan commands.
+XmSlotPans slotPans(Song& song, const std::vector<std::vector<std::uint8_t>>& patterns,
+                    int channels, const XmSlotPlan& plan,
+                    const std::vector<XmInstrumentHeader>& instruments) {
+    XmSlotPans pans;
+    std::optional<std::int8_t> shared;
+    bool allShared = true;
+    for (const XmSlotAssignment& assignment : plan.assignments) {
+        const XmSampleHeader& sample =
+            instruments[assignment.instrument].samples[assignment.sample];
+        const auto pan = static_cast<std::int8_t>(panOfByte(sample.panning));
+        pans[static_cast<std::size_t>(assignment.slot) + 1] = pan;
+        if (shared && *shared != pan) allShared = false;
+        shared = pan;
+    }
+    for (std::size_t i = 0; i < patterns.size() && allShared; ++i)
+        if (xmPatternPans(patterns[i], song.block(i)->lines(), channels)) allShared = false;
+    if (!allShared) return pans;
+    for (int track = 0; track < Song::kTracks; ++track)
+        song.setTrackPan(track, shared.value_or(0));
+    return {};
+}
+
 } // namespace
 
 std::unique_ptr<Module> importXm(ModuleFile& file) {
@@ -175,9 +207,14 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     song.setTempo(header.bpm);
     song.setBpmMode(true);
     song.setLinesPerBeat(4);
+    // Slides act from the second tick of a line, by semitones in songs
+    // made with linear frequencies.
+    song.setFlag(songflag::NoSlidesOnFirstTick, true);
+    song.setFlag(songflag::LinearSlides, (header.flags & 0x01) != 0);
     // Panning commands place the channels; without them every track is in
     // the middle.
     song.setFlag(songflag::Stereo, true);
+    setTrackerMixLevel(song);
     song.appendSection(0);
     song.appendPlayingSequence(std::make_unique<PlayingSequence>(playingSequence(header)));
 
@@ -190,8 +227,9 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
     if (plan.slotsRanOut) warnings.add(kWarnSlotsRanOut);
     for (const XmSlotAssignment& assignment : plan.assignments)
         loadSample(file, *module, assignment, instruments[assignment.instrument]);
+    const XmSlotPans pans = slotPans(song, patterns, header.channels, plan, instruments);
     for (std::size_t i = 0; i < patterns.size(); ++i)
-        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps);
+        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps, pans);
     resetEmptySlots(*module);
     return module;
 }

@@ -2,6 +2,7 @@
 
 #include "files/import/import_support.h"
 #include "files/import/tracker_text.h"
+#include "files/import/xm_envelopes.h"
 #include "files/module_file.h"
 #include "model/module.h"
 
@@ -30,6 +31,7 @@ XmSampleHeader readSampleHeader(ModuleFile& file, std::uint32_t headerSize) {
     sample.volume = bytes[12];
     sample.finetune = static_cast<std::int8_t>(bytes[13]);
     sample.type = bytes[14];
+    sample.panning = bytes[15];
     sample.relativeNote = static_cast<std::int8_t>(bytes[16]);
     if (bytes.size() >= kSampleHeaderWithName)
         sample.name =
@@ -55,6 +57,8 @@ XmInstrumentHeader readXmInstrument(ModuleFile& file) {
     if (headerSize >= kKeyMapOffset + kXmKeys) {
         const std::vector<std::uint8_t> keys = readRegion(file, kXmKeys);
         std::copy(keys.begin(), keys.end(), instrument.keyMap.begin());
+        if (headerSize >= kXmEnvelopeOffset + kXmEnvelopeBytes)
+            instrument.envelopes = parseXmEnvelopes(readRegion(file, kXmEnvelopeBytes));
     }
 
     // The data of all samples follow all headers, in the same order. Only

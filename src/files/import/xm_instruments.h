@@ -5,6 +5,8 @@
 // its other mapped samples are spread over the slots no XM instrument
 // claims, and the patterns name, for each note, the slot its key maps to.
 
+#include "model/envelope.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct XmSampleHeader {
     std::uint8_t volume = 0;
     std::int8_t finetune = 0;
     std::uint8_t type = 0;
+    std::uint8_t panning = 128; // 0 hard left .. 255 hard right
     std::int8_t relativeNote = 0;
     std::string name;
     std::uint64_t dataOffset = 0; // where its delta-coded data start in the file
@@ -35,6 +38,7 @@ struct XmInstrumentHeader {
     std::string name;
     std::vector<XmSampleHeader> samples;        // the first 16, as many as FastTracker 2 keeps
     std::array<std::uint8_t, kXmKeys> keyMap{}; // key (note − 1) → sample index
+    InstrumentEnvelopes envelopes;              // every slot the instrument fills gets them
 };
 
 // Reads the instrument that starts at the file's position, without its

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint8_t kHighestNote = 96; // B-7
 constexpr std::uint8_t kKeyOff = 97;
+constexpr std::uint8_t kExtraFineSlide = 33; // 'X'
 
 // Effects whose parameter 0 continues with the last nonzero parameter of
 // the same effect in the channel, within the pattern.
@@ -64,20 +65,12 @@ std::optional<CommandCell> convertXmVolume(std::uint8_t volume) {
     case 0xB:
         return makeCommand(cmd::VibratoShallower, low);
     case 0xC:
-        return makeCommand(cmd::TrackPan, convertXmPan(static_cast<std::uint8_t>(low * 16)));
+        return trackPanCommand(panOfByte(static_cast<std::uint8_t>(low * 16)));
     case 0xF:
         return makeCommand(cmd::Portamento, low);
     default:
         return std::nullopt;
     }
-}
-
-std::uint8_t convertXmPan(std::uint8_t pan) {
-    // 0 is hard left, 128 the middle and 255 hard right; ours is −16..16,
-    // rounded to the nearest step.
-    const int offset = pan - 128;
-    const int pan16 = (offset * 16 + (offset < 0 ? -64 : 64)) / 128;
-    return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(pan16, -16, 16)));
 }
 
 std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t parameter) {
@@ -99,7 +92,7 @@ std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t param
     case 0x7:
         return makeCommand(cmd::Tremolo, parameter);
     case 0x8:
-        return makeCommand(cmd::TrackPan, convertXmPan(parameter));
+        return trackPanCommand(panOfByte(parameter));
     case 0x9:
         return makeCommand(cmd::InitialSampleOffset, 0, parameter);
     case 0xA:
@@ -115,6 +108,10 @@ std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t param
         return convertExtendedEffect(parameter);
     case 0xF:
         return makeCommand(parameter < 0x21 ? cmd::SetTicksPerLine : cmd::PlayingSpeed, parameter);
+    case kExtraFineSlide: // X1y up, X2y down
+        if ((parameter >> 4) == 1 || (parameter >> 4) == 2)
+            return extraFineSlide((parameter >> 4) == 1, parameter & 15);
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -189,10 +186,33 @@ void markXmInstruments(std::span<const std::uint8_t> data, int lines, int channe
                   [&](int, int, const XmCell& cell) { named[cell.instrument] = true; });
 }
 
+namespace {
+
+// The pan a cell sets itself (the effect column acts after the volume
+// column), −16..16.
+std::optional<std::int8_t> ownPan(const XmCell& cell) {
+    if (cell.hasEffect && cell.type == 0x8)
+        return static_cast<std::int8_t>(panOfByte(cell.parameter));
+    if ((cell.volume >> 4) == 0xC)
+        return static_cast<std::int8_t>(
+            panOfByte(static_cast<std::uint8_t>((cell.volume & 15) * 16)));
+    return std::nullopt;
+}
+
+} // namespace
+
+bool xmPatternPans(std::span<const std::uint8_t> data, int lines, int channels) {
+    bool pans = false;
+    walkXmPattern(data, lines, channels,
+                  [&](int, int, const XmCell& cell) { pans = pans || ownPan(cell).has_value(); });
+    return pans;
+}
+
 void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
-                     const XmKeyMaps& keyMaps) {
+                     const XmKeyMaps& keyMaps, const XmSlotPans& slotPans) {
     std::array<std::array<std::uint8_t, 16>, Block::kMaxTracks> memory{};
     std::array<ChannelInstrument, Block::kMaxTracks> named{};
+    PatternPans pans;
     walkXmPattern(data, block.lines(), channels, [&](int line, int channel, const XmCell& xm) {
         if (channel >= block.tracks()) return;
         NoteCell& cell = block.note(line, channel);
@@ -215,18 +235,27 @@ void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int chann
             }
         }
         if (auto command = convertXmVolume(xm.volume)) block.command(line, channel, 0) = *command;
-        if (!xm.hasEffect) return;
-        std::uint8_t parameter = xm.parameter;
-        if (xm.type < 16 && hasMemory(xm.type)) {
-            std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][xm.type];
-            if (parameter == 0) {
-                parameter = remembered;
-            } else {
-                remembered = parameter;
+        if (xm.hasEffect) {
+            std::uint8_t parameter = xm.parameter;
+            if (xm.type < 16 && hasMemory(xm.type)) {
+                std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][xm.type];
+                if (parameter == 0) {
+                    parameter = remembered;
+                } else {
+                    remembered = parameter;
+                }
             }
+            if (auto command = convertXmEffect(xm.type, parameter))
+                block.command(line, channel, 1) = *command;
         }
-        if (auto command = convertXmEffect(xm.type, parameter))
-            block.command(line, channel, 1) = *command;
+        // Naming an instrument sets the track to its sample's pan.
+        if (const auto own = ownPan(xm)) {
+            pans.set(channel, *own);
+        } else if (xm.instrument != 0 && last.instrument != 0 && last.slot != 0) {
+            const auto pan = slotPans[last.slot];
+            if (pan && pans.needs(channel, *pan))
+                placeCommand(block, line, channel, trackPanCommand(*pan));
+        }
     });
 }
 

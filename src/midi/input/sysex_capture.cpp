@@ -1,6 +1,7 @@
 #include "midi/input/sysex_capture.h"
 
 #include "edit/module_editor.h"
+#include "midi/messages/message_file.h"
 #include "model/midi_message.h"
 #include "model/module.h"
 
@@ -12,15 +13,21 @@ namespace {
 constexpr std::uint8_t kSysexEnd = 0xF7;
 }
 
-void SysexCapture::start(bool autoTerminate) {
+std::string SysexCapture::messageName(std::size_t index) {
+    return "Capture " + std::to_string(index + 1);
+}
+
+bool SysexCapture::start(bool autoTerminate) {
     const Module& module = editor_.module();
+    if (!songHasRoomForMessage(module, module.currentSongIndex())) return false;
     const Song& song = module.currentSong();
-    target_ = {module.currentSongIndex(), song.currentMidiMessage()};
-    messageMade_ = findMessage(module, target_) != nullptr;
+    target_ = {module.currentSongIndex(), song.midiMessages().count()};
+    messageMade_ = false;
     autoTerminate_ = autoTerminate;
     captured_.clear();
     mergeKey_ = "capture " + std::to_string(++captures_);
     capturing_ = true;
+    return true;
 }
 
 void SysexCapture::systemExclusive(std::span<const std::uint8_t> bytes, std::uint32_t) {
@@ -34,21 +41,41 @@ void SysexCapture::systemExclusive(std::span<const std::uint8_t> bytes, std::uin
             finished = true;
         }
     }
+    if (captured_.size() + static_cast<std::size_t>(end - bytes.begin()) > kMaxMessageFileData) {
+        finish();
+        return;
+    }
     captured_.insert(captured_.end(), bytes.begin(), end);
+    // The message made may have been taken back meanwhile (undo): the
+    // capture then starts a message again.
+    if (messageMade_ && findMessage(editor_.module(), target_) == nullptr) {
+        messageMade_ = false;
+        if (const Song* song = editor_.module().song(target_.song))
+            target_.message = song->midiMessages().count();
+    }
     if (messageMade_) {
         editor_.perform(makeMessageReplace(editor_.module(), target_, captured_,
                                            "Capture MIDI Message", mergeKey_));
     } else {
         auto message = std::make_unique<MidiMessage>();
         message->assign(captured_);
-        editor_.perform(makeMessageInsertion(editor_.module(), target_.song, target_.message,
-                                             std::move(message), "Capture MIDI Message"));
+        message->setName(messageName(target_.message));
+        auto insertion =
+            makeMessageInsertion(editor_.module(), target_.song, target_.message,
+                                 std::move(message), "Capture MIDI Message", mergeKey_);
+        if (!insertion) { // the song is full, or gone
+            finish();
+            return;
+        }
+        editor_.perform(std::move(insertion));
         messageMade_ = true;
     }
-    if (finished) {
-        capturing_ = false;
-        if (finished_) finished_();
-    }
+    if (finished) finish();
+}
+
+void SysexCapture::finish() {
+    capturing_ = false;
+    if (finished_) finished_();
 }
 
 } // namespace sx

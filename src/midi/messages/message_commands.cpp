@@ -3,6 +3,7 @@
 #include "midi/messages/message_edits.h"
 #include "midi/messages/message_file.h"
 
+#include "app/errors.h"
 #include "app/message_sink.h"
 #include "edit/module_editor.h"
 #include "model/midi_message.h"
@@ -19,8 +20,10 @@ constexpr std::uint32_t kCellsPerByte = 3;
 } // namespace
 
 bool loadMessageIntoSong(ModuleEditor& editor, std::string_view path) {
-    auto message = loadMessageFile(path);
     const Module& module = editor.module();
+    if (!songHasRoomForMessage(module, module.currentSongIndex()))
+        throw SX_Error_Misc(std::string(kSongMessagesFullText));
+    auto message = loadMessageFile(path);
     const Song& song = module.currentSong();
     std::size_t at = song.midiMessages().count();
     if (!song.midiMessages().empty()) {

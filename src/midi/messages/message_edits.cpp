@@ -1,5 +1,6 @@
 #include "midi/messages/message_edits.h"
 
+#include "files/module_format.h"
 #include "model/alloc.h"
 #include "model/change_notifier.h"
 #include "model/midi_message.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace sx {
+
+static_assert(kMaxSongMessages == static_cast<std::size_t>(srx::kMaxMidiMessages));
 
 namespace {
 
@@ -99,6 +102,8 @@ public:
           mergeKey_(std::move(mergeKey)) {}
 
     [[nodiscard]] std::string_view name() const override { return name_; }
+    [[nodiscard]] const std::string& mergeKey() const { return mergeKey_; }
+    [[nodiscard]] MessageRef ref() const { return ref_; }
     void apply(Module& module) override { exchange(module); }
     void revert(Module& module) override { exchange(module); }
     [[nodiscard]] std::size_t memoryCost() const override {
@@ -133,8 +138,9 @@ private:
 class MessageInsertion final : public EditOperation {
 public:
     MessageInsertion(std::string name, std::size_t song, std::size_t index,
-                     std::unique_ptr<MidiMessage> message)
-        : name_(std::move(name)), song_(song), index_(index), message_(std::move(message)) {}
+                     std::unique_ptr<MidiMessage> message, std::string mergeKey)
+        : name_(std::move(name)), song_(song), index_(index), message_(std::move(message)),
+          mergeKey_(std::move(mergeKey)) {}
 
     [[nodiscard]] std::string_view name() const override { return name_; }
 
@@ -158,15 +164,88 @@ public:
         return sizeof(*this) + name_.size() + (message_ ? message_->length() : 0);
     }
 
+    // A later content change of the new message under the same key needs
+    // nothing of its own: undo takes the message away with all its bytes,
+    // and redo puts it back as it was last.
+    bool absorb(EditOperation& next) override;
+
 private:
     std::string name_;
     std::size_t song_;
     std::size_t index_;
     std::unique_ptr<MidiMessage> message_; // while it is not in the list
+    std::string mergeKey_;
     std::size_t previousCurrent_ = 0;
 };
 
+bool MessageInsertion::absorb(EditOperation& next) {
+    const auto* other = dynamic_cast<MessageContentEdit*>(&next);
+    return other != nullptr && !mergeKey_.empty() && other->mergeKey() == mergeKey_ &&
+           other->ref() == MessageRef{song_, index_};
+}
+
+// A message taken out of the list; it is kept here until redone or undone.
+class MessageRemoval final : public EditOperation {
+public:
+    explicit MessageRemoval(MessageRef ref) : ref_(ref) {}
+
+    [[nodiscard]] std::string_view name() const override { return "Delete MIDI Message"; }
+
+    void apply(Module& module) override {
+        Song* song = module.song(ref_.song);
+        if (song == nullptr) return;
+        previousCurrent_ = song->currentMidiMessage();
+        message_ = song->releaseMidiMessage(ref_.message);
+    }
+
+    void revert(Module& module) override {
+        Song* song = module.song(ref_.song);
+        if (song == nullptr || !message_) return;
+        song->insertMidiMessage(std::move(message_), ref_.message);
+        song->setCurrentMidiMessage(previousCurrent_);
+    }
+
+    [[nodiscard]] std::size_t memoryCost() const override {
+        return sizeof(*this) + (message_ ? message_->length() : 0);
+    }
+
+private:
+    MessageRef ref_;
+    std::unique_ptr<MidiMessage> message_;
+    std::size_t previousCurrent_ = 0;
+};
+
+class MessageRename final : public EditOperation {
+public:
+    MessageRename(MessageRef ref, std::string before, std::string after)
+        : ref_(ref), before_(std::move(before)), after_(std::move(after)) {}
+
+    [[nodiscard]] std::string_view name() const override { return "Rename MIDI Message"; }
+    void apply(Module& module) override { set(module, after_); }
+    void revert(Module& module) override { set(module, before_); }
+    [[nodiscard]] std::size_t memoryCost() const override {
+        return sizeof(*this) + before_.size() + after_.size();
+    }
+
+private:
+    void set(Module& module, const std::string& name) {
+        MidiMessage* message = findMessage(module, ref_);
+        if (message == nullptr) return;
+        message->setName(name);
+        notifyMessage(ref_);
+    }
+
+    MessageRef ref_;
+    std::string before_;
+    std::string after_;
+};
+
 } // namespace
+
+bool songHasRoomForMessage(const Module& module, std::size_t song) {
+    const Song* found = module.song(song);
+    return found != nullptr && found->midiMessages().count() < kMaxSongMessages;
+}
 
 MidiMessage* findMessage(const Module& module, MessageRef ref) {
     const Song* song = module.song(ref.song);
@@ -191,7 +270,8 @@ std::unique_ptr<EditOperation> makeMessageOverwrite(const Module& module, Messag
 
 std::unique_ptr<EditOperation> makeMessageInsert(const Module& module, MessageRef ref,
                                                  std::uint32_t at,
-                                                 std::span<const std::uint8_t> bytes) {
+                                                 std::span<const std::uint8_t> bytes,
+                                                 std::string mergeKey) {
     const MidiMessage* message = findMessage(module, ref);
     if (message == nullptr || bytes.empty() || at > message->length()) return nullptr;
     const std::vector<std::uint8_t>& old = message->data();
@@ -200,11 +280,13 @@ std::unique_ptr<EditOperation> makeMessageInsert(const Module& module, MessageRe
     std::copy(bytes.begin(), bytes.end(), content.begin() + at);
     std::copy(old.begin() + at, old.end(),
               content.begin() + at + static_cast<std::ptrdiff_t>(bytes.size()));
-    return std::make_unique<MessageContentEdit>("Insert Bytes", ref, std::move(content));
+    return std::make_unique<MessageContentEdit>("Insert Bytes", ref, std::move(content),
+                                                std::move(mergeKey));
 }
 
 std::unique_ptr<EditOperation> makeMessageDelete(const Module& module, MessageRef ref,
-                                                 std::uint32_t at, std::uint32_t count) {
+                                                 std::uint32_t at, std::uint32_t count,
+                                                 std::string mergeKey) {
     const MidiMessage* message = findMessage(module, ref);
     if (message == nullptr || count == 0 ||
         static_cast<std::uint64_t>(at) + count > message->length() || count >= message->length())
@@ -213,7 +295,8 @@ std::unique_ptr<EditOperation> makeMessageDelete(const Module& module, MessageRe
     auto content = allocateVector<std::uint8_t>(old.size() - count);
     std::copy_n(old.begin(), at, content.begin());
     std::copy(old.begin() + at + count, old.end(), content.begin() + at);
-    return std::make_unique<MessageContentEdit>("Delete Bytes", ref, std::move(content));
+    return std::make_unique<MessageContentEdit>("Delete Bytes", ref, std::move(content),
+                                                std::move(mergeKey));
 }
 
 std::unique_ptr<EditOperation> makeMessageReplace(const Module& module, MessageRef ref,
@@ -228,9 +311,25 @@ std::unique_ptr<EditOperation> makeMessageReplace(const Module& module, MessageR
 std::unique_ptr<EditOperation> makeMessageInsertion(const Module& module, std::size_t song,
                                                     std::size_t index,
                                                     std::unique_ptr<MidiMessage> message,
-                                                    std::string name) {
-    if (module.song(song) == nullptr || !message) return nullptr;
-    return std::make_unique<MessageInsertion>(std::move(name), song, index, std::move(message));
+                                                    std::string name, std::string mergeKey) {
+    if (!songHasRoomForMessage(module, song) || !message) return nullptr;
+    return std::make_unique<MessageInsertion>(std::move(name), song, index, std::move(message),
+                                              std::move(mergeKey));
+}
+
+std::unique_ptr<EditOperation> makeMessageRemoval(const Module& module, MessageRef ref) {
+    if (findMessage(module, ref) == nullptr) return nullptr;
+    return std::make_unique<MessageRemoval>(ref);
+}
+
+std::unique_ptr<EditOperation> makeMessageRename(const Module& module, MessageRef ref,
+                                                 std::string_view name) {
+    const MidiMessage* message = findMessage(module, ref);
+    if (message == nullptr) return nullptr;
+    MidiMessage named;
+    named.setName(name); // cut as the message will cut it
+    if (named.name() == message->name()) return nullptr;
+    return std::make_unique<MessageRename>(ref, message->name(), named.name());
 }
 
 } // namespace sx

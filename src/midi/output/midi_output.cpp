@@ -32,10 +32,52 @@ SX_Error_MIDIOut midiOutError(std::uint32_t code) {
 
 MidiOutput::MidiOutput(platform::midi::MidiSystem& system, platform::audio::TimerService& timers)
     : system_(system), timers_(timers) {
+    names_ = listDevices();
+    count_ = static_cast<std::uint32_t>(names_.size());
+}
+
+std::vector<std::string> MidiOutput::listDevices() {
+    std::lock_guard lock(listingMutex_);
+    std::vector<std::string> names;
     for (const auto& device : system_.devices()) {
-        if (names_.size() >= kMaxPorts) break;
-        names_.push_back(device.name);
+        if (names.size() >= kMaxPorts) break;
+        names.push_back(device.name);
     }
+    return names;
+}
+
+bool MidiOutput::updateDevices(std::vector<std::string> names, const Module* module) {
+    if (names.size() > kMaxPorts) names.resize(kMaxPorts);
+    if (names == names_) return false;
+    // The numbers of the open ports may name other devices now.
+    closePorts();
+    names_ = std::move(names);
+    count_ = static_cast<std::uint32_t>(names_.size());
+    if (active_ && module != nullptr) {
+        bool failed = false;
+        openPorts(*module, failed);
+        if (failed) showStatus(kOpenFailedText);
+    }
+    return true;
+}
+
+std::uint32_t MidiOutput::mapperDevice() const {
+    const std::uint32_t gm = settings().gmPort;
+    return gm < deviceCount() ? gm : 0;
+}
+
+bool MidiOutput::mapperPortChanged(const Module* module) {
+    if (!mapperMode_ || !active_) return true;
+    closeIndex(kMapper);
+    {
+        std::lock_guard lock(portsMutex_);
+        gmOn_[kMapper] = false;
+    }
+    if (module == nullptr) return true;
+    bool failed = false;
+    openPorts(*module, failed);
+    if (failed) showStatus(kOpenFailedText);
+    return !failed;
 }
 
 MidiOutput::~MidiOutput() {
@@ -138,8 +180,8 @@ std::uint32_t MidiOutput::openPorts(const Module& module, bool& failed) {
     clearRunningStatus();
     std::uint32_t opened = 0;
     if (mapperMode_) {
-        // The system's default output: its first port.
-        if (!portOpen(kMapper) && (deviceCount() == 0 || !openDevice(0))) failed = true;
+        if (!portOpen(kMapper) && (deviceCount() == 0 || !openDevice(mapperDevice())))
+            failed = true;
     } else {
         const std::uint32_t needed = portsNeeded(module);
         for (std::uint32_t device = 0; device < deviceCount(); ++device) {
@@ -227,7 +269,7 @@ bool MidiOutput::openPortForSending(std::uint32_t port) {
     if (index > kMapper || (!mapperMode_ && port >= deviceCount())) return false;
     if (portOpen(index)) return true;
     if (!active_) return false;
-    return openDevice(mapperMode_ ? 0 : port);
+    return openDevice(mapperMode_ ? mapperDevice() : port);
 }
 
 platform::midi::MidiPort* MidiOutput::target(std::uint32_t port, std::uint32_t& index) const {

@@ -71,10 +71,20 @@ public:
     // The GM wait after "GM System On"/"Off" (tests shorten it).
     void setGmWait(std::uint32_t ms) { gmWaitMs_ = ms; }
 
-    [[nodiscard]] std::uint32_t deviceCount() const {
-        return static_cast<std::uint32_t>(names_.size());
-    }
+    // Any thread (the player asks on the audio thread).
+    [[nodiscard]] std::uint32_t deviceCount() const { return count_.load(); }
+    // The main thread.
     [[nodiscard]] const std::vector<std::string>& deviceNames() const { return names_; }
+
+    // The system's output devices listed afresh (at most 16). Any thread:
+    // listing may take a moment, so windows do it off the main thread and
+    // hand the result to updateDevices there.
+    [[nodiscard]] std::vector<std::string> listDevices();
+    // Takes a fresh list (main thread). When it differs from the one in
+    // use, the open ports are closed and, while MIDI is active, the
+    // module's ports are opened again by the new numbers. True when the
+    // list changed.
+    bool updateDevices(std::vector<std::string> names, const Module* module);
     // The device an instrument plays on: its port, or "Old Port" when its
     // port is not below the device count.
     [[nodiscard]] std::uint32_t portOf(const Instrument& instrument) const;
@@ -84,9 +94,14 @@ public:
     // (the status line has been told).
     bool setMidiActive(bool on, const Module* module);
     [[nodiscard]] bool midiActive() const { return active_.load(); }
-    // Closes and re-opens the ports in the new mode when MIDI is active.
+    // Mapper mode: every MIDI instrument plays on one port, the "GM Port"
+    // of the MIDI settings (where a system MIDI mapper would route
+    // everything to one General MIDI synthesizer). Closes and re-opens the
+    // ports in the new mode when MIDI is active.
     bool setMapperMode(bool on, const Module* module);
     [[nodiscard]] bool mapperMode() const { return mapperMode_; }
+    // The GM port changed: in mapper mode the mapper port moves with it.
+    bool mapperPortChanged(const Module* module);
 
     // A module was loaded: when it has MIDI instruments, its ports are
     // opened (MIDI Active is switched on when it was off). False when a port
@@ -156,7 +171,13 @@ private:
     platform::midi::MidiSystem& system_;
     platform::audio::TimerService& timers_;
     MidiOutputSettingsReader settings_;
+    // The device index the mapper port opens (the GM port, when it exists).
+    [[nodiscard]] std::uint32_t mapperDevice() const;
+
     std::vector<std::string> names_;
+    std::atomic<std::uint32_t> count_{0};
+    // One listing at a time; a listing takes no engine lock, nor is taken under one.
+    std::mutex listingMutex_;
     mutable platform::RankedLock portsMutex_{platform::LockRank::MidiPorts, "MIDI ports"};
     std::array<PortPtr, kMaxPorts + 1> ports_{}; // the mapper last
     std::array<std::uint8_t, kMaxPorts + 1> lastStatus_{};

@@ -93,14 +93,6 @@ std::uint32_t SysexSender::songMessagesInTransit() const {
     return inTransit_;
 }
 
-std::uint32_t SysexSender::slotsInUse() const {
-    std::lock_guard lock(mutex_);
-    std::uint32_t count = 0;
-    for (const Slot& slot : slots_)
-        if (slot.inUse) ++count;
-    return count;
-}
-
 void SysexSender::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

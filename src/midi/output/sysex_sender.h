@@ -55,7 +55,6 @@ public:
     void reserve(std::size_t bytes);
 
     [[nodiscard]] std::uint32_t songMessagesInTransit() const;
-    [[nodiscard]] std::uint32_t slotsInUse() const;
 
 private:
     struct Slot {

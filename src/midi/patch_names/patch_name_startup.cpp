@@ -1,6 +1,7 @@
 #include "midi/patch_names/patch_name_startup.h"
 
 #include "app/errors.h"
+#include "app/install_paths.h"
 #include "app/message_sink.h"
 
 #include <cstdlib>
@@ -18,12 +19,6 @@ std::filesystem::path configFolder() {
     return {};
 }
 
-std::filesystem::path programFolder() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
 } // namespace
 
 PatchNameSet& patchNameSet() {
@@ -31,12 +26,13 @@ PatchNameSet& patchNameSet() {
     return set;
 }
 
-std::filesystem::path findPatchNameFile(std::string_view fileName, bool besideProgram) {
+std::filesystem::path findPatchNameFile(std::string_view fileName, bool installed) {
     const std::filesystem::path local(fileName);
     std::vector<std::filesystem::path> candidates = {local};
     if (auto folder = configFolder(); !folder.empty()) candidates.push_back(folder / fileName);
-    if (besideProgram)
-        if (auto folder = programFolder(); !folder.empty()) candidates.push_back(folder / fileName);
+    if (installed)
+        for (const auto& folder : dataFolders())
+            candidates.push_back(folder / fileName);
     for (const auto& candidate : candidates) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate;

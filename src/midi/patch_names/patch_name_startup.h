@@ -1,7 +1,8 @@
 #pragma once
 // The program's patch names: the user's list and the standard bank list,
-// read at start-up. The bank list "PatchNames_XG.txt" is installed beside
-// the program; the user's list "PatchNames.txt" is the user's own.
+// read at start-up. The bank list "PatchNames_XG.txt" is installed with the
+// program (share/sonorix); the user's list "PatchNames.txt" is the user's
+// own.
 
 #include "midi/patch_names/patch_names.h"
 
@@ -22,10 +23,10 @@ struct PatchNameSet {
 PatchNameSet& patchNameSet();
 
 // Where a list file is looked for, in this order: the current directory,
-// $XDG_CONFIG_HOME/sonorix/ (~/.config/sonorix/), and, for the bank list,
-// the program's own folder. The first that exists; the current directory's
-// name when none does.
-std::filesystem::path findPatchNameFile(std::string_view fileName, bool besideProgram);
+// $XDG_CONFIG_HOME/sonorix/ (~/.config/sonorix/), and, for a file installed
+// with the program, the data folders (app/install_paths.h). The first that
+// exists; the current directory's name when none does.
+std::filesystem::path findPatchNameFile(std::string_view fileName, bool installed);
 
 // Reads the bank list (a warning box "Could not load XG patch name list."
 // when that fails, leaving GM and XG names empty), then the user's list

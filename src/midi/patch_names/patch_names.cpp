@@ -331,10 +331,15 @@ BankList loadBankList(std::string_view path) {
     return readBankListText(readTextFile(path, kMaxPatchFileBytes), path);
 }
 
+std::string_view patchPortName(std::string_view systemName) {
+    return cut(systemName, kMaxPatchPortLength);
+}
+
 std::string patchName(const PatchNameList& list, const BankList& banks, const PatchQuery& query) {
     if (query.preset < 1 || query.preset > kPatchPresets) return {};
     for (const PatchDevice& device : list.devices()) {
-        if (!device.answersOn(query.channel) || device.port != query.portName) continue;
+        if (!device.answersOn(query.channel) || device.port != patchPortName(query.portName))
+            continue;
         switch (device.type) {
         case PatchNameType::None:
             continue;

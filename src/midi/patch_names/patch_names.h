@@ -9,7 +9,7 @@
 // and written to a text file headed "#Sonorix_patchnames". The read-only
 // BankList holds the standard names (its first bank is the GM set, the
 // others are XG banks found by their bank number); it comes from the file
-// "PatchNames_XG.txt" beside the program.
+// "PatchNames_XG.txt" installed with the program (patch_name_startup.h).
 
 #include <array>
 #include <cstdint>
@@ -133,6 +133,11 @@ void savePatchNames(const PatchNameList& list, std::string_view path);
 // when the text has no bank count.
 [[nodiscard]] BankList readBankListText(std::string_view text, std::string_view fileName);
 [[nodiscard]] BankList loadBankList(std::string_view path);
+
+// The port name a list keeps for a system's output port: its first 31
+// characters. System names are often longer (the ALSA sequencer adds the
+// client's name and numbers), so look-ups compare names cut this way.
+[[nodiscard]] std::string_view patchPortName(std::string_view systemName);
 
 // What a port is called, for the look-up: the system's name of the output
 // port the instrument plays on.

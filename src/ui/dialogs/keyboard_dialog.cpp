@@ -1,15 +1,13 @@
 // "Keyboard Settings": how the cursor moves while notes and commands are
-// typed, spacing and chords, and the MIDI keyboard that enters notes too.
+// typed, spacing and chords. (The MIDI keyboard's settings are in "MIDI
+// Settings", with the other MIDI ports.)
 
 #include "app/options/option_keys.h"
-#include "platform/midi/midi_port.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,36 +63,8 @@ public:
               optkey::KeyboardClearSkippedNotesSpacing);
         check(spacingLayout, QStringLiteral("Auto-Round"), optkey::KeyboardAutoRoundSpacing);
         layout->addWidget(spacing);
-
-        auto* midi = new QGroupBox(QStringLiteral("MIDI Input"), this);
-        auto* midiLayout = new QVBoxLayout(midi);
-        check(midiLayout, QStringLiteral("Active"), optkey::MidiInputActive);
-        auto* portRow = new QFormLayout;
-        ports_ = new QComboBox(midi);
-        ports_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        portRow->addRow(QStringLiteral("Port:"), ports_);
-        midiLayout->addLayout(portRow);
-        bindList(ports_, optkey::MidiInputPort);
-        check(midiLayout, QStringLiteral("Velocity as Volume Command"),
-              optkey::MidiInputVelocityAsVolume);
-        layout->addWidget(midi);
         layout->addWidget(makeButtons());
     }
-
-protected:
-    // The devices are listed afresh each time: keyboards come and go.
-    void showEvent(QShowEvent* event) override {
-        ports_->clear();
-        const auto devices = platform::midi::midiSystem().inputDevices();
-        for (const auto& device : devices)
-            ports_->addItem(QString::fromStdString(device.name));
-        if (devices.empty()) ports_->addItem(QStringLiteral("(no MIDI input)"));
-        ports_->setEnabled(!devices.empty());
-        SettingsDialog::showEvent(event);
-    }
-
-private:
-    QComboBox* ports_ = nullptr;
 };
 
 } // namespace

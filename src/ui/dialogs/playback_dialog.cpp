@@ -40,7 +40,7 @@ public:
             device->addItem(QString::fromStdString(info.description));
         if (device->count() == 0) device->addItem(QStringLiteral("(no output device found)"));
         outputForm->addRow(QStringLiteral("Output Device:"), device);
-        bindList(device, optkey::PlaybackDirectSoundDevice);
+        bindList(device, optkey::PlaybackOutputDevice);
         outputForm->addRow(QStringLiteral("Frequency:"),
                            radioRow(optkey::PlaybackFrequency,
                                     {QStringLiteral("11025 Hz"), QStringLiteral("22050 Hz"),
@@ -50,7 +50,12 @@ public:
                            radioRow(optkey::PlaybackResolution,
                                     {QStringLiteral("8-bit"), QStringLiteral("16-bit")}));
         auto* clipping = new QComboBox(output);
-        clipping->addItems({QStringLiteral("No clipping"), QStringLiteral("Normal")});
+        clipping->addItems(
+            {QStringLiteral("No clipping"), QStringLiteral("Normal"), QStringLiteral("Soft")});
+        clipping->setToolTip(QStringLiteral(
+            "What happens to sound louder than full scale: No clipping wraps it round, Normal "
+            "cuts it flat, Soft bends the loudest quarter smoothly towards full scale. Imported "
+            "songs are clipped softly where Normal is chosen."));
         outputForm->addRow(QStringLiteral("Clipping Mode:"), clipping);
         bindList(clipping, optkey::PlaybackClippingMode);
         auto* interpolation = new QComboBox(output);

@@ -4,6 +4,7 @@
 #include "app/options/options.h"
 #include "audio/mixer.h"
 #include "model/cells.h"
+#include "ui/command_router.h"
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
@@ -12,8 +13,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace sx::ui {
 
@@ -176,8 +181,8 @@ void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::ui
         // The note whose rate (without finetune) lies closest.
         int best = 1;
         for (int n = 1; n <= kPitchedNotes; ++n)
-            if (std::abs(int{Mixer::noteRate(n - 1, 0)} - value) <
-                std::abs(int{Mixer::noteRate(best - 1, 0)} - value))
+            if (std::abs(static_cast<int>(Mixer::noteRate(n - 1, 0)) - value) <
+                std::abs(static_cast<int>(Mixer::noteRate(best - 1, 0)) - value))
                 best = n;
         nearestNote->setText(value > 0
                                  ? QString::fromStdString(noteText(static_cast<std::uint8_t>(best)))
@@ -185,7 +190,8 @@ void SettingsDialog::bindFrequency(QSpinBox* hertz, QLabel* nearestNote, std::ui
     };
     connect(hertz, &QSpinBox::valueChanged, nearestNote, name);
     bindSpin(hertz, key, std::move(writer));
-    name(hertz->value());
+    // Refreshes write the value without its signal: the note follows them too.
+    followOption(key, [key, name] { name(options().get(key)); });
 }
 
 void SettingsDialog::refreshControl(std::uint32_t control) {
@@ -200,6 +206,7 @@ void SettingsDialog::refreshAll() {
 
 void SettingsDialog::openModeless() {
     setModal(false);
+    shareCommandKeys(true);
     if (!isVisible()) {
         openingValues_.clear();
         for (const Binding& binding : bindings_)
@@ -212,7 +219,41 @@ void SettingsDialog::openModeless() {
 }
 
 int SettingsDialog::runModal() {
+    shareCommandKeys(false);
     return exec();
+}
+
+void SettingsDialog::shareCommandKeys(bool share) {
+    if (!share) {
+        for (QAction* action : std::exchange(sharedKeys_, {}))
+            removeAction(action);
+        return;
+    }
+    if (!sharedKeys_.isEmpty()) return;
+    if (const CommandRouter* router = CommandRouter::of(mainWindow_)) {
+        sharedKeys_ = router->keyedActions();
+        addActions(sharedKeys_);
+    }
+}
+
+bool SettingsDialog::event(QEvent* event) {
+    // The dialog's own plain keys come before the commands' (Space on a
+    // button, Esc to close); a control's own Ctrl keys were kept by it.
+    if (event->type() == QEvent::ShortcutOverride && !sharedKeys_.isEmpty() &&
+        keyStaysWithControl(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    QDialog::keyPressEvent(event);
+    if (event->isAccepted() || sharedKeys_.isEmpty()) return;
+    // No control here used it: it plays a note (or moves) in the tracker,
+    // as if typed in the main window.
+    if (const auto* main = qobject_cast<QMainWindow*>(mainWindow_.data()))
+        if (QWidget* tracker = main->centralWidget()) QCoreApplication::sendEvent(tracker, event);
 }
 
 QDialogButtonBox* SettingsDialog::makeButtons() {
@@ -244,16 +285,8 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void SettingsDialog::restorePlace() {
-    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row == nullptr) return;
-    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && mainWindow_ && windowPositionsKept()) {
-        move(mainWindow_->geometry().topLeft() + QPoint(row->x, row->y));
-    } else if (mainWindow_) {
-        // Centred over the main window.
-        const QRect over = mainWindow_->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
-    }
+    const DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
+    if (row != nullptr) restoreWindowPlace(*this, storedPlace(*row), mainWindow_);
 }
 
 void SettingsDialog::recordPlace() {

@@ -10,8 +10,13 @@
 // refuses a value (OptFuncInvalidValue) keeps its old one, which the
 // control then shows. Refreshes by identifier (the option key) come from the
 // dialog registry, also when the option was set on another thread.
+//
+// A modeless dialog of the main window shares its command keys: Ctrl keys
+// and function keys run the commands, its own plain keys stay with its
+// controls, and a key none of them uses goes to the tracker (notes).
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 
 #include <cstdint>
@@ -20,6 +25,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -67,8 +73,8 @@ public:
     void refreshControl(std::uint32_t control);
     void refreshAll();
 
-    // Shows the dialog modeless (in the dialog list until it closes) or
-    // runs it modal.
+    // Shows the dialog modeless (in the dialog list until it closes, with
+    // the main window's command keys) or runs it modal (without them).
     void openModeless();
     int runModal();
 
@@ -76,6 +82,8 @@ protected:
     // OK, Cancel and Close buttons for the dialog's foot; Cancel puts back
     // the values the bound options had when the dialog opened.
     QDialogButtonBox* makeButtons();
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -91,13 +99,15 @@ private:
     void commit(std::uint32_t key, std::int32_t value);
     void restorePlace();
     void recordPlace();
+    void shareCommandKeys(bool share);
 
     QPointer<QWidget> mainWindow_;
     std::string positionName_;
     std::vector<Binding> bindings_;
     std::vector<std::pair<std::uint32_t, std::int32_t>> openingValues_;
-    bool placed_ = false;   // the first show has placed the dialog
-    bool tracking_ = false; // moves and resizes are recorded
+    bool placed_ = false;        // the first show has placed the dialog
+    bool tracking_ = false;      // moves and resizes are recorded
+    QList<QAction*> sharedKeys_; // the main window's command actions, while modeless
 };
 
 } // namespace sx::ui

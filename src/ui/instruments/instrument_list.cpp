@@ -6,8 +6,8 @@
 #include "app/options/position_tables.h"
 #include "edit/module_editor.h"
 #include "edit/slot_edits.h"
-#include "model/module.h"
 #include "midi/output/midi_output.h"
+#include "model/module.h"
 #include "shell/instrument_info.h"
 #include "ui/application.h"
 #include "ui/guarded.h"
@@ -15,6 +15,7 @@
 #include "ui/instruments/sample_loading.h"
 #include "ui/instruments/tool_window.h"
 #include "ui/module_windows.h"
+#include "ui/sample_editor/waveform_preview.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -97,6 +98,8 @@ public:
             return item != nullptr ? slots_->indexOfTopLevelItem(item)
                                    : this->app().module().currentInstrument();
         });
+        // A picture of the sample when the pointer rests on a slot (row = slot).
+        showWaveformToolTips(app, slots_);
         resize(slots_->fontMetrics().averageCharWidth() * 80, 420);
     }
 

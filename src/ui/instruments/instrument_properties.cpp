@@ -4,6 +4,7 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "edit/envelope_edits.h"
 #include "edit/instrument_edits.h"
 #include "midi/output/midi_output.h"
 #include "midi/patch_names/instrument_patch_name.h"
@@ -12,7 +13,9 @@
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
+#include "ui/instruments/envelope_editor.h"
 #include "ui/instruments/instrument_windows.h"
+#include "ui/sample_editor/waveform_preview.h"
 #include "ui/song/model_dialog.h"
 
 #include <QCheckBox>
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -51,8 +55,14 @@ public:
         info_ = new QLabel(this);
         info_->setObjectName(QStringLiteral("info"));
         layout->addWidget(info_);
+        preview_ = new WaveformPreview(app, this);
+        layout->addWidget(preview_);
 
-        auto* columns = new QHBoxLayout;
+        // Two pages keep the dialog short enough for a laptop screen.
+        auto* pages = new QTabWidget(this);
+        pages->setObjectName(QStringLiteral("pages"));
+        auto* general = new QWidget(pages);
+        auto* columns = new QHBoxLayout(general);
         auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
         auto* soundForm = new QFormLayout(sound);
         name_ =
@@ -141,7 +151,20 @@ public:
         midiForm->addRow(noteOff_);
         right->addWidget(midi);
         columns->addLayout(right);
-        layout->addLayout(columns);
+        pages->addTab(general, QStringLiteral("Instrument"));
+        auto* envelopePage = new QWidget(pages);
+        auto* envelopeLayout = new QVBoxLayout(envelopePage);
+        envelopes_ =
+            new EnvelopeEditor(envelopePage, [this](const std::string& name, const auto& change,
+                                                    const std::string& mergeKey) {
+                perform(makeEnvelopeEdit(name, module(), slot(), change,
+                                         mergeKey.empty() ? mergeKey
+                                                          : mergeKey + std::to_string(slot())));
+                refresh();
+            });
+        envelopeLayout->addWidget(envelopes_);
+        pages->addTab(envelopePage, QStringLiteral("Envelopes"));
+        layout->addWidget(pages, 1);
         layout->addWidget(closeButton());
     }
 
@@ -154,6 +177,7 @@ public:
         const Instrument& i = m.instrument(slot);
         MidiOutput& midi = app().midi();
         info_->setText(fromModelText(instrumentInfoText(m, slot, midi.portOf(i))));
+        preview_->showSlot(slot);
         showText(name_, fromModelText(i.name()));
         showValue(volume_, static_cast<int>(i.volume()));
         showValue(transpose_, i.transpose());
@@ -192,6 +216,8 @@ public:
         const std::string patch =
             instrumentPatchName(patchNameSet(), midi.deviceNames(), midi.portOf(i), i);
         patch_->setText(patch.empty() ? QStringLiteral("-") : fromModelText(patch));
+        // Envelopes shape what the mixer plays: not MIDI notes.
+        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi());
         for (QWidget* midiControl : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(bank_),
                                      static_cast<QWidget*>(port_), static_cast<QWidget*>(noteOff_)})
             midiControl->setEnabled(i.isMidi());
@@ -252,6 +278,7 @@ private:
 
     QComboBox* slot_ = nullptr;
     QLabel* info_ = nullptr;
+    WaveformPreview* preview_ = nullptr;
     QLineEdit* name_ = nullptr;
     QSpinBox* volume_ = nullptr;
     QSpinBox* transpose_ = nullptr;
@@ -270,6 +297,7 @@ private:
     QComboBox* port_ = nullptr;
     QLabel* patch_ = nullptr;
     QCheckBox* noteOff_ = nullptr;
+    EnvelopeEditor* envelopes_ = nullptr;
 };
 
 } // namespace

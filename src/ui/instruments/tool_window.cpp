@@ -38,15 +38,7 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 void ToolWindow::restorePlace() {
     const WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
-    if (row == nullptr) return;
-    if (row->width > 1 && row->height > 1) resize(row->width, row->height);
-    if (row->placed() && windowPositionsKept()) {
-        move(row->x != WindowPositionEntry::kUnset ? row->x : x(),
-             row->y != WindowPositionEntry::kUnset ? row->y : y());
-    } else if (mainWindow_ != nullptr) {
-        const QRect over = mainWindow_->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (row != nullptr) restoreWindowPlace(*this, storedPlace(*row), mainWindow_);
 }
 
 void ToolWindow::recordPlace() {

@@ -20,7 +20,7 @@ public:
     ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp& app, QWidget* mainWindow);
 
     // Follows SonorixApp::moduleChanged.
-    void moduleChanged(const ChangeEvent& change);
+    virtual void moduleChanged(const ChangeEvent& change);
     virtual void refresh() = 0;
 
     // Shows (or raises) the window.

@@ -9,6 +9,7 @@
 #include "samples/instrument_pool.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
+#include "ui/command_router.h"
 #include "ui/guarded.h"
 
 #include <QComboBox>
@@ -63,6 +64,7 @@ InstrumentBar::InstrumentBar(SonorixApp& app, QWidget* parent)
             }));
     connect(instrumentBox_->lineEdit(), &QLineEdit::returnPressed, this,
             guarded([this] { renameInstrument(); }));
+    keepPlainKeys(*instrumentBox_->lineEdit());
     addWidget(instrumentBox_);
 }
 

@@ -1,12 +1,14 @@
 #include "ui/song/list_window.h"
 
 #include "ui/guarded.h"
+#include "ui/song/list_rows.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -46,8 +48,12 @@ ListWindow::ListWindow(const QString& title, SonorixApp& app, QWidget* mainWindo
                        const QString& positionName)
     : ModelDialog(title, app, mainWindow, positionName) {
     auto* layout = new QHBoxLayout(this);
-    list_ = new QListWidget(this);
+    rows_ = new ListRows(this);
+    rows_->setMarkers(markerIcon(palette(), true), markerIcon(palette(), false));
+    list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("list"));
+    list_->setModel(rows_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     list_->setUniformItemSizes(true);
     list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 34);
@@ -55,62 +61,81 @@ ListWindow::ListWindow(const QString& title, SonorixApp& app, QWidget* mainWindo
     controls_ = new QVBoxLayout;
     layout->addLayout(controls_);
 
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!filling_ && row >= 0) guardedCall([&] { rowChosen(row); });
-    });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!filling_ && current.isValid()) guardedCall([&] { rowChosen(current.row()); });
+            });
     // A click on the row already picked chooses it again (playing may have
     // moved on since).
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = list_->row(item);
-        if (row >= 0) guardedCall([&] { rowChosen(row); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) guardedCall([&] { rowChosen(index.row()); });
     });
 }
 
 int ListWindow::selectedRow() const {
-    return list_->currentRow();
+    const QModelIndex current = list_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int ListWindow::count() const {
+    return rows_->rowCount();
+}
+
+void ListWindow::setCurrentRow(int row) {
+    list_->setCurrentIndex(rows_->index(row));
 }
 
 void ListWindow::refresh() {
     filling_ = true;
-    const int selected = list_->currentRow();
+    const int selected = selectedRow();
     const int rows = rowCount();
     const int marked = markedRow();
-    const QIcon mark = markerIcon(palette(), true);
-    const QIcon blank = markerIcon(palette(), false);
-    while (list_->count() > rows)
-        delete list_->takeItem(list_->count() - 1);
-    for (int row = 0; row < rows; ++row) {
-        QListWidgetItem* item = list_->item(row);
-        if (item == nullptr) item = new QListWidgetItem(list_);
-        item->setText(QString::fromStdString(rowText(row)));
-        item->setIcon(row == marked ? mark : blank);
-    }
+    QStringList texts;
+    texts.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        texts << QString::fromStdString(rowText(row));
+    rows_->setRows(std::move(texts), marked);
+    shownList_ = shownList();
     if (rows > 0)
-        list_->setCurrentRow(
-            std::clamp(selected < 0 ? std::max(marked, 0) : selected, 0, rows - 1));
+        setCurrentRow(std::clamp(selected < 0 ? std::max(marked, 0) : selected, 0, rows - 1));
     filling_ = false;
     refreshControls();
 }
 
+void ListWindow::refreshFor(const ChangeEvent& change) {
+    if (change.what != ModelChange::Position || shownList() != shownList_) {
+        refresh();
+        return;
+    }
+    // The same rows: only the marker moves.
+    rows_->setMarked(markedRow());
+    refreshControls();
+}
+
+void ListWindow::changeEvent(QEvent* event) {
+    ModelDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rows_->setMarkers(markerIcon(palette(), true), markerIcon(palette(), false));
+}
+
 void ListWindow::selectRow(int row) {
     filling_ = true;
-    list_->setCurrentRow(std::clamp(row, 0, std::max(list_->count() - 1, 0)));
+    setCurrentRow(std::clamp(row, 0, std::max(count() - 1, 0)));
     filling_ = false;
     refreshControls();
 }
 
 void ListWindow::chooseRow(int row) {
-    if (list_->count() == 0) return;
-    row = std::clamp(row, 0, list_->count() - 1);
+    if (count() == 0) return;
+    row = std::clamp(row, 0, count() - 1);
     selectRow(row);
-    list_->scrollToItem(list_->item(row));
+    list_->scrollTo(rows_->index(row));
     rowChosen(row);
 }
 
 QWidget* ListWindow::gotoButtons() {
-    return buttonRow(
-        {button(QStringLiteral("Goto Top"), [this] { chooseRow(0); }),
-         button(QStringLiteral("Goto Bottom"), [this] { chooseRow(list_->count() - 1); })});
+    return buttonRow({button(QStringLiteral("Goto Top"), [this] { chooseRow(0); }),
+                      button(QStringLiteral("Goto Bottom"), [this] { chooseRow(count() - 1); })});
 }
 
 QWidget* ListWindow::labelled(const QString& label, QWidget* field) {

@@ -4,17 +4,22 @@
 // in front of the row that is current in the song position, and a column
 // of controls beside it. Rows picked by the user (a click, the keys, "Pos:",
 // "Goto Top" or "Goto Bottom") are handed to rowChosen(); the windows count
-// from 1 what the model counts from 0.
+// from 1 what the model counts from 0. The list is a view of a ListRows
+// model: a change of the module reports the rows whose text changed, a move
+// of the song position only the marker's two rows.
 
 #include "ui/song/model_dialog.h"
 
+#include <cstddef>
 #include <string>
 
 class QGridLayout;
-class QListWidget;
+class QListView;
 class QVBoxLayout;
 
 namespace sx::ui {
+
+class ListRows;
 
 class ListWindow : public ModelDialog {
     Q_OBJECT
@@ -28,7 +33,7 @@ public:
     void refresh() override;
     // The row picked in the list (-1 for none).
     [[nodiscard]] int selectedRow() const;
-    [[nodiscard]] QListWidget* list() const { return list_; }
+    [[nodiscard]] QListView* list() const { return list_; }
 
 protected:
     [[nodiscard]] virtual int rowCount() const = 0;
@@ -39,6 +44,12 @@ protected:
     virtual void rowChosen(int row) = 0;
     // Shows the controls' values after the list was rebuilt.
     virtual void refreshControls() = 0;
+    // Which list the rows are of, where the song position chooses it (the
+    // playing sequence window shows the current sequence's entries).
+    [[nodiscard]] virtual std::size_t shownList() const { return 0; }
+
+    // A move of the song position within the list shown moves the marker.
+    void refreshFor(const ChangeEvent& change) override;
 
     // Selects a row without choosing it (after an insert or a delete).
     void selectRow(int row);
@@ -54,9 +65,16 @@ protected:
     // Two or more buttons in a row.
     QWidget* buttonRow(std::initializer_list<QWidget*> buttons);
 
+    void changeEvent(QEvent* event) override;
+
 private:
-    QListWidget* list_ = nullptr;
+    void setCurrentRow(int row);
+    [[nodiscard]] int count() const;
+
+    QListView* list_ = nullptr;
+    ListRows* rows_ = nullptr;
     QVBoxLayout* controls_ = nullptr;
+    std::size_t shownList_ = 0;
     bool filling_ = false;
 };
 

@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -124,6 +123,7 @@ protected:
         return sequenceEntryRow(song(), sequence(), static_cast<std::size_t>(row));
     }
     [[nodiscard]] int markedRow() const override { return static_cast<int>(position().position()); }
+    [[nodiscard]] std::size_t shownList() const override { return sequenceIndex(); }
     void rowChosen(int row) override {
         const SequenceEntry* entry = sequence().get(static_cast<std::size_t>(row));
         if (entry == nullptr) return;

@@ -31,7 +31,11 @@ Module& ModelDialog::liveModule() const {
 
 void ModelDialog::moduleChanged(const ChangeEvent& change) {
     // A hidden window catches up when it is shown again.
-    if (isVisible() && (change.what == ModelChange::Module || shows(change))) refresh();
+    if (isVisible() && (change.what == ModelChange::Module || shows(change))) refreshFor(change);
+}
+
+void ModelDialog::refreshFor(const ChangeEvent& /*change*/) {
+    refresh();
 }
 
 void ModelDialog::perform(std::unique_ptr<EditOperation> operation) {

@@ -43,6 +43,8 @@ public:
 protected:
     // Whether a change concerns what the window shows.
     [[nodiscard]] virtual bool shows(const ChangeEvent& change) const = 0;
+    // Follows a change it shows (by default, refreshes everything).
+    virtual void refreshFor(const ChangeEvent& change);
 
     [[nodiscard]] SonorixApp& app() const { return app_; }
     // The module to read: every change goes through perform.

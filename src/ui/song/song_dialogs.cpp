@@ -187,6 +187,8 @@ public:
         flag(QStringLiteral("Free Panning In Stereo Mode (volume halved)"), songflag::FreePanning);
         flag(QStringLiteral("No Slides On First Tick"), songflag::NoSlidesOnFirstTick);
         flag(QStringLiteral("Designed for GM/XG Compatibility"), songflag::GmCompatible);
+        flag(QStringLiteral("Linear Pitch Slides (by semitones)"), songflag::LinearSlides);
+        flag(QStringLiteral("Soft Clipping"), songflag::SoftClipping);
         layout->addWidget(closeButton());
     }
 

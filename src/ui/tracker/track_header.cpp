@@ -8,6 +8,7 @@
 #include "model/module.h"
 #include "model/song.h"
 #include "ui/application.h"
+#include "ui/command_router.h"
 #include "ui/guarded.h"
 #include "ui/tracker/tracker_view.h"
 
@@ -50,6 +51,7 @@ TrackHeader::TrackHeader(TrackerView& view, int track, QWidget* parent)
     name_->setFocusPolicy(Qt::ClickFocus);
     name_->setMaxLength(31);
     name_->setPlaceholderText(QStringLiteral("Track name"));
+    keepPlainKeys(*name_);
     name_->hide();
     connect(name_, &QLineEdit::editingFinished, this, guarded([this] { rename(); }));
     refresh();

@@ -1,30 +1,31 @@
 #pragma once
 // The tracker view (SorxTrackerWClass): the grid of the current block with
 // a line-number column, one header per track, the caret and the selection.
-// Keys reach it from the main window's key routing and go to NoteEntry;
-// what NoteEntry asks of the player and of the rest of the program comes
-// back through the NotePlayer and TrackerCommands interfaces here. The
-// cursor line is the song position's line and stays in the middle of the
-// view, so that the lines ahead are always in sight.
+// The cursor line is the song position's line and stays in the middle of
+// the view, so that the lines ahead are always in sight.
 //
-// Drawing: each cell is drawn from a small cache of finished cell images
-// (a cell's text, colours and selection part), so that a full screen is a
-// few thousand blits. Changes repaint only the cells they touch; Qt
-// coalesces the requests into one paint per turn of the event loop. While
-// the player plays, the view follows the heard position (the application
-// copies it into the song position) at most every 40 ms.
+// Its jobs live in files of their own: the view itself (following the
+// module and the cursor, what to repaint, geometry) here and in
+// tracker_view.cpp; input (keys, MIDI notes, the mouse) in
+// tracker_input.cpp; drawing in TrackerPainter; what note entry asks of
+// the program in EntryPlayer and EntryCommands. Keys that are no command's
+// shortcut (and F1-F4 and the keypad, which it keeps) go to NoteEntry.
+//
+// Changes repaint only the cells they touch; Qt coalesces the requests
+// into one paint per turn of the event loop. While the player plays, the
+// view follows the heard position (the application copies it into the
+// song position) at most every 40 ms.
 
-#include "tracker_editing/note_entry.h"
-#include "tracker_editing/range_ops.h"
 #include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
 #include "model/song_position.h"
+#include "tracker_editing/note_entry.h"
+#include "tracker_editing/range_ops.h"
 #include "ui/tracker/key_translation.h"
 #include "ui/tracker/tracker_layout.h"
+#include "ui/tracker/tracker_painter.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
-#include <QImage>
 #include <QTimer>
 
 #include <functional>
@@ -32,6 +33,8 @@
 
 namespace sx::ui {
 
+class EntryCommands;
+class EntryPlayer;
 class MainWindow;
 class SonorixApp;
 class TrackHeaderBar;
@@ -48,14 +51,15 @@ public:
     [[nodiscard]] MainWindow& mainWindow() { return window_; }
     [[nodiscard]] SonorixApp& app();
 
+    // A key press typed here or passed on by another window
+    // (MainWindow::routeKey); true when note entry took it.
+    bool keyPress(QKeyEvent* event);
+
     // Where range operations act: the cursor, the view's page, the
     // clipboards and "Edit: Affect All Command Pages". Run an operation
     // through runRange so that the cursor and view follow what it did.
     [[nodiscard]] RangeContext rangeContext();
     void runRange(const std::function<void(RangeContext&)>& operation);
-
-    // A key press from the main window's routing; true when taken.
-    bool keyPress(QKeyEvent* event);
 
     // The view follows the model and the cursor: called after every input.
     void cursorChanged();
@@ -71,10 +75,7 @@ public:
     // the benchmark calls it directly).
     void paintArea(QPainter& painter, const QRect& area);
     // Drops the cached cell images (the benchmark measures a cold start).
-    void dropCellCache() {
-        cellCache_.clear();
-        fieldCache_.clear();
-    }
+    void dropCellCache() { painter_.dropCache(); }
 
     // MidiInputListener: MIDI notes are entered as typed notes.
     void noteOn(const MidiNoteEntry& note) override;
@@ -85,6 +86,7 @@ signals:
     void cursorMoved();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -100,8 +102,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class Player;
-    class Commands;
     struct Cursor {
         std::size_t song = 0;
         std::uint32_t block = 0;
@@ -135,30 +135,21 @@ private:
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
-    [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
-                                          int part);
-    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
+    // Moves the cursor to a clicked cell.
+    void placeCursor(const Hit& hit);
     void setLine(int line);
 
     MainWindow& window_;
     SonorixApp& app_;
-    std::unique_ptr<Player> player_;
-    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<EntryPlayer> player_;
+    std::unique_ptr<EntryCommands> commands_;
     std::unique_ptr<NoteEntry> entry_;
     TrackHeaderBar* header_ = nullptr;
     Selection selection_;
     ControlKeys controls_;
 
     TrackerLayout layout_;
-    QFont font_;
-    int ascent_ = 12;
-    struct Palette {
-        QColor background, note, instrument, command, level1, level2, selection, outside,
-            lineNumber, cursorLine;
-    } colours_;
-    qreal cachedRatio_ = 0;
-    QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
-    QHash<quint32, QImage> fieldCache_; // their fields, which new cells are made of
+    TrackerPainter painter_{layout_};
 
     Cursor shown_;
     Selection shownSelection_;

@@ -17,12 +17,15 @@ namespace {
 class TracingPlayer : public Player {
 public:
     std::vector<std::int32_t> blocks;
+    std::vector<std::int64_t> lineEndRates;
 
 protected:
     void onTick() override {
         Player::onTick();
+        if (!playing()) return;
         const HarnessAllocations tracing; // the test's record, not the player's
-        if (playing() && tick() == 0) blocks.push_back(lastBlock());
+        if (tick() == 0) blocks.push_back(lastBlock());
+        if (tick() == song()->ticksPerLine() - 1) lineEndRates.push_back(voiceOutput(0).rate);
     }
 };
 
@@ -69,6 +72,7 @@ Rendered renderSong(Module& module, double maxSeconds) {
     }
     player.stop();
     out.blocks = std::move(player.blocks);
+    out.lineEndRates = std::move(player.lineEndRates);
     return out;
 }
 
@@ -112,6 +116,32 @@ double pitchOfLines(const Rendered& rendered, const Module& module, int line, in
     const std::size_t start = framesOfLines(module, line);
     const std::size_t length = framesOfLines(module, line + lines) - start;
     return measurePitch(rendered.channel(channel, start + length / 10, start + length * 9 / 10));
+}
+
+double levelOfLines(const Rendered& rendered, const Module& module, int line, int lines,
+                    int channel) {
+    const std::size_t start = framesOfLines(module, line);
+    const std::size_t length = framesOfLines(module, line + lines) - start;
+    const std::vector<std::int32_t> values =
+        rendered.channel(channel, start + length / 10, start + length * 9 / 10);
+    double sum = 0;
+    for (const std::int32_t value : values)
+        sum += static_cast<double>(value) * value;
+    return values.empty() ? 0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+double balanceOfLines(const Rendered& rendered, const Module& module, int line, int lines) {
+    return 20 * std::log10(levelOfLines(rendered, module, line, lines, 0) /
+                           levelOfLines(rendered, module, line, lines, 1));
+}
+
+double semitones(double from, double to) {
+    return 12 * std::log2(to / from);
+}
+
+double periodSlide(double rate, double units) {
+    const double period = 14317056 / rate;
+    return semitones(period + units, period); // a shorter period plays higher
 }
 
 std::vector<std::int8_t> sinePeriod(int frames) {

@@ -20,6 +20,8 @@ struct Rendered {
     int channels = 1;
     bool ended = false;               // the song stopped by itself
     std::vector<std::int32_t> blocks; // the block of every line read, in order
+    // The rate track 0's voice got on the last tick of every line, in order.
+    std::vector<std::int64_t> lineEndRates;
 
     [[nodiscard]] std::size_t frames() const { return values.size() / channels; }
     // One channel's values of frames [from, to).
@@ -50,6 +52,22 @@ Rendered renderSong(Module& module, double maxSeconds);
 // `lines` lines (the first and last tenth are left out), on one channel.
 [[nodiscard]] double pitchOfLines(const Rendered& rendered, const Module& module, int line,
                                   int lines, int channel = 0);
+
+// The RMS level of a note that starts on `line` and lasts `lines` lines
+// (the first and last tenth left out), on one channel; full scale 32768.
+[[nodiscard]] double levelOfLines(const Rendered& rendered, const Module& module, int line,
+                                  int lines, int channel);
+// Left over right of that note, in dB.
+[[nodiscard]] double balanceOfLines(const Rendered& rendered, const Module& module, int line,
+                                    int lines);
+
+// The interval between two rates in semitones.
+[[nodiscard]] double semitones(double from, double to);
+
+// The interval an Amiga-mode slide by `units` makes from `rate`: S3M and IT
+// count periods of 14317056 / rate and move them by 4 per unit of E and F
+// (by 1 per unit of extra fine slides).
+[[nodiscard]] double periodSlide(double rate, double units);
 
 // One period of a sine as signed 8-bit values, `frames` long.
 [[nodiscard]] std::vector<std::int8_t> sinePeriod(int frames);

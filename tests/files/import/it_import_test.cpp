@@ -13,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace sx::test {
 namespace {
+
+// An instrument header of the newer layout, through its pitch envelope.
+constexpr std::size_t kItInstrumentBytes = 554;
 
 std::optional<CommandCell> cmd(int c, int high, int low = 0) {
     return makeCommand(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(high),
@@ -96,11 +100,11 @@ TEST(ItCompressed, BlocksThatClaimMoreThanTheyHoldAreRefused) {
 TEST(ItImport, VolumeColumnAndEffects) {
     std::uint8_t memory = 0;
     const std::pair<std::uint8_t, std::optional<CommandCell>> volumes[] = {
-        {0, cmd(0x0C, 0)},   {1, cmd(0x0C, 1)},     {64, cmd(0x0C, 127)},  {66, cmd(0x1B, 1)},
-        {65, cmd(0x1B, 1)},  {77, cmd(0x1A, 2)},    {75, cmd(0x1A, 2)},    {88, cmd(0x0D, 3)},
-        {85, cmd(0x0D, 3)},  {99, cmd(0x0D, 0x40)}, {95, cmd(0x0D, 0x40)}, {105, std::nullopt},
-        {127, std::nullopt}, {128, cmd(0x2E, 48)},  {192, cmd(0x2E, 80)},  {193, std::nullopt},
-        {255, std::nullopt},
+        {0, cmd(0x0C, 0)},   {1, cmd(0x0C, 1)},      {64, cmd(0x0C, 127)},  {66, cmd(0x1B, 1)},
+        {65, cmd(0x1B, 1)},  {77, cmd(0x1A, 2)},     {75, cmd(0x1A, 2)},    {88, cmd(0x0D, 3)},
+        {85, cmd(0x0D, 3)},  {99, cmd(0x0D, 0x40)},  {95, cmd(0x0D, 0x40)}, {105, std::nullopt},
+        {127, std::nullopt}, {128, cmd(0x2E, 0xF0)}, {160, cmd(0x2E, 0)},   {192, cmd(0x2E, 16)},
+        {193, std::nullopt}, {255, std::nullopt},
     };
     for (const auto& [volume, expected] : volumes) // in order: the memory carries over
         EXPECT_EQ(convertItVolume(volume, memory), expected) << int(volume);
@@ -112,13 +116,18 @@ TEST(ItImport, VolumeColumnAndEffects) {
         {'D', 0xF0, false, cmd(0x0D, 0xF0)},    {'D', 0x3F, false, cmd(0x1A, 3)},
         {'D', 0xFF, false, cmd(0x1A, 15)},      {'D', 0xF3, false, cmd(0x1B, 3)},
         {'D', 0x35, false, cmd(0x0D, 0x35)},    {'E', 0x20, false, cmd(0x02, 0x20)},
-        {'F', 0x20, false, cmd(0x01, 0x20)},    {'G', 0x08, false, cmd(0x03, 8)},
+        {'F', 0x20, false, cmd(0x01, 0x20)},    {'F', 0xF1, false, cmd(0x11, 1)},
+        {'F', 0xE1, false, cmd(0x11, 0, 0x40)}, {'E', 0xF4, false, cmd(0x12, 4)},
+        {'E', 0xEF, false, cmd(0x12, 3, 0xC0)}, {'G', 0x08, false, cmd(0x03, 8)},
         {'H', 0x44, false, cmd(0x14, 0x44)},    {'H', 0x44, true, cmd(0x04, 0x44)},
         {'J', 0x37, false, cmd(0x00, 0, 0x37)}, {'K', 0x05, false, cmd(0x06, 5)},
         {'L', 0x50, false, cmd(0x05, 0x50)},    {'O', 0x10, false, cmd(0x19, 0, 0x10)},
         {'R', 0x44, false, cmd(0x07, 0x44)},    {'S', 0xB2, false, cmd(0x16, 2)},
         {'S', 0xC3, false, cmd(0x18, 3)},       {'S', 0xE4, false, cmd(0x1E, 4)},
-        {'S', 0x81, false, std::nullopt},       {'T', 0x96, false, cmd(0x0F, 0x96)},
+        {'S', 0x80, false, cmd(0x2E, 0xF0)},    {'S', 0x8F, false, cmd(0x2E, 16)},
+        {'S', 0x91, false, std::nullopt},       {'T', 0x96, false, cmd(0x0F, 0x96)},
+        {'X', 0x00, false, cmd(0x2E, 0xF0)},    {'X', 0xFF, false, cmd(0x2E, 16)},
+        {'X', 0x80, false, cmd(0x2E, 0)},       {'X', 0x40, false, cmd(0x2E, 0xF8)},
         {'I', 0x11, false, std::nullopt},       {'M', 0x11, false, std::nullopt},
         {'N', 0x11, false, std::nullopt},       {'P', 0x11, false, std::nullopt},
         {'Q', 0x11, false, std::nullopt},       {'V', 0x11, false, std::nullopt},
@@ -130,8 +139,8 @@ TEST(ItImport, VolumeColumnAndEffects) {
 }
 
 TEST(ItImport, MappedNotesKeepTheirPitch) {
-    // C-5 (60) is our "C-4"; the lowest octave folds up, notes above the
-    // pitch table stay for the player to fold.
+    // C-5 (60) is our "C-4"; the lowest octave folds up, the highest notes
+    // keep their own pitch.
     const std::pair<int, int> cases[] = {
         {-1, 0},  {0, 1},   {11, 12}, {12, 1},   {23, 12},  {24, 1},  {60, 37},
         {72, 49}, {95, 72}, {96, 73}, {100, 77}, {119, 96}, {120, 0},
@@ -148,6 +157,7 @@ struct ItSampleSpec {
     std::vector<std::uint8_t> data;
     bool imps = true;
     std::uint32_t sharedData = 0; // the offset of another sample's data
+    std::uint8_t defaultPan = 32; // bit 7 set: notes of the sample take the pan
 };
 
 // An IT file assembled in memory; offsets are filled in as parts are added.
@@ -178,6 +188,10 @@ public:
         b_.data()[49] = volume;
         return *this;
     }
+    ItFile& separation(std::uint8_t value) {
+        b_.data()[52] = value;
+        return *this;
+    }
     ItFile& message(std::string_view text) {
         b_.putLe16(46, 1).putLe16(54, static_cast<unsigned>(text.size()));
         b_.putLe32(56, static_cast<std::uint32_t>(b_.size()));
@@ -186,10 +200,15 @@ public:
     }
     // An instrument whose map sends every note to (note, sample), except
     // the notes listed in `special`.
+    // `defaultPan` with bit 7 clear is a pan its notes take (as real files
+    // have it, most turn it off).
     ItFile& instrument(int index, std::uint8_t sample,
-                       std::initializer_list<std::tuple<int, int, int>> special) {
+                       std::initializer_list<std::tuple<int, int, int>> special,
+                       std::uint8_t defaultPan = 0xA0) {
         offset(static_cast<std::size_t>(index));
+        const std::size_t start = b_.size();
         b_.text("IMPI", 4).padTo(b_.size() + 60);
+        b_.data()[start + 0x19] = defaultPan;
         std::array<std::pair<std::uint8_t, std::uint8_t>, 120> map;
         for (int note = 0; note < 120; ++note)
             map[note] = {static_cast<std::uint8_t>(note), sample};
@@ -198,12 +217,15 @@ public:
                          static_cast<std::uint8_t>(mappedSample)};
         for (const auto& [note, s] : map)
             b_.u8(note).u8(s);
+        // The three envelopes follow the map, all off.
+        b_.padTo(start + kItInstrumentBytes);
         return *this;
     }
     ItFile& sample(int index, const ItSampleSpec& s) {
         offset(static_cast<std::size_t>(instruments_ + index));
         b_.text(s.imps ? "IMPS" : "IMPX", 4).text("file", 12).u8(0).u8(64).u8(s.flags);
-        b_.u8(s.volume).text("sample " + std::to_string(index + 1), 26).u8(s.convert).u8(32);
+        b_.u8(s.volume).text("sample " + std::to_string(index + 1), 26).u8(s.convert);
+        b_.u8(s.defaultPan);
         b_.le32(s.length).le32(s.loopBegin).le32(s.loopEnd).le32(s.c5Rate).le32(0).le32(0);
         lastData_ = static_cast<std::uint32_t>(b_.size() + 8);
         b_.le32(s.sharedData != 0 ? s.sharedData : s.data.empty() ? 0 : lastData_).le32(0);
@@ -259,13 +281,19 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.name(), "it song");
     EXPECT_TRUE(song.flag(songflag::Stereo));
     EXPECT_EQ(song.masterVolume(), 64);
-    EXPECT_EQ(song.volumeAdjust(), 38); // mix volume 48 of 128
+    // Mix volume 48 of 128: a voice at full volume plays at 48/128 of a
+    // quarter of full scale, whatever the channel count (6 in stereo: our
+    // mixer divides by 3).
+    EXPECT_EQ(song.volumeAdjust(), 56);
+    EXPECT_TRUE(song.flag(songflag::SoftClipping));
     EXPECT_EQ(song.ticksPerLine(), 6);
     EXPECT_EQ(song.tempo(), 125);
     EXPECT_EQ(song.effectGroups().get(0)->stereoSeparation, -2);
     EXPECT_EQ(module->annotationLong(), "line one\r\nline two");
-    EXPECT_EQ(song.playingSequence(0)->entries(),
-              (std::vector{SequenceEntry::block(0), SequenceEntry::block(1)}));
+    // Pattern 5 is missing: it plays as an empty pattern.
+    EXPECT_EQ(
+        song.playingSequence(0)->entries(),
+        (std::vector{SequenceEntry::block(0), SequenceEntry::block(1), SequenceEntry::block(5)}));
 
     EXPECT_EQ(song.trackPan(0), -16);
     EXPECT_EQ(song.trackVolume(0), 48);
@@ -274,13 +302,14 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.trackPan(2), 16);
     EXPECT_EQ(song.trackPan(3), 0); // 100 is no pan we keep
 
-    ASSERT_EQ(song.blockCount(), 2u);
+    ASSERT_EQ(song.blockCount(), 6u);
+    EXPECT_EQ(song.block(5)->lines(), 64);
     const Block& block = *song.block(0);
     EXPECT_EQ(block.lines(), 32);
     EXPECT_EQ(block.tracks(), 6); // the highest channel used is 5
     EXPECT_EQ(block.pages(), 2);
     EXPECT_EQ(block.note(0, 0), (NoteCell{37, 3}));
-    EXPECT_EQ(block.command(0, 5, 1), *cmd(0x2E, 80));
+    EXPECT_EQ(block.command(0, 5, 1), *cmd(0x2E, 16)); // 192: hard right
     EXPECT_EQ(block.note(1, 0), (NoteCell{0, 4}));
     EXPECT_EQ(block.note(2, 0), (NoteCell{0, 4}));
     EXPECT_EQ(song.block(1)->lines(), 64); // offset 0: an empty block
@@ -288,10 +317,11 @@ TEST(ItImport, OldFormatSongChannelsPatternsAndMessage) {
     EXPECT_EQ(song.channels(), 6u);
 }
 
-TEST(ItImport, TheMixVolumeIsAShareOfTheFullMixingLevel) {
+TEST(ItImport, TheMixVolumeScalesEveryVoice) {
     SinkScope messages;
-    // 128 is IT's full level, our 100 %; the setter keeps at least 1 %.
-    for (const auto& [mixVolume, percent] : {std::pair{48, 38}, {128, 100}, {255, 100}, {0, 1}}) {
+    // One mono channel: our mixer gives a voice the volume adjust as its
+    // share. At IT's full 128 a voice plays at a quarter of full scale.
+    for (const auto& [mixVolume, percent] : {std::pair{48, 9}, {128, 25}, {255, 25}, {0, 1}}) {
         ItFile it(0x214, 0, {0}, 0, 0, 1);
         it.mixVolume(static_cast<std::uint8_t>(mixVolume)).pattern(0, 1, {});
         EXPECT_EQ(importBytes(it.bytes(), "test.it")->currentSong().volumeAdjust(), percent)
@@ -321,6 +351,132 @@ TEST(ItImport, NotesPlayAtTheirSamplesSpeed) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c5, c5 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c5, 2 * c5 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c5 / 4, c5 / 4 * 0.003);
+}
+
+std::vector<std::uint8_t> sineSample(int periodFrames = 32) {
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 256 / periodFrames; ++period)
+        for (const std::int8_t value : sinePeriod(periodFrames))
+            sine.push_back(static_cast<std::uint8_t>(value));
+    return sine;
+}
+
+TEST(ItImport, NotesUpToTheTopPlayAtTheirPitch) {
+    SinkScope messages;
+    ItFile it(0x214, 0, {0}, 0, 1, 1);
+    it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sineSample(128)});
+    const int notes[] = {96, 108, 119};
+    std::vector<std::uint8_t> rows;
+    for (const int note : notes) {
+        rows.insert(rows.end(), {0x81, 0x03, static_cast<std::uint8_t>(note), 1, 0x00});
+        rows.insert(rows.end(), 7, 0x00);
+    }
+    it.pattern(0, 24, rows);
+    auto module = importBytes(it.bytes(), "test.it");
+    const Rendered rendered = renderSong(*module, 3.0);
+    for (int i = 0; i < 3; ++i) {
+        // A sample's C5 speed is the rate at which C-5 (60) plays it.
+        const double expected = 8363.0 / 128 * std::exp2((notes[i] - 60) / 12.0);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 8 * i, 8), expected, expected * 0.003)
+            << notes[i];
+    }
+}
+
+// Packed rows: each cell given is a row of its own, followed by 7 empty rows.
+std::vector<std::uint8_t> rowsEvery8(std::initializer_list<std::vector<std::uint8_t>> cells) {
+    std::vector<std::uint8_t> rows;
+    for (const auto& cell : cells) {
+        rows.insert(rows.end(), cell.begin(), cell.end());
+        rows.insert(rows.end(), 8, 0x00);
+    }
+    return rows;
+}
+
+TEST(ItImport, PansKeepTheFullWidth) {
+    SinkScope messages;
+    // Full separation; channel 0 starts hard left. Sample 1 has a default
+    // pan of 16 (a quarter of the way from the left), sample 2 none.
+    ItFile it(0x214, 0x01, {0}, 0, 2, 1);
+    it.separation(128).channel(0, 0, 64);
+    ItSampleSpec sine{0x11, 64, 0x01, 256, 0, 256, 8363, sineSample()};
+    ItSampleSpec panned = sine;
+    panned.defaultPan = 0x80 | 16;
+    it.sample(0, panned).sample(1, sine);
+    constexpr std::uint8_t X = 'X' - '@';
+    it.pattern(0, 32,
+               rowsEvery8({
+                   {0x81, 0x03, 60, 2},           // the channel's pan
+                   {0x81, 0x03, 60, 1},           // the sample's pan
+                   {0x81, 0x0B, 60, 2, X, 0xFF},  // X FF
+                   {0x81, 0x07, 60, 2, 128 + 48}, // volume column pan 48
+               }));
+    auto module = importBytes(it.bytes(), "test.it");
+    EXPECT_EQ(module->currentSong().effectGroups().get(0)->stereoSeparation, 0);
+    EXPECT_EQ(module->currentSong().block(0)->command(8, 0, 0), makeCommand(0x2E, 0xF8));
+    const Rendered rendered = renderSong(*module, 4.0);
+    ASSERT_EQ(rendered.channels, 2);
+    EXPECT_GT(levelOfLines(rendered, *module, 0, 8, 0), 1000);
+    EXPECT_EQ(levelOfLines(rendered, *module, 0, 8, 1), 0);
+    // A pan p of 0..64 sends (64 − p) : p to the left and right.
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 8, 8), 20 * std::log10(48.0 / 16), 1.0);
+    EXPECT_EQ(levelOfLines(rendered, *module, 16, 8, 0), 0);
+    EXPECT_GT(levelOfLines(rendered, *module, 16, 8, 1), 1000);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 24, 8), 20 * std::log10(16.0 / 48), 1.0);
+}
+
+TEST(ItImport, InstrumentsDefaultPansUnlessTheirSampleHasOne) {
+    SinkScope messages;
+    // Instrument 1 pans its notes to 0 (hard left) and plays sample 1,
+    // which has no pan of its own; instrument 2 pans to 0 too but plays
+    // sample 2, whose own pan of 64 (hard right) wins.
+    ItFile it(0x214, 0x05, {0}, 2, 2, 1);
+    it.separation(128);
+    ItSampleSpec sine{0x11, 64, 0x01, 256, 0, 256, 8363, sineSample()};
+    ItSampleSpec right = sine;
+    right.defaultPan = 0x80 | 64;
+    it.instrument(0, 1, {}, 0).instrument(1, 2, {}, 0).sample(0, sine).sample(1, right);
+    it.pattern(0, 16, rowsEvery8({{0x81, 0x03, 60, 1}, {0x81, 0x03, 60, 2}}));
+    auto module = importBytes(it.bytes(), "test.it");
+    const Rendered rendered = renderSong(*module, 2.0);
+    EXPECT_EQ(levelOfLines(rendered, *module, 0, 8, 1), 0);
+    EXPECT_GT(levelOfLines(rendered, *module, 0, 8, 0), 1000);
+    EXPECT_EQ(levelOfLines(rendered, *module, 8, 8, 0), 0);
+    EXPECT_GT(levelOfLines(rendered, *module, 8, 8, 1), 1000);
+}
+
+TEST(ItImport, SlidesMoveByTheFormatsAmounts) {
+    SinkScope messages;
+    constexpr std::uint8_t E = 'E' - '@', F = 'F' - '@';
+    struct Case {
+        bool linear;
+        std::uint8_t effect, parameter;
+        double semitones; // linear: the format's amount; Amiga: period units
+    };
+    // C-5 on row 0, the effect on rows 1..4 at 6 ticks a row. Linear slides
+    // move by 1/16 semitone per unit on each tick but the first, fine ones
+    // (Fx) by 1/16 and extra fine ones (Ex) by 1/64 once a row.
+    const Case cases[] = {
+        {true, F, 0x08, 4 * 5 * 0.5},     {true, E, 0x04, -4 * 5 * 0.25}, {true, F, 0xF1, 0.25},
+        {true, F, 0xE1, 4.0 / 64},        {true, E, 0xF4, -1.0},          {true, E, 0xE8, -0.5},
+        {false, F, 0x02, -4 * 5 * 2 * 4}, {false, F, 0xF1, -4 * 4},       {false, F, 0xE1, -4},
+        {false, E, 0xF2, 4 * 2 * 4},      {false, E, 0xE3, 4 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.linear ? "linear " : "Amiga ") << char(c.effect + '@')
+                                        << std::hex << int(c.parameter));
+        ItFile it(0x214, c.linear ? 0x09 : 0x01, {0}, 0, 1, 1);
+        it.sample(0, {0x11, 64, 0x01, 256, 0, 256, 8363, sineSample()});
+        std::vector<std::uint8_t> rows = {0x81, 0x03, 60, 1, 0x00};
+        for (int row = 1; row <= 4; ++row)
+            rows.insert(rows.end(), {0x81, 0x08, c.effect, c.parameter, 0x00});
+        it.pattern(0, 6, rows);
+        auto module = importBytes(it.bytes(), "test.it");
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        const double base = static_cast<double>(rendered.lineEndRates[0]);
+        const double expected = c.linear ? c.semitones : periodSlide(base, c.semitones);
+        EXPECT_NEAR(semitones(base, static_cast<double>(rendered.lineEndRates[4])), expected, 0.1);
+    }
 }
 
 TEST(ItImport, JumpsLandOnTheOrderTheyNameDespiteMarkers) {

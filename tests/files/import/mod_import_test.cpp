@@ -1,14 +1,21 @@
 // MOD import: periods, the effect table, instruments and damaged files.
 
 #include "app/errors.h"
+#include "file_test_support.h"
 #include "files/import/tracker_effects.h"
 #include "import_render.h"
 #include "import_test_support.h"
 #include "model/module.h"
 #include "recording_sink.h"
 
+#include "audio/pcm_convert.h"
+#include "player/player.h"
+#include "player/song_recorder.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace sx::test {
@@ -207,6 +214,67 @@ TEST(ModImport, NotesPlayAtTheirPitch) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), middle, middle * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * middle, 2 * middle * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), middle / 2, middle / 2 * 0.003);
+}
+
+// A sine instrument and one pattern for a MOD of `channels` channels.
+ModFile sineMod(int channels, const char* tag) {
+    ModFile mod(channels, tag);
+    mod.instrument(1, "sine", 128, 0, 64, 0, 128);
+    mod.orders({0}, 1).pattern();
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            mod.bytes().push_back(static_cast<std::uint8_t>(value));
+    return mod;
+}
+
+TEST(ModImport, AVoicePlaysAsLoudWhateverTheChannelCount) {
+    SinkScope messages;
+    // A full-volume voice on the Amiga: half of its side's full scale, the
+    // sine's 127 × 256 peak giving an RMS of 32512 / 2 / sqrt(2).
+    const double amiga = 32512.0 / 2 / std::sqrt(2.0);
+    for (const auto& [tag, channels] : {std::pair{"M.K.", 4}, {"8CHN", 8}, {"32CH", 32}}) {
+        ModFile mod = sineMod(channels, tag);
+        mod.cell(0, 0, 0, {0x01, 0xAC, 0x10, 0x00});
+        auto module = importBytes(mod.bytes());
+        // Only more channels than the Amiga's can pass full scale.
+        EXPECT_EQ(module->currentSong().flag(songflag::SoftClipping), channels > 4) << tag;
+        const Rendered rendered = renderSong(*module, 1.0);
+        EXPECT_NEAR(levelOfLines(rendered, *module, 0, 8, 0), amiga, amiga * 0.01) << tag;
+    }
+}
+
+TEST(ModImport, LoudSongsKeepEveryValueInFloatAndBendSoftlyInSixteenBits) {
+    SinkScope messages;
+    // Eight channels, the four on the left all at full volume: twice the
+    // left's full scale, which the song's own volumes ask for.
+    ModFile mod = sineMod(8, "8CHN");
+    for (const int track : {0, 3, 4, 7})
+        mod.cell(0, 0, track, {0x01, 0xAC, 0x10, 0x00});
+    auto module = importBytes(mod.bytes());
+    ScratchFolder folder;
+    Player player;
+    SongRecorder recorder(player);
+    RecordSettings settings;
+    settings.askBeforeOverwriting = false;
+    settings.maxFrames = 22050;
+    settings.bits = 32;
+    recorder.record(*module, folder.file("float.wav"), settings);
+    settings.bits = 16;
+    recorder.record(*module, folder.file("sixteen.wav"), settings);
+    const std::vector<std::uint8_t> floats = readWholeFile(folder.file("float.wav"));
+    const std::vector<std::uint8_t> words = readWholeFile(folder.file("sixteen.wav"));
+    constexpr std::size_t kFloatData = 58, kWordData = 44;
+    ASSERT_EQ((floats.size() - kFloatData) / 4, (words.size() - kWordData) / 2);
+    float loudest = 0;
+    for (std::size_t i = 0; kFloatData + 4 * i + 4 <= floats.size(); ++i) {
+        float value = 0;
+        std::memcpy(&value, &floats[kFloatData + 4 * i], 4);
+        loudest = std::max(loudest, std::fabs(value));
+        const auto word =
+            static_cast<std::int16_t>(words[kWordData + 2 * i] | words[kWordData + 2 * i + 1] << 8);
+        ASSERT_EQ(word, softClip16(std::round(value * 32768.0))) << i;
+    }
+    EXPECT_GT(loudest, 1.9f);
 }
 
 TEST(ModImport, SpeedZeroStopsTheSongThere) {

@@ -87,8 +87,8 @@ std::array<std::uint8_t, 32> channelSettings(std::initializer_list<std::uint8_t>
 
 TEST(S3mImport, NotesAreOctaveAndSemitone) {
     const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-        {0x40, 37}, {0x10, 1}, {0x1B, 12},  {0x00, 0}, {0x0B, 0}, {0x7B, 84},
-        {0xFE, 0},  {0xFF, 0}, {0xB6, 127}, {0xB7, 0}, {0xFD, 0},
+        {0x40, 37},  {0x10, 1}, {0x1B, 12},  {0x00, 0}, {0x0B, 0}, {0x7B, 84},
+        {0xFE, 128}, {0xFF, 0}, {0xB6, 127}, {0xB7, 0}, {0xFD, 0}, // ^^ is a note-off
     };
     for (const auto& [s3m, note] : cases)
         EXPECT_EQ(convertS3mNote(s3m), note) << std::hex << int(s3m);
@@ -101,19 +101,26 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
                                          static_cast<std::uint8_t>(low)));
     };
     const std::tuple<char, std::uint8_t, std::optional<CommandCell>> cases[] = {
-        {'A', 0x06, cmd(0x09, 6)},    {'B', 0x02, cmd(0x0B, 2)},       {'C', 0x12, cmd(0x1D, 12)},
-        {'D', 0xF3, cmd(0x1B, 3)},    {'D', 0x4F, cmd(0x1A, 4)},       {'D', 0x04, cmd(0x0D, 4)},
-        {'D', 0x30, cmd(0x0D, 0x30)}, {'D', 0xF0, cmd(0x0D, 0xF0)},    {'D', 0x0F, cmd(0x0D, 0x0F)},
-        {'E', 0x20, cmd(0x02, 0x20)}, {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 3)},
-        {'F', 0x10, cmd(0x01, 0x10)}, {'F', 0xF4, cmd(0x11, 4)},       {'G', 0x08, cmd(0x03, 8)},
-        {'H', 0x34, cmd(0x14, 0x34)}, {'J', 0x37, cmd(0x00, 0, 0x37)}, {'K', 0x05, cmd(0x06, 5)},
-        {'L', 0x50, cmd(0x05, 0x50)}, {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
-        {'R', 0x44, cmd(0x07, 0x44)}, {'S', 0x00, cmd(0x0F, 0xF9)},    {'S', 0x01, cmd(0x0F, 0xF8)},
-        {'S', 0x2E, cmd(0x15, 0xE)},  {'S', 0xB2, cmd(0x16, 2)},       {'S', 0xC3, cmd(0x18, 3)},
-        {'S', 0xD2, cmd(0x1F, 0x20)}, {'S', 0xE4, cmd(0x1E, 4)},       {'S', 0x80, cmd(0x2E, 0xF0)},
-        {'S', 0x87, cmd(0x2E, 0)},    {'S', 0x8F, cmd(0x2E, 16)},      {'S', 0x31, std::nullopt},
-        {'T', 0x96, cmd(0x0F, 0x96)}, {'I', 0x11, std::nullopt},       {'M', 0x11, std::nullopt},
-        {'N', 0x11, std::nullopt},    {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
+        {'A', 0x06, cmd(0x09, 6)},       {'B', 0x02, cmd(0x0B, 2)},
+        {'C', 0x12, cmd(0x1D, 12)},      {'D', 0xF3, cmd(0x1B, 3)},
+        {'D', 0x4F, cmd(0x1A, 4)},       {'D', 0x04, cmd(0x0D, 4)},
+        {'D', 0x30, cmd(0x0D, 0x30)},    {'D', 0xF0, cmd(0x0D, 0xF0)},
+        {'D', 0x0F, cmd(0x0D, 0x0F)},    {'E', 0x20, cmd(0x02, 0x20)},
+        {'E', 0xF2, cmd(0x12, 2)},       {'E', 0xE3, cmd(0x12, 0, 0xC0)}, // extra fine: 3 quarters
+        {'F', 0x10, cmd(0x01, 0x10)},    {'F', 0xF4, cmd(0x11, 4)},
+        {'F', 0xE8, cmd(0x11, 2, 0)},    {'G', 0x08, cmd(0x03, 8)},
+        {'H', 0x34, cmd(0x14, 0x34)},    {'J', 0x37, cmd(0x00, 0, 0x37)},
+        {'K', 0x05, cmd(0x06, 5)},       {'L', 0x50, cmd(0x05, 0x50)},
+        {'O', 0x10, cmd(0x19, 0, 0x10)}, {'Q', 0x13, cmd(0x1F, 3)},
+        {'R', 0x44, cmd(0x07, 0x44)},    {'S', 0x00, cmd(0x0F, 0xF9)},
+        {'S', 0x01, cmd(0x0F, 0xF8)},    {'S', 0x2E, cmd(0x15, 0xE)},
+        {'S', 0xB2, cmd(0x16, 2)},       {'S', 0xC3, cmd(0x18, 3)},
+        {'S', 0xD2, cmd(0x1F, 0x20)},    {'S', 0xE4, cmd(0x1E, 4)},
+        {'S', 0x80, cmd(0x2E, 0xF0)},    {'S', 0x87, cmd(0x2E, 0)},
+        {'S', 0x8F, cmd(0x2E, 16)},      {'S', 0x31, std::nullopt},
+        {'T', 0x96, cmd(0x0F, 0x96)},    {'I', 0x11, std::nullopt},
+        {'M', 0x11, std::nullopt},       {'N', 0x11, std::nullopt},
+        {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
         {'Z', 0x11, std::nullopt},
     };
     for (const auto& [letter, argument, expected] : cases) {
@@ -132,7 +139,7 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
     S3mFile s3m(channelSettings({0x00, 0x08, 0x88, 0xFF, 0x10}), {0, 0xFE, 1, 0xFF, 0}, 0, 2);
     s3m.pattern(0, {
                        0x20, 0x40, 0x01,             // channel 0: C-4, instrument 1
-                       0x21, 0xFE, 0x00,             // channel 1: note cut stores nothing
+                       0x21, 0xFE, 0x00,             // channel 1: note cut, a note-off
                        0x42, 64,                     // channel 2: volume 64 on page 1
                        0xA7, 0x50, 0x02, D,    0x44, // channel 7 is dropped
                        0x00,                         // row 0 ends
@@ -168,7 +175,7 @@ TEST(S3mImport, PatternsChannelsAndEffectMemory) {
     EXPECT_EQ(first.pages(), 2);
     EXPECT_EQ(first.tracks(), 3); // the highest channel met is 2
     EXPECT_EQ(first.note(0, 0), (NoteCell{37, 1}));
-    EXPECT_EQ(first.note(0, 1), (NoteCell{}));
+    EXPECT_EQ(first.note(0, 1), (NoteCell{note::Off, 0}));
     EXPECT_EQ(first.command(0, 2, 1), makeCommand(0x0C, 127));
     EXPECT_EQ(first.command(1, 2, 0), makeCommand(0x0D, 4));
     EXPECT_EQ(first.command(2, 2, 0), makeCommand(0x0D, 4));
@@ -199,6 +206,61 @@ TEST(S3mImport, NotesPlayAtTheirSamplesC4Speed) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 0, 8), c4, c4 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8), 2 * c4, 2 * c4 * 0.003);
     EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8), c4 / 2, c4 / 2 * 0.003);
+}
+
+TEST(S3mImport, NoteCutSilencesTheNote) {
+    SinkScope messages;
+    S3mFile s3m(channelSettings({0x00}), {0}, 1, 1);
+    std::vector<std::uint8_t> rows = {0x20, 0x40, 0x01, 0x00};
+    rows.insert(rows.end(), 3, 0x00);
+    rows.insert(rows.end(), {0x20, 0xFE, 0x00, 0x00}); // ^^ on line 4
+    rows.insert(rows.end(), 4, 0x00);
+    s3m.pattern(0, rows);
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value + 128));
+    s3m.instrument(0, 1, 0x01, 256, 0, 256, 64, 8363, sine);
+    auto module = importBytes(s3m.bytes(), "test.s3m");
+    const Rendered rendered = renderSong(*module, 1.0);
+    const auto sounding = [&](int from, int to) {
+        const auto values =
+            rendered.channel(0, framesOfLines(*module, from), framesOfLines(*module, to));
+        return std::any_of(values.begin(), values.end(), [](auto v) { return v != 0; });
+    };
+    EXPECT_TRUE(sounding(0, 4));
+    EXPECT_FALSE(sounding(4, 8));
+}
+
+TEST(S3mImport, SlidesMoveTheirPeriodsByTheFormatsAmounts) {
+    SinkScope messages;
+    constexpr std::uint8_t E = 'E' - '@', F = 'F' - '@';
+    // C-4 on row 0, the effect on rows 1..4 at 5 ticks a row; in periods of
+    // 14317056 / rate a unit of E or F is 4 on each tick but the first,
+    // of EFx/FFx 4 once a row, of EEx/FEx 1 once a row.
+    const std::tuple<std::uint8_t, std::uint8_t, double> cases[] = {
+        {F, 0x02, -4 * 4 * 2 * 4}, {F, 0xF1, -4 * 4},    {F, 0xE4, -4 * 4},
+        {E, 0xE2, 4 * 2},          {E, 0xF3, 4 * 3 * 4},
+    };
+    std::vector<std::uint8_t> sine;
+    for (int period = 0; period < 8; ++period)
+        for (const std::int8_t value : sinePeriod(32))
+            sine.push_back(static_cast<std::uint8_t>(value + 128));
+    for (const auto& [effect, argument, units] : cases) {
+        SCOPED_TRACE(testing::Message() << char(effect + '@') << std::hex << int(argument));
+        S3mFile s3m(channelSettings({0x00}), {0}, 1, 1);
+        std::vector<std::uint8_t> rows = {0x20, 0x40, 0x01, 0x00};
+        for (int row = 1; row <= 4; ++row)
+            rows.insert(rows.end(), {0x80, effect, argument, 0x00});
+        s3m.pattern(0, rows);
+        s3m.instrument(0, 1, 0x01, 256, 0, 256, 64, 8363, sine);
+        auto module = importBytes(s3m.bytes(), "test.s3m");
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        const double base = static_cast<double>(rendered.lineEndRates[0]);
+        EXPECT_NEAR(semitones(base, static_cast<double>(rendered.lineEndRates[4])),
+                    periodSlide(base, units), 0.1);
+    }
 }
 
 TEST(S3mImport, PanTableAndTrackerVersion) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sx::test {
 namespace {
 
@@ -29,6 +31,7 @@ struct XmSampleSpec {
     std::int8_t relativeNote = 0;
     std::vector<std::uint8_t> data; // delta coded, length bytes
     std::string name = "sample";
+    std::uint8_t panning = 128;
 };
 
 class XmFile {
@@ -65,7 +68,7 @@ public:
         b_.padTo(start + 263);
         for (const XmSampleSpec& s : samples) {
             b_.le32(s.length).le32(s.loopStart).le32(s.loopLength).u8(s.volume);
-            b_.u8(static_cast<std::uint8_t>(s.finetune)).u8(s.type).u8(128);
+            b_.u8(static_cast<std::uint8_t>(s.finetune)).u8(s.type).u8(s.panning);
             b_.u8(static_cast<std::uint8_t>(s.relativeNote)).u8(0).text(s.name, 22);
         }
         for (const XmSampleSpec& s : samples)
@@ -81,7 +84,7 @@ private:
 TEST(XmImport, NotesVolumeColumnAndEffects) {
     const std::pair<std::uint8_t, std::uint8_t> notes[] = {
         {1, 1},   {12, 12}, {13, 1},   {49, 37}, {83, 71},
-        {84, 72}, {96, 84}, {97, 128}, {98, 0},  {0, 0}, // up to B-7; the player folds them
+        {84, 72}, {96, 84}, {97, 128}, {98, 0},  {0, 0}, // up to B-7, each at its pitch
     };
     for (const auto& [xm, note] : notes)
         EXPECT_EQ(convertXmNote(xm), note) << int(xm);
@@ -99,22 +102,23 @@ TEST(XmImport, NotesVolumeColumnAndEffects) {
         EXPECT_EQ(convertXmVolume(volume), expected) << std::hex << int(volume);
 
     const std::pair<std::pair<int, int>, std::optional<CommandCell>> effects[] = {
-        {{0x0, 0x37}, cmd(0x00, 0, 0x37)}, {{0x1, 0x12}, cmd(0x01, 0x12)},
-        {{0x3, 0x08}, cmd(0x03, 0x08)},    {{0x7, 0x44}, cmd(0x07, 0x44)},
-        {{0x4, 0x34}, cmd(0x14, 0x34)},    {{0x8, 0x00}, cmd(0x2E, 0xF0)}, // hard left
-        {{0x8, 0x40}, cmd(0x2E, 0xF8)},    {{0x8, 0x80}, cmd(0x2E, 0)},    // the middle
-        {{0x8, 0xC0}, cmd(0x2E, 8)},       {{0x8, 0xFF}, cmd(0x2E, 16)},   // hard right
-        {{0x9, 0x10}, cmd(0x19, 0, 0x10)}, {{0xA, 0x0F}, cmd(0x0D, 0x0F)},
-        {{0xB, 0x00}, cmd(0x0B, 0)},       {{0xB, 0x12}, cmd(0x0B, 0x12)},
-        {{0xC, 0x00}, cmd(0x0C, 0)},       {{0xC, 0x20}, cmd(0x0C, 63)},
-        {{0xC, 0x40}, cmd(0x0C, 127)},     {{0xC, 0x50}, cmd(0x0C, 127)},
-        {{0xD, 0x00}, cmd(0x1D, 0)},       {{0xD, 0x16}, cmd(0x1D, 16)},
-        {{0xE, 0x13}, cmd(0x11, 3)},       {{0xE, 0x5F}, cmd(0x15, 0xFF)},
-        {{0xE, 0x90}, std::nullopt},       {{0xE, 0x92}, cmd(0x1F, 2)},
-        {{0xE, 0xD0}, std::nullopt},       {{0xE, 0xD3}, cmd(0x1F, 0x30)},
-        {{0xE, 0x32}, std::nullopt},       {{0xF, 0x20}, cmd(0x09, 0x20)},
-        {{0xF, 0x21}, cmd(0x0F, 0x21)},    {{0x10, 0x40}, std::nullopt},
-        {{0x11, 0x00}, std::nullopt},
+        {{0x0, 0x37}, cmd(0x00, 0, 0x37)},  {{0x1, 0x12}, cmd(0x01, 0x12)},
+        {{0x3, 0x08}, cmd(0x03, 0x08)},     {{0x7, 0x44}, cmd(0x07, 0x44)},
+        {{0x4, 0x34}, cmd(0x14, 0x34)},     {{0x8, 0x00}, cmd(0x2E, 0xF0)}, // hard left
+        {{0x8, 0x40}, cmd(0x2E, 0xF8)},     {{0x8, 0x80}, cmd(0x2E, 0)},    // the middle
+        {{0x8, 0xC0}, cmd(0x2E, 8)},        {{0x8, 0xFF}, cmd(0x2E, 16)},   // hard right
+        {{0x9, 0x10}, cmd(0x19, 0, 0x10)},  {{0xA, 0x0F}, cmd(0x0D, 0x0F)},
+        {{0xB, 0x00}, cmd(0x0B, 0)},        {{0xB, 0x12}, cmd(0x0B, 0x12)},
+        {{0xC, 0x00}, cmd(0x0C, 0)},        {{0xC, 0x20}, cmd(0x0C, 63)},
+        {{0xC, 0x40}, cmd(0x0C, 127)},      {{0xC, 0x50}, cmd(0x0C, 127)},
+        {{0xD, 0x00}, cmd(0x1D, 0)},        {{0xD, 0x16}, cmd(0x1D, 16)},
+        {{0xE, 0x13}, cmd(0x11, 3)},        {{0xE, 0x5F}, cmd(0x15, 0xFF)},
+        {{0xE, 0x90}, std::nullopt},        {{0xE, 0x92}, cmd(0x1F, 2)},
+        {{0xE, 0xD0}, std::nullopt},        {{0xE, 0xD3}, cmd(0x1F, 0x30)},
+        {{0xE, 0x32}, std::nullopt},        {{0xF, 0x20}, cmd(0x09, 0x20)},
+        {{0xF, 0x21}, cmd(0x0F, 0x21)},     {{0x10, 0x40}, std::nullopt},
+        {{0x11, 0x00}, std::nullopt},       {{0x21, 0x13}, cmd(0x11, 0, 0xC0)}, // X1y: extra fine
+        {{0x21, 0x25}, cmd(0x12, 1, 0x40)}, {{0x21, 0x35}, std::nullopt},
     };
     for (const auto& [effect, expected] : effects)
         EXPECT_EQ(convertXmEffect(static_cast<std::uint8_t>(effect.first),
@@ -314,7 +318,7 @@ TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
     rows.insert(rows.end(), 7, 0x80);
     rows.insert(rows.end(), {0x99, 61, 0x8, 0xFF}); // C-5, hard right
     rows.insert(rows.end(), 7, 0x80);
-    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7 (folded to C-6), the middle
+    rows.insert(rows.end(), {0x85, 85, 0xC8}); // C-7, above the classic table, the middle
     rows.insert(rows.end(), 7, 0x80);
     xm.pattern(24, rows);
     XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
@@ -341,9 +345,155 @@ TEST(XmImport, SongsPlayInStereoAtTheirPitch) {
     EXPECT_NEAR(pitchOfLines(rendered, *module, 8, 8, 1), 2 * c4, 2 * c4 * 0.003);
     EXPECT_TRUE(silent(0, 8));
     for (const int channel : {0, 1})
-        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 4 * c4, 4 * c4 * 0.003);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 16, 8, channel), 8 * c4, 8 * c4 * 0.003);
     EXPECT_EQ(rendered.channel(0, framesOfLines(*module, 16), framesOfLines(*module, 24)),
               rendered.channel(1, framesOfLines(*module, 16), framesOfLines(*module, 24)));
+}
+
+// A looping sine of 8 periods of 32 frames, delta coded.
+XmSampleSpec sineSample(std::uint8_t panning = 128) {
+    XmSampleSpec sine{256, 0, 256, 64, 0, 0x01, 0, {}};
+    sine.panning = panning;
+    std::int8_t previous = 0;
+    for (int period = 0; period < 8; ++period) {
+        for (const std::int8_t value : sinePeriod(32)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    return sine;
+}
+
+TEST(XmImport, NotesUpToTheTopPlayAtTheirPitch) {
+    SinkScope messages;
+    // A sine of 128 frames a period: C-4 (49) plays it at 8363 Hz.
+    XmSampleSpec sine{512, 0, 512, 64, 0, 0x01, 0, {}};
+    std::int8_t previous = 0;
+    for (int period = 0; period < 4; ++period) {
+        for (const std::int8_t value : sinePeriod(128)) {
+            sine.data.push_back(static_cast<std::uint8_t>(value - previous));
+            previous = value;
+        }
+    }
+    XmFile xm(1, {0}, 1, 1);
+    const int notes[] = {85, 90, 96};
+    std::vector<std::uint8_t> rows;
+    for (const int note : notes) {
+        rows.insert(rows.end(), {0x83, static_cast<std::uint8_t>(note), 1});
+        rows.insert(rows.end(), 7, 0x80);
+    }
+    xm.pattern(24, rows).instrument("sine", {sine});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Rendered rendered = renderSong(*module, 2.0);
+    for (int i = 0; i < 3; ++i) {
+        const double expected = 8363.0 / 128 * std::exp2((notes[i] - 49) / 12.0);
+        EXPECT_NEAR(pitchOfLines(rendered, *module, 8 * i, 8), expected, expected * 0.003)
+            << notes[i];
+    }
+}
+
+TEST(XmImport, NamingAnInstrumentPansTheTrackToItsSample) {
+    SinkScope messages;
+    // Instrument 1's sample sits at 64 (a quarter from the left), instrument
+    // 2's hard right.
+    XmFile xm(1, {0}, 1, 2);
+    std::vector<std::uint8_t> rows;
+    const auto row = [&](std::initializer_list<std::uint8_t> cell) {
+        rows.insert(rows.end(), cell);
+        rows.insert(rows.end(), 7, 0x80);
+    };
+    row({0x83, 49, 1});                  // C-4, instrument 1
+    row({0x83, 49, 2});                  // instrument 2
+    row({0x9B, 49, 1, 0x8, 0x80});       // instrument 1 with its own pan: the middle
+    row({0x81, 49});                     // no instrument named: the pan stays
+    row({0x9F, 49, 1, 0x30, 0xA, 0x01}); // instrument 1 again, both columns in use
+    xm.pattern(40, rows);
+    xm.instrument("quarter", {sineSample(64)}).instrument("right", {sineSample(255)});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Block& block = *module->currentSong().block(0);
+    EXPECT_EQ(block.command(0, 0, 0), *cmd(0x2E, 0xF8));
+    EXPECT_EQ(block.command(8, 0, 0), *cmd(0x2E, 16));
+    EXPECT_EQ(block.command(16, 0, 1), *cmd(0x2E, 0));
+    EXPECT_EQ(block.command(16, 0, 0), CommandCell{});
+    EXPECT_EQ(block.command(24, 0, 0), CommandCell{});
+    // Both columns are taken: the pan goes on a page of its own.
+    EXPECT_EQ(block.pages(), 3);
+    EXPECT_EQ(block.command(32, 0, 2), *cmd(0x2E, 0xF8));
+
+    const Rendered rendered = renderSong(*module, 3.0);
+    // A pan p of 0..255 sends (256 − p) : p to the left and right.
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 0, 8), 20 * std::log10(192.0 / 64), 1.0);
+    EXPECT_EQ(levelOfLines(rendered, *module, 8, 8, 0), 0);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 16, 8), 0, 0.1);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 24, 8), 0, 0.1);
+    EXPECT_NEAR(balanceOfLines(rendered, *module, 32, 8), 20 * std::log10(192.0 / 64), 1.0);
+}
+
+TEST(XmImport, LinearSlidesMoveByTheFormatsAmounts) {
+    SinkScope messages;
+    struct Case {
+        std::uint8_t type, parameter;
+        double semitones;
+        bool note = false; // row 1 starts C-5 (the portamento's target)
+    };
+    // C-4 on row 0, the effect on rows 1..4 at 6 ticks a row: a unit is
+    // 1/16 semitone on each tick but the first; E1y/E2y slide by y/16 and
+    // X1y/X2y by y/64 once a row.
+    const Case cases[] = {
+        {0x1, 0x08, 4 * 5 * 0.5},        {0x2, 0x04, -4 * 5 * 0.25},  {0xE, 0x1F, 4 * 15.0 / 16},
+        {0xE, 0x28, -4 * 0.5},           {0x21, 0x1F, 4 * 15.0 / 64}, {0x21, 0x24, -4 * 4.0 / 64},
+        {0x3, 0x04, 4 * 5 * 0.25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.type) << ' ' << int(c.parameter));
+        XmFile xm(1, {0}, 1, 1);
+        std::vector<std::uint8_t> rows = {0x9B, 49, 1, 0xF, 0x06}; // C-4, speed 6
+        for (int row = 1; row <= 4; ++row) {
+            if (row == 1 && c.note)
+                rows.insert(rows.end(), {0x99, 61, c.type, c.parameter});
+            else
+                rows.insert(rows.end(), {0x98, c.type, c.parameter});
+        }
+        rows.push_back(0x80);
+        xm.pattern(6, rows).instrument("sine", {sineSample()});
+        auto module = importBytes(xm.bytes(), "test.xm");
+        EXPECT_TRUE(module->currentSong().flag(songflag::LinearSlides));
+        const Rendered rendered = renderSong(*module, 1.0);
+        ASSERT_GE(rendered.lineEndRates.size(), 5u);
+        EXPECT_NEAR(semitones(static_cast<double>(rendered.lineEndRates[0]),
+                              static_cast<double>(rendered.lineEndRates[4])),
+                    c.semitones, 0.1);
+    }
+}
+
+TEST(XmImport, SamplesOfOnePanNeedNoPanCommands) {
+    SinkScope messages;
+    XmFile xm(2, {0}, 1, 1);
+    xm.pattern(2, {0x83, 49, 1, 0x83, 49, 1, 0x80, 0x83, 52, 1});
+    xm.instrument("left", {sineSample(0)});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Song& song = module->currentSong();
+    EXPECT_EQ(song.trackPan(0), -16);
+    EXPECT_EQ(song.trackPan(1), -16);
+    const Block& block = *song.block(0);
+    for (int line = 0; line < 2; ++line)
+        for (int track = 0; track < 2; ++track)
+            for (int page = 0; page < block.pages(); ++page)
+                EXPECT_EQ(block.command(line, track, page), CommandCell{});
+}
+
+TEST(XmImport, OrdersNamingMissingPatternsPlayEmptyOnes) {
+    SinkScope messages;
+    XmFile xm(1, {0, 3, 0}, 1, 0);
+    xm.pattern(2, {});
+    auto module = importBytes(xm.bytes(), "test.xm");
+    const Song& song = module->currentSong();
+    ASSERT_EQ(song.blockCount(), 4u);
+    EXPECT_EQ(song.block(3)->lines(), 64);
+    EXPECT_EQ(song.block(3)->tracks(), 1);
+    // 0.05 s a line: the empty pattern takes its 64 lines.
+    EXPECT_EQ(blocksPlayed(*module, 3.2, 3), (std::vector<std::int32_t>{0, 3}));
+    EXPECT_EQ(blocksPlayed(*module, 3.5, 3), (std::vector<std::int32_t>{0, 3, 0}));
 }
 
 TEST(XmImport, SampleDataPastTheEndEndsLoading) {

@@ -1,0 +1,53 @@
+#pragma once
+// The instruments' envelopes in our module format. The classic layout has
+// no place for them, so they live in a table of their own that the first
+// song's ExpansionRecord names by a tag in its TagList:
+//
+//   tag 0xA0000045: offset of the envelope table. Bit 31 marks an offset;
+//   bit 29 makes readers that do not know the tag load the file without it
+//   and warn "File contains unknown information.\nIt may not play
+//   properly." (which is true: the instruments then play without their
+//   envelopes).
+//
+// The table, big-endian like the rest of the file:
+//
+//   U  magic "SXEN"
+//   W  layout version (1)
+//   W  number of records
+//   then per record (one per instrument slot that has envelopes):
+//     W  number of bytes that follow in this record (readers skip what
+//        they do not know at its end)
+//     B  slot 0..62            B  number of envelopes k
+//     W  fade-out (of 65536 per tick)
+//     B  vibrato wave          B  vibrato depth (1/64 semitone)
+//     B  vibrato speed         B  0
+//     W  vibrato sweep (ticks)
+//     k envelopes of 8 + 4 × p bytes:
+//       B kind (0 volume, 1 panning, 2 pitch; others are skipped)
+//       B flags (0x01 on, 0x02 sustain, 0x04 loop)
+//       B sustain begin  B sustain end  B loop begin  B loop end
+//       B number of points p  B 0
+//       p × (W tick, C value, B 0)
+
+#include <array>
+#include <cstdint>
+
+namespace sx {
+
+class Module;
+struct FileWriter;
+struct ReadContext;
+
+inline constexpr std::uint32_t kTagInstrumentEnvelopes = 0xA0000045u;
+
+// Reads the table at `offset` into the module's instruments. A table of
+// another layout version is skipped with the unknown-information warning;
+// a record that does not hold what it says ends loading as a damaged file.
+void readInstrumentEnvelopes(ReadContext& context, Module& module, std::uint32_t offset);
+
+// Writes the table for the saved slots (`saved`) that have envelopes and
+// returns its offset, or 0 when none has.
+std::uint32_t writeInstrumentEnvelopes(FileWriter& writer, const Module& module,
+                                       const std::array<bool, 63>& saved);
+
+} // namespace sx

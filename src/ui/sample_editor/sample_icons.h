@@ -1,0 +1,18 @@
+#pragma once
+// The sample editor toolbar's icons, drawn in code from the palette (light
+// or dark theme, sharp at any device pixel ratio).
+
+#include "ui/sample_editor/sample_commands.h"
+
+#include <QIcon>
+#include <QPalette>
+
+#include <span>
+
+namespace sx::ui {
+
+// The commands on the toolbar, in order (SampleCommand::Close marks a gap).
+[[nodiscard]] std::span<const SampleCommand> sampleToolbar();
+[[nodiscard]] QIcon sampleCommandIcon(SampleCommand id, const QPalette& palette);
+
+} // namespace sx::ui

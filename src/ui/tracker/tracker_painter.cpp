@@ -1,0 +1,245 @@
+#include "ui/tracker/tracker_painter.h"
+
+#include "app/options/option_keys.h"
+#include "app/options/options.h"
+#include "model/block.h"
+#include "tracker_editing/note_entry.h"
+#include "ui/dialogs/colour_button.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sx::ui {
+
+namespace {
+
+constexpr qsizetype kCellCacheLimit = 4096;
+
+QFont trackerFont() {
+    const TrackerFontChoice& choice = options().trackerFont().choice();
+    QFont font = choice.isDefault ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                  : QFont(QString::fromStdString(choice.face));
+    if (!choice.isDefault && choice.points > 0) font.setPointSize(choice.points);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setWeight(QFont::Normal);
+    font.setKerning(false);
+    return font;
+}
+
+QColor mixed(const QColor& a, const QColor& b, int percentOfB) {
+    const auto mix = [percentOfB](int x, int y) { return x + (y - x) * percentOfB / 100; };
+    return {mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue())};
+}
+
+} // namespace
+
+void TrackerPainter::loadAppearance() {
+    const Options& table = options();
+    font_ = trackerFont();
+    const QFontMetrics metrics(font_);
+    layout_.charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    layout_.lineHeight = std::max(1, metrics.height());
+    ascent_ = metrics.ascent();
+    layout_.gaps = {table.get(optkey::DisplayGapInstrNumCommand),
+                    table.get(optkey::DisplayGapCommandLevel),
+                    table.get(optkey::DisplayGapLevelBytes)};
+    colours_.background = colourFromOption(table.get(optkey::DisplayColorBackground));
+    colours_.note = colourFromOption(table.get(optkey::DisplayColorNote));
+    colours_.instrument = colourFromOption(table.get(optkey::DisplayColorInstrNum));
+    colours_.command = colourFromOption(table.get(optkey::DisplayColorCommand));
+    colours_.level1 = colourFromOption(table.get(optkey::DisplayColorLevel1));
+    colours_.level2 = colourFromOption(table.get(optkey::DisplayColorLevel2));
+    colours_.selection = colourFromOption(table.get(optkey::DisplayColorSelection));
+    // Lines beyond the block's ends, the line numbers and the cursor line
+    // are told apart by shades of the chosen colours.
+    colours_.outside = mixed(colours_.background, colours_.note, 8);
+    colours_.lineNumber = mixed(colours_.background, colours_.note, 60);
+    colours_.cursorLine = colours_.note;
+    colours_.cursorLine.setAlpha(36);
+    dropCache();
+}
+
+const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected) {
+    const quint32 key = quint32(field) | quint32(value) << 4 | quint32(selected) << 16;
+    const auto found = fieldCache_.constFind(key);
+    if (found != fieldCache_.constEnd()) return *found;
+
+    using F = TrackerLayout::Field;
+    char text[8];
+    QColor colour;
+    switch (field) {
+    case F::Note:
+        // 0x100 marks an empty note that carries an instrument ("-|-").
+        std::snprintf(text, sizeof text, "%s",
+                      value == 0x100 ? "-|-" : noteText(static_cast<std::uint8_t>(value)).c_str());
+        colour = colours_.note;
+        break;
+    case F::Instrument:
+        std::snprintf(text, sizeof text, " %2X", static_cast<unsigned>(value));
+        colour = colours_.instrument;
+        break;
+    case F::Command:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.command;
+        break;
+    case F::LevelHigh:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.level1;
+        break;
+    case F::LevelLow:
+        std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+        colour = colours_.level2;
+        break;
+    }
+    const qreal ratio = cachedRatio_;
+    QImage image(
+        QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
+        QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(selected ? colours_.selection : colours_.background);
+    QPainter painter(&image);
+    painter.setFont(font_);
+    painter.setPen(colour);
+    painter.drawText(0, ascent_, QString::fromLatin1(text));
+    painter.end();
+    return *fieldCache_.insert(key, image);
+}
+
+const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command,
+                                        int part) {
+    const quint64 key = quint64(note.note) | quint64(note.instrument) << 8 |
+                        quint64(command.command) << 16 | quint64(command.levelHigh) << 24 |
+                        quint64(command.levelLow) << 32 | quint64(part) << 40;
+    const auto found = cellCache_.constFind(key);
+    if (found != cellCache_.constEnd()) return *found;
+    if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
+
+    const qreal ratio = cachedRatio_;
+    // Opaque images: drawing them is a copy, not a blend.
+    QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colours_.background);
+    QPainter painter(&image);
+    const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
+    const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
+    if (notes) {
+        const TrackerLayout::Span span = layout_.notePart();
+        painter.fillRect(span.x, 0, span.width, layout_.lineHeight, colours_.selection);
+    }
+    if (commands) {
+        const TrackerLayout::Span span = layout_.commandPart();
+        painter.fillRect(span.x, 0, span.width - layout_.charWidth, layout_.lineHeight,
+                         colours_.selection);
+    }
+    using F = TrackerLayout::Field;
+    const auto put = [&](F field, int value, bool selected) {
+        painter.drawImage(QPoint(layout_.field(field).x, 0), fieldImage(field, value, selected));
+    };
+    put(F::Note, note.note == note::Empty && note.instrument != 0 ? 0x100 : note.note, notes);
+    put(F::Instrument, note.instrument, notes);
+    put(F::Command, command.command, commands);
+    put(F::LevelHigh, command.levelHigh, commands);
+    put(F::LevelLow, command.levelLow, commands);
+    painter.end();
+    return *cellCache_.insert(key, image);
+}
+
+void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFrame& frame) {
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (ratio != cachedRatio_) {
+        cachedRatio_ = ratio;
+        dropCache();
+    }
+    const Block* block = frame.block;
+    const Selection& selection = *frame.selection;
+    const int width = frame.viewport.width();
+    const int lineHeight = layout_.lineHeight;
+    const int trackWidth = layout_.trackWidth();
+    const auto trackX = [&frame, trackWidth](int track) {
+        return frame.tracksX + track * trackWidth;
+    };
+    const int numbers = layout_.lineNumberWidth();
+    const int top = frame.topLine;
+    const int firstRow = std::max(0, area.top() / lineHeight);
+    const int lastRow = area.bottom() / lineHeight;
+    const int firstTrack = std::max(0, (std::max(area.left(), numbers) - trackX(0)) / trackWidth);
+    // The block as it is now, should a change not have reached the view yet.
+    const int tracks = block != nullptr ? std::min(block->tracks(), NoteEntry::kTracks) : 0;
+    const int lastTrack = std::min(tracks - 1, (area.right() - trackX(0)) / trackWidth);
+    const bool fromOne = options().get(optkey::DisplayLineNumberingStartsAt1) != 0;
+    const bool noZeros = options().get(optkey::DisplayNoLeading0sInLineNumbers) != 0;
+    const int page = frame.page;
+
+    painter.setClipRect(area);
+    // The cells cover their own ground: only what lies right of the last
+    // track needs the background.
+    const int tracksEnd = trackX(tracks);
+    if (tracksEnd < area.right() + 1)
+        painter.fillRect(QRect(tracksEnd, area.top(), area.right() + 1 - tracksEnd, area.height()),
+                         colours_.background);
+    // Tracks first, clipped right of the line numbers.
+    painter.save();
+    painter.setClipRect(area.intersected(QRect(numbers, 0, width, frame.viewport.height())));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int line = top + row;
+        const int y = row * lineHeight;
+        if (block == nullptr || line < 0 || line >= block->lines()) {
+            painter.fillRect(QRect(numbers, y, width - numbers, lineHeight), colours_.outside);
+            continue;
+        }
+        const bool selectedLine =
+            selection.present && line >= selection.firstLine && line <= selection.lastLine;
+        for (int track = firstTrack; track <= lastTrack; ++track) {
+            const int part =
+                selectedLine && track >= selection.firstTrack && track <= selection.lastTrack
+                    ? static_cast<int>(selection.part)
+                    : 0;
+            const CommandCell& command =
+                block->command(line, track, page < block->pages() ? page : 0);
+            painter.drawImage(QPoint(trackX(track), y),
+                              cellImage(block->note(line, track), command, part));
+        }
+    }
+    // The cursor line and the caret.
+    const int cursorY = (frame.cursorLine - top) * lineHeight;
+    painter.fillRect(QRect(numbers, cursorY, width - numbers, lineHeight), colours_.cursorLine);
+    if (block != nullptr && frame.cursorTrack < tracks) {
+        const TrackerLayout::Span caret = layout_.caret(frame.cursorColumn);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(
+            QRect(trackX(frame.cursorTrack) + caret.x, cursorY, caret.width, lineHeight),
+            Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.restore();
+
+    // Line numbers.
+    if (area.left() < numbers) {
+        painter.fillRect(QRect(0, area.top(), numbers, area.height()), colours_.background);
+        painter.setFont(font_);
+        painter.setPen(colours_.lineNumber);
+        char text[16];
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int line = top + row;
+            if (block == nullptr || line < 0 || line >= block->lines()) {
+                painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), colours_.outside);
+                continue;
+            }
+            const long shownNumber = line + (fromOne ? 1 : 0);
+            std::snprintf(text, sizeof text, noZeros ? "%4ld" : "%04ld", shownNumber);
+            if (line == frame.cursorLine) painter.setPen(colours_.note);
+            painter.drawText(layout_.charWidth, row * lineHeight + ascent_,
+                             QString::fromLatin1(text));
+            if (line == frame.cursorLine) painter.setPen(colours_.lineNumber);
+        }
+    }
+}
+
+} // namespace sx::ui

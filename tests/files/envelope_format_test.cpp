@@ -1,0 +1,199 @@
+// Instrument envelopes in our module format: the table the ExpansionRecord's
+// tag names, what readers that do not know it do, and tables that lie.
+// (Saving and loading them back in every save variant is the round trip's:
+// the rich module carries envelopes.)
+
+#include "app/errors.h"
+#include "cli/module_dump.h"
+#include "files/module_loader.h"
+#include "files/module_saver.h"
+#include "module_fixtures.h"
+#include "recording_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace sx {
+namespace {
+
+using test::getU32;
+using test::putU32;
+
+constexpr std::uint32_t kEnvelopeTag = 0xA0000045;
+const std::string kReadError = "Read error accessing file \"test.srx\".";
+const std::vector<std::string> kMayNotPlay = {
+    "File contains unknown information.\nIt may not play properly."};
+
+std::vector<std::uint8_t> saved(const Module& module) {
+    test::TempFile file;
+    saveModuleFile(module, file.path(), SaveOptions{});
+    return file.bytes();
+}
+
+LoadedModule loadBytes(const std::vector<std::uint8_t>& bytes) {
+    return loadModuleFromMemory("test.srx", bytes);
+}
+
+std::string loadError(const std::vector<std::uint8_t>& bytes) {
+    try {
+        loadBytes(bytes);
+    } catch (const SX_Error& error) {
+        return error.text();
+    }
+    return "(loaded)";
+}
+
+// One song, one note of instrument 1, whose slot holds a sample.
+std::unique_ptr<Module> oneInstrument(const InstrumentEnvelopes& envelopes) {
+    auto module = std::make_unique<Module>();
+    module->currentSong().block(0)->note(0, 0) = {37, 1};
+    module->setSampleData(0, std::make_unique<SampleData>(100, false, false));
+    module->instrument(0).setName("enveloped");
+    module->instrument(0).setEnvelopes(envelopes);
+    return module;
+}
+
+InstrumentEnvelopes someEnvelopes() {
+    InstrumentEnvelopes envelopes;
+    const EnvelopePoint points[] = {{0, 64}, {10, 32}, {20, 0}};
+    envelopes.volume.setPoints(points);
+    envelopes.volume.setOn(true);
+    envelopes.volume.setSustain({true, 1, 1});
+    envelopes.fadeOut = 512;
+    return envelopes;
+}
+
+// Where the expansion's tag list holds the envelope tag (0 when it has none).
+std::size_t envelopeTagAt(const std::vector<std::uint8_t>& b) {
+    for (std::size_t at = getU32(b, 32) + 76; getU32(b, at) != 0; at += 8)
+        if (getU32(b, at) == kEnvelopeTag) return at;
+    return 0;
+}
+
+// The file with `table` appended and the envelope tag pointing at it.
+std::vector<std::uint8_t> withTable(std::vector<std::uint8_t> b,
+                                    const std::vector<std::uint8_t>& table) {
+    const std::size_t tag = envelopeTagAt(b);
+    if (b.size() % 2 != 0) b.push_back(0);
+    putU32(b, tag + 4, static_cast<std::uint32_t>(b.size()));
+    b.insert(b.end(), table.begin(), table.end());
+    return b;
+}
+
+// A big-endian table built field by field.
+struct Table {
+    Table() { b('S').b('X').b('E').b('N'); }
+    std::vector<std::uint8_t> bytes;
+    Table& b(unsigned v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    Table& w(unsigned v) { return b(v >> 8).b(v & 0xFF); }
+};
+
+TEST(EnvelopeFormat, OnlyModulesWithEnvelopesGetTheTable) {
+    test::SinkScope sinks;
+    const auto plain = saved(*oneInstrument({}));
+    EXPECT_EQ(envelopeTagAt(plain), 0u);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()).find("SXEN"), std::string::npos);
+
+    const auto b = saved(*oneInstrument(someEnvelopes()));
+    const std::size_t tag = envelopeTagAt(b);
+    ASSERT_NE(tag, 0u);
+    const std::size_t table = getU32(b, tag + 4);
+    EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(table),
+                          b.begin() + static_cast<std::ptrdiff_t>(table + 4)),
+              "SXEN");
+    const LoadedModule loaded = loadBytes(b);
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_EQ(loaded.module->instrument(0).envelopes(), someEnvelopes());
+}
+
+// A reader that does not know the tag (any reader before this table) sees
+// an unknown tag with the warn bit: it loads everything else and says so.
+TEST(EnvelopeFormat, AReaderThatDoesNotKnowTheTagLoadsTheRestAndWarns) {
+    test::SinkScope sinks;
+    const auto original = test::makeRichModule();
+    auto b = saved(*original);
+    const std::size_t tag = envelopeTagAt(b);
+    ASSERT_NE(tag, 0u);
+    putU32(b, tag, kEnvelopeTag + 1); // a tag this reader does not know either
+    const LoadedModule loaded = loadBytes(b);
+    EXPECT_EQ(loaded.warnings.items(), kMayNotPlay);
+
+    for (int slot = 0; slot < Module::kSlots; ++slot)
+        original->instrument(slot).setEnvelopes({});
+    EXPECT_EQ(dumpModule(*loaded.module), dumpModule(*original));
+}
+
+TEST(EnvelopeFormat, LaterLayoutsAreSkippedAndLaterFieldsIgnored) {
+    test::SinkScope sinks;
+    const auto b = saved(*oneInstrument(someEnvelopes()));
+
+    Table newer;
+    newer.w(2).w(0);
+    const LoadedModule skipped = loadBytes(withTable(b, newer.bytes));
+    EXPECT_EQ(skipped.warnings.items(), kMayNotPlay);
+    EXPECT_TRUE(skipped.module->instrument(0).envelopes().isDefault());
+
+    // A record longer than this reader knows, an envelope kind it does not
+    // know, a record for a slot that does not exist: all passed over.
+    Table later;
+    later.w(1).w(2);
+    later.w(10 + 8 + 4 + 8 + 4 + 6).b(0).b(2).w(300).b(1).b(4).b(32).b(0).w(7);
+    later.b(9).b(1).b(0).b(0).b(0).b(0).b(1).b(0).w(5).b(9).b(0);  // kind 9
+    later.b(0).b(1).b(0).b(0).b(0).b(0).b(1).b(0).w(0).b(40).b(0); // volume
+    later.w(0xBEEF).w(0xBEEF).w(0xBEEF);                           // later fields
+    later.w(10).b(200).b(0).w(1).b(0).b(0).b(0).b(0).w(0);         // slot 200
+    const LoadedModule loaded = loadBytes(withTable(b, later.bytes));
+    EXPECT_TRUE(loaded.warnings.empty());
+    const InstrumentEnvelopes& e = loaded.module->instrument(0).envelopes();
+    EXPECT_EQ(e.fadeOut, 300);
+    EXPECT_EQ(e.vibrato, (AutoVibrato{VibratoWave::Square, 4, 32, 7}));
+    ASSERT_EQ(e.volume.count(), 1);
+    EXPECT_EQ(e.volume.point(0), (EnvelopePoint{0, 40}));
+    EXPECT_TRUE(e.volume.on());
+    EXPECT_TRUE(e.panning.isDefault());
+}
+
+TEST(EnvelopeFormat, TablesThatLieGiveTheReadErrorAndOddValuesAreMended) {
+    test::SinkScope sinks;
+    const auto b = saved(*oneInstrument(someEnvelopes()));
+    const auto header = [](unsigned records) {
+        Table t;
+        t.w(1).w(records);
+        return t;
+    };
+    Table shortRecord = header(1);
+    shortRecord.w(4).b(0).b(0).w(0);
+    Table pointsPastRecord = header(1);
+    pointsPastRecord.w(18).b(0).b(1).w(0).b(0).b(0).b(0).b(0).w(0);
+    pointsPastRecord.b(0).b(1).b(0).b(0).b(0).b(0).b(25).b(0); // 25 points in no bytes
+    Table envelopesPastRecord = header(1);
+    envelopesPastRecord.w(10).b(0).b(3).w(0).b(0).b(0).b(0).b(0).w(0);
+    Table moreRecordsThanBytes = header(60000);
+    for (const auto& [what, table] :
+         {std::pair{"short record", shortRecord}, std::pair{"points", pointsPastRecord},
+          std::pair{"envelopes", envelopesPastRecord}, std::pair{"records", moreRecordsThanBytes}})
+        EXPECT_EQ(loadError(withTable(b, table.bytes)), kReadError) << what;
+
+    auto pastEnd = b;
+    putU32(pastEnd, envelopeTagAt(b) + 4, 0x7FFFFFF0);
+    EXPECT_EQ(loadError(pastEnd), kReadError);
+
+    // Values out of range, ticks going back and markers past the points
+    // are made sound rather than refused.
+    Table odd = header(1);
+    odd.w(10 + 8 + 12).b(0).b(1).w(0).b(77).b(0).b(0).b(0).w(0);
+    odd.b(1).b(0x07).b(9).b(1).b(2).b(200).b(3).b(0);
+    odd.w(5).b(0x7F).b(0).w(5).b(0x80).b(0).w(2).b(10).b(0);
+    const LoadedModule loaded = loadBytes(withTable(b, odd.bytes));
+    const InstrumentEnvelopes& e = loaded.module->instrument(0).envelopes();
+    EXPECT_EQ(e.vibrato.wave, VibratoWave::Sine);
+    const std::vector<EnvelopePoint> points(e.panning.points().begin(), e.panning.points().end());
+    EXPECT_EQ(points, (std::vector<EnvelopePoint>{{5, 32}, {6, -32}, {7, 10}}));
+    EXPECT_EQ(e.panning.sustain(), (EnvelopeSpan{true, 2, 2}));
+    EXPECT_EQ(e.panning.loop(), (EnvelopeSpan{true, 2, 2}));
+}
+
+} // namespace
+} // namespace sx
