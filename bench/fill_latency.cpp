@@ -8,7 +8,13 @@
 // pans, with undo and redo. The edits keep every track sounding, so the
 // song stays as busy as it began.
 //
-//   nice build/default/bench/fill_latency [seconds] [--no-edits]
+//   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
+//
+// The editing thread makes 1000 edits a second by default (an edit each
+// millisecond: far beyond what a musician's hands or a dragged slider make,
+// which keeps an edit's hold of the audio lock in front of every fill); 0
+// edits without pause, which measures how long a fill can wait behind a
+// stream of edits more than anything a user can cause.
 //
 // Prints how long each fill took as a fraction of the region's duration:
 // the median, the 99th and 99.9th percentiles and the maximum, with the load
@@ -60,15 +66,19 @@ public:
     void step() {
         const sx::Module& module = editor_.module();
         const int slot = uniform(0, 7);
-        switch (uniform(0, 4)) {
+        // A sample swap stops every voice that plays the old sample: one
+        // edit in forty swaps one, so the song stays busy between its lines.
+        int kind = uniform(0, 3);
+        if (kind >= 1) ++kind;
+        if (uniform(0, 39) == 0) kind = 1;
+        switch (kind) {
         case 0: {
             const sx::CellRect rect{uniform(0, 55), uniform(0, 59), 8, 4, 0, 1};
             editor_.perform(sx::makeCellEdit("Cells", module, 0, 0, rect, [&](sx::CellGrid& cells) {
                 for (int line = 0; line < rect.lines; ++line)
                     for (int track = 0; track < rect.tracks; ++track) {
                         cells.note(line, track) = sx::NoteCell{byte(13, 60), byte(1, 8)};
-                        cells.command(line, track, 0) = sx::CommandCell{
-                            kCommands[std::size_t(uniform(0, 4))], byte(0, 255), byte(0, 255), 0};
+                        cells.command(line, track, 0) = busyCommand();
                     }
             }));
             break;
@@ -102,9 +112,23 @@ public:
     }
 
 private:
-    static constexpr std::uint8_t kCommands[] = {sx::cmd::FilterSweep, sx::cmd::FilterCutoff,
-                                                 sx::cmd::PlayingSpeed, sx::cmd::TrackPan,
-                                                 sx::cmd::VolumeSlide};
+    // The busy song's commands with values like its own: random values would
+    // slide volumes to silence, or reach the speed command's forms that end
+    // the song, and leave the fills nothing to mix.
+    sx::CommandCell busyCommand() {
+        switch (uniform(0, 4)) {
+        case 0:
+            return {sx::cmd::FilterSweep, byte(0x10, 0xF0), byte(0x10, 0x40), 0};
+        case 1:
+            return {sx::cmd::FilterCutoff, byte(1, 64), 0x40, 0};
+        case 2:
+            return {sx::cmd::PlayingSpeed, byte(90, 160), 0, 0};
+        case 3:
+            return {sx::cmd::TrackPan, static_cast<std::uint8_t>(uniform(-16, 16)), 0, 0};
+        default:
+            return {sx::cmd::VolumeSlide, 0x01, 0, 0};
+        }
+    }
     int uniform(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
     std::uint8_t byte(int low, int high) { return static_cast<std::uint8_t>(uniform(low, high)); }
 
@@ -124,9 +148,12 @@ double percentile(const std::vector<double>& sorted, double fraction) {
 int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
+    double editsPerSecond = 1000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-edits") == 0)
             edits = false;
+        else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc)
+            editsPerSecond = std::max(0.0, std::atof(argv[++i]));
         else
             seconds = std::atof(argv[i]);
     }
@@ -150,9 +177,18 @@ int main(int argc, char** argv) {
     if (edits) {
         editing = std::thread([&] {
             BusyEdits busy(editor);
+            const auto pause = editsPerSecond > 0
+                                   ? std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(1.0 / editsPerSecond))
+                                   : Clock::duration::zero();
+            auto next = Clock::now();
             while (!done.load()) {
                 busy.step();
                 editsMade.fetch_add(1);
+                if (pause == Clock::duration::zero()) continue;
+                next += pause;
+                std::this_thread::sleep_until(next);
+                if (Clock::now() > next + 10 * pause) next = Clock::now(); // late: no burst
             }
         });
     }
