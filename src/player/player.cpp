@@ -261,9 +261,9 @@ void Player::stop() {
         }
         if (module_ != nullptr) releaseEffectGroups();
         module_ = nullptr;
+        synthError_ = 0; // the fill writes it, under this lock
     }
     outputMutex_.unlock();
-    synthError_ = 0;
     notify(PlayState::Stopped);
     midi_->clearRunningStatus();
 }

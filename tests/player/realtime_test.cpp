@@ -59,8 +59,9 @@ TEST(AllocationGuardDeathTest, AnAllocationInsideFillEndsTheTestWithItsStack) {
     mixer.stop();
 }
 
+// Under the sanitizers, whose allocator the guard cannot replace, the same
+// run is the thread sanitizer's test of fill against edits.
 TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingInFill) {
-    if (!test::allocationGuardActive()) GTEST_SKIP() << "the sanitizers replace the allocator";
     test::privateLockFolder();
     platform::audio::SimulatedAudioSystem sim;
     platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
