@@ -33,6 +33,8 @@ public:
         InstrumentFields,
         Tempo,
         TrackPan,
+        SongMix, // volume adjust or Free Panning, as the song dialog changes them
+                 // (their setters take the locks they need themselves)
         Count
     };
 
@@ -197,6 +199,26 @@ public:
                     if (Song* s = m.song(songIndex)) s->setTrackPan(track, pan);
                 },
                 current.trackPan(track), uniform(-16, 16)));
+            break;
+        }
+        case Kind::SongMix: {
+            const auto songIndex = song;
+            if (uniform(0, 1) == 0) {
+                editor.perform(makeValueEdit<int>(
+                    "Volume Adjust",
+                    [songIndex](Module& m, const int& percent) {
+                        if (Song* s = m.song(songIndex)) s->setVolumeAdjust(percent);
+                    },
+                    current.volumeAdjust(), uniform(50, 200), {}, EditLockScope::Own));
+            } else {
+                editor.perform(makeValueEdit<bool>(
+                    "Free Panning",
+                    [songIndex](Module& m, const bool& on) {
+                        if (Song* s = m.song(songIndex)) s->setFlag(songflag::FreePanning, on);
+                    },
+                    current.flag(songflag::FreePanning), !current.flag(songflag::FreePanning), {},
+                    EditLockScope::Own));
+            }
             break;
         }
         case Kind::Count:
