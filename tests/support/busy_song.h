@@ -2,7 +2,9 @@
 // A 64-track song with every kind of play-time change: filter sweeps and
 // cut-offs on two effect groups (one with cross echo), speed and tempo
 // commands, track pans, instrument volumes, MIDI notes (slot 8, channel 1,
-// port 0) and looping samples on slots 0..7. The audio thread's worst case,
+// port 0) and looping samples on slots 0..7, half of them with volume,
+// panning and pitch envelopes, a fade-out and auto-vibrato. The audio
+// thread's worst case,
 // for the allocation guard's test and the fill-latency benchmark.
 
 #include "model/command_numbers.h"
@@ -21,6 +23,24 @@ inline std::unique_ptr<SampleData> loopingSample(int seed) {
     return data;
 }
 
+// Envelopes that loop and sustain, so that every kind steps each tick.
+inline void addEnvelopes(InstrumentEnvelopes& envelopes) {
+    const EnvelopePoint volume[] = {{0, 0}, {4, 64}, {12, 40}, {20, 56}};
+    envelopes.volume.setPoints(volume);
+    envelopes.volume.setLoop({true, 1, 3});
+    envelopes.volume.setOn(true);
+    const EnvelopePoint panning[] = {{0, -32}, {8, 32}, {16, -32}};
+    envelopes.panning.setPoints(panning);
+    envelopes.panning.setLoop({true, 0, 2});
+    envelopes.panning.setOn(true);
+    const EnvelopePoint pitch[] = {{0, 8}, {6, -8}, {12, 8}};
+    envelopes.pitch.setPoints(pitch);
+    envelopes.pitch.setSustain({true, 1, 2});
+    envelopes.pitch.setOn(true);
+    envelopes.fadeOut = 2048;
+    envelopes.vibrato = {VibratoWave::Sine, 16, 40, 8};
+}
+
 inline void buildBusySong(Module& module) {
     Song& song = module.currentSong();
     song.setChannels(64);
@@ -33,6 +53,7 @@ inline void buildBusySong(Module& module) {
         instrument.setLoopStartRaw(0);
         instrument.setLoopLengthRaw(4000);
         instrument.setFlag(instflag::Loop, true);
+        if (slot % 2 == 1) addEnvelopes(instrument.envelopes());
     }
     Instrument& midi = module.instrument(8);
     midi.setVolume(100);
