@@ -32,7 +32,8 @@ void PortLister::list() {
                 found.inputs.push_back(device.name);
         });
         if (!listed) {
-            QMetaObject::invokeMethod(this, [this] { finished(lists_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finished(lists_); }, Qt::QueuedConnection);
             return;
         }
         // Dropped by Qt if this object is gone by then (it waits for the
