@@ -23,7 +23,7 @@ QString manualIndex() {
     const QStringList places = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/sonorix/manual"),
         QStringLiteral(SONORIX_DOC_DIR "/manual"),
-        QStringLiteral(SONORIX_SOURCE_DIR "/docs/manual"),
+        QStringLiteral(SONORIX_MANUAL_BUILD_DIR),
     };
     for (const QString& place : places) {
         const QString index = QDir(place).filePath(QStringLiteral("index.html"));

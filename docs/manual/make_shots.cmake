@@ -1,0 +1,32 @@
+# Writes the manual's screenshots: `sonorix --gallery` under the offscreen
+# platform with a settings folder of its own, then fixed names for the two
+# windows whose titles change with the song.
+#
+#   cmake -DSONORIX=<program> -DSHOTS=<folder> -P make_shots.cmake
+if(NOT SONORIX OR NOT SHOTS)
+  message(FATAL_ERROR "make_shots: pass -DSONORIX=<program> -DSHOTS=<folder>")
+endif()
+file(REMOVE_RECURSE ${SHOTS})
+file(MAKE_DIRECTORY ${SHOTS})
+set(home ${SHOTS}/../.shots-home)
+file(MAKE_DIRECTORY ${home})
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{XDG_CONFIG_HOME} ${home}/config)
+set(ENV{XDG_STATE_HOME} ${home}/state)
+execute_process(COMMAND ${SONORIX} --gallery ${SHOTS} WORKING_DIRECTORY ${home}
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors TIMEOUT 120)
+file(REMOVE_RECURSE ${home})
+if(NOT result EQUAL 0)
+  message(WARNING "The manual's screenshots are not complete: ${errors}")
+endif()
+file(GLOB main_window "${SHOTS}/* - Sonorix V*.png")
+file(GLOB track_properties "${SHOTS}/Track Properties (*.png")
+foreach(pair "main_window;Main Window" "track_properties;Track Properties")
+  list(GET pair 0 found)
+  list(GET pair 1 name)
+  list(LENGTH ${found} count)
+  if(count EQUAL 1)
+    file(RENAME ${${found}} "${SHOTS}/${name}.png")
+  endif()
+endforeach()
