@@ -302,12 +302,14 @@ constexpr KeyLabel kLowerRow[] = {{0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'}, {0x2F, 
                                   {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'}, {0x33, ','},
                                   {0x34, '.'}, {0x35, '/'}};
 
+// The octave the program starts with ("Keyboard: Octaves").
+constexpr int kShownOctave = 2;
+
 std::string keyboardRow(std::span<const KeyLabel> row, int indent) {
     std::string out = "<div class=\"keyrow\" style=\"margin-left:" + std::to_string(indent) +
                       "em\">";
     for (const KeyLabel& key : row) {
-        // Octave 1, the default: what the key writes.
-        const auto note = noteForKey({key.scanCode, false}, 1, 0);
+        const auto note = noteForKey({key.scanCode, false}, kShownOctave, 0);
         std::string shown = note ? escape(noteText(*note)) : std::string("&nbsp;");
         if (key.scanCode == scancode::F) shown = "def";
         out += std::string("<span class=\"key") + (note || key.scanCode == scancode::F ? "" : " off") +
@@ -364,7 +366,7 @@ std::string trackerKeysSection() {
     std::string out = R"(<h2 id="tracker">In the tracker</h2>
 <p>The note keys go by where a key sits, not by what is printed on it, so they are the
 same on QWERTY, AZERTY, QWERTZ and Dvorak keyboards. Below, each key shows its US label and
-the note it writes at octave 1 (F1..F4 choose the octave): the lower letter row plays the
+the note it writes at octave 2, where the program starts (F1..F4 choose others): the lower letter row plays the
 lower octave with its sharps on the row above, the upper letter row the octave above with
 its sharps on the digit row. <kbd>F</kbd> writes a note at the instrument's default pitch
 (with Shift: the note of that pitch), <kbd>Shift+S</kbd> a note-off, <kbd>Shift+1</kbd>,
