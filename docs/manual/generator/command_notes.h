@@ -19,6 +19,7 @@ struct CommandNote {
     std::string_view laterTicks; // on every tick of the line; empty: nothing
     std::string_view example;    // a cell, then what it does
     std::string_view midi;       // on a track playing a MIDI instrument
+    std::string_view summary;    // one line for the table of all commands
 };
 
 [[nodiscard]] std::span<const CommandNote> commandNotes();

@@ -88,7 +88,7 @@ std::string keysHtml(std::string_view keys) {
 }
 
 constexpr std::string_view kNavigation =
-    R"(<nav><a href="index.html">Contents</a><a href="first-song.html">A first song</a><a href="main-window.html">The main window</a><a href="keys.html">Keys</a><a href="commands.html">Commands</a><a href="windows.html">Windows</a><a href="files.html">Files</a></nav>)";
+    R"(<nav><a href="index.html">Contents</a> <a href="first-song.html">A first song</a> <a href="main-window.html">The main window</a> <a href="keys.html">Keys</a> <a href="commands.html">Commands</a> <a href="windows.html">Windows</a> <a href="files.html">Files</a></nav>)";
 
 std::string pageStart(std::string_view title) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
@@ -139,9 +139,13 @@ struct CommandEntry {
 // not offer, in command order. Empty when a row or a note is unmatched.
 std::vector<CommandEntry> commandEntries(std::vector<std::string>& errors) {
     std::map<std::string, const CommandNote*> notes;
-    for (const CommandNote& note : commandNotes())
+    for (const CommandNote& note : commandNotes()) {
         if (!notes.emplace(std::string(note.code), &note).second)
             errors.push_back("two notes for command " + std::string(note.code));
+        if (note.summary.empty() || note.level.empty() || note.example.empty() || note.midi.empty())
+            errors.push_back("the note for " + std::string(note.code) +
+                             " needs its level, example, MIDI and summary texts");
+    }
     std::vector<CommandEntry> entries;
     std::set<std::string> used;
     for (const SelectorRow& row : selectorRows()) {
@@ -175,13 +179,6 @@ std::vector<CommandEntry> commandEntries(std::vector<std::string>& errors) {
     return entries;
 }
 
-std::string oneLine(const CommandNote& note) {
-    std::string_view text = note.laterTicks.empty() ? note.firstTick : note.laterTicks;
-    if (text.empty()) text = note.midi;
-    const std::size_t stop = text.find(". ");
-    return std::string(stop == std::string_view::npos ? text : text.substr(0, stop + 1));
-}
-
 std::string parametersHtml(const SelectorRow& row) {
     std::string out;
     for (const SelectorParameter& parameter : row.parameters) {
@@ -205,7 +202,7 @@ std::string commandsPage(const std::vector<CommandEntry>& entries) {
         const bool midi = entry.note->midi.substr(0, 7) != "Nothing";
         out += "<tr><td><code>" + escape(entry.code) + "</code></td><td><a href=\"#" +
                anchorOf(entry.code) + "\">" + escape(entry.name) + "</a></td><td>" +
-               oneLine(*entry.note) + "</td><td>" + (midi ? "yes" : "") + "</td></tr>\n";
+               std::string(entry.note->summary) + "</td><td>" + (midi ? "yes" : "") + "</td></tr>\n";
     }
     out += "</table>\n<h2 id=\"reference\">Each command</h2>\n";
     for (const CommandEntry& entry : entries) {
