@@ -302,17 +302,21 @@ constexpr KeyLabel kLowerRow[] = {{0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'}, {0x2F, 
 // The octave the program starts with ("Keyboard: Octaves").
 constexpr int kShownOctave = 2;
 
-std::string keyboardRow(std::span<const KeyLabel> row, int indent) {
-    std::string out = "<div class=\"keyrow\" style=\"margin-left:" + std::to_string(indent) +
-                      "em\">";
+// One row of keys; each key spans two columns so that the rows can be
+// staggered by half a key, as on the keyboard (a table reads the same in
+// every browser and help viewer).
+std::string keyboardRow(std::span<const KeyLabel> row, int halfKeys) {
+    std::string out = "<tr>";
+    if (halfKeys > 0) out += "<td colspan=\"" + std::to_string(halfKeys) + "\"></td>";
     for (const KeyLabel& key : row) {
         const auto note = noteForKey({key.scanCode, false}, kShownOctave, 0);
         std::string shown = note ? escape(noteText(*note)) : std::string("&nbsp;");
         if (key.scanCode == scancode::F) shown = "def";
-        out += std::string("<span class=\"key") + (note || key.scanCode == scancode::F ? "" : " off") +
-               "\"><b>" + escape(std::string(1, key.label)) + "</b><br>" + shown + "</span>";
+        const bool plays = note.has_value() || key.scanCode == scancode::F;
+        out += std::string("<td colspan=\"2\" class=\"key") + (plays ? "" : " off") + "\"><b>" +
+               escape(std::string(1, key.label)) + "</b><br>" + shown + "</td>";
     }
-    out += "</div>\n";
+    out += "</tr>\n";
     return out;
 }
 
@@ -339,6 +343,7 @@ std::string menuKeysSection() {
                     "</td><td>" + escape(info->help) + "</td></tr>\n";
         }
         out += "<h3>" + escape(plainText(menu.title)) + " menu</h3>\n<table class=\"keys\">\n"
+               "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
                "<tr><th>Command</th><th>Key</th><th>Does</th></tr>\n" +
                rows + "</table>\n";
     }
@@ -349,11 +354,15 @@ std::string menuKeysSection() {
         if (info == nullptr) continue;
         const CommandInfo* same = info->sameAs != 0 ? findCommand(info->sameAs) : nullptr;
         const std::string_view keys = same != nullptr ? same->keys : info->keys;
+        // The button's own help, else the menu command's it stands for.
+        const std::string_view help =
+            !info->help.empty() || same == nullptr ? info->help : same->help;
         rows += "<tr><td>" + escape(plainText(info->text)) + "</td><td>" +
                 (keys.empty() ? std::string() : keysHtml(keys)) + "</td><td>" +
-                escape(info->toolTip.empty() ? info->help : info->toolTip) + "</td></tr>\n";
+                escape(help) + "</td></tr>\n";
     }
     out += "<h3 id=\"toolbar\">Toolbar buttons</h3>\n<table class=\"keys\">\n"
+           "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
            "<tr><th>Button</th><th>Key</th><th>Does</th></tr>\n" +
            rows + "</table>\n";
     return out;
@@ -368,19 +377,20 @@ lower octave with its sharps on the row above, the upper letter row the octave a
 its sharps on the digit row. <kbd>F</kbd> writes a note at the instrument's default pitch
 (with Shift: the note of that pitch), <kbd>Shift+S</kbd> a note-off, <kbd>Shift+1</kbd>,
 <kbd>Shift+2</kbd> and <kbd>Shift+4</kbd> notes at 11, 22 and 44 kHz.</p>
-<div class="keyboard">
+<table class="keyboard">
 )";
     out += keyboardRow(kDigitRow, 0);
     out += keyboardRow(kUpperRow, 1);
     out += keyboardRow(kHomeRow, 2);
     out += keyboardRow(kLowerRow, 3);
-    out += "</div>\n";
+    out += "</table>\n";
     std::string group;
     for (const TrackerKeyRow& row : trackerKeys()) {
         if (row.group != group) {
             if (!group.empty()) out += "</table>\n";
             group = std::string(row.group);
             out += "<h3>" + escape(group) + "</h3>\n<table class=\"keys\">\n"
+                   "<colgroup><col class=\"keys-only\"><col></colgroup>\n"
                    "<tr><th>Key</th><th>Does</th></tr>\n";
         }
         const bool words = row.keys.find_first_of("abcdefghijklmnopqrstuvwxyz") == 0;
@@ -408,6 +418,7 @@ std::string sampleEditorKeysSection() {
                     escape(info.help) + "</td></tr>\n";
         }
         out += "<h3>" + escape(plainText(menu)) + " menu</h3>\n<table class=\"keys\">\n"
+               "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
                "<tr><th>Command</th><th>Key</th><th>Does</th></tr>\n" +
                rows + "</table>\n";
     }
