@@ -179,8 +179,10 @@ std::vector<Link> links() {
 TEST(Manual, EveryLinkAndPictureLeadsSomewhere) {
     std::vector<std::string> broken;
     for (const Link& link : links()) {
-        // The screenshots are made at install; desktop_gallery checks their names.
-        if (link.image && link.file.starts_with("shots/")) continue;
+        // The screenshots are made at install (or by the target manual-shots);
+        // desktop_gallery checks their names.
+        if (link.image && link.file.starts_with("shots/") && !fs::exists(kManual / "shots"))
+            continue;
         const std::string file = link.file.empty() ? link.from : link.file;
         if (!fs::exists(kManual / file)) {
             broken.push_back(link.from + " -> " + link.file);
