@@ -3,8 +3,8 @@
 namespace sx {
 
 std::string manualAnchor(std::string_view title) {
-    if (const std::size_t open = title.rfind(" ("); open != std::string_view::npos &&
-                                                    title.ends_with(')'))
+    if (const std::size_t open = title.rfind(" (");
+        open != std::string_view::npos && title.ends_with(')'))
         title = title.substr(0, open);
     std::string anchor;
     bool gap = false;

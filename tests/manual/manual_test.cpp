@@ -33,7 +33,7 @@ struct Page {
 
 std::string decodeEntities(std::string text) {
     static const std::pair<std::string_view, std::string_view> kEntities[] = {
-        {"&lt;", "<"},   {"&gt;", ">"},     {"&quot;", "\""}, {"&nbsp;", " "},
+        {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""}, {"&nbsp;", " "},
         {"&middot;", "·"}, {"&hellip;", "…"}, {"&minus;", "−"}, {"&amp;", "&"}};
     for (const auto& [entity, character] : kEntities) {
         for (std::size_t at = text.find(entity); at != std::string::npos;
@@ -233,8 +233,9 @@ TEST(Manual, HelpOpensTheSectionOfTheWindowsTitle) {
         EXPECT_EQ(page, c.page) << c.title;
         const std::size_t hash = page.find('#');
         if (hash == std::string::npos) continue;
-        EXPECT_NE(pages().at(page.substr(0, hash)).html.find("id=\"" + page.substr(hash + 1) + "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            pages().at(page.substr(0, hash)).html.find("id=\"" + page.substr(hash + 1) + "\""),
+            std::string::npos)
             << page;
     }
 }

@@ -202,7 +202,8 @@ std::string commandsPage(const std::vector<CommandEntry>& entries) {
         const bool midi = entry.note->midi.substr(0, 7) != "Nothing";
         out += "<tr><td><code>" + escape(entry.code) + "</code></td><td><a href=\"#" +
                anchorOf(entry.code) + "\">" + escape(entry.name) + "</a></td><td>" +
-               std::string(entry.note->summary) + "</td><td>" + (midi ? "yes" : "") + "</td></tr>\n";
+               std::string(entry.note->summary) + "</td><td>" + (midi ? "yes" : "") +
+               "</td></tr>\n";
     }
     out += "</table>\n<h2 id=\"reference\">Each command</h2>\n";
     for (const CommandEntry& entry : entries) {
@@ -262,8 +263,7 @@ std::string programsPage() {
     std::string out = pageStart("Synthsound programs");
     out += programIntroduction();
     out += "<h2 id=\"volume\">The volume program</h2>\n";
-    out += programTable(ProgramColumn::Volume,
-                        "the volume, 00..40 (0..64); the step ends here");
+    out += programTable(ProgramColumn::Volume, "the volume, 00..40 (0..64); the step ends here");
     out += "<p>Example: <code>40 CHD 02 WAI 10 END</code> starts at full volume and fades "
            "by 2 a step for 16 steps, then holds.</p>\n";
     out += "<h2 id=\"waveform\">The waveform program</h2>\n";
@@ -295,9 +295,8 @@ constexpr KeyLabel kUpperRow[] = {{0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 
 constexpr KeyLabel kHomeRow[] = {{0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'},
                                  {0x22, 'G'}, {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'},
                                  {0x26, 'L'}, {0x27, ';'}, {0x28, '\''}};
-constexpr KeyLabel kLowerRow[] = {{0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'}, {0x2F, 'V'},
-                                  {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'}, {0x33, ','},
-                                  {0x34, '.'}, {0x35, '/'}};
+constexpr KeyLabel kLowerRow[] = {{0x2C, 'Z'}, {0x2D, 'X'}, {0x2E, 'C'}, {0x2F, 'V'}, {0x30, 'B'},
+                                  {0x31, 'N'}, {0x32, 'M'}, {0x33, ','}, {0x34, '.'}, {0x35, '/'}};
 
 // The octave the program starts with ("Keyboard: Octaves").
 constexpr int kShownOctave = 2;
@@ -342,7 +341,8 @@ std::string menuKeysSection() {
             rows += "<tr><td>" + submenu + escape(plainText(info->text)) + "</td><td>" + keys +
                     "</td><td>" + escape(info->help) + "</td></tr>\n";
         }
-        out += "<h3>" + escape(plainText(menu.title)) + " menu</h3>\n<table class=\"keys\">\n"
+        out += "<h3>" + escape(plainText(menu.title)) +
+               " menu</h3>\n<table class=\"keys\">\n"
                "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
                "<tr><th>Command</th><th>Key</th><th>Does</th></tr>\n" +
                rows + "</table>\n";
@@ -358,8 +358,8 @@ std::string menuKeysSection() {
         const std::string_view help =
             !info->help.empty() || same == nullptr ? info->help : same->help;
         rows += "<tr><td>" + escape(plainText(info->text)) + "</td><td>" +
-                (keys.empty() ? std::string() : keysHtml(keys)) + "</td><td>" +
-                escape(help) + "</td></tr>\n";
+                (keys.empty() ? std::string() : keysHtml(keys)) + "</td><td>" + escape(help) +
+                "</td></tr>\n";
     }
     out += "<h3 id=\"toolbar\">Toolbar buttons</h3>\n<table class=\"keys\">\n"
            "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
@@ -389,7 +389,8 @@ its sharps on the digit row. <kbd>F</kbd> writes a note at the instrument's defa
         if (row.group != group) {
             if (!group.empty()) out += "</table>\n";
             group = std::string(row.group);
-            out += "<h3>" + escape(group) + "</h3>\n<table class=\"keys\">\n"
+            out += "<h3>" + escape(group) +
+                   "</h3>\n<table class=\"keys\">\n"
                    "<colgroup><col class=\"keys-only\"><col></colgroup>\n"
                    "<tr><th>Key</th><th>Does</th></tr>\n";
         }
@@ -417,7 +418,8 @@ std::string sampleEditorKeysSection() {
                     (info.keys.empty() ? std::string() : keysHtml(info.keys)) + "</td><td>" +
                     escape(info.help) + "</td></tr>\n";
         }
-        out += "<h3>" + escape(plainText(menu)) + " menu</h3>\n<table class=\"keys\">\n"
+        out += "<h3>" + escape(plainText(menu)) +
+               " menu</h3>\n<table class=\"keys\">\n"
                "<colgroup><col class=\"name\"><col class=\"key\"><col></colgroup>\n"
                "<tr><th>Command</th><th>Key</th><th>Does</th></tr>\n" +
                rows + "</table>\n";
