@@ -419,8 +419,8 @@ its pitch. The synthsound editor lists them side by side, one byte a row. A byte
 <code>80</code> is a value (a volume 00..40, or a waveform number); a byte of <code>80</code> or
 more is an instruction, and some take the next byte as their <em>operand</em> (shown as # below).
 Type a mnemonic (SPD, JMP, ...) or a hex value into a row.</p>
-<p>Each program takes a step every <em>speed</em> ticks (the Vol speed and Wave speed fields,
-or SPD). A step reads bytes until it reaches a value, a wait or a halt; a step that reads 128
+<p>Each program takes a step every <em>speed</em> ticks (the editor's Vol Speed and WF Speed
+fields, or SPD). A step reads bytes until it reaches a value, a wait or a halt; a step that reads 128
 bytes without stopping reports "Invalid synth sound: An infinite loop occurred.". When a
 note is released (hold over, or a note-off), the volume program goes on at the row the
 instrument's decay names, so a program can have its release part after its sustain.</p>

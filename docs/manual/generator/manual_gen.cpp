@@ -264,8 +264,9 @@ std::string programsPage() {
     out += programIntroduction();
     out += "<h2 id=\"volume\">The volume program</h2>\n";
     out += programTable(ProgramColumn::Volume, "the volume, 00..40 (0..64); the step ends here");
-    out += "<p>Example: <code>40 CHD 02 WAI 10 END</code> starts at full volume and fades "
-           "by 2 a step for 16 steps, then holds.</p>\n";
+    out += "<p>Example: <code>40 CHD 02 WAI 10 CHD 00 END</code> starts at full volume, "
+           "fades by 2 a step for 16 steps (hex 10) and holds at about half. A slide set by "
+           "CHD or CHU goes on until another sets it to 00.</p>\n";
     out += "<h2 id=\"waveform\">The waveform program</h2>\n";
     out += programTable(ProgramColumn::Waveform,
                         "play waveform number 00..7F of the sound's list; the step ends here");
