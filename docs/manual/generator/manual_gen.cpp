@@ -271,7 +271,8 @@ std::string programsPage() {
     out += programTable(ProgramColumn::Waveform,
                         "play waveform number 00..7F of the sound's list; the step ends here");
     out += "<p>Example: <code>00 01 02 03 JMP 00</code> cycles through four waveforms, one "
-           "per step; <code>ARP 00 04 07 ARE</code> plays a major arpeggio, one note a step. "
+           "per step; <code>00 ARP 00 04 07 ARE END</code> plays waveform 0 as a major arpeggio, "
+           "one note a tick. "
            "Other bytes of 80 and more end the step and do nothing.</p>\n";
     out += "<p>The <a href=\"synth-editor.html\">synthsound editor</a> page shows how to "
            "edit the programs, and the <a href=\"commands.html#cmd-0E\">command 0E</a> starts "
