@@ -291,7 +291,7 @@ private slots:
         SettingsDialog* dialog = window_->openDialog(cmd::KeyboardSettings);
         dialog->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), dialog);
-        QVERIFY(commands.trigger(cmd::HelpTopics));
+        QTest::keyClick(dialog, Qt::Key_F1); // as the user asks for help there
         QTRY_COMPARE(browser.opened.size(), 2);
         QCOMPARE(browser.opened.last().fileName(), QStringLiteral("windows.html"));
         QCOMPARE(browser.opened.last().fragment(), QStringLiteral("keyboard-settings"));
