@@ -10,11 +10,13 @@
 #include "model/module.h"
 #include "model/song.h"
 #include "shell/discard_check.h"
+#include "shell/manual_pages.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
+#include "ui/gallery.h"
 #include "ui/guarded.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
@@ -223,7 +225,13 @@ void MainWindow::registerCommands() {
     r.handle(cmd::SaveSettings, [this] { saveSettingsFile(*status_); });
     r.handle(cmd::SaveSettingsAs, [this] { saveSettingsFileAs(this); });
     // Help
-    r.handle(cmd::HelpTopics, [] { openManual(); });
+    // The page of the window the user is in (F1 in a dialog opens its section).
+    r.handle(cmd::HelpTopics, [this] {
+        const QWidget* active = QApplication::activeWindow();
+        const QString title = active != nullptr ? shownTitle(active) : QString();
+        openManual(QString::fromStdString(
+            manualPageFor(title.toStdString(), active == nullptr || active == this)));
+    });
     r.handle(cmd::About, [this] { openDialog(cmd::About); });
     // Transport and modes
     r.handle(cmd::PlaySong, [this] { app_.play(false, false); });

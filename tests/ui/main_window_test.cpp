@@ -27,6 +27,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -54,6 +56,17 @@ std::size_t formShown(const StatusParts& bar, StatusPart part, const StatusValue
         if (bar.partText(part) == QString::fromStdString(forms[i])) return i;
     return forms.size();
 }
+
+// Takes the URLs the program hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 } // namespace
 
@@ -263,6 +276,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), origin + QPoint(123, 45));
         again.close();
+    }
+
+    void helpOpensTheManualAtTheActiveWindowsPage() {
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        CommandRouter& commands = window_->commands();
+        window_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window_.get());
+        QVERIFY(commands.trigger(cmd::HelpTopics));
+        QTRY_COMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened.last().fileName(), QStringLiteral("main-window.html"));
+
+        SettingsDialog* dialog = window_->openDialog(cmd::KeyboardSettings);
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QTest::keyClick(dialog, Qt::Key_F1); // as the user asks for help there
+        QTRY_COMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened.last().fileName(), QStringLiteral("windows.html"));
+        QCOMPARE(browser.opened.last().fragment(), QStringLiteral("keyboard-settings"));
+        QVERIFY(QFileInfo::exists(browser.opened.last().toLocalFile()));
+        dialog->close();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void smoothingIsGreyedWhileSincInterpolationIsChosen() {
