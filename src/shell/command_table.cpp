@@ -18,7 +18,7 @@ constexpr CommandInfo kCommands[] = {
     {cmd::Save, "&Save", "Saves the module under its name", "Ctrl+S", Plain, 0, "Save (Ctrl+S)"},
     {cmd::SaveAs, "Save &As...", "Saves the module under a new name", ""},
     {cmd::RecordAsSample, "&Record as Sample...", "Renders the song into a sample file", ""},
-    {cmd::Exit, "E&xit", "Quits Sonorix", ""},
+    {cmd::Exit, "E&xit", "Quits Sonorix", "Ctrl+Q"},
     // Edit
     {cmd::Undo, "&Undo", "Takes back the last change", "Ctrl+Z"},
     {cmd::Redo, "&Redo", "Makes the change that was taken back again", "Ctrl+Shift+Z"},

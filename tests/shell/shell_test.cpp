@@ -273,6 +273,19 @@ TEST(ShellTexts, TitleAndInstrumentBoxFollowTheModule) {
     EXPECT_EQ(instrumentBoxText(module, 62), "3F: Bass");
 }
 
+TEST(ShellTexts, SaveAsProposesAFileNameFromTheSongName) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"<unnamed>", "Untitled.srx"}, // a new song's placeholder
+        {"", "Untitled.srx"},          // no name at all
+        {"Space Debris", "Space Debris.srx"},
+        {"AC/DC: Live?", "AC_DC_ Live_.srx"}, // no folder, no wildcard
+        {" .hidden. ", "hidden.srx"},         // no hidden file, no trailing dot
+        {"///", "Untitled.srx"},
+    };
+    for (const auto& [song, file] : cases)
+        EXPECT_EQ(proposedModuleFileName(song), file) << song;
+}
+
 } // namespace
 } // namespace sx
 

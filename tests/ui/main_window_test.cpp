@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -263,6 +264,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), origin + QPoint(123, 45));
         again.close();
+    }
+
+    // A loader's progress notice goes when the module is in; other notices
+    // keep their time.
+    void progressNoticesEndWithTheLoad() {
+        const QString xm = QStringLiteral("../shared/corpus/xm_vodovod_walk.xm");
+        if (!QFileInfo::exists(xm)) QSKIP("no corpus");
+        window_->statusParts().notice(QStringLiteral("Loading XM module..."));
+        window_->openModule(xm, false);
+        QCOMPARE(app_->module().currentSong().channels(), 8u);
+        QVERIFY(window_->statusParts().currentMessage().isEmpty());
+        window_->statusParts().notice(QStringLiteral("Saved tune.srx"));
+        window_->statusParts().progressDone();
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("Saved tune.srx"));
+        app_->replaceModule(std::make_unique<Module>(), {});
     }
 
     void smoothingIsGreyedWhileSincInterpolationIsChosen() {

@@ -6,15 +6,16 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "tracker_editing/command_selector.h"
-#include "tracker_editing/note_keys.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/block.h"
+#include "model/change_notifier.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "platform/midi/recording_midi.h"
 #include "shell/command_table.h"
+#include "tracker_editing/command_selector.h"
+#include "tracker_editing/note_keys.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/dialog_registry.h"
@@ -366,6 +367,18 @@ private slots:
         QVERIFY(
             window->windowTitle().startsWith(QStringLiteral("Track Properties (Total Balance = ")));
         QCOMPARE(app_->editor().undoName(), std::string_view("Track Pan"));
+
+        // Rows for the song's tracks only: as many as its widest block.
+        const auto rows = [window] {
+            int shown = 0;
+            for (int t = 0; t < 64; ++t)
+                shown += window->panBar(t)->isVisibleTo(window) ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(rows(), currentBlock(*app_).tracks());
+        app_->module().currentSong().appendBlock(std::make_unique<Block>(16, 9));
+        notifyChange(ModelChange::BlockList);
+        QCOMPARE(rows(), 9);
         window->close();
     }
 
