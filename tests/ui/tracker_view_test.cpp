@@ -347,6 +347,58 @@ private slots:
         options().set(optkey::MidiInputActive, 0);
     }
 
+    // The added moves: Ctrl+Right to the next track's note (Ctrl+Left keeps
+    // its own meaning), Home/End/PgUp/PgDown, and Alt+Shift+arrows grow a
+    // selection from the cursor.
+    void fastMovesAndKeyboardSelection() {
+        NoteEntry& entry = tracker().entry();
+        const auto line = [this] { return app_->module().currentSong().position().line(); };
+        entry.setTrack(0);
+        entry.setColumn(5);
+        QTest::keyClick(&tracker(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(entry.track(), 1);
+        QCOMPARE(entry.column(), 0);
+        entry.setColumn(4);
+        QTest::keyClick(&tracker(), Qt::Key_Left, Qt::ControlModifier); // inside the cell
+        QCOMPARE(entry.track(), 1);
+        QCOMPARE(entry.column(), 0);
+        QTest::keyClick(&tracker(), Qt::Key_Left, Qt::ControlModifier); // at its edge
+        QCOMPARE(entry.track(), 0);
+        QCOMPARE(entry.column(), 0);
+
+        const int lines = currentBlock(*app_).lines();
+        QTest::keyClick(&tracker(), Qt::Key_End);
+        QCOMPARE(line(), lines - 1);
+        QTest::keyClick(&tracker(), Qt::Key_Home);
+        QCOMPARE(line(), 0);
+        QTest::keyClick(&tracker(), Qt::Key_PageDown);
+        const int page = line();
+        QVERIFY(page > 1);
+        QTest::keyClick(&tracker(), Qt::Key_PageUp);
+        QCOMPARE(line(), 0);
+
+        setLine(*app_, 2);
+        tracker().cursorChanged();
+        QVERIFY(!tracker().selection().present);
+        const Qt::KeyboardModifiers grow = Qt::AltModifier | Qt::ShiftModifier;
+        QTest::keyClick(&tracker(), Qt::Key_Down, grow);
+        QTest::keyClick(&tracker(), Qt::Key_Down, grow);
+        QTest::keyClick(&tracker(), Qt::Key_Right, grow);
+        QCOMPARE(tracker().selection(), Selection::of(2, 0, 3, 2));
+        QCOMPARE(line(), 4);
+        QCOMPARE(entry.track(), 1);
+        QTest::keyClick(&tracker(), Qt::Key_Up, grow);
+        QCOMPARE(tracker().selection(), Selection::of(2, 0, 2, 2));
+        // What the keys selected is what the range commands act on.
+        Song& song = app_->module().currentSong();
+        Block& block = *song.block(song.position().block());
+        block.note(3, 1) = NoteCell{25, 1};
+        block.note(4, 1) = NoteCell{26, 1};
+        QTest::keyClick(&tracker(), Qt::Key_Delete);
+        QCOMPARE(int(block.note(3, 1).note), 0);
+        QCOMPARE(int(block.note(4, 1).note), 26);
+    }
+
     void trackPropertiesTitleShowsTheBalance() {
         std::array<int, 64> volumes{};
         std::array<int, 64> pans{};

@@ -114,10 +114,7 @@ std::optional<TrackerView::Hit> TrackerView::hitAt(QPoint point, bool clampToBlo
 }
 
 void TrackerView::placeCursor(const Hit& hit) {
-    entry_->setTrack(hit.track);
-    entry_->setColumn(hit.column);
-    setLine(hit.line);
-    cursorChanged();
+    moveCursorTo({hit.line, hit.track, hit.column});
 }
 
 void TrackerView::mousePressEvent(QMouseEvent* event) {

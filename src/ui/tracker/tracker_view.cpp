@@ -133,6 +133,42 @@ void TrackerView::registerCommands() {
              ranged([](RangeContext& c) { range::trackFromBlock(c, true); }));
     r.handle(cmd::LineIntoBlock, ranged([](RangeContext& c) { range::lineIntoBlock(c); }));
     r.handle(cmd::LineFromBlock, ranged([](RangeContext& c) { range::lineFromBlock(c); }));
+
+    r.handle(cmd::SelectUp, [this] { selectBy(-1, 0); });
+    r.handle(cmd::SelectDown, [this] { selectBy(1, 0); });
+    r.handle(cmd::SelectLeft, [this] { selectBy(0, -1); });
+    r.handle(cmd::SelectRight, [this] { selectBy(0, 1); });
+    r.handle(cmd::NextTrack, [this] { move(CursorMove::NextTrack); });
+    r.handle(cmd::FirstLine, [this] { move(CursorMove::FirstLine); });
+    r.handle(cmd::LastLine, [this] { move(CursorMove::LastLine); });
+    r.handle(cmd::PageUp, [this] { move(CursorMove::PageUp); });
+    r.handle(cmd::PageDown, [this] { move(CursorMove::PageDown); });
+}
+
+GridExtent TrackerView::extent() const {
+    return GridExtent{.lines = std::max(shown_.lines, 1),
+                      .tracks = std::max(shown_.tracks, 1),
+                      .pageLines = std::max(1, viewport()->height() / layout_.lineHeight - 1)};
+}
+
+void TrackerView::moveCursorTo(const GridCursor& cursor) {
+    entry_->setTrack(cursor.track);
+    entry_->setColumn(cursor.column);
+    setLine(cursor.line);
+    cursorChanged();
+}
+
+void TrackerView::move(CursorMove move) {
+    cursorChanged(); // the block as it is now
+    moveCursorTo(moveCursor({shown_.line, shown_.track, shown_.column}, move, extent()));
+}
+
+void TrackerView::selectBy(int lines, int tracks) {
+    cursorChanged();
+    const SelectionStep step = extendSelection(
+        selection_, {shown_.line, shown_.track, shown_.column}, lines, tracks, extent());
+    selection_ = step.selection;
+    moveCursorTo(step.cursor);
 }
 
 // ------------------------------------------------------ model and cursor

@@ -19,6 +19,7 @@
 #include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
 #include "model/song_position.h"
+#include "tracker_editing/cursor_moves.h"
 #include "tracker_editing/note_entry.h"
 #include "tracker_editing/range_ops.h"
 #include "ui/tracker/key_translation.h"
@@ -138,6 +139,12 @@ private:
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
     void setLine(int line);
+    // The moves and the growing selection of the added keys (Home, End,
+    // PgUp, PgDown, Ctrl+Right, Alt+Shift+arrows).
+    [[nodiscard]] GridExtent extent() const;
+    void moveCursorTo(const GridCursor& cursor);
+    void move(CursorMove move);
+    void selectBy(int lines, int tracks);
 
     MainWindow& window_;
     SonorixApp& app_;
