@@ -21,6 +21,7 @@
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_sink.h"
+#include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/tools/cell_controls.h"
 #include "ui/tools/tool_dialogs.h"
@@ -31,6 +32,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -397,6 +399,60 @@ private slots:
         QTest::keyClick(&tracker(), Qt::Key_Delete);
         QCOMPARE(int(block.note(3, 1).note), 0);
         QCOMPARE(int(block.note(4, 1).note), 26);
+    }
+
+    // Fields in colours of their own on light and dark palettes; beat lines
+    // shaded; switched-off tracks dimmed; no empty band above line 0.
+    void theGridIsReadable() {
+        for (const bool dark : {false, true}) {
+            QPalette palette;
+            palette.setColor(QPalette::Base, dark ? QColor(0x1e, 0x1e, 0x1e) : Qt::white);
+            palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xe8, 0xe8) : Qt::black);
+            const TrackerColours c = trackerColoursFor(palette);
+            const QColor fields[] = {c.note, c.instrument, c.command, c.level1, c.level2};
+            for (std::size_t i = 0; i < std::size(fields); ++i) {
+                // Readable on the ground...
+                QVERIFY2(std::abs(fields[i].lightness() - c.background.lightness()) > 90,
+                         qPrintable(fields[i].name()));
+                // ...and told apart from every other field.
+                for (std::size_t j = 0; j < i; ++j)
+                    QVERIFY2(fields[i].rgb() != fields[j].rgb() &&
+                                 (fields[i].hslHue() != fields[j].hslHue() ||
+                                  fields[i].hslSaturation() != fields[j].hslSaturation()),
+                             qPrintable(fields[i].name() + fields[j].name()));
+            }
+        }
+
+        // The song of a new module: 4 lines per beat, 64 lines.
+        setLine(*app_, 2);
+        tracker().cursorChanged();
+        QCOMPARE(tracker().topLine(), 0);
+        QCOMPARE(tracker().cellRect(2, 0).top(), 2 * tracker().layout().lineHeight);
+
+        app_->player().setTrackEnabled(1, false);
+        tracker().cursorChanged();
+        QImage image(tracker().viewport()->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            tracker().paintArea(painter, image.rect());
+        }
+        app_->player().setTrackEnabled(1, true);
+        tracker().cursorChanged();
+        const QColor ground = image.pixelColor(tracker().cellRect(1, 0).topLeft());
+        // Ink: how far a cell's pixels are from its ground.
+        const auto ink = [&](int line, int track) {
+            const QRect cell = tracker().cellRect(line, track);
+            long sum = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    sum += std::abs(p.lightness() - ground.lightness());
+                }
+            return sum;
+        };
+        QVERIFY(ink(1, 0) > ink(1, 1) * 3 / 2); // the same "---" cells, one dimmed
+        QVERIFY(image.pixelColor(tracker().cellRect(4, 0).topLeft()) != ground); // a beat
+        QCOMPARE(image.pixelColor(tracker().cellRect(5, 0).topLeft()), ground);
     }
 
     void trackPropertiesTitleShowsTheBalance() {

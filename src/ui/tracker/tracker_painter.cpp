@@ -19,6 +19,7 @@ namespace sx::ui {
 namespace {
 
 constexpr qsizetype kCellCacheLimit = 4096;
+constexpr int kBeatsPerBar = 4;
 
 QFont trackerFont() {
     const TrackerFontChoice& choice = options().trackerFont().choice();
@@ -62,11 +63,35 @@ void TrackerPainter::loadAppearance() {
     colours_.lineNumber = mixed(colours_.background, colours_.note, 60);
     colours_.cursorLine = colours_.note;
     colours_.cursorLine.setAlpha(36);
+    colours_.beat = mixed(colours_.background, colours_.note, 5);
+    colours_.bar = mixed(colours_.background, colours_.note, 10);
+    // A switched-off track: its cells seen through the ground.
+    colours_.dimmed = colours_.background;
+    colours_.dimmed.setAlpha(150);
     dropCache();
 }
 
-const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected) {
-    const quint32 key = quint32(field) | quint32(value) << 4 | quint32(selected) << 16;
+TrackerPainter::Shade TrackerPainter::shadeOf(int line, int linesPerBeat) {
+    if (linesPerBeat <= 0 || line % linesPerBeat != 0) return Plain;
+    return line % (linesPerBeat * kBeatsPerBar) == 0 ? Bar : Beat;
+}
+
+const QColor& TrackerPainter::ground(Shade shade) const {
+    switch (shade) {
+    case Beat:
+        return colours_.beat;
+    case Bar:
+        return colours_.bar;
+    case Plain:
+        break;
+    }
+    return colours_.background;
+}
+
+const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected,
+                                         Shade shade) {
+    const quint32 key =
+        quint32(field) | quint32(value) << 4 | quint32(selected) << 16 | quint32(shade) << 17;
     const auto found = fieldCache_.constFind(key);
     if (found != fieldCache_.constEnd()) return *found;
 
@@ -102,7 +127,7 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
         QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
         QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(selected ? colours_.selection : colours_.background);
+    image.fill(selected ? colours_.selection : ground(shade));
     QPainter painter(&image);
     painter.setFont(font_);
     painter.setPen(colour);
@@ -111,11 +136,12 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
     return *fieldCache_.insert(key, image);
 }
 
-const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command,
-                                        int part) {
+const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command, int part,
+                                        Shade shade) {
     const quint64 key = quint64(note.note) | quint64(note.instrument) << 8 |
                         quint64(command.command) << 16 | quint64(command.levelHigh) << 24 |
-                        quint64(command.levelLow) << 32 | quint64(part) << 40;
+                        quint64(command.levelLow) << 32 | quint64(part) << 40 |
+                        quint64(shade) << 42;
     const auto found = cellCache_.constFind(key);
     if (found != cellCache_.constEnd()) return *found;
     if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
@@ -125,7 +151,7 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(colours_.background);
+    image.fill(ground(shade));
     QPainter painter(&image);
     const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
     const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
@@ -140,7 +166,8 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     }
     using F = TrackerLayout::Field;
     const auto put = [&](F field, int value, bool selected) {
-        painter.drawImage(QPoint(layout_.field(field).x, 0), fieldImage(field, value, selected));
+        painter.drawImage(QPoint(layout_.field(field).x, 0),
+                          fieldImage(field, value, selected, shade));
     };
     put(F::Note, note.note == note::Empty && note.instrument != 0 ? 0x100 : note.note, notes);
     put(F::Instrument, note.instrument, notes);
@@ -196,6 +223,7 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
         }
         const bool selectedLine =
             selection.present && line >= selection.firstLine && line <= selection.lastLine;
+        const Shade shade = shadeOf(line, frame.linesPerBeat);
         for (int track = firstTrack; track <= lastTrack; ++track) {
             const int part =
                 selectedLine && track >= selection.firstTrack && track <= selection.lastTrack
@@ -204,8 +232,17 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
             const CommandCell& command =
                 block->command(line, track, page < block->pages() ? page : 0);
             painter.drawImage(QPoint(trackX(track), y),
-                              cellImage(block->note(line, track), command, part));
+                              cellImage(block->note(line, track), command, part, shade));
         }
+    }
+    // Switched-off tracks are seen through the ground.
+    if (frame.tracksOff != 0) {
+        const int rowsTop = firstRow * lineHeight;
+        const int rowsHeight = (lastRow - firstRow + 1) * lineHeight;
+        for (int track = firstTrack; track <= lastTrack; ++track)
+            if ((frame.tracksOff >> track & 1U) != 0)
+                painter.fillRect(QRect(trackX(track), rowsTop, trackWidth, rowsHeight),
+                                 colours_.dimmed);
     }
     // The cursor line and the caret.
     const int cursorY = (frame.cursorLine - top) * lineHeight;
@@ -232,6 +269,9 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), colours_.outside);
                 continue;
             }
+            const Shade shade = shadeOf(line, frame.linesPerBeat);
+            if (shade != Plain)
+                painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), ground(shade));
             const long shownNumber = line + (fromOne ? 1 : 0);
             std::snprintf(text, sizeof text, noZeros ? "%4ld" : "%04ld", shownNumber);
             if (line == frame.cursorLine) painter.setPen(colours_.note);

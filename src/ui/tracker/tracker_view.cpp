@@ -214,6 +214,14 @@ void TrackerView::cursorChanged() {
     } else if (now.page != before.page) {
         viewport()->update();
     }
+    // Switched tracks and the song's beat redraw everything.
+    const int linesPerBeat = app_.module().currentSong().linesPerBeat();
+    const std::uint64_t off = tracksOff();
+    if (linesPerBeat != shownLinesPerBeat_ || off != tracksOff_) {
+        shownLinesPerBeat_ = linesPerBeat;
+        tracksOff_ = off;
+        viewport()->update();
+    }
     const bool selectionMoved = !(selection_ == shownSelection_);
     if (selectionMoved) repaintSelection(shownSelection_);
     shownSelection_ = selection_;
@@ -339,7 +347,18 @@ int TrackerView::centreRow() const {
 }
 
 int TrackerView::topLine() const {
-    return shown_.line - centreRow();
+    // The cursor stays in the middle but near the block's ends, so that no
+    // band of nothing takes half the view.
+    const int rows = std::max(1, viewport()->height() / layout_.lineHeight);
+    const int top = shown_.line - centreRow();
+    return std::max(0, std::min(top, shown_.lines - rows));
+}
+
+std::uint64_t TrackerView::tracksOff() const {
+    std::uint64_t off = 0;
+    for (int track = 0; track < shown_.tracks; ++track)
+        if (!app_.player().trackEnabled(track)) off |= std::uint64_t{1} << track;
+    return off;
 }
 
 QRect TrackerView::cellRect(int line, int track) const {
@@ -388,7 +407,9 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
                              .cursorLine = shown_.line,
                              .cursorTrack = shown_.track,
                              .cursorColumn = shown_.column,
-                             .selection = &selection_};
+                             .selection = &selection_,
+                             .linesPerBeat = shownLinesPerBeat_,
+                             .tracksOff = tracksOff_};
     painter_.paint(painter, area, frame);
 }
 

@@ -2,7 +2,10 @@
 // The tracker view (SorxTrackerWClass): the grid of the current block with
 // a line-number column, one header per track, the caret and the selection.
 // The cursor line is the song position's line and stays in the middle of
-// the view, so that the lines ahead are always in sight.
+// the view, so that the lines ahead are always in sight, except near the
+// block's ends, where the view stops at the first and last line. Lines of
+// a beat (the song's lines per beat) and of a bar are shaded; switched-off
+// tracks are dimmed.
 //
 // Its jobs live in files of their own: the view itself (following the
 // module and the cursor, what to repaint, geometry) here and in
@@ -135,6 +138,7 @@ private:
     [[nodiscard]] Cursor currentCursor() const;
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
+    [[nodiscard]] std::uint64_t tracksOff() const;
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
@@ -164,6 +168,8 @@ private:
     std::optional<Hit> dragStart_;
     PartMode dragPart_ = PartMode::Whole;
     QTimer followTimer_;
+    int shownLinesPerBeat_ = 0;
+    std::uint64_t tracksOff_ = 0;
 };
 
 } // namespace sx::ui
