@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
     sink.setUnattended(commandLine.galleryDirectory.has_value());
     sx::ScopedMessageSink sinkScope(sink);
     sx::ui::prepareOptions(QApplication::palette());
+    // The gallery shows windows in their default places.
+    if (!commandLine.galleryDirectory) sx::ui::restoreKeptPlaces();
 
     int result = 0;
     {

@@ -40,14 +40,27 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace sx::ui {
 
 namespace {
 
-// Where the window goes when the options file has no place for it.
-const QRect kDefaultPlace(20, 20, 630, 400);
+// Where the window goes when no place is kept for it: three quarters of the
+// screen, in its middle (the classic 630 x 400 at 20, 20 is cramped on any
+// screen of today).
+QRect firstRunPlace() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {20, 20, 630, 400};
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::max(630, area.width() * 3 / 4), std::max(400, area.height() * 3 / 4));
+    QRect place(QPoint(0, 0), size.boundedTo(area.size()));
+    place.moveCenter(area.center());
+    return place;
+}
 constexpr std::uint32_t kNewBlockLines = 64;
 
 QString fromStd(std::string_view text) {
@@ -78,7 +91,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     installMidiWindows(*this);
     buildToolbar();
     connectOptions();
-    new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
+    new WindowPlace(*this, WindowPositionTable::kMain, firstRunPlace());
 
     app_.onChange = [this](const ChangeEvent& change) { modelChanged(change); };
     connect(&app_, &SonorixApp::playingChanged, this, &MainWindow::playStateChanged);
@@ -107,6 +120,8 @@ MainWindow::~MainWindow() {
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
+    // The places of this window and its tool windows, for the next run.
+    saveKeptPlaces();
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -220,7 +235,10 @@ void MainWindow::registerCommands() {
         syncMarks();
         updateStatus();
     });
-    r.handle(cmd::SaveSettings, [this] { saveSettingsFile(*status_); });
+    r.handle(cmd::SaveSettings, [this] {
+        saveSettingsFile(*status_);
+        saveKeptPlaces(); // no older than the settings
+    });
     r.handle(cmd::SaveSettingsAs, [this] { saveSettingsFileAs(this); });
     // Help
     r.handle(cmd::HelpTopics, [] { openManual(); });

@@ -6,10 +6,13 @@
 #include "files/import/tracker_importers.h"
 #include "midi/patch_names/patch_name_startup.h"
 #include "samples/instrument_pool.h"
+#include "shell/autosave.h"
+#include "shell/kept_places.h"
 #include "synth_editing/synth_file.h"
 #include "tracker_editing/programmable_keys.h"
 #include "ui/dialogs/dialog_registry.h"
 
+#include <QByteArray>
 #include <QPalette>
 
 #include <algorithm>
@@ -62,6 +65,27 @@ void setColoursFromPalette(const QPalette& palette) {
     table.set(optkey::DisplayColorCommand, optionColour(c.command));
     table.set(optkey::DisplayColorLevel1, optionColour(c.level1));
     table.set(optkey::DisplayColorLevel2, optionColour(c.level2));
+}
+
+std::filesystem::path keptPlacesFile() {
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const QByteArray home = qgetenv("HOME");
+    const std::filesystem::path folder = autosaveDirectory(
+        state.isEmpty() ? nullptr : state.constData(), home.isEmpty() ? nullptr : home.constData());
+    return folder.empty() ? folder : folder / "window-places";
+}
+
+namespace {
+bool placesKept = false; // main thread only
+} // namespace
+
+void restoreKeptPlaces() {
+    KeptPlaces(keptPlacesFile()).restore(options(), locateOptionsFile());
+    placesKept = true;
+}
+
+void saveKeptPlaces() {
+    if (placesKept) KeptPlaces(keptPlacesFile()).save(options());
 }
 
 void prepareOptions(const QPalette& palette) {

@@ -7,12 +7,23 @@
 #include <QColor>
 
 #include <array>
+#include <filesystem>
 
 class QPalette;
 
 namespace sx::ui {
 
 void prepareOptions(const QPalette& palette);
+
+// The state folder's file of window places ($XDG_STATE_HOME/sonorix/
+// window-places; empty when there is no state folder).
+[[nodiscard]] std::filesystem::path keptPlacesFile();
+// The last run's window places over the options file's rows (unless the
+// options file is newer): once, after prepareOptions. From then on
+// saveKeptPlaces writes them (when the main window goes, and with the
+// settings); a run that never restored them (the gallery) keeps nothing.
+void restoreKeptPlaces();
+void saveKeptPlaces();
 
 // The tracker's colours that follow a palette: the ground and the text for
 // background and notes, and a hue of its own for each other field, as
