@@ -156,6 +156,9 @@ constexpr CommandInfo kCommands[] = {
      "Spacing On/Off (\u00a7)"},
     {cmd::Chords, "Chords", "Switches chord entry on or off", "Shift+Esc", Check, 0,
      "Chords On/Off (Shift+Esc)"},
+    {cmd::FollowSong, "&Follow Song",
+     "Lets the cursor and the view go with playback; off, they stay where you edit", "ScrollLock",
+     Check, 0, "Follow Song (Scroll Lock)"},
     {cmd::ToolSampleEditor, "Sample Editor", "", "", Plain, cmd::SampleEditor, "Sample Editor"},
     {cmd::ToolSynthEditor, "SynthSound Editor", "", "", Plain, cmd::SynthEditor,
      "SynthSound Editor"},
@@ -247,6 +250,8 @@ constexpr MenuItem kBlockMenu[] = {
     C(cmd::TrackProperties),
 };
 constexpr MenuItem kSongMenu[] = {
+    C(cmd::FollowSong),
+    kSeparator,
     C(cmd::SelectSong),
     C(cmd::SectionSequence),
     C(cmd::PlayingSequence),
@@ -333,6 +338,7 @@ constexpr CommandId kToolbar[] = {
     cmd::Editing,
     cmd::Spacing,
     cmd::Chords,
+    cmd::FollowSong,
     0,
     cmd::ToolLoadInstrument,
     cmd::ToolInstrumentPool,

@@ -141,6 +141,8 @@ inline constexpr CommandId FirstLine = 40325;
 inline constexpr CommandId LastLine = 40326;
 inline constexpr CommandId PageUp = 40327;
 inline constexpr CommandId PageDown = 40328;
+// Added: whether the cursor goes with playback.
+inline constexpr CommandId FollowSong = 40329;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -252,6 +252,7 @@ void MainWindow::registerCommands() {
     r.handle(cmd::Editing, [] { options().toggle(optkey::ToolbarEdit); });
     r.handle(cmd::Spacing, [] { options().toggle(optkey::ToolbarSpacing); });
     r.handle(cmd::Chords, [] { options().toggle(optkey::ToolbarChord); });
+    r.handle(cmd::FollowSong, [] { options().toggle(optkey::DisplayFollowSong); });
 }
 
 void MainWindow::buildMenus() {
@@ -314,7 +315,8 @@ void MainWindow::connectOptions() {
     };
     for (const std::uint32_t key :
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
-          optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages, optkey::KeyboardOctaves})
+          optkey::DisplayFollowSong, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
+          optkey::KeyboardOctaves})
         observe(key);
     appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
         if (window) emit window->appearanceChanged();
@@ -349,6 +351,9 @@ void MainWindow::syncMarks() {
     router_->setChecked(cmd::Editing, table.get(optkey::ToolbarEdit) != 0);
     router_->setChecked(cmd::Spacing, table.get(optkey::ToolbarSpacing) != 0);
     router_->setChecked(cmd::Chords, table.get(optkey::ToolbarChord) != 0);
+    const bool follow = table.get(optkey::DisplayFollowSong) != 0;
+    router_->setChecked(cmd::FollowSong, follow);
+    app_.follower().setFollowing(follow);
     router_->setChecked(cmd::AffectAllCommandPages,
                         table.get(optkey::EditAffectAllCommandPages) != 0);
     const bool responsive = table.get(optkey::PlaybackResponsive) != 0;

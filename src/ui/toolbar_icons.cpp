@@ -109,6 +109,24 @@ void drawDisk(QPainter& p, const QPalette& palette) {
     p.drawRect(QRectF(5.5, 11, 9, 6));
 }
 
+// Lines of a pattern with an arrow going down them: the view goes with the
+// music.
+void drawFollow(QPainter& p, const QPalette& palette) {
+    const QColor ink = palette.color(QPalette::ButtonText);
+    p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal y : {4.0, 8.0, 12.0, 16.0})
+        p.drawLine(QPointF(3, y), QPointF(10, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette.color(QPalette::Highlight));
+    p.drawRect(QRectF(13.2, 2.5, 2.6, 10));
+    QPainterPath head;
+    head.moveTo(10.5, 11.5);
+    head.lineTo(18.5, 11.5);
+    head.lineTo(14.5, 17.5);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
 } // namespace
 
 QIcon toolbarIcon(CommandId id, const QPalette& palette) {
@@ -129,6 +147,8 @@ QIcon toolbarIcon(CommandId id, const QPalette& palette) {
         return render(letters(QStringLiteral("\u00a7")), palette);
     case cmd::Chords:
         return render(letters(QStringLiteral("C")), palette);
+    case cmd::FollowSong:
+        return render(drawFollow, palette);
     case cmd::ToolLoadInstrument:
         return render(letters(QStringLiteral("LI")), palette);
     case cmd::ToolInstrumentPool:

@@ -13,6 +13,7 @@
 #include "model/module.h"
 #include "model/song.h"
 #include "platform/midi/recording_midi.h"
+#include "player/player.h"
 #include "shell/command_table.h"
 #include "tracker_editing/command_selector.h"
 #include "tracker_editing/note_keys.h"
@@ -453,6 +454,36 @@ private slots:
         QVERIFY(ink(1, 0) > ink(1, 1) * 3 / 2); // the same "---" cells, one dimmed
         QVERIFY(image.pixelColor(tracker().cellRect(4, 0).topLeft()) != ground); // a beat
         QCOMPARE(image.pixelColor(tracker().cellRect(5, 0).topLeft()), ground);
+    }
+
+    // Follow Song off: the cursor stays where the user edits, and the line
+    // playing is drawn apart from it.
+    void thePlayLineIsDrawnApartFromTheCursor() {
+        QVERIFY(window_->commands().trigger(cmd::FollowSong));
+        QCOMPARE(options().get(optkey::DisplayFollowSong), 0);
+        QVERIFY(!app_->follower().following());
+        QVERIFY(!window_->commands().action(cmd::FollowSong)->isChecked());
+        setLine(*app_, 10);
+        tracker().cursorChanged();
+        const auto paint = [this] {
+            QImage image(tracker().viewport()->size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            tracker().paintArea(painter, image.rect());
+            return image;
+        };
+        const QPoint lineZero = tracker().cellRect(0, 0).topLeft();
+        const QColor still = paint().pixelColor(lineZero);
+        Module& module = app_->module();
+        // A render start: the player stays at the song's first line, the
+        // user's cursor goes back to line 10.
+        app_->player().play(PlayRequest{.module = &module, .render = true});
+        setLine(*app_, 10);
+        tracker().cursorChanged();
+        QTRY_VERIFY(paint().pixelColor(lineZero) != still);
+        app_->stop();
+        QTRY_COMPARE(paint().pixelColor(lineZero), still);
+        QVERIFY(window_->commands().trigger(cmd::FollowSong));
+        QVERIFY(app_->follower().following());
     }
 
     void trackPropertiesTitleShowsTheBalance() {

@@ -68,6 +68,10 @@ void TrackerPainter::loadAppearance() {
     // A switched-off track: its cells seen through the ground.
     colours_.dimmed = colours_.background;
     colours_.dimmed.setAlpha(150);
+    // The line playing: a band in the instrument's hue, apart from the
+    // cursor line's shade of the text.
+    colours_.playLine = colours_.instrument;
+    colours_.playLine.setAlpha(70);
     dropCache();
 }
 
@@ -244,7 +248,11 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 painter.fillRect(QRect(trackX(track), rowsTop, trackWidth, rowsHeight),
                                  colours_.dimmed);
     }
-    // The cursor line and the caret.
+    // The line playing, then the cursor line and the caret.
+    if (frame.playLine >= 0 && frame.playLine != frame.cursorLine)
+        painter.fillRect(
+            QRect(numbers, (frame.playLine - top) * lineHeight, width - numbers, lineHeight),
+            colours_.playLine);
     const int cursorY = (frame.cursorLine - top) * lineHeight;
     painter.fillRect(QRect(numbers, cursorY, width - numbers, lineHeight), colours_.cursorLine);
     if (block != nullptr && frame.cursorTrack < tracks) {
@@ -274,10 +282,12 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), ground(shade));
             const long shownNumber = line + (fromOne ? 1 : 0);
             std::snprintf(text, sizeof text, noZeros ? "%4ld" : "%04ld", shownNumber);
+            if (line == frame.playLine) painter.setPen(colours_.instrument);
             if (line == frame.cursorLine) painter.setPen(colours_.note);
             painter.drawText(layout_.charWidth, row * lineHeight + ascent_,
                              QString::fromLatin1(text));
-            if (line == frame.cursorLine) painter.setPen(colours_.lineNumber);
+            if (line == frame.cursorLine || line == frame.playLine)
+                painter.setPen(colours_.lineNumber);
         }
     }
 }

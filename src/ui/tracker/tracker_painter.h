@@ -41,6 +41,7 @@ struct TrackerFrame {
     const Selection* selection = nullptr;
     int linesPerBeat = 0;        // beat lines shaded, bars (4 beats) more; 0: none
     std::uint64_t tracksOff = 0; // bit t: track t switched off (drawn dimmed)
+    int playLine = -1;           // the line playing in this block, or -1
 };
 
 class TrackerPainter {
@@ -73,7 +74,7 @@ private:
     int ascent_ = 12;
     struct Palette {
         QColor background, note, instrument, command, level1, level2, selection, outside,
-            lineNumber, cursorLine, beat, bar, dimmed;
+            lineNumber, cursorLine, beat, bar, dimmed, playLine;
     } colours_;
     qreal cachedRatio_ = 0;
     QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint

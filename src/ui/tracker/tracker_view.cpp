@@ -267,7 +267,25 @@ void TrackerView::modelChanged(const ChangeEvent& change) {
     cursorChanged();
 }
 
+int TrackerView::playingLine() const {
+    if (!app_.player().playing()) return -1;
+    const PositionSnapshot playing = app_.player().playPosition();
+    return playing.block == shown_.block && playing.line < shown_.lines ? playing.line : -1;
+}
+
+void TrackerView::repaintLine(int line) {
+    if (line < 0) return;
+    const QRect row(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
+                    layout_.lineHeight);
+    if (row.intersects(viewport()->rect())) viewport()->update(row);
+}
+
 void TrackerView::followPlay() {
+    if (const int line = playingLine(); line != playLine_) {
+        repaintLine(playLine_);
+        playLine_ = line;
+        repaintLine(playLine_);
+    }
     if (!app_.player().playing() && shown_.line == currentCursor().line) return;
     cursorChanged();
 }
@@ -409,7 +427,8 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
                              .cursorColumn = shown_.column,
                              .selection = &selection_,
                              .linesPerBeat = shownLinesPerBeat_,
-                             .tracksOff = tracksOff_};
+                             .tracksOff = tracksOff_,
+                             .playLine = playLine_};
     painter_.paint(painter, area, frame);
 }
 

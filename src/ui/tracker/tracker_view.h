@@ -139,6 +139,9 @@ private:
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
     [[nodiscard]] std::uint64_t tracksOff() const;
+    // The line the player is at in the block shown, or -1.
+    [[nodiscard]] int playingLine() const;
+    void repaintLine(int line);
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
@@ -170,6 +173,7 @@ private:
     QTimer followTimer_;
     int shownLinesPerBeat_ = 0;
     std::uint64_t tracksOff_ = 0;
+    int playLine_ = -1; // drawn apart from the cursor while playing
 };
 
 } // namespace sx::ui
