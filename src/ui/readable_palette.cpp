@@ -60,8 +60,11 @@ void keepControlsReadable(QApplication& application) {
                          between(palette.color(group, QPalette::Base),
                                  palette.color(group, QPalette::Text), 55));
     QApplication::setPalette(palette);
-    // The application owns the style it is given.
-    application.setStyle(new ReadableBoxes(QApplication::style()->name()));
+    // Only Fusion draws the frames from the window colour; other styles
+    // have their own dark looks. The application owns the style it is given.
+    const QString style = QApplication::style()->name();
+    if (style.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
+        application.setStyle(new ReadableBoxes(style));
 }
 
 } // namespace sx::ui
