@@ -143,6 +143,8 @@ inline constexpr CommandId PageUp = 40327;
 inline constexpr CommandId PageDown = 40328;
 // Added: whether the cursor goes with playback.
 inline constexpr CommandId FollowSong = 40329;
+// Added: every command page of a track side by side.
+inline constexpr CommandId ShowAllCommandPages = 40330;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -253,6 +253,8 @@ void MainWindow::registerCommands() {
     r.handle(cmd::Spacing, [] { options().toggle(optkey::ToolbarSpacing); });
     r.handle(cmd::Chords, [] { options().toggle(optkey::ToolbarChord); });
     r.handle(cmd::FollowSong, [] { options().toggle(optkey::DisplayFollowSong); });
+    r.handle(cmd::ShowAllCommandPages,
+             [] { options().toggle(optkey::DisplayAllCommandPages); });
 }
 
 void MainWindow::buildMenus() {
@@ -315,7 +317,7 @@ void MainWindow::connectOptions() {
     };
     for (const std::uint32_t key :
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
-          optkey::DisplayFollowSong, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
+          optkey::DisplayFollowSong, optkey::DisplayAllCommandPages, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
           optkey::KeyboardOctaves})
         observe(key);
     appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
@@ -327,7 +329,7 @@ void MainWindow::connectOptions() {
           optkey::DisplayColorSelection, optkey::DisplayGapInstrNumCommand,
           optkey::DisplayGapCommandLevel, optkey::DisplayGapLevelBytes,
           optkey::DisplaySettingsShowTrackNames, optkey::DisplayLineNumberingStartsAt1,
-          optkey::DisplayNoLeading0sInLineNumbers})
+          optkey::DisplayNoLeading0sInLineNumbers, optkey::DisplayAllCommandPages})
         optionObservers_.push_back(
             options().addObserver(key, [this](const OptionEntry&) { appearance_->post(); }));
     options().trackerFont().setListener([this] { appearance_->post(); });
@@ -353,6 +355,7 @@ void MainWindow::syncMarks() {
     router_->setChecked(cmd::Chords, table.get(optkey::ToolbarChord) != 0);
     const bool follow = table.get(optkey::DisplayFollowSong) != 0;
     router_->setChecked(cmd::FollowSong, follow);
+    router_->setChecked(cmd::ShowAllCommandPages, table.get(optkey::DisplayAllCommandPages) != 0);
     app_.follower().setFollowing(follow);
     router_->setChecked(cmd::AffectAllCommandPages,
                         table.get(optkey::EditAffectAllCommandPages) != 0);

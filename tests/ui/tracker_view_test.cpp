@@ -486,6 +486,37 @@ private slots:
         QVERIFY(app_->follower().following());
     }
 
+    // Every command page side by side: wider tracks, each page's digits
+    // drawn, and a click on a page's digits types into that page.
+    void commandPagesSideBySide() {
+        auto module = std::make_unique<Module>();
+        module->currentSong().block(0)->setPages(2);
+        module->currentSong().block(0)->command(3, 1, 1) = CommandCell{0x0C, 0x40, 0x00, 0};
+        app_->replaceModule(std::move(module), {});
+        tracker().cursorChanged();
+        const int single = tracker().layout().trackWidth();
+        QVERIFY(window_->commands().trigger(cmd::ShowAllCommandPages));
+        QTRY_COMPARE(tracker().layout().pages, 2);
+        const TrackerLayout& layout = tracker().layout();
+        QCOMPARE(layout.trackWidth(), single + layout.pageStride());
+
+        // A click on page 2's command digits of track 2, line 3.
+        const QRect cell = tracker().cellRect(3, 1);
+        const int x = layout.caret(4, 1).x + layout.charWidth / 2;
+        QTest::mouseClick(tracker().viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() + x, cell.center().y()));
+        QCOMPARE(tracker().entry().page(), 1);
+        QCOMPARE(tracker().entry().track(), 1);
+        QCOMPARE(tracker().entry().column(), 4);
+        // A click on page 1's digits goes back to it.
+        QTest::mouseClick(tracker().viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() + layout.caret(3, 0).x + 1, cell.center().y()));
+        QCOMPARE(tracker().entry().page(), 0);
+        QVERIFY(window_->commands().trigger(cmd::ShowAllCommandPages));
+        QTRY_COMPARE(tracker().layout().pages, 1);
+        QCOMPARE(tracker().layout().trackWidth(), single);
+    }
+
     void trackPropertiesTitleShowsTheBalance() {
         std::array<int, 64> volumes{};
         std::array<int, 64> pans{};

@@ -182,6 +182,36 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     return *cellCache_.insert(key, image);
 }
 
+const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected, Shade shade) {
+    const quint32 key = quint32(command.command) | quint32(command.levelHigh) << 8 |
+                        quint32(command.levelLow) << 16 | quint32(selected) << 24 |
+                        quint32(shade) << 25;
+    const auto found = pageCache_.constFind(key);
+    if (found != pageCache_.constEnd()) return *found;
+    if (pageCache_.size() >= kCellCacheLimit) pageCache_.clear();
+    const qreal ratio = cachedRatio_;
+    QImage image(QSize(qCeil(layout_.pageStride() * ratio), qCeil(layout_.lineHeight * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ground(shade));
+    QPainter painter(&image);
+    // From the blank before the page, as the first page's fields lie.
+    using F = TrackerLayout::Field;
+    const int origin = layout_.field(F::Command, 1).x - layout_.gaps[0] - layout_.charWidth;
+    if (selected)
+        painter.fillRect(layout_.charWidth, 0, layout_.pageStride() - layout_.charWidth,
+                         layout_.lineHeight, colours_.selection);
+    const auto put = [&](F field, int value) {
+        painter.drawImage(QPoint(layout_.field(field, 1).x - origin, 0),
+                          fieldImage(field, value, selected, shade));
+    };
+    put(F::Command, command.command);
+    put(F::LevelHigh, command.levelHigh);
+    put(F::LevelLow, command.levelLow);
+    painter.end();
+    return *pageCache_.insert(key, image);
+}
+
 void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFrame& frame) {
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (ratio != cachedRatio_) {
@@ -206,7 +236,11 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
     const int lastTrack = std::min(tracks - 1, (area.right() - trackX(0)) / trackWidth);
     const bool fromOne = options().get(optkey::DisplayLineNumberingStartsAt1) != 0;
     const bool noZeros = options().get(optkey::DisplayNoLeading0sInLineNumbers) != 0;
-    const int page = frame.page;
+    // With the pages side by side every page is drawn, the current one
+    // holding the caret; otherwise only the current page.
+    const int pagesShown = block != nullptr ? std::min(layout_.pages, block->pages()) : 1;
+    const int page = pagesShown > 1 ? 0 : frame.page;
+    const int caretPage = pagesShown > 1 ? frame.page : 0;
 
     painter.setClipRect(area);
     // The cells cover their own ground: only what lies right of the last
@@ -237,6 +271,14 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 block->command(line, track, page < block->pages() ? page : 0);
             painter.drawImage(QPoint(trackX(track), y),
                               cellImage(block->note(line, track), command, part, shade));
+            for (int more = 1; more < pagesShown; ++more) {
+                const int x = trackX(track) + layout_.field(TrackerLayout::Field::Command, more).x -
+                              layout_.gaps[0] - layout_.charWidth;
+                const bool commandsSelected =
+                    (part & static_cast<int>(PartMode::Commands)) != 0;
+                painter.drawImage(QPoint(x, y), pageImage(block->command(line, track, more),
+                                                          commandsSelected, shade));
+            }
         }
     }
     // Switched-off tracks are seen through the ground.
@@ -256,7 +298,7 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
     const int cursorY = (frame.cursorLine - top) * lineHeight;
     painter.fillRect(QRect(numbers, cursorY, width - numbers, lineHeight), colours_.cursorLine);
     if (block != nullptr && frame.cursorTrack < tracks) {
-        const TrackerLayout::Span caret = layout_.caret(frame.cursorColumn);
+        const TrackerLayout::Span caret = layout_.caret(frame.cursorColumn, caretPage);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(
             QRect(trackX(frame.cursorTrack) + caret.x, cursorY, caret.width, lineHeight),

@@ -57,6 +57,7 @@ public:
     void dropCache() {
         cellCache_.clear();
         fieldCache_.clear();
+        pageCache_.clear();
     }
 
 private:
@@ -66,6 +67,8 @@ private:
                                           int part, Shade shade);
     [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected,
                                            Shade shade);
+    // A further command page's part of a cell (pages side by side).
+    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected, Shade shade);
     [[nodiscard]] static Shade shadeOf(int line, int linesPerBeat);
     [[nodiscard]] const QColor& ground(Shade shade) const;
 
@@ -79,6 +82,7 @@ private:
     qreal cachedRatio_ = 0;
     QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
     QHash<quint32, QImage> fieldCache_; // their fields, which new cells are made of
+    QHash<quint32, QImage> pageCache_;  // further pages' command parts
 };
 
 } // namespace sx::ui

@@ -200,6 +200,11 @@ void TrackerView::cursorChanged() {
     const bool shape = now.song != before.song || now.block != before.block ||
                        now.tracks != before.tracks || now.lines != before.lines ||
                        now.pages != before.pages;
+    if (shape && pagesShown() != layout_.pages) {
+        layout_.pages = pagesShown(); // wider or narrower tracks
+        painter_.dropCache();
+        header_->relayout();
+    }
     if (shape) {
         // Another block: its own selection does not carry over.
         if (now.block != before.block || now.song != before.song) selection_.present = false;
@@ -212,7 +217,7 @@ void TrackerView::cursorChanged() {
         repaintCaret(before);
         repaintCaret(now);
     } else if (now.page != before.page) {
-        viewport()->update();
+        viewport()->update(); // the caret goes to the page's digits, or the page is shown
     }
     // Switched tracks and the song's beat redraw everything.
     const int linesPerBeat = app_.module().currentSong().linesPerBeat();
@@ -300,7 +305,12 @@ void TrackerView::setLine(int line) {
 
 void TrackerView::appearanceChanged() {
     painter_.loadAppearance();
+    layout_.pages = pagesShown();
     relayout();
+}
+
+int TrackerView::pagesShown() const {
+    return options().get(optkey::DisplayAllCommandPages) != 0 ? std::max(shown_.pages, 1) : 1;
 }
 
 void TrackerView::relayout() {

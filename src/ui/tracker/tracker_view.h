@@ -122,7 +122,8 @@ private:
         int line = 0;
         int track = 0;
         int column = 0;
-        int x = 0; // inside the cell
+        int x = 0;    // inside the cell
+        int page = -1; // the command page clicked, with the pages side by side
     };
 
     void registerCommands();
@@ -139,6 +140,8 @@ private:
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
     [[nodiscard]] std::uint64_t tracksOff() const;
+    // Command pages drawn side by side: the block's, or 1.
+    [[nodiscard]] int pagesShown() const;
     // The line the player is at in the block shown, or -1.
     [[nodiscard]] int playingLine() const;
     void repaintLine(int line);
