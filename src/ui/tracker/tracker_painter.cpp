@@ -65,6 +65,10 @@ void TrackerPainter::loadAppearance() {
     colours_.cursorLine.setAlpha(36);
     colours_.beat = mixed(colours_.background, colours_.note, 5);
     colours_.bar = mixed(colours_.background, colours_.note, 10);
+    colours_.beatBand = colours_.note;
+    colours_.beatBand.setAlpha(13); // 5 %
+    colours_.barBand = colours_.note;
+    colours_.barBand.setAlpha(26); // 10 %
     // A switched-off track: its cells seen through the ground.
     colours_.dimmed = colours_.background;
     colours_.dimmed.setAlpha(150);
@@ -92,10 +96,8 @@ const QColor& TrackerPainter::ground(Shade shade) const {
     return colours_.background;
 }
 
-const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected,
-                                         Shade shade) {
-    const quint32 key =
-        quint32(field) | quint32(value) << 4 | quint32(selected) << 16 | quint32(shade) << 17;
+const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected) {
+    const quint32 key = quint32(field) | quint32(value) << 4 | quint32(selected) << 16;
     const auto found = fieldCache_.constFind(key);
     if (found != fieldCache_.constEnd()) return *found;
 
@@ -131,7 +133,7 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
         QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
         QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(selected ? colours_.selection : ground(shade));
+    image.fill(selected ? colours_.selection : colours_.background);
     QPainter painter(&image);
     painter.setFont(font_);
     painter.setPen(colour);
@@ -140,12 +142,11 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
     return *fieldCache_.insert(key, image);
 }
 
-const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command, int part,
-                                        Shade shade) {
+const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command,
+                                        int part) {
     const quint64 key = quint64(note.note) | quint64(note.instrument) << 8 |
                         quint64(command.command) << 16 | quint64(command.levelHigh) << 24 |
-                        quint64(command.levelLow) << 32 | quint64(part) << 40 |
-                        quint64(shade) << 42;
+                        quint64(command.levelLow) << 32 | quint64(part) << 40;
     const auto found = cellCache_.constFind(key);
     if (found != cellCache_.constEnd()) return *found;
     if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
@@ -155,7 +156,7 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(ground(shade));
+    image.fill(colours_.background);
     QPainter painter(&image);
     const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
     const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
@@ -170,8 +171,7 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     }
     using F = TrackerLayout::Field;
     const auto put = [&](F field, int value, bool selected) {
-        painter.drawImage(QPoint(layout_.field(field).x, 0),
-                          fieldImage(field, value, selected, shade));
+        painter.drawImage(QPoint(layout_.field(field).x, 0), fieldImage(field, value, selected));
     };
     put(F::Note, note.note == note::Empty && note.instrument != 0 ? 0x100 : note.note, notes);
     put(F::Instrument, note.instrument, notes);
@@ -182,10 +182,9 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     return *cellCache_.insert(key, image);
 }
 
-const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected, Shade shade) {
+const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected) {
     const quint32 key = quint32(command.command) | quint32(command.levelHigh) << 8 |
-                        quint32(command.levelLow) << 16 | quint32(selected) << 24 |
-                        quint32(shade) << 25;
+                        quint32(command.levelLow) << 16 | quint32(selected) << 24;
     const auto found = pageCache_.constFind(key);
     if (found != pageCache_.constEnd()) return *found;
     if (pageCache_.size() >= kCellCacheLimit) pageCache_.clear();
@@ -193,7 +192,7 @@ const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selecte
     QImage image(QSize(qCeil(layout_.pageStride() * ratio), qCeil(layout_.lineHeight * ratio)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(ground(shade));
+    image.fill(colours_.background);
     QPainter painter(&image);
     // From the blank before the page, as the first page's fields lie.
     using F = TrackerLayout::Field;
@@ -203,7 +202,7 @@ const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selecte
                          layout_.lineHeight, colours_.selection);
     const auto put = [&](F field, int value) {
         painter.drawImage(QPoint(layout_.field(field, 1).x - origin, 0),
-                          fieldImage(field, value, selected, shade));
+                          fieldImage(field, value, selected));
     };
     put(F::Command, command.command);
     put(F::LevelHigh, command.levelHigh);
@@ -270,16 +269,21 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
             const CommandCell& command =
                 block->command(line, track, page < block->pages() ? page : 0);
             painter.drawImage(QPoint(trackX(track), y),
-                              cellImage(block->note(line, track), command, part, shade));
+                              cellImage(block->note(line, track), command, part));
             for (int more = 1; more < pagesShown; ++more) {
                 const int x = trackX(track) + layout_.field(TrackerLayout::Field::Command, more).x -
                               layout_.gaps[0] - layout_.charWidth;
-                const bool commandsSelected =
-                    (part & static_cast<int>(PartMode::Commands)) != 0;
-                painter.drawImage(QPoint(x, y), pageImage(block->command(line, track, more),
-                                                          commandsSelected, shade));
+                const bool commandsSelected = (part & static_cast<int>(PartMode::Commands)) != 0;
+                painter.drawImage(QPoint(x, y),
+                                  pageImage(block->command(line, track, more), commandsSelected));
             }
         }
+        // Beats and bars as a light band over the cells, so that a cell's
+        // image is the same on every line (a full redraw stays as fast).
+        if (shade != Plain && lastTrack >= firstTrack)
+            painter.fillRect(
+                QRect(trackX(firstTrack), y, (lastTrack - firstTrack + 1) * trackWidth, lineHeight),
+                shade == Bar ? colours_.barBand : colours_.beatBand);
     }
     // Switched-off tracks are seen through the ground.
     if (frame.tracksOff != 0) {

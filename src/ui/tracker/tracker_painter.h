@@ -64,11 +64,10 @@ private:
     // The ground of a line: plain, a beat's or a bar's.
     enum Shade : int { Plain = 0, Beat = 1, Bar = 2 };
     [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
-                                          int part, Shade shade);
-    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected,
-                                           Shade shade);
+                                          int part);
+    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
     // A further command page's part of a cell (pages side by side).
-    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected, Shade shade);
+    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected);
     [[nodiscard]] static Shade shadeOf(int line, int linesPerBeat);
     [[nodiscard]] const QColor& ground(Shade shade) const;
 
@@ -77,7 +76,7 @@ private:
     int ascent_ = 12;
     struct Palette {
         QColor background, note, instrument, command, level1, level2, selection, outside,
-            lineNumber, cursorLine, beat, bar, dimmed, playLine;
+            lineNumber, cursorLine, beat, bar, beatBand, barBand, dimmed, playLine;
     } colours_;
     qreal cachedRatio_ = 0;
     QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
