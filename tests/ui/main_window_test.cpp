@@ -4,6 +4,7 @@
 #include "app/errors.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "app/options/position_tables.h"
 #include "desktop_fixture.h"
 #include "edit/cell_edit.h"
 #include "edit/module_editor.h"
@@ -22,6 +23,7 @@
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 #include "ui/status_parts.h"
 
 #include <QAction>
@@ -298,6 +300,51 @@ private slots:
         QVERIFY(QFileInfo::exists(browser.opened.last().toLocalFile()));
         dialog->close();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // A loader's progress notice goes when the module is in; other notices
+    // keep their time.
+    void progressNoticesEndWithTheLoad() {
+        const QString xm = QStringLiteral("../shared/corpus/xm_vodovod_walk.xm");
+        if (!QFileInfo::exists(xm)) QSKIP("no corpus");
+        window_->statusParts().notice(QStringLiteral("Loading XM module..."));
+        window_->openModule(xm, false);
+        QCOMPARE(app_->module().currentSong().channels(), 8u);
+        QVERIFY(window_->statusParts().currentMessage().isEmpty());
+        window_->statusParts().notice(QStringLiteral("Saved tune.srx"));
+        window_->statusParts().progressDone();
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("Saved tune.srx"));
+        app_->replaceModule(std::make_unique<Module>(), {});
+    }
+
+    // The main window's place and size come back in the next run without
+    // Save Settings (kept in the state folder), and windows opened without
+    // a place of their own do not cover each other.
+    void placesSurviveARestartWithoutSaveSettings() {
+        restoreKeptPlaces(); // as the program's start does
+        window_->showNormal();
+        window_->resize(700, 500);
+        window_->move(40, 30);
+        QTRY_COMPARE(options().windowPositions().findByNumber(WindowPositionTable::kMain)->width,
+                     700);
+        window_.reset(); // the program ends: the places are kept
+
+        // The next run: the options file has no place for it.
+        WindowPositionEntry* row =
+            options().windowPositions().findByNumber(WindowPositionTable::kMain);
+        *row = WindowPositionEntry{row->name, row->number};
+        restoreKeptPlaces();
+        QVERIFY(QTest::qWaitForWindowExposed(
+            (window_ = std::make_unique<MainWindow>(*app_), window_->show(), window_.get())));
+        QCOMPARE(window_->size(), QSize(700, 500));
+        QCOMPARE(window_->pos(), QPoint(40, 30));
+
+        SettingsDialog* first = window_->openDialog(cmd::DisplaySettings);
+        SettingsDialog* second = window_->openDialog(cmd::MiscSettings);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QVERIFY(first->pos() != second->pos());
+        first->close();
+        second->close();
     }
 
     void smoothingIsGreyedWhileSincInterpolationIsChosen() {
