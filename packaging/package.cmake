@@ -1,6 +1,7 @@
 # What `cmake --install` puts beside the two programs (each program's
-# folder installs the program itself; src/ui also the manual, the .desktop
-# file, the icon and the MIME type), and the Debian package CPack builds:
+# folder installs the program itself; src/ui also the .desktop file, the icon
+# and the MIME type; docs/manual the manual with its screenshots), and the
+# Debian package CPack builds:
 #
 #   cmake --install build/default --prefix /tmp/sonorix
 #   (cd build/default && cpack -G DEB)     # build/default/sonorix_0.1.0_amd64.deb

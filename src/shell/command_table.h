@@ -130,6 +130,21 @@ inline constexpr CommandId InsertCommand = 40302;
 // Added: the new-synthsound command, from the Instrument menu and the
 // synthsound editor.
 inline constexpr CommandId NewSynthSound = 40310;
+// Added: moves of the tracker's cursor on keys note entry leaves free, and
+// a selection that grows from the cursor.
+inline constexpr CommandId SelectUp = 40320;
+inline constexpr CommandId SelectDown = 40321;
+inline constexpr CommandId SelectLeft = 40322;
+inline constexpr CommandId SelectRight = 40323;
+inline constexpr CommandId NextTrack = 40324;
+inline constexpr CommandId FirstLine = 40325;
+inline constexpr CommandId LastLine = 40326;
+inline constexpr CommandId PageUp = 40327;
+inline constexpr CommandId PageDown = 40328;
+// Added: whether the cursor goes with playback.
+inline constexpr CommandId FollowSong = 40329;
+// Added: every command page of a track side by side.
+inline constexpr CommandId ShowAllCommandPages = 40330;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -36,4 +36,23 @@ std::string instrumentBoxText(const Module& module, int slot) {
     return std::string(number) + (module.slotInUse(slot) ? "<unnamed>" : "<empty>");
 }
 
+std::string proposedModuleFileName(std::string_view songName) {
+    std::string stem;
+    // A placeholder such as "<unnamed>" is no name.
+    if (!(songName.starts_with('<') && songName.ends_with('>'))) {
+        for (const char c : songName) {
+            // Characters no desktop file system or dialog takes well.
+            const bool unsafe = static_cast<unsigned char>(c) < 0x20 ||
+                                std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+            stem += unsafe ? '_' : c;
+        }
+        while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.'))
+            stem.pop_back();
+        while (!stem.empty() && (stem.front() == ' ' || stem.front() == '.'))
+            stem.erase(stem.begin());
+    }
+    if (stem.empty() || stem.find_first_not_of('_') == std::string::npos) stem = "Untitled";
+    return stem + ".srx";
+}
+
 } // namespace sx

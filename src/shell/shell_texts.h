@@ -18,6 +18,11 @@ std::string longVersionText();
 // "%s - Sonorix V%s": the current song's name, or "<no song loaded>".
 std::string windowTitle(const Module* module);
 
+// The file name Save As proposes for a module that has none: the current
+// song's name made safe for a file name ("Untitled" for an unnamed song),
+// with ".srx".
+std::string proposedModuleFileName(std::string_view songName);
+
 // "%02lX: " and the slot's name, "<unnamed>" when it has sound or a MIDI
 // channel, else "<empty>".
 std::string instrumentBoxText(const Module& module, int slot);

@@ -11,13 +11,7 @@ namespace {
 
 constexpr int kProgramBytes = static_cast<int>(SynthSound::kProgramSize);
 
-struct Mnemonic {
-    std::uint8_t byte;
-    std::string_view text;
-    bool operand;
-    // What it does; "#" stands for the operand.
-    std::string_view help;
-};
+using Mnemonic = ProgramMnemonic;
 
 constexpr Mnemonic kVolume[] = {
     {0xF0, "SPD", true, "volume speed: # ticks a step"},
@@ -49,13 +43,8 @@ constexpr Mnemonic kWaveform[] = {
     {0xFF, "END", false, "end: the last waveform holds"},
 };
 
-std::span<const Mnemonic> mnemonics(ProgramColumn column) {
-    return column == ProgramColumn::Volume ? std::span<const Mnemonic>(kVolume)
-                                           : std::span<const Mnemonic>(kWaveform);
-}
-
 const Mnemonic* find(ProgramColumn column, std::uint8_t byte) {
-    for (const Mnemonic& entry : mnemonics(column))
+    for (const Mnemonic& entry : programMnemonics(column))
         if (entry.byte == byte) return &entry;
     return nullptr;
 }
@@ -93,6 +82,11 @@ void renumber(SynthPrograms& programs, ProgramColumn column, int from, int delta
 }
 
 } // namespace
+
+std::span<const ProgramMnemonic> programMnemonics(ProgramColumn column) {
+    return column == ProgramColumn::Volume ? std::span<const Mnemonic>(kVolume)
+                                           : std::span<const Mnemonic>(kWaveform);
+}
 
 SynthPrograms SynthPrograms::of(const SynthSound& sound) {
     return {sound.volumeProgram(),         sound.waveformProgram(), sound.volumeProgramLength(),
@@ -238,14 +232,14 @@ ByteRole roleAt(const SynthPrograms& programs, ProgramColumn column, int row) {
 
 std::optional<std::uint8_t> programInstruction(ProgramColumn column, std::string_view mnemonic) {
     const std::string wanted = upper(mnemonic);
-    for (const Mnemonic& entry : mnemonics(column))
+    for (const Mnemonic& entry : programMnemonics(column))
         if (entry.text == wanted) return entry.byte;
     return std::nullopt;
 }
 
 bool programMnemonicBegins(ProgramColumn column, std::string_view prefix) {
     const std::string wanted = upper(prefix);
-    return std::any_of(mnemonics(column).begin(), mnemonics(column).end(),
+    return std::any_of(programMnemonics(column).begin(), programMnemonics(column).end(),
                        [&](const Mnemonic& entry) { return entry.text.starts_with(wanted); });
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,17 @@ void setProgramByte(SynthPrograms& programs, ProgramColumn column, int row, std:
 // waveform byte (" %02lX" for values, mnemonics or "???" for instructions,
 // blanks past a program's end).
 [[nodiscard]] std::string programRowText(const SynthPrograms& programs, int row);
+// An instruction of a program as the editor names it.
+struct ProgramMnemonic {
+    std::uint8_t byte;
+    std::string_view text;
+    bool operand; // takes the following byte
+    // What it does; "#" stands for the operand.
+    std::string_view help;
+};
+// Every instruction of the column's program, by byte (the manual's table
+// is made from it).
+[[nodiscard]] std::span<const ProgramMnemonic> programMnemonics(ProgramColumn column);
 // An instruction's mnemonic ("???" when it has none).
 [[nodiscard]] std::string_view programMnemonic(ProgramColumn column, std::uint8_t byte);
 // The instruction a mnemonic names in the column (any case), and whether

@@ -8,7 +8,7 @@
 namespace sx {
 
 bool PlaybackFollower::positionHeard(Module& module, const PositionSnapshot& heard) const {
-    if (frozen_) return false;
+    if (frozen_ || !following_) return false;
     SongPosition& position = module.currentSong().position();
     position.setSeveral(heard.section, heard.sequence, heard.position, heard.block, heard.line);
     notifyChange(ModelChange::Position);

@@ -13,16 +13,20 @@ class Module;
 
 // Copies each heard position into the current song's position, so that the
 // cursor follows playback, except while frozen (the program is inactive
-// and "Misc Options: Freeze Scrolling when Inactive" is set).
+// and "Misc Options: Freeze Scrolling when Inactive" is set) or while the
+// user has following switched off ("Display Options: Follow Song").
 class PlaybackFollower {
 public:
     void setFrozen(bool frozen) { frozen_ = frozen; }
     [[nodiscard]] bool frozen() const { return frozen_; }
+    void setFollowing(bool following) { following_ = following; }
+    [[nodiscard]] bool following() const { return following_; }
     // Returns whether the position was copied.
     bool positionHeard(Module& module, const PositionSnapshot& heard) const;
 
 private:
     bool frozen_ = false;
+    bool following_ = true;
 };
 
 // Runs the starts of sound output (play commands, a note typed with sound

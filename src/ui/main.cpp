@@ -10,6 +10,7 @@
 #include "ui/gallery.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_sink.h"
+#include "ui/readable_palette.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/toolbar_icons.h"
@@ -48,12 +49,15 @@ int main(int argc, char** argv) {
     // systems without one: the gallery can use a dark palette.
     if (commandLine.galleryDirectory && qEnvironmentVariableIsSet("SONORIX_GALLERY_DARK"))
         sx::ui::useDarkPalette();
+    sx::ui::keepControlsReadable(qtApp);
 
     sx::ui::QtMessageSink sink;
     // The gallery runs unattended: a box would wait for ever.
     sink.setUnattended(commandLine.galleryDirectory.has_value());
     sx::ScopedMessageSink sinkScope(sink);
     sx::ui::prepareOptions(QApplication::palette());
+    // The gallery shows windows in their default places.
+    if (!commandLine.galleryDirectory) sx::ui::restoreKeptPlaces();
 
     int result = 0;
     {

@@ -10,11 +10,13 @@
 #include "model/module.h"
 #include "model/song.h"
 #include "shell/discard_check.h"
+#include "shell/manual_pages.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/settings_dialogs.h"
+#include "ui/gallery.h"
 #include "ui/guarded.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
@@ -40,14 +42,27 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace sx::ui {
 
 namespace {
 
-// Where the window goes when the options file has no place for it.
-const QRect kDefaultPlace(20, 20, 630, 400);
+// Where the window goes when no place is kept for it: three quarters of the
+// screen, in its middle (the classic 630 x 400 at 20, 20 is cramped on any
+// screen of today).
+QRect firstRunPlace() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {20, 20, 630, 400};
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::max(630, area.width() * 3 / 4), std::max(400, area.height() * 3 / 4));
+    QRect place(QPoint(0, 0), size.boundedTo(area.size()));
+    place.moveCenter(area.center());
+    return place;
+}
 constexpr std::uint32_t kNewBlockLines = 64;
 
 QString fromStd(std::string_view text) {
@@ -78,7 +93,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     installMidiWindows(*this);
     buildToolbar();
     connectOptions();
-    new WindowPlace(*this, WindowPositionTable::kMain, kDefaultPlace);
+    new WindowPlace(*this, WindowPositionTable::kMain, firstRunPlace());
 
     app_.onChange = [this](const ChangeEvent& change) { modelChanged(change); };
     connect(&app_, &SonorixApp::playingChanged, this, &MainWindow::playStateChanged);
@@ -107,6 +122,8 @@ MainWindow::~MainWindow() {
         options().removeObserver(id);
     options().trackerFont().setListener({});
     app_.onChange = nullptr;
+    // The places of this window and its tool windows, for the next run.
+    saveKeptPlaces();
 }
 
 void MainWindow::setTrackerView(QWidget* view) {
@@ -220,10 +237,19 @@ void MainWindow::registerCommands() {
         syncMarks();
         updateStatus();
     });
-    r.handle(cmd::SaveSettings, [this] { saveSettingsFile(*status_); });
+    r.handle(cmd::SaveSettings, [this] {
+        saveSettingsFile(*status_);
+        saveKeptPlaces(); // no older than the settings
+    });
     r.handle(cmd::SaveSettingsAs, [this] { saveSettingsFileAs(this); });
     // Help
-    r.handle(cmd::HelpTopics, [] { openManual(); });
+    // The page of the window the user is in (F1 in a dialog opens its section).
+    r.handle(cmd::HelpTopics, [this] {
+        const QWidget* active = QApplication::activeWindow();
+        const QString title = active != nullptr ? shownTitle(active) : QString();
+        openManual(QString::fromStdString(
+            manualPageFor(title.toStdString(), active == nullptr || active == this)));
+    });
     r.handle(cmd::About, [this] { openDialog(cmd::About); });
     // Transport and modes
     r.handle(cmd::PlaySong, [this] { app_.play(false, false); });
@@ -234,6 +260,9 @@ void MainWindow::registerCommands() {
     r.handle(cmd::Editing, [] { options().toggle(optkey::ToolbarEdit); });
     r.handle(cmd::Spacing, [] { options().toggle(optkey::ToolbarSpacing); });
     r.handle(cmd::Chords, [] { options().toggle(optkey::ToolbarChord); });
+    r.handle(cmd::FollowSong, [] { options().toggle(optkey::DisplayFollowSong); });
+    r.handle(cmd::ShowAllCommandPages,
+             [] { options().toggle(optkey::DisplayAllCommandPages); });
 }
 
 void MainWindow::buildMenus() {
@@ -296,7 +325,8 @@ void MainWindow::connectOptions() {
     };
     for (const std::uint32_t key :
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
-          optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages, optkey::KeyboardOctaves})
+          optkey::DisplayFollowSong, optkey::DisplayAllCommandPages, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
+          optkey::KeyboardOctaves})
         observe(key);
     appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
         if (window) emit window->appearanceChanged();
@@ -307,7 +337,7 @@ void MainWindow::connectOptions() {
           optkey::DisplayColorSelection, optkey::DisplayGapInstrNumCommand,
           optkey::DisplayGapCommandLevel, optkey::DisplayGapLevelBytes,
           optkey::DisplaySettingsShowTrackNames, optkey::DisplayLineNumberingStartsAt1,
-          optkey::DisplayNoLeading0sInLineNumbers})
+          optkey::DisplayNoLeading0sInLineNumbers, optkey::DisplayAllCommandPages})
         optionObservers_.push_back(
             options().addObserver(key, [this](const OptionEntry&) { appearance_->post(); }));
     options().trackerFont().setListener([this] { appearance_->post(); });
@@ -331,6 +361,10 @@ void MainWindow::syncMarks() {
     router_->setChecked(cmd::Editing, table.get(optkey::ToolbarEdit) != 0);
     router_->setChecked(cmd::Spacing, table.get(optkey::ToolbarSpacing) != 0);
     router_->setChecked(cmd::Chords, table.get(optkey::ToolbarChord) != 0);
+    const bool follow = table.get(optkey::DisplayFollowSong) != 0;
+    router_->setChecked(cmd::FollowSong, follow);
+    router_->setChecked(cmd::ShowAllCommandPages, table.get(optkey::DisplayAllCommandPages) != 0);
+    app_.follower().setFollowing(follow);
     router_->setChecked(cmd::AffectAllCommandPages,
                         table.get(optkey::EditAffectAllCommandPages) != 0);
     const bool responsive = table.get(optkey::PlaybackResponsive) != 0;

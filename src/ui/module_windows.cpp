@@ -44,9 +44,14 @@ constexpr CommandId kWindowCommands[] = {
     cmd::RecordAsSample,
 };
 
+// Every sample file we read first (what the dialog shows), then the
+// classic choices.
 const QString kInstrumentFilters =
-    QStringLiteral("All Files (*);;RIFF WAVE Samples (*.wav);;AIFF Samples (*.aif *.snd);;"
-                   "IFF 8SVX Samples (*.svx *.iff);;IFF MAUD Samples (*.maud)");
+    QStringLiteral("Sample Files (*.wav *.aif *.aiff *.snd *.svx *.iff *.8svx *.maud *.flac "
+                   "*.ogg *.oga *.opus *.mp3);;"
+                   "All Files (*);;RIFF WAVE Samples (*.wav);;AIFF Samples (*.aif *.snd);;"
+                   "IFF 8SVX Samples (*.svx *.iff);;IFF MAUD Samples (*.maud);;"
+                   "FLAC, Ogg and MP3 (*.flac *.ogg *.oga *.opus *.mp3)");
 
 } // namespace
 

@@ -44,6 +44,10 @@ void StatusParts::notice(const QString& text) {
     showMessage(text, kNoticeMs);
 }
 
+void StatusParts::progressDone() {
+    if (currentMessage().endsWith(QLatin1String("..."))) clearMessage();
+}
+
 void StatusParts::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
     layoutParts();

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] QString partText(StatusPart part) const;
     // A notice shown over the parts until the next one or a few seconds.
     void notice(const QString& text);
+    // Long work is done: a progress notice ("Loading XM module...") goes,
+    // any other notice stays its time.
+    void progressDone();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

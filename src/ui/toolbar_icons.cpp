@@ -3,8 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace sx::ui {
 
@@ -109,6 +112,114 @@ void drawDisk(QPainter& p, const QPalette& palette) {
     p.drawRect(QRectF(5.5, 11, 9, 6));
 }
 
+// Lines of a pattern with an arrow going down them: the view goes with the
+// music.
+void drawFollow(QPainter& p, const QPalette& palette) {
+    const QColor ink = palette.color(QPalette::ButtonText);
+    p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal y : {4.0, 8.0, 12.0, 16.0})
+        p.drawLine(QPointF(3, y), QPointF(10, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette.color(QPalette::Highlight));
+    p.drawRect(QRectF(13.2, 2.5, 2.6, 10));
+    QPainterPath head;
+    head.moveTo(10.5, 11.5);
+    head.lineTo(18.5, 11.5);
+    head.lineTo(14.5, 17.5);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// The instrument and structure windows, as pictures of what they show.
+// Each is drawn on a 20 x 20 grid in the button's text colour, with the
+// theme's accent for what the window is about.
+Draw symbol(CommandId id) {
+    return [id](QPainter& p, const QPalette& palette) {
+        const QColor ink = palette.color(QPalette::ButtonText);
+        const QColor accent = palette.color(QPalette::Highlight);
+        const QPen line(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const QPen accentLine(accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(line);
+        p.setBrush(Qt::NoBrush);
+        switch (id) {
+        case cmd::ToolLoadInstrument: { // a wave going down into a tray
+            p.drawPolyline(QPolygonF({{2.5, 12}, {2.5, 17.5}, {17.5, 17.5}, {17.5, 12}}));
+            p.setPen(accentLine);
+            p.drawLine(QPointF(10, 2), QPointF(10, 12));
+            p.drawPolyline(QPolygonF({{6, 8.5}, {10, 12.5}, {14, 8.5}}));
+            break;
+        }
+        case cmd::ToolInstrumentPool: // a drawer of sounds
+            p.drawRoundedRect(QRectF(2.5, 3, 15, 5.5), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(2.5, 11, 15, 5.5), 1.5, 1.5);
+            p.setPen(accentLine);
+            p.drawLine(QPointF(8, 5.75), QPointF(12, 5.75));
+            p.drawLine(QPointF(8, 13.75), QPointF(12, 13.75));
+            break;
+        case cmd::ToolInstrumentProperties: // three sliders
+            for (const auto& [y, knob] : {std::pair{4.0, 12.0}, {10.0, 6.0}, {16.0, 14.0}}) {
+                p.setPen(line);
+                p.drawLine(QPointF(2.5, y), QPointF(17.5, y));
+                p.setPen(Qt::NoPen);
+                p.setBrush(accent);
+                p.drawEllipse(QPointF(knob, y), 2.3, 2.3);
+            }
+            break;
+        case cmd::ToolSampleEditor: { // a decaying wave
+            QPainterPath wave;
+            wave.moveTo(2, 10);
+            for (int x = 0; x <= 32; ++x) {
+                const double t = x / 32.0;
+                wave.lineTo(2 + 16 * t, 10 - 7 * (1 - t) * std::sin(t * 6 * 3.14159265));
+            }
+            p.setPen(accentLine);
+            p.drawPath(wave);
+            p.setPen(QPen(ink, 0.8));
+            p.drawLine(QPointF(2, 10), QPointF(18, 10));
+            break;
+        }
+        case cmd::ToolSynthEditor: // a square and a saw: a waveform drawn by hand
+            p.setPen(accentLine);
+            p.drawPolyline(
+                QPolygonF({{2, 15}, {2, 5}, {7, 5}, {7, 15}, {10, 15}, {18, 5}, {18, 15}}));
+            break;
+        case cmd::ToolSectionSequence: // sections of different lengths
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawRect(QRectF(2, 3, 7, 3.5));
+            p.drawRect(QRectF(2, 13.5, 10, 3.5));
+            p.setBrush(accent);
+            p.drawRect(QRectF(2, 8.25, 16, 3.5));
+            break;
+        case cmd::ToolPlayingSequence: // a list of blocks with the one playing marked
+            for (const double y : {4.0, 10.0, 16.0})
+                p.drawLine(QPointF(8.5, y), QPointF(17.5, y));
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawPath(triangle(2.5, 6.5, 7));
+            break;
+        case cmd::ToolBlockList: // blocks side by side
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < 2; ++column)
+                    p.drawRect(QRectF(2.5 + column * 8.5, 2.5 + row * 8.5, 6.5, 6.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawRect(QRectF(11.75, 11.75, 5, 5));
+            break;
+        case cmd::ToolBlockProperties: // a block with its size
+            p.drawRect(QRectF(5.5, 5.5, 12, 12));
+            p.drawLine(QPointF(5.5, 9.5), QPointF(17.5, 9.5));
+            p.drawLine(QPointF(5.5, 13.5), QPointF(17.5, 13.5));
+            p.setPen(accentLine);
+            p.drawLine(QPointF(2, 5.5), QPointF(2, 17.5));
+            p.drawLine(QPointF(5.5, 2), QPointF(17.5, 2));
+            break;
+        default:
+            break;
+        }
+    };
+}
+
 } // namespace
 
 QIcon toolbarIcon(CommandId id, const QPalette& palette) {
@@ -129,24 +240,18 @@ QIcon toolbarIcon(CommandId id, const QPalette& palette) {
         return render(letters(QStringLiteral("\u00a7")), palette);
     case cmd::Chords:
         return render(letters(QStringLiteral("C")), palette);
+    case cmd::FollowSong:
+        return render(drawFollow, palette);
     case cmd::ToolLoadInstrument:
-        return render(letters(QStringLiteral("LI")), palette);
     case cmd::ToolInstrumentPool:
-        return render(letters(QStringLiteral("IP")), palette);
     case cmd::ToolInstrumentProperties:
-        return render(letters(QStringLiteral("Pr")), palette);
     case cmd::ToolSampleEditor:
-        return render(letters(QStringLiteral("SE")), palette);
     case cmd::ToolSynthEditor:
-        return render(letters(QStringLiteral("SY")), palette);
     case cmd::ToolSectionSequence:
-        return render(letters(QStringLiteral("Sc")), palette);
     case cmd::ToolPlayingSequence:
-        return render(letters(QStringLiteral("Sq")), palette);
     case cmd::ToolBlockList:
-        return render(letters(QStringLiteral("BL")), palette);
     case cmd::ToolBlockProperties:
-        return render(letters(QStringLiteral("BP")), palette);
+        return render(symbol(id), palette);
     default:
         return {};
     }

@@ -19,6 +19,12 @@ PlaceRect placeOf(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
+// Windows opened without a place of their own step down and right from the
+// middle of the main window, so that none hides the one opened before.
+constexpr int kCascadeOffset = 28;
+constexpr int kCascadeSteps = 6;
+int cascadeStep = 0; // main thread only
+
 int toInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
@@ -50,7 +56,13 @@ void restoreWindowPlace(QWidget& window, const StoredPlace& stored, const QWidge
     }
     request.positionsAllowed = windowPositionsKept();
     const std::vector<PlaceRect> screens = availableScreens();
-    const PlaceRect place = restoredPlace(request, screens);
+    PlaceRect place = restoredPlace(request, screens);
+    if (anchor != nullptr && !stored.x && !stored.y && !window.isModal() &&
+        request.positionsAllowed) {
+        const int offset = cascadeStep++ % kCascadeSteps * kCascadeOffset;
+        place.x += offset;
+        place.y += offset;
+    }
     window.resize(toInt(place.width), toInt(place.height));
     // Kept on the screens again in the size the window took.
     const PlaceRect kept =

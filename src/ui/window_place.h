@@ -30,7 +30,8 @@ namespace sx::ui {
 
 // Resizes and moves `window` to its stored place kept on the screens.
 // `anchor` is the main window (dialogs count their place from its client
-// area; a window without a place is centred over it), null for the main
+// area; a window without a place is centred over it, each modeless one a
+// step further down and right than the one before), null for the main
 // window itself.
 void restoreWindowPlace(QWidget& window, const StoredPlace& stored, const QWidget* anchor);
 

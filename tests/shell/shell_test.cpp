@@ -2,6 +2,8 @@
 // status-bar forms, the discard question, saving, autosave, recent files
 // and the command table.
 
+#include "app/options/options.h"
+#include "app/options/position_tables.h"
 #include "cli/module_dump.h"
 #include "edit/cell_edit.h"
 #include "edit/module_editor.h"
@@ -15,6 +17,7 @@
 #include "shell/command_table.h"
 #include "shell/discard_check.h"
 #include "shell/instrument_info.h"
+#include "shell/kept_places.h"
 #include "shell/module_saving.h"
 #include "shell/recent_files.h"
 #include "shell/shell_texts.h"
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -219,6 +223,39 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptAcrossRuns) {
     EXPECT_TRUE(missing.files().empty());
 }
 
+TEST(KeptPlaces, PlacesComeBackUnlessTheSettingsAreNewer) {
+    TempDir dir;
+    const fs::path file = dir.path / "state" / "window-places";
+    const fs::path settings = dir.path / "Sonorix.cfg";
+    Options left;
+    WindowPositionEntry* main = left.windowPositions().findByNumber(WindowPositionTable::kMain);
+    *main = WindowPositionEntry{main->name, main->number, 100, 50, 1200, 800, true};
+    left.dialogPositions().findByName("Block List")->x = 30;
+    left.dialogPositions().findByName("Block List")->y = -40;
+    KeptPlaces(file).save(left);
+
+    Options next; // a new run without a settings file
+    ASSERT_TRUE(KeptPlaces(file).restore(next, settings));
+    const WindowPositionEntry* back =
+        next.windowPositions().findByNumber(WindowPositionTable::kMain);
+    EXPECT_EQ(back->x, 100);
+    EXPECT_EQ(back->y, 50);
+    EXPECT_EQ(back->width, 1200);
+    EXPECT_EQ(back->height, 800);
+    EXPECT_TRUE(back->maximised);
+    EXPECT_EQ(next.dialogPositions().findByName("Block List")->y, -40);
+    EXPECT_FALSE(next.dialogPositions().findByName("Transpose")->placed());
+
+    // Settings written after the places were kept win.
+    std::ofstream(settings) << "";
+    fs::last_write_time(settings, fs::last_write_time(file) + std::chrono::seconds(5));
+    Options third;
+    EXPECT_FALSE(KeptPlaces(file).restore(third, settings));
+    EXPECT_FALSE(third.windowPositions().findByNumber(WindowPositionTable::kMain)->placed());
+    // Nothing kept, nothing read.
+    EXPECT_FALSE(KeptPlaces(dir.path / "none").restore(third, dir.path / "none.cfg"));
+}
+
 TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {
     std::set<CommandId> ids;
     for (const CommandInfo& info : mainWindowCommands()) {
@@ -271,6 +308,19 @@ TEST(ShellTexts, TitleAndInstrumentBoxFollowTheModule) {
     EXPECT_EQ(instrumentBoxText(module, 9), "0A: <unnamed>");
     module.instrument(62).setName("Bass");
     EXPECT_EQ(instrumentBoxText(module, 62), "3F: Bass");
+}
+
+TEST(ShellTexts, SaveAsProposesAFileNameFromTheSongName) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"<unnamed>", "Untitled.srx"}, // a new song's placeholder
+        {"", "Untitled.srx"},          // no name at all
+        {"Space Debris", "Space Debris.srx"},
+        {"AC/DC: Live?", "AC_DC_ Live_.srx"}, // no folder, no wildcard
+        {" .hidden. ", "hidden.srx"},         // no hidden file, no trailing dot
+        {"///", "Untitled.srx"},
+    };
+    for (const auto& [song, file] : cases)
+        EXPECT_EQ(proposedModuleFileName(song), file) << song;
 }
 
 } // namespace

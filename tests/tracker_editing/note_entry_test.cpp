@@ -1,4 +1,5 @@
 #include "tracker_editing/note_entry.h"
+#include "tracker_editing/tracker_keys.h"
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace sx {
@@ -371,6 +374,31 @@ TEST(NoteEntry, CursorKeysMoveThroughColumnsAndTracksAndTabPages) {
     EXPECT_EQ(f.entry.page(), 1);
     f.key(Key::Tab);
     EXPECT_EQ(f.entry.page(), 0);
+}
+
+// The manual's keys page is made from trackerKeys(): a Ctrl key that note
+// entry takes must have its row there, or musicians never learn of it.
+TEST(TrackerKeys, EveryControlLetterNoteEntryTakesIsListed) {
+    std::set<std::string> listed;
+    for (const TrackerKeyRow& row : trackerKeys()) {
+        std::string_view keys = row.keys;
+        while (!keys.empty()) {
+            const std::size_t end = std::min(keys.find(" / "), keys.size());
+            listed.emplace(keys.substr(0, end));
+            keys.remove_prefix(std::min(end + 3, keys.size()));
+        }
+    }
+    for (const bool shift : {false, true}) {
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            Fixture f;
+            KeyModifiers modifiers;
+            modifiers.ctrl = modifiers.leftCtrl = true;
+            modifiers.shift = shift;
+            if (!f.character(letter, modifiers)) continue;
+            const std::string name = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + letter;
+            EXPECT_TRUE(listed.count(name)) << name << " is not in trackerKeys()";
+        }
+    }
 }
 
 } // namespace

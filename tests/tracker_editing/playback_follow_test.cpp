@@ -9,7 +9,7 @@
 namespace sx {
 namespace {
 
-TEST(PlaybackFollower, TheCursorFollowsTheHeardPositionUnlessFrozen) {
+TEST(PlaybackFollower, TheCursorFollowsTheHeardPositionUnlessFrozenOrSwitchedOff) {
     Module module;
     Song& song = module.currentSong();
     song.block(0)->resize(64, 4);
@@ -19,6 +19,14 @@ TEST(PlaybackFollower, TheCursorFollowsTheHeardPositionUnlessFrozen) {
     follower.setFrozen(true);
     EXPECT_FALSE(follower.positionHeard(module, {0, 0, 0, 0, 30, false}));
     EXPECT_EQ(song.position().line(), 17);
+    // Follow Song off: the cursor stays where the user edits.
+    follower.setFrozen(false);
+    follower.setFollowing(false);
+    EXPECT_FALSE(follower.positionHeard(module, {0, 0, 0, 0, 40, false}));
+    EXPECT_EQ(song.position().line(), 17);
+    follower.setFollowing(true);
+    EXPECT_TRUE(follower.positionHeard(module, {0, 0, 0, 0, 40, false}));
+    EXPECT_EQ(song.position().line(), 40);
 }
 
 TEST(SoundStartReporter, OneBoxThenStatusTextUntilAStartSucceeds) {

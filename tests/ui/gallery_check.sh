@@ -4,8 +4,12 @@
 # same time meets a module that does not load and an invalid
 # PatchNames_XG.txt in its folder: it logs both messages instead of waiting
 # on their boxes, writes every window all the same and exits with 1.
+# With the built manual's folder as second argument, every window pictured
+# has its section in the manual (which F1 in it opens) and its picture on a
+# page, and every picture a page shows is one the gallery writes.
 set -euo pipefail
 sonorix=$(realpath "$1")
+manual=${2:-}
 shots=$(mktemp -d /tmp/sonorix-gallery-XXXXXX)
 trap 'rm -rf "$shots"' EXIT
 gallery() { # FOLDER [FILE]: runs in FOLDER, writes FOLDER/png
@@ -64,5 +68,28 @@ for text in 'Sonorix Warning Message: Could not load XG patch name list.' \
   'Sonorix Error Message: File "bad.srx" is not a SRX/Sonorix module!'; do
   grep -qF "$text" "$shots/bad/err.txt" || { echo "FAIL: not logged: $text"; status=1; }
 done
+# The manual's pictures are these, with fixed names for the two windows
+# whose titles change with the song (as docs/manual/make_shots.cmake names them).
+if [[ -n "$manual" ]]; then
+  declare -A pictured=()
+  for file in "$shots/good/png"/*.png; do
+    title=$(basename "$file" .png)
+    case "$title" in
+      *" - Sonorix V"*) title="Main Window" ;;
+      "Track Properties ("*) title="Track Properties" ;;
+    esac
+    pictured["$title"]=1
+    anchor=$(printf '%s' "$title" | tr 'A-Z' 'a-z' | sed -E 's/[^a-z0-9]+/-/g; s/^-+//; s/-+$//')
+    grep -qF "id=\"$anchor\"" "$manual/windows.html" ||
+      { echo "FAIL: no section id=\"$anchor\" for \"$title\" in windows.html"; status=1; }
+    src="shots/$(printf '%s' "$title" | sed 's/ /%20/g; s/&/%26/g').png"
+    grep -qF "src=\"$src\"" "$manual"/*.html ||
+      { echo "FAIL: no page shows $src"; status=1; }
+  done
+  while IFS= read -r src; do
+    title=$(printf '%s' "$src" | sed 's/%20/ /g; s/%26/\&/g; s/\.png$//')
+    [[ -n "${pictured[$title]:-}" ]] || { echo "FAIL: the manual shows a picture the gallery does not make: $src"; status=1; }
+  done < <(grep -ohE 'src="shots/[^"]*"' "$manual"/*.html | sed -E 's/^src="shots\///; s/"$//' | sort -u)
+fi
 ((status == 0)) && echo "1 passed, 0 failed"
 exit $status

@@ -4,6 +4,7 @@
 #include "app/errors.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "app/options/position_tables.h"
 #include "desktop_fixture.h"
 #include "edit/cell_edit.h"
 #include "edit/module_editor.h"
@@ -22,11 +23,14 @@
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 #include "ui/status_parts.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -54,6 +58,17 @@ std::size_t formShown(const StatusParts& bar, StatusPart part, const StatusValue
         if (bar.partText(part) == QString::fromStdString(forms[i])) return i;
     return forms.size();
 }
+
+// Takes the URLs the program hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 } // namespace
 
@@ -268,6 +283,73 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), origin + QPoint(123, 45));
         again.close();
+    }
+
+    void helpOpensTheManualAtTheActiveWindowsPage() {
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        CommandRouter& commands = window_->commands();
+        window_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window_.get());
+        QVERIFY(commands.trigger(cmd::HelpTopics));
+        QTRY_COMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened.last().fileName(), QStringLiteral("main-window.html"));
+
+        SettingsDialog* dialog = window_->openDialog(cmd::KeyboardSettings);
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QTest::keyClick(dialog, Qt::Key_F1); // as the user asks for help there
+        QTRY_COMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened.last().fileName(), QStringLiteral("windows.html"));
+        QCOMPARE(browser.opened.last().fragment(), QStringLiteral("keyboard-settings"));
+        QVERIFY(QFileInfo::exists(browser.opened.last().toLocalFile()));
+        dialog->close();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // A loader's progress notice goes when the module is in; other notices
+    // keep their time.
+    void progressNoticesEndWithTheLoad() {
+        const QString xm = QStringLiteral("../shared/corpus/xm_vodovod_walk.xm");
+        if (!QFileInfo::exists(xm)) QSKIP("no corpus");
+        window_->statusParts().notice(QStringLiteral("Loading XM module..."));
+        window_->openModule(xm, false);
+        QCOMPARE(app_->module().currentSong().channels(), 8u);
+        QVERIFY(window_->statusParts().currentMessage().isEmpty());
+        window_->statusParts().notice(QStringLiteral("Saved tune.srx"));
+        window_->statusParts().progressDone();
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("Saved tune.srx"));
+        app_->replaceModule(std::make_unique<Module>(), {});
+    }
+
+    // The main window's place and size come back in the next run without
+    // Save Settings (kept in the state folder), and windows opened without
+    // a place of their own do not cover each other.
+    void placesSurviveARestartWithoutSaveSettings() {
+        restoreKeptPlaces(); // as the program's start does
+        window_->showNormal();
+        window_->resize(700, 500);
+        window_->move(40, 30);
+        QTRY_COMPARE(options().windowPositions().findByNumber(WindowPositionTable::kMain)->width,
+                     700);
+        window_.reset(); // the program ends: the places are kept
+
+        // The next run: the options file has no place for it.
+        WindowPositionEntry* row =
+            options().windowPositions().findByNumber(WindowPositionTable::kMain);
+        *row = WindowPositionEntry{row->name, row->number};
+        restoreKeptPlaces();
+        QVERIFY(QTest::qWaitForWindowExposed(
+            (window_ = std::make_unique<MainWindow>(*app_), window_->show(), window_.get())));
+        QCOMPARE(window_->size(), QSize(700, 500));
+        QCOMPARE(window_->pos(), QPoint(40, 30));
+
+        SettingsDialog* first = window_->openDialog(cmd::DisplaySettings);
+        SettingsDialog* second = window_->openDialog(cmd::MiscSettings);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QVERIFY(first->pos() != second->pos());
+        first->close();
+        second->close();
     }
 
     void smoothingIsGreyedWhileSincInterpolationIsChosen() {

@@ -32,7 +32,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -242,6 +244,46 @@ private slots:
         QVERIFY(rows->index(2, 0).data().toString().contains(QStringLiteral("Chorus")));
         QCOMPARE(list->currentIndex().row(), 1);
         window->close();
+    }
+
+    // Enter in a list window's name field renames; the window stays open
+    // (its Close button is the default one).
+    void enterInANameFieldRenamesAndKeepsTheWindowOpen() {
+        QWidget* window = window_->moduleWindows().open(cmd::BlockList);
+        clickRow(child<QListView>(window, "list"), 2);
+        auto* name = child<QLineEdit>(window, "name");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Verse"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(app_->module().currentSong().block(2)->name(), std::string("Verse"));
+        QVERIFY(window->isVisible());
+        QTest::keyClick(name, Qt::Key_Enter); // the keypad's: the same, and no second edit
+        QVERIFY(window->isVisible());
+        QVERIFY(app_->editor().undo());
+        QVERIFY(app_->module().currentSong().block(2)->name().empty());
+        window->close();
+    }
+
+    // The pool window is a window of its own: it closes from its own Close,
+    // and the main window's keys (Ctrl+S) work while it has the focus.
+    void thePoolWindowClosesAndCtrlSStillSaves() {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("pooled.srx"));
+        app_->setModulePath(path.toStdString());
+        app_->editor().markModified();
+        auto* window = static_cast<PoolWindow*>(window_->moduleWindows().open(cmd::InstrumentPool));
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* entries = child<QWidget>(window, "entries");
+        entries->setFocus();
+        QTest::keyClick(entries, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!app_->editor().modified());
+        auto* buttons = window->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        buttons->button(QDialogButtonBox::Close)->click();
+        QVERIFY(!window->isVisible());
+        app_->setModulePath({});
     }
 
     void deletingASongAsksAboutItsInstrumentsAndUndoBringsAllBack() {

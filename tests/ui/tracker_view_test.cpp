@@ -6,20 +6,23 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "tracker_editing/command_selector.h"
-#include "tracker_editing/note_keys.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/block.h"
+#include "model/change_notifier.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "platform/midi/recording_midi.h"
+#include "player/player.h"
 #include "shell/command_table.h"
+#include "tracker_editing/command_selector.h"
+#include "tracker_editing/note_keys.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_sink.h"
+#include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/tools/cell_controls.h"
 #include "ui/tools/tool_dialogs.h"
@@ -30,6 +33,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -346,6 +350,173 @@ private slots:
         options().set(optkey::MidiInputActive, 0);
     }
 
+    // The added moves: Ctrl+Right to the next track's note (Ctrl+Left keeps
+    // its own meaning), Home/End/PgUp/PgDown, and Alt+Shift+arrows grow a
+    // selection from the cursor.
+    void fastMovesAndKeyboardSelection() {
+        NoteEntry& entry = tracker().entry();
+        const auto line = [this] { return app_->module().currentSong().position().line(); };
+        entry.setTrack(0);
+        entry.setColumn(5);
+        QTest::keyClick(&tracker(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(entry.track(), 1);
+        QCOMPARE(entry.column(), 0);
+        entry.setColumn(4);
+        QTest::keyClick(&tracker(), Qt::Key_Left, Qt::ControlModifier); // inside the cell
+        QCOMPARE(entry.track(), 1);
+        QCOMPARE(entry.column(), 0);
+        QTest::keyClick(&tracker(), Qt::Key_Left, Qt::ControlModifier); // at its edge
+        QCOMPARE(entry.track(), 0);
+        QCOMPARE(entry.column(), 0);
+
+        const int lines = currentBlock(*app_).lines();
+        QTest::keyClick(&tracker(), Qt::Key_End);
+        QCOMPARE(line(), lines - 1);
+        QTest::keyClick(&tracker(), Qt::Key_Home);
+        QCOMPARE(line(), 0);
+        QTest::keyClick(&tracker(), Qt::Key_PageDown);
+        const int page = line();
+        QVERIFY(page > 1);
+        QTest::keyClick(&tracker(), Qt::Key_PageUp);
+        QCOMPARE(line(), 0);
+
+        setLine(*app_, 2);
+        tracker().cursorChanged();
+        QVERIFY(!tracker().selection().present);
+        const Qt::KeyboardModifiers grow = Qt::AltModifier | Qt::ShiftModifier;
+        QTest::keyClick(&tracker(), Qt::Key_Down, grow);
+        QTest::keyClick(&tracker(), Qt::Key_Down, grow);
+        QTest::keyClick(&tracker(), Qt::Key_Right, grow);
+        QCOMPARE(tracker().selection(), Selection::of(2, 0, 3, 2));
+        QCOMPARE(line(), 4);
+        QCOMPARE(entry.track(), 1);
+        QTest::keyClick(&tracker(), Qt::Key_Up, grow);
+        QCOMPARE(tracker().selection(), Selection::of(2, 0, 2, 2));
+        // What the keys selected is what the range commands act on.
+        Song& song = app_->module().currentSong();
+        Block& block = *song.block(song.position().block());
+        block.note(3, 1) = NoteCell{25, 1};
+        block.note(4, 1) = NoteCell{26, 1};
+        QTest::keyClick(&tracker(), Qt::Key_Delete);
+        QCOMPARE(int(block.note(3, 1).note), 0);
+        QCOMPARE(int(block.note(4, 1).note), 26);
+    }
+
+    // Fields in colours of their own on light and dark palettes; beat lines
+    // shaded; switched-off tracks dimmed; no empty band above line 0.
+    void theGridIsReadable() {
+        for (const bool dark : {false, true}) {
+            QPalette palette;
+            palette.setColor(QPalette::Base, dark ? QColor(0x1e, 0x1e, 0x1e) : Qt::white);
+            palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xe8, 0xe8) : Qt::black);
+            const TrackerColours c = trackerColoursFor(palette);
+            const QColor fields[] = {c.note, c.instrument, c.command, c.level1, c.level2};
+            for (std::size_t i = 0; i < std::size(fields); ++i) {
+                // Readable on the ground...
+                QVERIFY2(std::abs(fields[i].lightness() - c.background.lightness()) > 90,
+                         qPrintable(fields[i].name()));
+                // ...and told apart from every other field.
+                for (std::size_t j = 0; j < i; ++j)
+                    QVERIFY2(fields[i].rgb() != fields[j].rgb() &&
+                                 (fields[i].hslHue() != fields[j].hslHue() ||
+                                  fields[i].hslSaturation() != fields[j].hslSaturation()),
+                             qPrintable(fields[i].name() + fields[j].name()));
+            }
+        }
+
+        // The song of a new module: 4 lines per beat, 64 lines.
+        setLine(*app_, 2);
+        tracker().cursorChanged();
+        QCOMPARE(tracker().topLine(), 0);
+        QCOMPARE(tracker().cellRect(2, 0).top(), 2 * tracker().layout().lineHeight);
+
+        app_->player().setTrackEnabled(1, false);
+        tracker().cursorChanged();
+        QImage image(tracker().viewport()->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            tracker().paintArea(painter, image.rect());
+        }
+        app_->player().setTrackEnabled(1, true);
+        tracker().cursorChanged();
+        const QColor ground = image.pixelColor(tracker().cellRect(1, 0).topLeft());
+        // Ink: how far a cell's pixels are from its ground.
+        const auto ink = [&](int line, int track) {
+            const QRect cell = tracker().cellRect(line, track);
+            long sum = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    sum += std::abs(p.lightness() - ground.lightness());
+                }
+            return sum;
+        };
+        QVERIFY(ink(1, 0) > ink(1, 1) * 3 / 2); // the same "---" cells, one dimmed
+        QVERIFY(image.pixelColor(tracker().cellRect(4, 0).topLeft()) != ground); // a beat
+        QCOMPARE(image.pixelColor(tracker().cellRect(5, 0).topLeft()), ground);
+    }
+
+    // Follow Song off: the cursor stays where the user edits, and the line
+    // playing is drawn apart from it.
+    void thePlayLineIsDrawnApartFromTheCursor() {
+        QVERIFY(window_->commands().trigger(cmd::FollowSong));
+        QCOMPARE(options().get(optkey::DisplayFollowSong), 0);
+        QVERIFY(!app_->follower().following());
+        QVERIFY(!window_->commands().action(cmd::FollowSong)->isChecked());
+        setLine(*app_, 10);
+        tracker().cursorChanged();
+        const auto paint = [this] {
+            QImage image(tracker().viewport()->size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            tracker().paintArea(painter, image.rect());
+            return image;
+        };
+        const QPoint lineZero = tracker().cellRect(0, 0).topLeft();
+        const QColor still = paint().pixelColor(lineZero);
+        Module& module = app_->module();
+        // A render start: the player stays at the song's first line, the
+        // user's cursor goes back to line 10.
+        app_->player().play(PlayRequest{.module = &module, .render = true});
+        setLine(*app_, 10);
+        tracker().cursorChanged();
+        QTRY_VERIFY(paint().pixelColor(lineZero) != still);
+        app_->stop();
+        QTRY_COMPARE(paint().pixelColor(lineZero), still);
+        QVERIFY(window_->commands().trigger(cmd::FollowSong));
+        QVERIFY(app_->follower().following());
+    }
+
+    // Every command page side by side: wider tracks, each page's digits
+    // drawn, and a click on a page's digits types into that page.
+    void commandPagesSideBySide() {
+        auto module = std::make_unique<Module>();
+        module->currentSong().block(0)->setPages(2);
+        module->currentSong().block(0)->command(3, 1, 1) = CommandCell{0x0C, 0x40, 0x00, 0};
+        app_->replaceModule(std::move(module), {});
+        tracker().cursorChanged();
+        const int single = tracker().layout().trackWidth();
+        QVERIFY(window_->commands().trigger(cmd::ShowAllCommandPages));
+        QTRY_COMPARE(tracker().layout().pages, 2);
+        const TrackerLayout& layout = tracker().layout();
+        QCOMPARE(layout.trackWidth(), single + layout.pageStride());
+
+        // A click on page 2's command digits of track 2, line 3.
+        const QRect cell = tracker().cellRect(3, 1);
+        const int x = layout.caret(4, 1).x + layout.charWidth / 2;
+        QTest::mouseClick(tracker().viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() + x, cell.center().y()));
+        QCOMPARE(tracker().entry().page(), 1);
+        QCOMPARE(tracker().entry().track(), 1);
+        QCOMPARE(tracker().entry().column(), 4);
+        // A click on page 1's digits goes back to it.
+        QTest::mouseClick(tracker().viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() + layout.caret(3, 0).x + 1, cell.center().y()));
+        QCOMPARE(tracker().entry().page(), 0);
+        QVERIFY(window_->commands().trigger(cmd::ShowAllCommandPages));
+        QTRY_COMPARE(tracker().layout().pages, 1);
+        QCOMPARE(tracker().layout().trackWidth(), single);
+    }
+
     void trackPropertiesTitleShowsTheBalance() {
         std::array<int, 64> volumes{};
         std::array<int, 64> pans{};
@@ -366,6 +537,18 @@ private slots:
         QVERIFY(
             window->windowTitle().startsWith(QStringLiteral("Track Properties (Total Balance = ")));
         QCOMPARE(app_->editor().undoName(), std::string_view("Track Pan"));
+
+        // Rows for the song's tracks only: as many as its widest block.
+        const auto rows = [window] {
+            int shown = 0;
+            for (int t = 0; t < 64; ++t)
+                shown += window->panBar(t)->isVisibleTo(window) ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(rows(), currentBlock(*app_).tracks());
+        app_->module().currentSong().appendBlock(std::make_unique<Block>(16, 9));
+        notifyChange(ModelChange::BlockList);
+        QCOMPARE(rows(), 9);
         window->close();
     }
 

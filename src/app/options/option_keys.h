@@ -7,14 +7,14 @@
 
 namespace sx::optkey {
 
-inline constexpr std::uint32_t TransposeOutOfRangeNotes = 2400;  // "Transpose: Out of Range Notes"
-inline constexpr std::uint32_t VolumeEchoDistance = 2600;        // "Volume Echo: Distance"
-inline constexpr std::uint32_t VolumeEchoMinimumVolume = 2601;   // "Volume Echo: Minimum Volume"
-inline constexpr std::uint32_t PlaybackFrequency = 1504;         // "Playback: Frequency"
-inline constexpr std::uint32_t PlaybackResolution = 1505;        // "Playback: Resolution"
-inline constexpr std::uint32_t PlaybackOutputDevice = 1506; // "Playback: Output Device"
-inline constexpr std::uint32_t PlaybackSmoothing = 1500;         // "Playback: Smoothing"
-inline constexpr std::uint32_t PlaybackClippingMode = 1509;      // "Playback: Clipping Mode"
+inline constexpr std::uint32_t TransposeOutOfRangeNotes = 2400; // "Transpose: Out of Range Notes"
+inline constexpr std::uint32_t VolumeEchoDistance = 2600;       // "Volume Echo: Distance"
+inline constexpr std::uint32_t VolumeEchoMinimumVolume = 2601;  // "Volume Echo: Minimum Volume"
+inline constexpr std::uint32_t PlaybackFrequency = 1504;        // "Playback: Frequency"
+inline constexpr std::uint32_t PlaybackResolution = 1505;       // "Playback: Resolution"
+inline constexpr std::uint32_t PlaybackOutputDevice = 1506;     // "Playback: Output Device"
+inline constexpr std::uint32_t PlaybackSmoothing = 1500;        // "Playback: Smoothing"
+inline constexpr std::uint32_t PlaybackClippingMode = 1509;     // "Playback: Clipping Mode"
 inline constexpr std::uint32_t PlaybackFull16BitSampleVolume =
     1510;                                                 // "Playback: Full 16-bit Sample Volume"
 inline constexpr std::uint32_t PlaybackBufferSize = 1501; // "Playback: Buffer Size"
@@ -185,9 +185,12 @@ inline constexpr std::uint32_t EditUndoMemoryMegabytes = 3000; // "Edit: Undo Me
 // The desktop program's rows (3100..3199).
 inline constexpr std::uint32_t MiscAutosaveMinutes = 3100; // "Misc Options: Autosave Minutes"
 inline constexpr std::uint32_t DisplayFollowSystemColours =
-    3101;                                              // "Display Options: Follow System Colours"
-inline constexpr std::uint32_t MidiInputActive = 3300; // "MIDI Input: Active"
-inline constexpr std::uint32_t MidiInputPort = 3301;   // "MIDI Input: Port"
+    3101;                                                // "Display Options: Follow System Colours"
+inline constexpr std::uint32_t DisplayFollowSong = 3102; // "Display Options: Follow Song"
+inline constexpr std::uint32_t DisplayAllCommandPages =
+    3103; // "Display Options: Show All Command Pages"
+inline constexpr std::uint32_t MidiInputActive = 3300;   // "MIDI Input: Active"
+inline constexpr std::uint32_t MidiInputPort = 3301;     // "MIDI Input: Port"
 inline constexpr std::uint32_t MidiInputVelocityAsVolume =
     3302; // "MIDI Input: Velocity as Volume Command"
 // Rendering and mixing beyond the classic choices (3400..3499).

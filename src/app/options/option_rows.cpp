@@ -308,6 +308,11 @@ constexpr OptionRowSpec kAddedRows[] = {
      60},
     {"Display Options: Follow System Colours", optkey::DisplayFollowSystemColours,
      OptionKind::Switch, 0, 1, 0, 0},
+    // The cursor and the view go with playback.
+    {"Display Options: Follow Song", optkey::DisplayFollowSong, OptionKind::Switch, 0, 1, 0, 0},
+    // Every command page of a track side by side instead of one at a time.
+    {"Display Options: Show All Command Pages", optkey::DisplayAllCommandPages,
+     OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Input: Active", optkey::MidiInputActive, OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Input: Port", optkey::MidiInputPort, OptionKind::ListChoice, 0, 0, 0, 15},
     {"MIDI Input: Velocity as Volume Command", optkey::MidiInputVelocityAsVolume,

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,7 +202,12 @@ PoolWindow::PoolWindow(SonorixApp& app, QWidget* mainWindow)
     layout->addWidget(pages_, 1);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
-    layout->addWidget(status_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QWidget::close);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
     buildMenus(bar);
 
     connect(directories_, &QListWidget::currentRowChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "app/options/options.h"
 #include "ui/application.h"
+#include "ui/command_router.h"
 #include "ui/window_place.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,19 @@ ToolWindow::ToolWindow(const QString& title, std::uint32_t windowRow, SonorixApp
     : QWidget(mainWindow, Qt::Window), app_(app), mainWindow_(mainWindow), windowRow_(windowRow) {
     setWindowTitle(title);
     connect(&app, &SonorixApp::moduleChanged, this, &ToolWindow::moduleChanged);
+    if (const CommandRouter* router = CommandRouter::of(mainWindow))
+        addActions(router->keyedActions());
+}
+
+bool ToolWindow::event(QEvent* event) {
+    // The window's own plain keys (typing in a list, Esc) before the
+    // commands'; Ctrl keys go on to the commands.
+    if (event->type() == QEvent::ShortcutOverride &&
+        keyStaysWithControl(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ToolWindow::moduleChanged(const ChangeEvent& change) {

@@ -2,7 +2,9 @@
 // The base of the instrument pool and instrument list windows: top-level
 // windows beside the main window whose place and size are kept in the
 // options file's window rows ("Instrument Pool", "Instrument List"), and
-// which follow the module's changes.
+// which follow the module's changes. The main window's command keys work
+// in them too (Ctrl+S saves while the pool has the focus); their controls
+// keep their plain keys.
 
 #include "model/change_notifier.h"
 
@@ -30,6 +32,7 @@ protected:
     [[nodiscard]] virtual bool shows(const ChangeEvent& change) const = 0;
     [[nodiscard]] SonorixApp& app() const { return app_; }
 
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

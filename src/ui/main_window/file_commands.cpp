@@ -14,6 +14,7 @@
 #include "shell/discard_check.h"
 #include "shell/module_saving.h"
 #include "shell/recent_files.h"
+#include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/guarded.h"
@@ -143,6 +144,7 @@ void FileCommands::openModule(const QString& path, bool askDiscard) {
         fillRecentMenu();
         loaded.warnings.show();
     });
+    status_.progressDone();
 }
 
 void FileCommands::postOpen(const QString& path) {
@@ -159,6 +161,7 @@ void FileCommands::openSong() {
     LoadOptions load;
     load.pool = &pool;
     openSongInto(app_.editor(), path.toStdString(), load).show();
+    status_.progressDone();
 }
 
 void FileCommands::save() {
@@ -177,7 +180,8 @@ QString FileCommands::saveAsStart() const {
     QString start = QString::fromStdString(app_.modulePath());
     if (start.isEmpty())
         start = QDir(moduleFolder())
-                    .filePath(QString::fromStdString(app_.module().currentSong().name()));
+                    .filePath(QString::fromStdString(
+                        proposedModuleFileName(app_.module().currentSong().name())));
     if (!start.endsWith(QLatin1String(".srx"), Qt::CaseInsensitive))
         start = QFileInfo(start).path() + QLatin1Char('/') + QFileInfo(start).completeBaseName() +
                 QStringLiteral(".srx");

@@ -23,7 +23,7 @@ QString manualIndex() {
     const QStringList places = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/sonorix/manual"),
         QStringLiteral(SONORIX_DOC_DIR "/manual"),
-        QStringLiteral(SONORIX_SOURCE_DIR "/docs/manual"),
+        QStringLiteral(SONORIX_MANUAL_BUILD_DIR),
     };
     for (const QString& place : places) {
         const QString index = QDir(place).filePath(QStringLiteral("index.html"));
@@ -58,10 +58,20 @@ void saveSettingsFileAs(QWidget* parent) {
     options().writeFile(path.toStdString());
 }
 
-void openManual() {
+void openManual(const QString& page) {
     const QString index = manualIndex();
     if (index.isEmpty()) throw SX_Error_Misc("The Sonorix manual is not installed.");
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
+    QUrl url = QUrl::fromLocalFile(index);
+    if (!page.isEmpty()) {
+        const QString file = page.section(QLatin1Char('#'), 0, 0);
+        const QString shown = QFileInfo(index).dir().filePath(file);
+        // A page missing from an older installed manual: its index will do.
+        if (QFileInfo::exists(shown)) {
+            url = QUrl::fromLocalFile(shown);
+            url.setFragment(page.section(QLatin1Char('#'), 1));
+        }
+    }
+    if (!QDesktopServices::openUrl(url))
         showStatus("No web browser could be started to show the manual.");
 }
 

@@ -3,6 +3,7 @@
 // options file (Load Settings, Save Settings, Save Settings As) and the
 // manual, shown in the desktop's web browser.
 
+class QString;
 class QWidget;
 
 namespace sx::ui {
@@ -16,7 +17,8 @@ void saveSettingsFile(StatusParts& status);
 // Writes the options to a file the user picks (".cfg" when no suffix).
 void saveSettingsFileAs(QWidget* parent);
 
-// Opens the manual's index; throws SX_Error_Misc when it is not installed.
-void openManual();
+// Opens a page of the manual ("windows.html#transpose"; the index when
+// empty); throws SX_Error_Misc when the manual is not installed.
+void openManual(const QString& page = {});
 
 } // namespace sx::ui

@@ -272,6 +272,34 @@ void HexView::paste() {
     perform(hex_.paste(app_.module(), *bytes));
 }
 
+bool HexView::event(QEvent* event) {
+    // The caret's keys, with Ctrl and Shift too, stay here before the
+    // tracker's commands on the same keys (Ctrl+Right, Home, ...).
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (mods == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void HexView::keyPressEvent(QKeyEvent* event) {
     if (message() == nullptr) {
         QAbstractScrollArea::keyPressEvent(event);

@@ -8,12 +8,30 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace sx::ui {
+
+namespace {
+
+// A name field keeps Enter: it confirms the name and the window stays open
+// (these windows have no OK, and the default button would close them).
+class NameField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    }
+};
+
+} // namespace
 
 ModelDialog::ModelDialog(const QString& title, SonorixApp& app, QWidget* mainWindow,
                          const QString& positionName)
@@ -58,7 +76,7 @@ QSpinBox* ModelDialog::spin(int minimum, int maximum, std::function<void(int)> c
 }
 
 QLineEdit* ModelDialog::textField(int maxLength, std::function<void(const QString&)> commit) {
-    auto* field = new QLineEdit(this);
+    auto* field = new NameField(this);
     field->setMaxLength(maxLength);
     connect(field, &QLineEdit::editingFinished, this, [this, field, commit = std::move(commit)] {
         // Finished also when the focus leaves an unchanged field.

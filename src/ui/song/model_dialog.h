@@ -56,7 +56,8 @@ protected:
 
     // Controls whose changes run `commit` inside the error guard, then
     // show the stored values again. Spin boxes commit on Enter, focus out
-    // and arrows, not per digit; text fields when editing is finished.
+    // and arrows, not per digit; text fields when editing is finished (Enter
+    // confirms the text and keeps the window open).
     QSpinBox* spin(int minimum, int maximum, std::function<void(int)> commit);
     QLineEdit* textField(int maxLength, std::function<void(const QString&)> commit);
     QCheckBox* check(const QString& text, std::function<void(bool)> commit);

@@ -2,6 +2,7 @@
 
 #include "edit/module_editor.h"
 #include "edit/value_edit.h"
+#include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "ui/application.h"
@@ -63,13 +64,11 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
         row.pan->setAccessibleName(QStringLiteral("Track %1 pan").arg(t + 1));
         row.panText = new QLabel(list);
         row.panText->setMinimumWidth(digits);
-        grid->addWidget(name, t, 0);
-        grid->addWidget(new QLabel(QStringLiteral("Vol:"), list), t, 1);
-        grid->addWidget(row.volume, t, 2);
-        grid->addWidget(row.volumeText, t, 3);
-        grid->addWidget(new QLabel(QStringLiteral("Pan:"), list), t, 4);
-        grid->addWidget(row.pan, t, 5);
-        grid->addWidget(row.panText, t, 6);
+        row.all = {name,           new QLabel(QStringLiteral("Vol:"), list), row.volume,
+                   row.volumeText, new QLabel(QStringLiteral("Pan:"), list), row.pan,
+                   row.panText};
+        for (int column = 0; column < row.all.size(); ++column)
+            grid->addWidget(row.all[column], t, column);
         connect(row.volume, &QScrollBar::valueChanged, this,
                 guarded([this, t](int value) { setVolume(t, value); }));
         connect(row.pan, &QScrollBar::valueChanged, this,
@@ -77,6 +76,7 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
     }
     grid->setColumnStretch(2, 3);
     grid->setColumnStretch(5, 2);
+    grid->setRowStretch(kTracks, 1); // few tracks sit at the top
     scroll->setWidget(list);
     layout->addWidget(scroll);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -86,6 +86,8 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
     connect(&window.app(), &SonorixApp::moduleChanged, this, [this](const ChangeEvent& change) {
         switch (change.what) {
         case ModelChange::TrackDisplay:
+        case ModelChange::Block: // a block's track count
+        case ModelChange::BlockList:
         case ModelChange::Module:
         case ModelChange::SongList:
         case ModelChange::SongSettings:
@@ -103,8 +105,15 @@ void TrackPropertiesWindow::refresh() {
     const Song& song = window_.app().module().currentSong();
     std::array<int, 64> volumes{};
     std::array<int, 64> pans{};
+    // Rows for the tracks the song's blocks have; the balance still counts
+    // all 64.
+    int shown = 1;
+    for (std::size_t b = 0; b < song.blockCount(); ++b)
+        if (const Block* block = song.block(b)) shown = std::max(shown, block->tracks());
     for (int t = 0; t < kTracks; ++t) {
         const auto i = static_cast<std::size_t>(t);
+        for (QWidget* part : rows_[i].all)
+            part->setVisible(t < shown);
         volumes[i] = std::min<int>(song.trackVolume(t), kMaxVolume);
         pans[i] = std::clamp<int>(song.trackPan(t), -kPanRange, kPanRange);
         rows_[i].volume->setValue(volumes[i]);

@@ -1,11 +1,13 @@
 #pragma once
 // "Track Properties" (SorxTrackPropsWClass): every track's volume (0..64)
 // and pan (-16..16) on scroll bars, one row (SorxTrackPropWClass) per
-// track; the title shows the total balance, the sum over the 64 tracks of
-// volume × pan / 64 (each term rounded toward zero). Changes are edits of
-// the module; a dragged bar is one undo step.
+// track of the song (as many as its widest block); the title shows the total balance, the sum over
+// the 64 tracks of volume × pan / 64 (each term rounded toward zero). Changes are edits of the
+// module; a dragged bar is one undo step.
 
 #include "ui/dialogs/settings_dialog.h"
+
+#include <QList>
 
 #include <array>
 
@@ -37,6 +39,7 @@ private:
         QScrollBar* pan = nullptr;
         QLabel* volumeText = nullptr;
         QLabel* panText = nullptr;
+        QList<QWidget*> all; // shown only for the song's tracks
     };
     void setVolume(int track, int value);
     void setPan(int track, int value);

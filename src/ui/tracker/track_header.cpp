@@ -36,6 +36,7 @@ TrackHeader::TrackHeader(TrackerView& view, int track, QWidget* parent)
     connect(onOff_, &QPushButton::clicked, this, guarded([this](bool on) {
                 view_.app().player().setTrackEnabled(track_, on);
                 refresh();
+                view_.cursorChanged(); // dims or lights the track's cells
             }));
     group_ = new QToolButton(this);
     group_->setFocusPolicy(Qt::NoFocus);

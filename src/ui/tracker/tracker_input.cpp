@@ -110,14 +110,14 @@ std::optional<TrackerView::Hit> TrackerView::hitAt(QPoint point, bool clampToBlo
     track = std::clamp(track, 0, shown_.tracks - 1);
     line = std::clamp(line, 0, shown_.lines - 1);
     const int x = std::clamp(relative - track * layout_.trackWidth(), 0, layout_.trackWidth());
-    return Hit{line, track, layout_.columnAt(x), x};
+    const int column = layout_.columnAt(x);
+    const int page = layout_.pages > 1 && column >= 3 ? layout_.pageAt(x) : -1;
+    return Hit{line, track, column, x, page};
 }
 
 void TrackerView::placeCursor(const Hit& hit) {
-    entry_->setTrack(hit.track);
-    entry_->setColumn(hit.column);
-    setLine(hit.line);
-    cursorChanged();
+    if (hit.page >= 0 && hit.page != entry_->page()) entry_->setPage(hit.page);
+    moveCursorTo({hit.line, hit.track, hit.column});
 }
 
 void TrackerView::mousePressEvent(QMouseEvent* event) {

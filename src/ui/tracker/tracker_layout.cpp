@@ -21,6 +21,28 @@ TrackerLayout::Span TrackerLayout::field(Field which) const {
     return {};
 }
 
+TrackerLayout::Span TrackerLayout::field(Field which, int page) const {
+    Span span = field(which);
+    if (which != Field::Note && which != Field::Instrument) span.x += page * pageStride();
+    return span;
+}
+
+int TrackerLayout::pageStride() const {
+    return 7 * charWidth + gaps[0] + gaps[1] + gaps[2];
+}
+
+int TrackerLayout::pageAt(int x) const {
+    for (int page = pages - 1; page > 0; --page)
+        if (x >= field(Field::Command, page).x - gaps[0] - charWidth / 2) return page;
+    return 0;
+}
+
+TrackerLayout::Span TrackerLayout::caret(int column, int page) const {
+    Span span = caret(column);
+    if (column >= 3) span.x += page * pageStride();
+    return span;
+}
+
 TrackerLayout::Span TrackerLayout::caret(int column) const {
     if (column <= 0) return {kPadding, 3 * charWidth};
     int x = kPadding + (column + 3) * charWidth;
@@ -31,8 +53,9 @@ TrackerLayout::Span TrackerLayout::caret(int column) const {
 }
 
 int TrackerLayout::columnAt(int x) const {
+    const int page = pageAt(x);
     for (int column = 8; column > 0; --column)
-        if (x >= caret(column).x) return column;
+        if (x >= caret(column, page).x) return column;
     return 0;
 }
 
@@ -47,7 +70,8 @@ TrackerLayout::Span TrackerLayout::commandPart() const {
 }
 
 int TrackerLayout::trackWidth() const {
-    return kPadding + kCellChars * charWidth + gaps[0] + gaps[1] + gaps[2] + charWidth;
+    return kPadding + kCellChars * charWidth + gaps[0] + gaps[1] + gaps[2] + charWidth +
+           (std::max(pages, 1) - 1) * pageStride();
 }
 
 int TrackerLayout::lineNumberWidth() const {

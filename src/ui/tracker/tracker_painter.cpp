@@ -19,6 +19,7 @@ namespace sx::ui {
 namespace {
 
 constexpr qsizetype kCellCacheLimit = 4096;
+constexpr int kBeatsPerBar = 4;
 
 QFont trackerFont() {
     const TrackerFontChoice& choice = options().trackerFont().choice();
@@ -62,7 +63,37 @@ void TrackerPainter::loadAppearance() {
     colours_.lineNumber = mixed(colours_.background, colours_.note, 60);
     colours_.cursorLine = colours_.note;
     colours_.cursorLine.setAlpha(36);
+    colours_.beat = mixed(colours_.background, colours_.note, 5);
+    colours_.bar = mixed(colours_.background, colours_.note, 10);
+    colours_.beatBand = colours_.note;
+    colours_.beatBand.setAlpha(13); // 5 %
+    colours_.barBand = colours_.note;
+    colours_.barBand.setAlpha(26); // 10 %
+    // A switched-off track: its cells seen through the ground.
+    colours_.dimmed = colours_.background;
+    colours_.dimmed.setAlpha(150);
+    // The line playing: a band in the instrument's hue, apart from the
+    // cursor line's shade of the text.
+    colours_.playLine = colours_.instrument;
+    colours_.playLine.setAlpha(70);
     dropCache();
+}
+
+TrackerPainter::Shade TrackerPainter::shadeOf(int line, int linesPerBeat) {
+    if (linesPerBeat <= 0 || line % linesPerBeat != 0) return Plain;
+    return line % (linesPerBeat * kBeatsPerBar) == 0 ? Bar : Beat;
+}
+
+const QColor& TrackerPainter::ground(Shade shade) const {
+    switch (shade) {
+    case Beat:
+        return colours_.beat;
+    case Bar:
+        return colours_.bar;
+    case Plain:
+        break;
+    }
+    return colours_.background;
 }
 
 const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected) {
@@ -151,6 +182,35 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     return *cellCache_.insert(key, image);
 }
 
+const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected) {
+    const quint32 key = quint32(command.command) | quint32(command.levelHigh) << 8 |
+                        quint32(command.levelLow) << 16 | quint32(selected) << 24;
+    const auto found = pageCache_.constFind(key);
+    if (found != pageCache_.constEnd()) return *found;
+    if (pageCache_.size() >= kCellCacheLimit) pageCache_.clear();
+    const qreal ratio = cachedRatio_;
+    QImage image(QSize(qCeil(layout_.pageStride() * ratio), qCeil(layout_.lineHeight * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colours_.background);
+    QPainter painter(&image);
+    // From the blank before the page, as the first page's fields lie.
+    using F = TrackerLayout::Field;
+    const int origin = layout_.field(F::Command, 1).x - layout_.gaps[0] - layout_.charWidth;
+    if (selected)
+        painter.fillRect(layout_.charWidth, 0, layout_.pageStride() - layout_.charWidth,
+                         layout_.lineHeight, colours_.selection);
+    const auto put = [&](F field, int value) {
+        painter.drawImage(QPoint(layout_.field(field, 1).x - origin, 0),
+                          fieldImage(field, value, selected));
+    };
+    put(F::Command, command.command);
+    put(F::LevelHigh, command.levelHigh);
+    put(F::LevelLow, command.levelLow);
+    painter.end();
+    return *pageCache_.insert(key, image);
+}
+
 void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFrame& frame) {
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (ratio != cachedRatio_) {
@@ -175,7 +235,11 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
     const int lastTrack = std::min(tracks - 1, (area.right() - trackX(0)) / trackWidth);
     const bool fromOne = options().get(optkey::DisplayLineNumberingStartsAt1) != 0;
     const bool noZeros = options().get(optkey::DisplayNoLeading0sInLineNumbers) != 0;
-    const int page = frame.page;
+    // With the pages side by side every page is drawn, the current one
+    // holding the caret; otherwise only the current page.
+    const int pagesShown = block != nullptr ? std::min(layout_.pages, block->pages()) : 1;
+    const int page = pagesShown > 1 ? 0 : frame.page;
+    const int caretPage = pagesShown > 1 ? frame.page : 0;
 
     painter.setClipRect(area);
     // The cells cover their own ground: only what lies right of the last
@@ -196,6 +260,7 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
         }
         const bool selectedLine =
             selection.present && line >= selection.firstLine && line <= selection.lastLine;
+        const Shade shade = shadeOf(line, frame.linesPerBeat);
         for (int track = firstTrack; track <= lastTrack; ++track) {
             const int part =
                 selectedLine && track >= selection.firstTrack && track <= selection.lastTrack
@@ -205,13 +270,39 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 block->command(line, track, page < block->pages() ? page : 0);
             painter.drawImage(QPoint(trackX(track), y),
                               cellImage(block->note(line, track), command, part));
+            for (int more = 1; more < pagesShown; ++more) {
+                const int x = trackX(track) + layout_.field(TrackerLayout::Field::Command, more).x -
+                              layout_.gaps[0] - layout_.charWidth;
+                const bool commandsSelected = (part & static_cast<int>(PartMode::Commands)) != 0;
+                painter.drawImage(QPoint(x, y),
+                                  pageImage(block->command(line, track, more), commandsSelected));
+            }
         }
+        // Beats and bars as a light band over the cells, so that a cell's
+        // image is the same on every line (a full redraw stays as fast).
+        if (shade != Plain && lastTrack >= firstTrack)
+            painter.fillRect(
+                QRect(trackX(firstTrack), y, (lastTrack - firstTrack + 1) * trackWidth, lineHeight),
+                shade == Bar ? colours_.barBand : colours_.beatBand);
     }
-    // The cursor line and the caret.
+    // Switched-off tracks are seen through the ground.
+    if (frame.tracksOff != 0) {
+        const int rowsTop = firstRow * lineHeight;
+        const int rowsHeight = (lastRow - firstRow + 1) * lineHeight;
+        for (int track = firstTrack; track <= lastTrack; ++track)
+            if ((frame.tracksOff >> track & 1U) != 0)
+                painter.fillRect(QRect(trackX(track), rowsTop, trackWidth, rowsHeight),
+                                 colours_.dimmed);
+    }
+    // The line playing, then the cursor line and the caret.
+    if (frame.playLine >= 0 && frame.playLine != frame.cursorLine)
+        painter.fillRect(
+            QRect(numbers, (frame.playLine - top) * lineHeight, width - numbers, lineHeight),
+            colours_.playLine);
     const int cursorY = (frame.cursorLine - top) * lineHeight;
     painter.fillRect(QRect(numbers, cursorY, width - numbers, lineHeight), colours_.cursorLine);
     if (block != nullptr && frame.cursorTrack < tracks) {
-        const TrackerLayout::Span caret = layout_.caret(frame.cursorColumn);
+        const TrackerLayout::Span caret = layout_.caret(frame.cursorColumn, caretPage);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(
             QRect(trackX(frame.cursorTrack) + caret.x, cursorY, caret.width, lineHeight),
@@ -232,12 +323,17 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
                 painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), colours_.outside);
                 continue;
             }
+            const Shade shade = shadeOf(line, frame.linesPerBeat);
+            if (shade != Plain)
+                painter.fillRect(QRect(0, row * lineHeight, numbers, lineHeight), ground(shade));
             const long shownNumber = line + (fromOne ? 1 : 0);
             std::snprintf(text, sizeof text, noZeros ? "%4ld" : "%04ld", shownNumber);
+            if (line == frame.playLine) painter.setPen(colours_.instrument);
             if (line == frame.cursorLine) painter.setPen(colours_.note);
             painter.drawText(layout_.charWidth, row * lineHeight + ascent_,
                              QString::fromLatin1(text));
-            if (line == frame.cursorLine) painter.setPen(colours_.lineNumber);
+            if (line == frame.cursorLine || line == frame.playLine)
+                painter.setPen(colours_.lineNumber);
         }
     }
 }

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
+
 class QPainter;
 class QRect;
 
@@ -37,6 +39,9 @@ struct TrackerFrame {
     int cursorTrack = 0;
     int cursorColumn = 0;
     const Selection* selection = nullptr;
+    int linesPerBeat = 0;        // beat lines shaded, bars (4 beats) more; 0: none
+    std::uint64_t tracksOff = 0; // bit t: track t switched off (drawn dimmed)
+    int playLine = -1;           // the line playing in this block, or -1
 };
 
 class TrackerPainter {
@@ -52,23 +57,31 @@ public:
     void dropCache() {
         cellCache_.clear();
         fieldCache_.clear();
+        pageCache_.clear();
     }
 
 private:
+    // The ground of a line: plain, a beat's or a bar's.
+    enum Shade : int { Plain = 0, Beat = 1, Bar = 2 };
     [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
                                           int part);
     [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
+    // A further command page's part of a cell (pages side by side).
+    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected);
+    [[nodiscard]] static Shade shadeOf(int line, int linesPerBeat);
+    [[nodiscard]] const QColor& ground(Shade shade) const;
 
     TrackerLayout& layout_;
     QFont font_;
     int ascent_ = 12;
     struct Palette {
         QColor background, note, instrument, command, level1, level2, selection, outside,
-            lineNumber, cursorLine;
+            lineNumber, cursorLine, beat, bar, beatBand, barBand, dimmed, playLine;
     } colours_;
     qreal cachedRatio_ = 0;
     QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint
     QHash<quint32, QImage> fieldCache_; // their fields, which new cells are made of
+    QHash<quint32, QImage> pageCache_;  // further pages' command parts
 };
 
 } // namespace sx::ui

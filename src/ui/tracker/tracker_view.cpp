@@ -133,6 +133,42 @@ void TrackerView::registerCommands() {
              ranged([](RangeContext& c) { range::trackFromBlock(c, true); }));
     r.handle(cmd::LineIntoBlock, ranged([](RangeContext& c) { range::lineIntoBlock(c); }));
     r.handle(cmd::LineFromBlock, ranged([](RangeContext& c) { range::lineFromBlock(c); }));
+
+    r.handle(cmd::SelectUp, [this] { selectBy(-1, 0); });
+    r.handle(cmd::SelectDown, [this] { selectBy(1, 0); });
+    r.handle(cmd::SelectLeft, [this] { selectBy(0, -1); });
+    r.handle(cmd::SelectRight, [this] { selectBy(0, 1); });
+    r.handle(cmd::NextTrack, [this] { move(CursorMove::NextTrack); });
+    r.handle(cmd::FirstLine, [this] { move(CursorMove::FirstLine); });
+    r.handle(cmd::LastLine, [this] { move(CursorMove::LastLine); });
+    r.handle(cmd::PageUp, [this] { move(CursorMove::PageUp); });
+    r.handle(cmd::PageDown, [this] { move(CursorMove::PageDown); });
+}
+
+GridExtent TrackerView::extent() const {
+    return GridExtent{.lines = std::max(shown_.lines, 1),
+                      .tracks = std::max(shown_.tracks, 1),
+                      .pageLines = std::max(1, viewport()->height() / layout_.lineHeight - 1)};
+}
+
+void TrackerView::moveCursorTo(const GridCursor& cursor) {
+    entry_->setTrack(cursor.track);
+    entry_->setColumn(cursor.column);
+    setLine(cursor.line);
+    cursorChanged();
+}
+
+void TrackerView::move(CursorMove move) {
+    cursorChanged(); // the block as it is now
+    moveCursorTo(moveCursor({shown_.line, shown_.track, shown_.column}, move, extent()));
+}
+
+void TrackerView::selectBy(int lines, int tracks) {
+    cursorChanged();
+    const SelectionStep step = extendSelection(
+        selection_, {shown_.line, shown_.track, shown_.column}, lines, tracks, extent());
+    selection_ = step.selection;
+    moveCursorTo(step.cursor);
 }
 
 // ------------------------------------------------------ model and cursor
@@ -164,6 +200,11 @@ void TrackerView::cursorChanged() {
     const bool shape = now.song != before.song || now.block != before.block ||
                        now.tracks != before.tracks || now.lines != before.lines ||
                        now.pages != before.pages;
+    if (shape && pagesShown() != layout_.pages) {
+        layout_.pages = pagesShown(); // wider or narrower tracks
+        painter_.dropCache();
+        header_->relayout();
+    }
     if (shape) {
         // Another block: its own selection does not carry over.
         if (now.block != before.block || now.song != before.song) selection_.present = false;
@@ -176,6 +217,14 @@ void TrackerView::cursorChanged() {
         repaintCaret(before);
         repaintCaret(now);
     } else if (now.page != before.page) {
+        viewport()->update(); // the caret goes to the page's digits, or the page is shown
+    }
+    // Switched tracks and the song's beat redraw everything.
+    const int linesPerBeat = app_.module().currentSong().linesPerBeat();
+    const std::uint64_t off = tracksOff();
+    if (linesPerBeat != shownLinesPerBeat_ || off != tracksOff_) {
+        shownLinesPerBeat_ = linesPerBeat;
+        tracksOff_ = off;
         viewport()->update();
     }
     const bool selectionMoved = !(selection_ == shownSelection_);
@@ -223,7 +272,25 @@ void TrackerView::modelChanged(const ChangeEvent& change) {
     cursorChanged();
 }
 
+int TrackerView::playingLine() const {
+    if (!app_.player().playing()) return -1;
+    const PositionSnapshot playing = app_.player().playPosition();
+    return playing.block == shown_.block && playing.line < shown_.lines ? playing.line : -1;
+}
+
+void TrackerView::repaintLine(int line) {
+    if (line < 0) return;
+    const QRect row(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
+                    layout_.lineHeight);
+    if (row.intersects(viewport()->rect())) viewport()->update(row);
+}
+
 void TrackerView::followPlay() {
+    if (const int line = playingLine(); line != playLine_) {
+        repaintLine(playLine_);
+        playLine_ = line;
+        repaintLine(playLine_);
+    }
     if (!app_.player().playing() && shown_.line == currentCursor().line) return;
     cursorChanged();
 }
@@ -238,7 +305,12 @@ void TrackerView::setLine(int line) {
 
 void TrackerView::appearanceChanged() {
     painter_.loadAppearance();
+    layout_.pages = pagesShown();
     relayout();
+}
+
+int TrackerView::pagesShown() const {
+    return options().get(optkey::DisplayAllCommandPages) != 0 ? std::max(shown_.pages, 1) : 1;
 }
 
 void TrackerView::relayout() {
@@ -303,7 +375,18 @@ int TrackerView::centreRow() const {
 }
 
 int TrackerView::topLine() const {
-    return shown_.line - centreRow();
+    // The cursor stays in the middle but near the block's ends, so that no
+    // band of nothing takes half the view.
+    const int rows = std::max(1, viewport()->height() / layout_.lineHeight);
+    const int top = shown_.line - centreRow();
+    return std::max(0, std::min(top, shown_.lines - rows));
+}
+
+std::uint64_t TrackerView::tracksOff() const {
+    std::uint64_t off = 0;
+    for (int track = 0; track < shown_.tracks; ++track)
+        if (!app_.player().trackEnabled(track)) off |= std::uint64_t{1} << track;
+    return off;
 }
 
 QRect TrackerView::cellRect(int line, int track) const {
@@ -352,7 +435,10 @@ void TrackerView::paintArea(QPainter& painter, const QRect& area) {
                              .cursorLine = shown_.line,
                              .cursorTrack = shown_.track,
                              .cursorColumn = shown_.column,
-                             .selection = &selection_};
+                             .selection = &selection_,
+                             .linesPerBeat = shownLinesPerBeat_,
+                             .tracksOff = tracksOff_,
+                             .playLine = playLine_};
     painter_.paint(painter, area, frame);
 }
 

@@ -2,7 +2,10 @@
 // The tracker view (SorxTrackerWClass): the grid of the current block with
 // a line-number column, one header per track, the caret and the selection.
 // The cursor line is the song position's line and stays in the middle of
-// the view, so that the lines ahead are always in sight.
+// the view, so that the lines ahead are always in sight, except near the
+// block's ends, where the view stops at the first and last line. Lines of
+// a beat (the song's lines per beat) and of a bar are shaded; switched-off
+// tracks are dimmed.
 //
 // Its jobs live in files of their own: the view itself (following the
 // module and the cursor, what to repaint, geometry) here and in
@@ -19,6 +22,7 @@
 #include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
 #include "model/song_position.h"
+#include "tracker_editing/cursor_moves.h"
 #include "tracker_editing/note_entry.h"
 #include "tracker_editing/range_ops.h"
 #include "ui/tracker/key_translation.h"
@@ -118,7 +122,8 @@ private:
         int line = 0;
         int track = 0;
         int column = 0;
-        int x = 0; // inside the cell
+        int x = 0;    // inside the cell
+        int page = -1; // the command page clicked, with the pages side by side
     };
 
     void registerCommands();
@@ -134,10 +139,22 @@ private:
     [[nodiscard]] Cursor currentCursor() const;
     [[nodiscard]] int trackX(int track) const; // viewport x of a track's left edge
     [[nodiscard]] int centreRow() const;
+    [[nodiscard]] std::uint64_t tracksOff() const;
+    // Command pages drawn side by side: the block's, or 1.
+    [[nodiscard]] int pagesShown() const;
+    // The line the player is at in the block shown, or -1.
+    [[nodiscard]] int playingLine() const;
+    void repaintLine(int line);
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
     void setLine(int line);
+    // The moves and the growing selection of the added keys (Home, End,
+    // PgUp, PgDown, Ctrl+Right, Alt+Shift+arrows).
+    [[nodiscard]] GridExtent extent() const;
+    void moveCursorTo(const GridCursor& cursor);
+    void move(CursorMove move);
+    void selectBy(int lines, int tracks);
 
     MainWindow& window_;
     SonorixApp& app_;
@@ -157,6 +174,9 @@ private:
     std::optional<Hit> dragStart_;
     PartMode dragPart_ = PartMode::Whole;
     QTimer followTimer_;
+    int shownLinesPerBeat_ = 0;
+    std::uint64_t tracksOff_ = 0;
+    int playLine_ = -1; // drawn apart from the cursor while playing
 };
 
 } // namespace sx::ui
