@@ -37,7 +37,8 @@ bool mayCallListener() {
 Player::Player(EngineHooksUse hooks)
     : idleSong_(std::make_unique<Song>(Song::Empty{})),
       playPosition_(std::make_unique<SongPosition>(*idleSong_, platform::LockRank::PlayPosition)) {
-    trackEnabled_.fill(true);
+    for (std::atomic<bool>& enabled : trackEnabled_)
+        enabled.store(true, std::memory_order_relaxed);
     if (hooks == EngineHooksUse::Install) {
         previousHooks_ = setEngineHooks(this);
         hooksInstalled_ = true;
@@ -418,7 +419,7 @@ void Player::takePreview() {
 
 void Player::setTrackEnabled(int track, bool on) {
     if (track < 0 || track >= kTracks) return;
-    trackEnabled_[static_cast<std::size_t>(track)] = on;
+    trackEnabled_[static_cast<std::size_t>(track)].store(on, std::memory_order_relaxed);
     if (!on) requestTrackStop(track);
 }
 
@@ -434,7 +435,8 @@ void Player::takeTrackStops(std::uint64_t tracks) {
 }
 
 bool Player::trackEnabled(int track) const {
-    return track >= 0 && track < kTracks && trackEnabled_[static_cast<std::size_t>(track)];
+    return track >= 0 && track < kTracks &&
+           trackEnabled_[static_cast<std::size_t>(track)].load(std::memory_order_relaxed);
 }
 
 void Player::stopTrack(int track) {
@@ -777,7 +779,7 @@ void Player::readLine(const Block& block, std::int32_t line) {
     const int tracks = std::min(block.tracks(), kTracks);
     for (int track = 0; track < tracks; ++track) {
         TrackState& state = tracks_[static_cast<std::size_t>(track)];
-        if (!trackEnabled_[static_cast<std::size_t>(track)]) {
+        if (!trackEnabled_[static_cast<std::size_t>(track)].load(std::memory_order_relaxed)) {
             state.state = trackstate::HeldOff;
             continue;
         }

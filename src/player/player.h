@@ -294,7 +294,8 @@ private:
     std::array<LiveNote, kLiveNotes> liveNotes_{};
     std::int32_t liveNoteCount_ = 0;
     std::uint64_t trackStops_ = 0; // tracks to stop at the next tick (live lock)
-    std::array<bool, kTracks> trackEnabled_{};
+    // Switched by the main thread, read by the tick.
+    std::array<std::atomic<bool>, kTracks> trackEnabled_{};
     PreviewRequest preview_;
     std::atomic<bool> previewPending_{false};
     bool endOfSong_ = false;

@@ -96,6 +96,8 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
             test::RandomEdits edits(29, /*songEdits=*/false, /*blockShapes=*/false);
             for (int i = 0; i < 400; ++i) {
                 edits.step(editor);
+                // The track header's switches, as the main thread flips them.
+                player.setTrackEnabled(i % 64, (i / 64) % 2 == 0);
                 if (i % 3 == 0) editor.undo();
             }
             editing = false;
