@@ -6,11 +6,11 @@
 //   nice build/default/bench/sample_ops_bench --benchmark_repetitions=3
 
 #include "edit/module_editor.h"
+#include "model/module.h"
 #include "sample_editing/resample.h"
 #include "sample_editing/sample_editor.h"
 #include "sample_editing/sample_filter.h"
 #include "sample_editing/time_stretch.h"
-#include "model/module.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,8 +72,8 @@ BENCHMARK(ChangePitch)->Args({44100, 66150})->Args({44100, 22050})->Unit(benchma
 // filter, the swap into the slot and the step kept for undo.
 void FilterThroughTheEditor(benchmark::State& state) {
     ModuleEditor editor;
-    editor.module().setSampleData(0, tenSeconds());
-    editor.module().instrument(0).setDefaultFrequency(kRate);
+    editor.liveModule().setSampleData(0, tenSeconds());
+    editor.liveModule().instrument(0).setDefaultFrequency(kRate);
     SampleEditor samples(editor);
     for (auto _ : state) {
         samples.filter({SampleFilterType::Lowpass, 1455, 0, 0});

@@ -1,7 +1,11 @@
 #include "app/errors.h"
 
+#include "platform/engine_threads.h"
+
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace sx {
 
@@ -32,6 +36,11 @@ std::string SX_Error::text() const {
 MessageResult SX_Error::report() const {
     return showMessage(
         Message{text(), std::string(kErrorTitle), MessageIcon::Error, MessageButtons::Ok});
+}
+
+MessageResult SX_Error_Notice::report() const {
+    showStatus(text_);
+    return MessageResult::Ok;
 }
 
 std::string SX_Error_Nomem::text() const {
@@ -110,5 +119,35 @@ std::string SX_Error_MIDIOut::text() const {
 std::string SX_Error_WaveIn::text() const {
     return multimediaText(systemText_);
 }
+
+} // namespace sx
+
+namespace sx {
+
+namespace {
+
+// The catch boundary of the engine's threads reports what it caught as the
+// main thread would have: an SX_Error with its own text, anything else as a
+// program error naming the thread. Off the main thread the message is posted.
+void reportFailureOfThread(const char* thread, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SX_Error& error) {
+        error.report();
+    } catch (const std::bad_alloc&) {
+        SX_Error_Nomem().report();
+    } catch (const std::exception& error) {
+        reportBug(std::string("BUG: thread ") + thread + ": " + error.what());
+    } catch (...) {
+        reportBug(std::string("BUG: thread ") + thread + ": unknown failure");
+    }
+}
+
+[[maybe_unused]] const bool threadFailuresReported = [] {
+    platform::setThreadFailureHandler(&reportFailureOfThread);
+    return true;
+}();
+
+} // namespace
 
 } // namespace sx

@@ -122,6 +122,18 @@ private:
     std::string systemText_;
 };
 
+// A refusal short enough for the status line ("Can't delete the last block
+// in memory."): reporting it shows the text there instead of in a box.
+class SX_Error_Notice : public SX_Error {
+public:
+    explicit SX_Error_Notice(std::string_view text) : text_(text) {}
+    [[nodiscard]] std::string text() const override { return text_; }
+    MessageResult report() const override;
+
+private:
+    std::string text_;
+};
+
 // Abandons an operation silently: reporting it shows nothing.
 class SX_Error_Cancel : public SX_Error {
 public:

@@ -75,11 +75,11 @@ void EffectGroupProcessor::beginFill(std::uint32_t frames,
 
 void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& biquad) const {
     const std::uint32_t limit = rate_ / 2 > 50 ? rate_ / 2 - 50 : 1;
-    settings.cutoff = std::min(settings.cutoff, limit);
+    settings.cutoff = std::min(settings.cutoff.load(), limit);
     // A cutoff of 0 would put both poles on the unit circle: the filter would
     // ring forever on whatever history it has. 1 Hz is the lowest we use.
     const double cutoff = std::max<std::uint32_t>(settings.cutoff, 1);
-    const double q = settings.q > 0 ? settings.q : EffectGroup::kDefaultQ;
+    const double q = settings.q > 0 ? settings.q.load() : EffectGroup::kDefaultQ;
     const double k = std::tan(std::numbers::pi * cutoff / rate_);
     const double norm = 1 + k / q + k * k;
     BiquadFilter& filter = biquad.filter;

@@ -42,7 +42,8 @@ bool EventScheduler::startTimer(Refill refill, void* context) {
     const std::uint32_t interval = fillPeriod_.load();
     overrunBudget_ = std::uint64_t{interval} * 9 * counterFrequency_ / 1000;
     overruns_ = 0;
-    timerId_ = timers_.startPeriodic(std::max(interval, minimumPeriod_), &timerCallback, this);
+    timerId_ =
+        timers_.startPeriodic(std::max(interval, minimumPeriod_), &timerCallback, this, "sx-audio");
     return timerId_ != 0;
 }
 

@@ -6,6 +6,7 @@
 #include "model/instrument.h"
 #include "model/sample_data.h"
 #include "model/song.h"
+#include "platform/realtime_scope.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +41,7 @@ MixVoice clearedVoice() {
 
 } // namespace
 
-Mixer::Mixer(MixerClient* client, std::recursive_mutex* audioLock)
-    : client_(client), lock_(audioLock ? audioLock : &ownLock_) {
+Mixer::Mixer(MixerClient* client) : tables_(std::make_unique<VolumeTables>()), client_(client) {
     voices_.fill(clearedVoice());
 }
 
@@ -58,10 +58,13 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
         if (!outputFactory_) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
         output_ = outputFactory_(*this, settings.stereo, settings.mixingRate);
     }
+    const std::uint32_t voices = std::clamp<std::uint32_t>(settings.voices, 1, kMaxVoices);
+    const Levels levels{settings.mixLevel, voices, settings.stereo, settings.freePanning};
+    std::unique_ptr<VolumeTables> tables = tablesFor(levels);
     {
-        std::lock_guard lock(*lock_);
+        std::lock_guard lock(lock_);
         stereo_ = settings.stereo;
-        voiceCount_ = std::clamp<std::uint32_t>(settings.voices, 1, kMaxVoices);
+        voiceCount_ = voices;
         framesUntilTick_ = 0;
         tickAccumulator_ = 0;
         tickOffset_ = 0;
@@ -75,10 +78,11 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
         smoothing_ = settings.smoothing;
         interpolation_ = settings.interpolation;
         groups_ = &groups;
-        active_ = true;
-        setMixLevel(settings.mixLevel, settings.freePanning);
+        active_.store(true, std::memory_order_release);
+        if (tables) installTables(tables, levels, false); // the voices are fresh
         setTickLength(timing);
     }
+    tables.reset(); // the tables replaced, freed outside the lock
     if (output_)
         output_->start(settings.bufferFrames, groups);
     else
@@ -88,25 +92,27 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
 void Mixer::stop() {
     // The output's thread calls fill, which takes the lock: delete it first.
     output_.reset();
-    std::lock_guard lock(*lock_);
-    active_ = false;
+    std::lock_guard lock(lock_);
+    active_.store(false, std::memory_order_release);
+    if (watchedVoice_ >= 0) unwatchVoice();
 }
 
 void Mixer::prepareEffectGroups(std::uint32_t frames) {
-    std::lock_guard lock(*lock_);
+    std::lock_guard lock(lock_);
     if (groups_ == nullptr) return;
     processor_.prepare(*groups_, stereo_, mixingRate_, frames);
 }
 
 void Mixer::releaseEffectGroups() {
-    std::lock_guard lock(*lock_);
+    std::lock_guard lock(lock_);
     processor_.release();
 }
 
 // ---- Output ----------------------------------------------------------------
 
 void Mixer::fill(std::span<std::int32_t> output) {
-    std::lock_guard lock(*lock_);
+    const platform::RealtimeScope realtime;
+    std::lock_guard lock(lock_);
     if (groups_ == nullptr) {
         std::fill(output.begin(), output.end(), 0);
         return;
@@ -385,7 +391,7 @@ void Mixer::selectRoutine(MixVoice& voice) {
         return static_cast<float>(static_cast<double>(numerator) /
                                   static_cast<double>(denominator));
     };
-    const auto table = [&](std::uint32_t volumeIndex) { return &tables_[volumeIndex - 1]; };
+    const auto table = [&](std::uint32_t volumeIndex) { return &(*tables_)[volumeIndex - 1]; };
     const auto shift = [&](std::uint32_t volumeIndex, std::uint32_t extra) {
         return static_cast<std::uint8_t>(shiftBase_ + coarseShift(volumeIndex) + extra);
     };
@@ -492,14 +498,24 @@ void Mixer::watchVoice(int index, std::weak_ptr<VoiceWatcher> watcher, std::uint
 
 void Mixer::unwatchVoice() {
     if (const auto watcher = watcher_.lock()) watcher->postVoicePosition(0, 0);
-    watcher_.reset();
+    // The pointer itself stays until clearWatch: letting go of it here, on
+    // the audio thread, could free what it shares with the watcher.
     watchParameter_ = 0;
     watchedVoice_ = -1;
 }
 
+void Mixer::clearWatch() {
+    std::weak_ptr<VoiceWatcher> old;
+    {
+        std::lock_guard lock(lock_);
+        if (watchedVoice_ >= 0) unwatchVoice();
+        old.swap(watcher_);
+    }
+}
+
 void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
     if (begin == nullptr || bytes == 0) return;
-    std::lock_guard lock(*lock_);
+    std::lock_guard lock(lock_);
     const auto* first = static_cast<const std::byte*>(begin);
     const std::byte* end = first + bytes;
     const auto overlaps = [&](const void* start, std::size_t size) {
@@ -556,24 +572,48 @@ std::uint32_t Mixer::rateForNote(int code, const Instrument& instrument) {
 
 // ---- Levels and timing -----------------------------------------------------
 
-void Mixer::setMixLevel(std::uint32_t level, bool freePanning) {
-    if (!active_) return;
-    if (tablesBuilt_ && level == cachedLevel_ && voiceCount_ == cachedVoices_ &&
-        stereo_ == cachedStereo_ && freePanning == cachedFreePanning_)
-        return;
-    std::uint32_t n = voiceCount_;
-    if (stereo_ && !freePanning && n >= 2) n /= 2;
+Mixer::Levels Mixer::levelsFor(std::uint32_t level, bool freePanning) const {
+    return Levels{level, voiceCount_, stereo_, freePanning};
+}
+
+std::unique_ptr<Mixer::VolumeTables> Mixer::tablesFor(const Levels& levels) const {
+    if (tablesBuilt_ && levels == built_) return nullptr;
+    std::uint32_t n = levels.voices;
+    if (levels.stereo && !levels.freePanning && n >= 2) n /= 2;
+    auto tables = std::make_unique<VolumeTables>();
+    for (std::uint32_t v = 1; v <= kVolumes; ++v)
+        (*tables)[v - 1].build(v, levels.level, n);
+    return tables;
+}
+
+void Mixer::installTables(std::unique_ptr<VolumeTables>& tables, const Levels& levels,
+                          bool reselectVoices) {
+    std::uint32_t n = levels.voices;
+    if (levels.stereo && !levels.freePanning && n >= 2) n /= 2;
     effectiveVoices_ = n;
-    mixLevel_ = level;
-    for (std::uint32_t v = 1; v <= 127; ++v)
-        tables_[v - 1].build(v, level, n);
-    shiftBase_ = shiftBaseFor(voiceCount_, stereo_, freePanning, level);
+    mixLevel_ = levels.level;
+    shiftBase_ = shiftBaseFor(levels.voices, levels.stereo, levels.freePanning, levels.level);
+    tables_.swap(tables);
     tablesBuilt_ = true;
-    cachedLevel_ = level;
-    cachedVoices_ = voiceCount_;
-    cachedStereo_ = stereo_;
-    cachedFreePanning_ = freePanning;
+    built_ = levels;
     ++tableBuilds_;
+    // Voices point into the tables and carry gains of the old level.
+    if (!reselectVoices) return;
+    for (std::uint32_t v = 0; v < voiceCount_; ++v)
+        selectRoutine(voices_[v]);
+}
+
+void Mixer::setMixLevel(std::uint32_t level, bool freePanning) {
+    // The voice count and stereo change only at start, on this thread.
+    if (!active()) return;
+    const Levels levels = levelsFor(level, freePanning);
+    std::unique_ptr<VolumeTables> tables = tablesFor(levels);
+    if (!tables) return;
+    {
+        std::lock_guard lock(lock_);
+        installTables(tables, levels, true);
+    }
+    // The old tables go here, after the lock.
 }
 
 void Mixer::setTickLength(const TickTiming& timing) {

@@ -9,7 +9,10 @@
 //
 // Threads: fill runs on the device's thread and holds the audio lock while
 // it mixes and calls onTick. Every voice operation is made either inside
-// onTick or, from the main thread, under the same lock (audioLock()).
+// onTick or, from the main thread, under the same lock (audioLock()). fill
+// allocates nothing and frees nothing (it runs in a platform RealtimeScope,
+// which the tests' allocation guard watches); whatever it needs is prepared
+// by start and by the level change outside the lock and swapped in.
 
 #include "audio/audio_output.h"
 #include "audio/effect_group_processor.h"
@@ -19,7 +22,10 @@
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
 
+#include "platform/ranked_mutex.h"
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,18 +78,22 @@ inline constexpr std::uint32_t Loop = 2;
 inline constexpr std::uint32_t PingPong = 4;
 } // namespace playmode
 
+// The audio lock: re-entrant, first of the engine's locks after the device
+// (platform/lock_rank.h).
+using AudioLock = platform::RankedRecursiveLock;
+
 class Mixer {
 public:
     static constexpr int kMaxVoices = 64;
     static constexpr std::uint32_t kMaxPiece = 32766;
+    static constexpr int kVolumes = 127;
     // The highest playback rate a voice takes: above the top note (about
     // 1.6 MHz) with room for slides; a step stays far below the routines'
     // limits even at 11025 Hz.
     static constexpr std::int64_t kMaxRate = (std::int64_t{1} << 22) - 1;
 
-    // Calls `client` (none: ticks and a lost output do nothing) and uses the
-    // given audio lock (the application's), or a lock of its own.
-    explicit Mixer(MixerClient* client = nullptr, std::recursive_mutex* audioLock = nullptr);
+    // Calls `client` (none: ticks and a lost output do nothing).
+    explicit Mixer(MixerClient* client = nullptr);
     // Deletes the output. A client whose onTick the output's thread may be
     // running must call stop() before it goes.
     ~Mixer();
@@ -99,7 +109,8 @@ public:
     void start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups);
     // Deletes the device output (which stops sound) and becomes inactive.
     void stop();
-    [[nodiscard]] bool active() const { return active_; }
+    // Read from any thread: start and stop change it under the audio lock.
+    [[nodiscard]] bool active() const { return active_.load(std::memory_order_acquire); }
     void setOutputFactory(AudioOutputFactory factory) { outputFactory_ = std::move(factory); }
     [[nodiscard]] AudioOutput* output() const { return output_.get(); }
 
@@ -108,7 +119,7 @@ public:
     void prepareEffectGroups(std::uint32_t frames);
     void releaseEffectGroups();
 
-    [[nodiscard]] std::recursive_mutex& audioLock() { return *lock_; }
+    [[nodiscard]] AudioLock& audioLock() { return lock_; }
 
     // ---- Output -----------------------------------------------------------
     // Fills `output` with the next output.size() / channels frames: mixes
@@ -140,6 +151,9 @@ public:
     void movePosition(int voice, std::int32_t delta);
     void watchVoice(int voice, std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
     void unwatchVoice();
+    // Ends the watch and lets go of the watcher (the main thread; takes the
+    // audio lock): the audio thread never holds its last reference.
+    void clearWatch();
     // Stops every voice that reads from [begin, begin + bytes). Call under
     // the audio lock before that memory is freed or replaced.
     void stopVoicesUsing(const void* begin, std::size_t bytes);
@@ -152,6 +166,10 @@ public:
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
 
     // ---- Levels and timing ------------------------------------------------
+    // The song's volume adjust or free panning changed while playing: new
+    // volume tables are built outside the audio lock and swapped in under
+    // it, every voice following at once; sound output goes on. Nothing
+    // while inactive (start builds them).
     void setMixLevel(std::uint32_t level, bool freePanning);
     void setTickLength(const TickTiming& timing);
 
@@ -169,7 +187,7 @@ public:
     [[nodiscard]] std::uint32_t framesUntilTick() const { return framesUntilTick_; }
     [[nodiscard]] std::uint32_t tickOffset() const { return tickOffset_; }
     [[nodiscard]] const VolumeTable& volumeTable(int volume) const {
-        return tables_[static_cast<std::size_t>(volume - 1)];
+        return (*tables_)[static_cast<std::size_t>(volume - 1)];
     }
     // How often the volume tables were built (they are rebuilt only when
     // level, voice count, stereo or free panning change).
@@ -177,11 +195,30 @@ public:
     [[nodiscard]] int watchedVoice() const { return watchedVoice_; }
     // The player sets this when the song has ended: later fills skip mixing
     // and ticks, and only the groups' echoes go on.
-    void setFinished(bool finished) { finished_ = finished; }
-    [[nodiscard]] bool finished() const { return finished_; }
+    // Read from any thread (the recorder, the windows).
+    void setFinished(bool finished) { finished_.store(finished, std::memory_order_release); }
+    [[nodiscard]] bool finished() const { return finished_.load(std::memory_order_acquire); }
     [[nodiscard]] EffectGroupSet* effectGroups() const { return groups_; }
 
 private:
+    using VolumeTables = std::array<VolumeTable, kVolumes>;
+    // The levels that go with a set of tables.
+    struct Levels {
+        std::uint32_t level = 0;
+        std::uint32_t voices = 0;
+        bool stereo = false;
+        bool freePanning = false;
+        bool operator==(const Levels&) const = default;
+    };
+    [[nodiscard]] Levels levelsFor(std::uint32_t level, bool freePanning) const;
+    // New tables for `levels`, built without any lock; null when the ones in
+    // use already fit.
+    [[nodiscard]] std::unique_ptr<VolumeTables> tablesFor(const Levels& levels) const;
+    // Under the audio lock: puts `tables` in use for `levels` and hands the
+    // old ones back in it (to be freed after the lock); playing voices are
+    // pointed at the new tables when asked.
+    void installTables(std::unique_ptr<VolumeTables>& tables, const Levels& levels,
+                       bool reselectVoices);
     [[nodiscard]] MixVoice* playable(int voice);
     void selectRoutine(MixVoice& voice);
     void mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore);
@@ -202,13 +239,10 @@ private:
     std::uint32_t tickFraction_ = 0;
     std::unique_ptr<AudioOutput> output_;
     AudioOutputFactory outputFactory_;
-    std::array<VolumeTable, 127> tables_{};
+    std::unique_ptr<VolumeTables> tables_;
     std::uint32_t tableBuilds_ = 0;
     bool tablesBuilt_ = false;
-    std::uint32_t cachedLevel_ = 0;
-    std::uint32_t cachedVoices_ = 0;
-    bool cachedStereo_ = false;
-    bool cachedFreePanning_ = false;
+    Levels built_;
     std::uint32_t mixLevel_ = 100;
     std::uint32_t tickOffset_ = 0;
     std::weak_ptr<VoiceWatcher> watcher_;
@@ -218,14 +252,13 @@ private:
     bool smoothing_ = false;
     Interpolation interpolation_ = Interpolation::Classic;
     bool stereo_ = false;
-    bool active_ = false;
-    bool finished_ = false;
+    std::atomic<bool> active_{false};
+    std::atomic<bool> finished_{false};
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
     std::array<std::int32_t*, kMaxVoices> cursors_{};
     MixerClient* client_;
-    std::recursive_mutex ownLock_;
-    std::recursive_mutex* lock_;
+    AudioLock lock_{platform::LockRank::Audio, "audio lock"};
 };
 
 } // namespace sx

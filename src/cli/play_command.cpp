@@ -7,12 +7,12 @@
 
 #include "app/errors.h"
 #include "app/options/options.h"
+#include "midi/output/midi_options.h"
+#include "midi/output/midi_output.h"
 #include "model/module.h"
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
 #include "player/device_glue.h"
-#include "midi/output/midi_options.h"
-#include "midi/output/midi_output.h"
 #include "player/player.h"
 #include "player/player_midi.h"
 
@@ -41,7 +41,7 @@ extern "C" void onInterrupt(int) {
 }
 
 // Keeps the last position heard, whether the song ended and how often the
-// device played stale sound.
+// device played stale sound (told on the main thread, by deliverNotices).
 class PlayWatcher : public PlayerListener {
 public:
     void playStateChanged(PlayState state) override {
@@ -150,6 +150,7 @@ int runPlay(Arguments args) {
     SkipWarnings skipWarnings(terminal);
     while (!interrupted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        player.deliverNotices(); // what the audio thread noticed reaches the watcher
         if (skipWarnings.check(watcher.skips(), false)) lastText.clear();
         const PositionSnapshot position = watcher.heard().value_or(player.playPosition());
         char text[96];

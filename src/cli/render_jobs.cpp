@@ -8,6 +8,7 @@
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "platform/engine_threads.h"
 #include "player/player.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ std::vector<RenderOutcome> runRenderJobs(const std::vector<RenderJob>& jobs,
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     const auto work = [&] {
+        platform::nameThisThread("sx-render");
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             states[i].stage = 1;
             try {

@@ -358,7 +358,7 @@ int runSampleEdit(Arguments args) {
         auto module = std::make_unique<Module>();
         loadSampleFile(*module, kSlot, request.input, false, &loadSynthSoundFile);
         ModuleEditor editor(std::move(module));
-        editor.module().selectInstrument(kSlot);
+        editor.liveModule().selectInstrument(kSlot);
         SampleEditor samples(editor);
         SampleSelection selection = request.range.value_or(SampleSelection{});
         selection.firstChannel = request.firstChannel;

@@ -9,10 +9,10 @@
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "edit/module_editor.h"
-#include "sample_editing/sample_editor.h"
-#include "sample_editing/sample_recorder.h"
 #include "model/module.h"
 #include "platform/audio/capture_device.h"
+#include "sample_editing/sample_editor.h"
+#include "sample_editing/sample_recorder.h"
 #include "samples/sample_file.h"
 
 #include <algorithm>
@@ -101,7 +101,7 @@ int record(Arguments args) {
     const StopRemovesUnfinishedOutput stop(output);
 
     ModuleEditor editor;
-    editor.module().selectInstrument(0);
+    editor.liveModule().selectInstrument(0);
     SampleEditor samples(editor);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     int shown = -1;

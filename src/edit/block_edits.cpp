@@ -1,5 +1,6 @@
 #include "edit/block_edits.h"
 
+#include "app/errors.h"
 #include "app/message_sink.h"
 #include "edit/cell_edit.h"
 #include "model/change_notifier.h"
@@ -143,10 +144,7 @@ std::unique_ptr<BlockListEdit> BlockListEdit::remove(std::string name, const Mod
                                                      std::size_t song, std::size_t index) {
     const Song* target = module.song(song);
     if (target == nullptr || index >= target->blockCount()) return nullptr;
-    if (target->blockCount() <= 1) {
-        showStatus("Can't delete the last block in memory.");
-        return nullptr;
-    }
+    if (target->blockCount() <= 1) throw SX_Error_Notice(kLastBlockText);
     SequenceSet after = target->copySequences();
     renumberForBlockDelete(after.sequences, index, target->blockCount() - 1);
     return std::unique_ptr<BlockListEdit>(

@@ -52,8 +52,9 @@ public:
     static std::unique_ptr<BlockListEdit> insert(std::string name, const Module& module,
                                                  std::size_t song, std::size_t index,
                                                  std::unique_ptr<Block> block);
-    // Deletes block `index`; null (with the song's status text) when it is
-    // the last block, null when there is no such block.
+    // Deletes block `index`; null when there is no such block. The song's
+    // only block is refused with SX_Error_Notice(kLastBlockText).
+    static constexpr std::string_view kLastBlockText = "Can't delete the last block in memory.";
     static std::unique_ptr<BlockListEdit> remove(std::string name, const Module& module,
                                                  std::size_t song, std::size_t index);
 

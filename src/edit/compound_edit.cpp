@@ -30,13 +30,29 @@ void CompoundEdit::run(EditOperation& part, Module& module, bool forwards) {
 }
 
 void CompoundEdit::apply(Module& module) {
-    for (auto& part : parts_)
-        run(*part, module, true);
+    std::size_t done = 0;
+    try {
+        for (; done < parts_.size(); ++done)
+            run(*parts_[done], module, true);
+    } catch (...) {
+        // The parts swap prepared state, so taking them back cannot fail
+        // for want of memory.
+        while (done-- > 0)
+            run(*parts_[done], module, false);
+        throw;
+    }
 }
 
 void CompoundEdit::revert(Module& module) {
-    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
-        run(**it, module, false);
+    std::size_t left = parts_.size();
+    try {
+        for (; left > 0; --left)
+            run(*parts_[left - 1], module, false);
+    } catch (...) {
+        for (; left < parts_.size(); ++left)
+            run(*parts_[left], module, true);
+        throw;
+    }
 }
 
 void CompoundEdit::settle(Module& module) {

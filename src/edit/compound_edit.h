@@ -1,7 +1,9 @@
 #pragma once
 // Several operations done as one step: applied in order, reverted in the
 // opposite order. The compound holds the audio lock only when every part
-// wants it; otherwise each part takes its own locks.
+// wants it; otherwise each part takes its own locks. When a part throws,
+// the parts already done are undone (in the opposite order) before the
+// error goes on, so that a failed step leaves the module as it was.
 
 #include "edit/edit_operation.h"
 

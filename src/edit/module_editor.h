@@ -34,7 +34,13 @@ public:
     ModuleEditor(const ModuleEditor&) = delete;
     ModuleEditor& operator=(const ModuleEditor&) = delete;
 
-    [[nodiscard]] Module& module() const { return *module_; }
+    // The module to read. Every change of its content goes through perform.
+    [[nodiscard]] const Module& module() const { return *module_; }
+    // The module itself, for what is no edit: the player plays it (its
+    // commands change play-time values), and the windows choose what is
+    // current in it (the cursor's song position, the current instrument,
+    // song and MIDI message).
+    [[nodiscard]] Module& liveModule() const { return *module_; }
 
     // A new or loaded module takes the old one's place: the history is
     // cleared, the module is unmodified. The old module is handed back; the

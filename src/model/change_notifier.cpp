@@ -1,6 +1,8 @@
 #include "model/change_notifier.h"
 
+#include "model/posted_changes.h"
 #include "platform/main_thread.h"
+#include "platform/realtime_scope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +45,8 @@ void deliverGathered() {
         events.swap(gathered.events);
         ChangeObserver* current = observer.load(std::memory_order_acquire);
         if (current == nullptr) continue;
-        for (const ChangeEvent& event : events) current->changed(event);
+        for (const ChangeEvent& event : events)
+            current->changed(event);
     }
 }
 
@@ -73,9 +76,10 @@ void notifyCells(int block, CellArea area) {
 }
 
 void notifyChange(const ChangeEvent& change) {
-    if (!platform::isMainThread()) {
-        if (ChangeObserver* current = observer.load(std::memory_order_acquire))
-            current->posted(change);
+    // The audio thread (and any fill, even one a test runs on the main
+    // thread) only marks the change: delivering could allocate or draw.
+    if (!platform::isMainThread() || platform::inRealtimeScope()) {
+        postedChanges().mark(change);
         return;
     }
     if (gathered.depth > 0) {
@@ -84,6 +88,16 @@ void notifyChange(const ChangeEvent& change) {
     }
     if (ChangeObserver* current = observer.load(std::memory_order_acquire))
         current->changed(change);
+}
+
+bool deliverPostedChanges() {
+    bool any = false;
+    postedChanges().take([&any](const ChangeEvent& change) {
+        any = true;
+        if (ChangeObserver* current = observer.load(std::memory_order_acquire))
+            current->changed(change);
+    });
+    return any;
 }
 
 ChangeBatch::ChangeBatch() {

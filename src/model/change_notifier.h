@@ -1,8 +1,10 @@
 #pragma once
 // How model changes reach the windows. Every change made through the model's
 // operations reports what changed and which index; the user interface
-// installs an observer that redraws. A change made off the main thread (by
-// the player) is posted rather than delivered at once.
+// installs an observer that redraws. A change made off the main thread, or
+// inside the mixer's fill (by the player), is marked for the main thread
+// (posted_changes.h) rather than delivered at once; the main thread takes
+// the marks with deliverPostedChanges, from a timer.
 //
 // An edit that calls many model operations opens a ChangeBatch on the main
 // thread: the changes it reports are gathered, each distinct one kept once
@@ -57,19 +59,21 @@ struct ChangeEvent {
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
-    // Delivered at once, on the main thread.
+    // Delivered on the main thread: at once, or when posted changes are
+    // taken.
     virtual void changed(const ChangeEvent& change) = 0;
-    // Queued for the main thread; called from any thread, never waits.
-    virtual void posted(const ChangeEvent& change) = 0;
 };
 
 // Installs the observer (nullptr for none); returns the previous one.
 ChangeObserver* setChangeObserver(ChangeObserver* observer);
 // Reports a change: sent on the main thread (or gathered by an open batch),
-// posted from any other.
+// marked for the main thread from any other thread and from inside fill.
 void notifyChange(ModelChange what, int index = -1);
 void notifyChange(const ChangeEvent& change);
 void notifyCells(int block, CellArea area);
+// The main thread: delivers the changes marked elsewhere since the last
+// call, each once. Returns whether there were any.
+bool deliverPostedChanges();
 
 // Gathers the main thread's notifications while it lives (see above).
 // Batches nest; only the outermost one delivers. Off the main thread a

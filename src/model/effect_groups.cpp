@@ -49,10 +49,10 @@ std::string EffectGroup::listText(std::size_t index) const {
 std::string EffectGroup::filterText() const {
     if (!filterOn) return "Off";
     static constexpr const char* types[] = {"LP", "HP", "BP"};
-    const auto type = static_cast<std::size_t>(filterType);
+    const auto type = static_cast<std::size_t>(filterType.load());
     char text[64];
     std::snprintf(text, sizeof text, "%s C: %ld R: %ld", type < 3 ? types[type] : "??",
-                  static_cast<long>(cutoff), static_cast<long>(resonance));
+                  static_cast<long>(cutoff.load()), static_cast<long>(resonance.load()));
     return text;
 }
 

@@ -4,6 +4,8 @@
 // delay lines, filter history) of its own, keyed by group index.
 
 #include "app/text.h"
+#include "model/play_time_value.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,12 +30,15 @@ struct EffectGroup {
     std::uint16_t echoRate = 300; // delay in ms
     std::int8_t stereoSeparation = 0;
 
-    bool filterOn = false;
-    bool coefficientsDirty = false;
-    FilterType filterType = FilterType::LowPass;
-    std::uint32_t cutoff = kDefaultCutoff;
-    double q = kDefaultQ;
-    std::uint32_t resonance = 0; // 0..4095
+    // The filter: set by the player's commands while it plays (on the audio
+    // thread) and shown by the Effects dialog meanwhile, so each is a
+    // relaxed atomic (a reader sees some value the field really held).
+    PlayTimeValue<bool> filterOn = false;
+    PlayTimeValue<bool> coefficientsDirty = false;
+    PlayTimeValue<FilterType> filterType = FilterType::LowPass;
+    PlayTimeValue<std::uint32_t> cutoff = kDefaultCutoff;
+    PlayTimeValue<double> q = kDefaultQ;
+    PlayTimeValue<std::uint32_t> resonance = 0; // 0..4095
 
     void setName(std::string_view text) { name = boundedText(text, kMaxNameLength); }
     void setEchoType(EchoType type) { echoType = type; }

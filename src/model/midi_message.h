@@ -4,6 +4,8 @@
 // the buffer holds it, and sending holds it until the output is done.
 
 #include "app/text.h"
+#include "platform/lock_order.h"
+
 #include <cstdint>
 #include <semaphore>
 #include <string>
@@ -42,16 +44,26 @@ public:
     // built outside the locks and swapped in, the old kept for undo.
     void swapData(std::vector<std::uint8_t>& bytes) { data_.swap(bytes); }
 
-    // The guard. acquire() waits until the message is free; release() may be
-    // called from another thread (the sender, when it is done).
-    void acquire() { guard_.acquire(); }
-    void release() { guard_.release(); }
+    // The guard (platform::LockRank::MessageGuard). acquire() waits until
+    // the message is free; the thread that acquired it releases it.
+    void acquire() {
+        const bool checked = platform::lockChecksEnabled();
+        if (checked)
+            platform::checkLockOrder(&guard_, platform::LockRank::MessageGuard, kGuardName, false);
+        guard_.acquire();
+        if (checked) platform::noteLockTaken(&guard_, platform::LockRank::MessageGuard, kGuardName);
+    }
+    void release() {
+        if (platform::lockChecksEnabled()) platform::noteLockReleased(&guard_);
+        guard_.release();
+    }
 
     bool operator==(const MidiMessage& other) const {
         return name_ == other.name_ && data_ == other.data_;
     }
 
 private:
+    static constexpr const char* kGuardName = "MIDI message guard";
     std::string name_;
     std::vector<std::uint8_t> data_;
     std::binary_semaphore guard_{1};

@@ -49,11 +49,30 @@ Module::Module(bool withSong) {
     if (withSong) songs_.append(std::make_unique<Song>());
 }
 
-Song& Module::currentSong() const {
+std::unique_ptr<Module> Module::copy() const {
+    auto module = std::make_unique<Module>(false);
+    for (const Song& song : songs_)
+        module->songs_.append(song.copy());
+    module->currentSong_ = currentSong_;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        module->instruments_[slot].copyFrom(instruments_[slot]);
+        if (samples_[slot]) module->samples_[slot] = samples_[slot]->clone();
+    }
+    module->currentInstrument_ = currentInstrument_;
+    module->annotationShort_ = annotationShort_;
+    module->annotationLong_ = annotationLong_;
+    return module;
+}
+
+Song& Module::currentSong() {
     Song* song = songs_.get(currentSong_);
     if (song == nullptr) song = songs_.get(0);
     if (song == nullptr) throw SX_Error_Misc("BUG: The module holds no song.");
     return *song;
+}
+
+const Song& Module::currentSong() const {
+    return const_cast<Module&>(*this).currentSong();
 }
 
 void Module::setCurrentSong(std::size_t index) {
@@ -155,7 +174,11 @@ const Instrument& Module::instrument(int slot) const {
     return instruments_[static_cast<std::size_t>(std::clamp(slot, 0, kSlots - 1))];
 }
 
-SampleData* Module::sampleData(int slot) const {
+SampleData* Module::sampleData(int slot) {
+    return validSlot(slot) ? samples_[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
+const SampleData* Module::sampleData(int slot) const {
     return validSlot(slot) ? samples_[static_cast<std::size_t>(slot)].get() : nullptr;
 }
 

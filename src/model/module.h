@@ -27,12 +27,21 @@ public:
     explicit Module(bool withSong = true);
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
+    // A deep copy of everything: songs (with their positions), instrument
+    // records and sound data, the current song and instrument, the
+    // annotation. A render on another thread (Record Song As Sample) plays
+    // it while the original is played and edited. Throws SX_Error_Nomem.
+    [[nodiscard]] std::unique_ptr<Module> copy() const;
 
     // Songs.
     [[nodiscard]] std::size_t songCount() const { return songs_.count(); }
-    [[nodiscard]] Song* song(std::size_t index) const { return songs_.get(index); }
+    // What a const module gives is const all the way down (the edit layer
+    // hands out a const module to read); song positions stay movable.
+    [[nodiscard]] const Song* song(std::size_t index) const { return songs_.get(index); }
+    [[nodiscard]] Song* song(std::size_t index) { return songs_.get(index); }
     [[nodiscard]] const OwnedList<Song>& songs() const { return songs_; }
-    [[nodiscard]] Song& currentSong() const;
+    [[nodiscard]] const Song& currentSong() const;
+    [[nodiscard]] Song& currentSong();
     [[nodiscard]] std::size_t currentSongIndex() const { return currentSong_; }
     // Clamps, informs the player, re-applies the current instrument.
     void setCurrentSong(std::size_t index);
@@ -53,7 +62,8 @@ public:
     // Instrument slots 0..62.
     [[nodiscard]] Instrument& instrument(int slot);
     [[nodiscard]] const Instrument& instrument(int slot) const;
-    [[nodiscard]] SampleData* sampleData(int slot) const;
+    [[nodiscard]] const SampleData* sampleData(int slot) const;
+    [[nodiscard]] SampleData* sampleData(int slot);
     // Replaces the slot's data; the old data is destroyed under the audio lock.
     void setSampleData(int slot, std::unique_ptr<SampleData> data);
     // Stores the new data and hands back the old one undestroyed.

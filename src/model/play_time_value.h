@@ -26,6 +26,7 @@ public:
     [[nodiscard]] T load() const noexcept { return value_.load(std::memory_order_relaxed); }
     void store(T value) noexcept { value_.store(value, std::memory_order_relaxed); }
     bool operator==(const PlayTimeValue& other) const noexcept { return load() == other.load(); }
+    bool operator==(T value) const noexcept { return load() == value; }
 
 private:
     std::atomic<T> value_;

@@ -17,6 +17,35 @@ Song::Song(Empty) {
     trackVolumes_.fill(64);
 }
 
+std::unique_ptr<Song> Song::copy() const {
+    auto song = std::make_unique<Song>(Empty{});
+    for (const Block& block : blocks_)
+        song->blocks_.append(std::make_unique<Block>(block));
+    SequenceSet order = copySequences();
+    song->sequences_.swap(order.sequences);
+    song->sections_ = std::move(order.sections);
+    song->tempo_ = tempo_;
+    song->ticksPerLine_ = ticksPerLine_;
+    song->linesPerBeat_ = linesPerBeat_;
+    song->bpmMode_ = bpmMode_;
+    song->playTranspose_ = playTranspose_;
+    song->channels_ = channels_;
+    song->volumeAdjust_ = volumeAdjust_;
+    song->masterVolume_ = masterVolume_;
+    song->flags_ = flags_;
+    song->name_ = name_;
+    song->trackVolumes_ = trackVolumes_;
+    song->trackPans_ = trackPans_;
+    song->trackNames_ = trackNames_;
+    for (const MidiMessage& message : midiMessages_)
+        song->midiMessages_.append(std::make_unique<MidiMessage>(message));
+    song->currentMidiMessage_ = currentMidiMessage_;
+    song->effectGroups_ = effectGroups_;
+    song->controllers_ = controllers_;
+    song->position_.copyFrom(position_);
+    return song;
+}
+
 Song::Song() : Song(Empty{}) {
     blocks_.append(std::make_unique<Block>(64, 4, 1));
     sequences_.append(std::make_unique<PlayingSequence>(std::vector{SequenceEntry::block(0)}));
@@ -234,7 +263,7 @@ void Song::setMasterVolume(int volume) {
 void Song::setFlag(std::uint8_t bit, bool on) {
     bit &= songflag::All;
     const std::uint8_t before = flags_;
-    flags_ = on ? (flags_ | bit) : (flags_ & ~bit);
+    flags_ = static_cast<std::uint8_t>(on ? (before | bit) : (before & ~bit));
     EngineHooks* hooks = engineHooks();
     if (hooks != nullptr && before != flags_) {
         if (bit & (songflag::FreePanning | songflag::SoftClipping))

@@ -68,10 +68,15 @@ public:
     explicit Song(Empty);
     Song(const Song&) = delete;
     Song& operator=(const Song&) = delete;
+    // A deep copy: blocks, sequences, settings, messages, effect groups,
+    // controller slots and the position. Taken on the main thread while the
+    // player may play the song (what it changes meanwhile are atomics).
+    [[nodiscard]] std::unique_ptr<Song> copy() const;
 
     // Blocks.
     [[nodiscard]] std::size_t blockCount() const { return blocks_.count(); }
-    [[nodiscard]] Block* block(std::size_t index) const { return blocks_.get(index); }
+    [[nodiscard]] const Block* block(std::size_t index) const { return blocks_.get(index); }
+    [[nodiscard]] Block* block(std::size_t index) { return blocks_.get(index); }
     [[nodiscard]] const OwnedList<Block>& blocks() const { return blocks_; }
     Block& appendBlock(std::unique_ptr<Block> block);
     // Raises every block entry that names index or more.
@@ -86,7 +91,10 @@ public:
 
     // Playing sequences.
     [[nodiscard]] std::size_t playingSequenceCount() const { return sequences_.count(); }
-    [[nodiscard]] PlayingSequence* playingSequence(std::size_t index) const {
+    [[nodiscard]] const PlayingSequence* playingSequence(std::size_t index) const {
+        return sequences_.get(index);
+    }
+    [[nodiscard]] PlayingSequence* playingSequence(std::size_t index) {
         return sequences_.get(index);
     }
     [[nodiscard]] const OwnedList<PlayingSequence>& playingSequences() const { return sequences_; }
@@ -127,10 +135,10 @@ public:
     void setMasterVolume(int volume);
 
     [[nodiscard]] std::uint8_t flags() const { return flags_; }
-    [[nodiscard]] bool flag(std::uint8_t bit) const { return (flags_ & bit) != 0; }
+    [[nodiscard]] bool flag(std::uint8_t bit) const { return (flags_.load() & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
     // For loaders: all flags at once, without engine side effects.
-    void setFlags(std::uint8_t flags) { flags_ = flags & songflag::All; }
+    void setFlags(std::uint8_t flags) { flags_ = static_cast<std::uint8_t>(flags & songflag::All); }
 
     [[nodiscard]] const std::string& name() const { return name_; }
     void setName(std::string_view name);
@@ -164,7 +172,6 @@ public:
     [[nodiscard]] SongPosition& position() const { return position_; }
 
 private:
-
     OwnedList<Block> blocks_;
     OwnedList<PlayingSequence> sequences_;
     SectionSequence sections_;
@@ -175,9 +182,11 @@ private:
     bool bpmMode_ = true;
     std::int16_t playTranspose_ = 0;
     std::uint32_t channels_ = 4;
-    std::int16_t volumeAdjust_ = 100;
+    // Changed by the song dialog without the audio lock (they reach the
+    // engine, which takes its locks itself) while the player reads them.
+    PlayTimeValue<std::int16_t> volumeAdjust_ = 100;
     std::uint16_t masterVolume_ = 64;
-    std::uint8_t flags_ = 0;
+    PlayTimeValue<std::uint8_t> flags_ = 0;
     std::string name_ = "<unnamed>";
     std::array<std::uint8_t, kTracks> trackVolumes_{};
     std::array<PlayTimeValue<std::int8_t>, kTracks> trackPans_{}; // set by command 2E too

@@ -6,71 +6,71 @@
 
 namespace sx {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<SongPosition::Lock>;
 
 PositionSnapshot SongPosition::snapshot() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return {section_, sequence_, position_, block_, line_, blockMode_};
 }
 
 std::uint32_t SongPosition::block() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return block_;
 }
 std::int32_t SongPosition::line() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return line_;
 }
 std::uint32_t SongPosition::sequence() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return sequence_;
 }
 std::uint32_t SongPosition::section() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return section_;
 }
 std::uint32_t SongPosition::position() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return position_;
 }
 bool SongPosition::blockMode() const {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     return blockMode_;
 }
 
 void SongPosition::setBlock(std::uint32_t block) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     block_ = block;
 }
 void SongPosition::setBlockAndLine(std::uint32_t block, std::int32_t line) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     block_ = block;
     line_ = line;
 }
 void SongPosition::setLine(std::int32_t line) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     line_ = line;
 }
 void SongPosition::setSequence(std::uint32_t sequence) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     sequence_ = sequence;
 }
 void SongPosition::setPosition(std::uint32_t position) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     position_ = position;
 }
 void SongPosition::setSection(std::uint32_t section) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     section_ = section;
 }
 void SongPosition::setBlockMode(bool on) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     blockMode_ = on;
 }
 
 void SongPosition::setSeveral(std::int64_t section, std::int64_t sequence, std::int64_t position,
                               std::int64_t block, std::int64_t line) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     if (section >= 0) section_ = static_cast<std::uint32_t>(section);
     if (sequence >= 0) sequence_ = static_cast<std::uint32_t>(sequence);
     if (position >= 0) position_ = static_cast<std::uint32_t>(position);
@@ -134,12 +134,12 @@ void SongPosition::advanceToLocked(std::uint32_t target, const StopTest& stopTes
 }
 
 void SongPosition::advanceTo(std::uint32_t position, const StopTest& stopTest) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     advanceToLocked(position, stopTest);
 }
 
 void SongPosition::advanceLine(const StopTest& stopTest) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     ++line_;
     if (line_ >= blockLines(block_)) {
         line_ = 0;
@@ -148,19 +148,19 @@ void SongPosition::advanceLine(const StopTest& stopTest) {
 }
 
 void SongPosition::nextBlock(std::int32_t line, const StopTest& stopTest) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     if (!blockMode_) advanceToLocked(position_ + 1, stopTest);
     line_ = line >= 0 && line < blockLines(block_) ? line : 0;
 }
 
 void SongPosition::jumpToPosition(std::uint32_t position, const StopTest& stopTest) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     if (!blockMode_) advanceToLocked(position, stopTest);
     line_ = 0;
 }
 
 void SongPosition::stepLine(std::int32_t delta) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     const std::int32_t lines = blockLines(block_);
     if (lines <= 0) {
         line_ = 0;
@@ -171,7 +171,7 @@ void SongPosition::stepLine(std::int32_t delta) {
 }
 
 void SongPosition::positionCommand(int code) {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     switch (code) {
     case 0:
         section_ = 0;
@@ -216,7 +216,7 @@ void SongPosition::positionCommand(int code) {
 }
 
 void SongPosition::resync() {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     const SectionSequence& sections = song_->sections();
     if (!sections.empty()) {
         section_ =
@@ -228,7 +228,7 @@ void SongPosition::resync() {
 }
 
 void SongPosition::clamp() {
-    Lock lock(mutex_);
+    Guard lock(mutex_);
     clampLocked();
 }
 

@@ -3,6 +3,8 @@
 // position, block and line. Shared by the editor and the player; every
 // operation holds the position's own lock for its whole duration.
 
+#include "platform/ranked_mutex.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -32,7 +34,11 @@ public:
     static constexpr int kMaxJumps = 10;
     static constexpr int kGiveUpWrap = 5;
 
-    explicit SongPosition(Song& song) : song_(&song) {}
+    // A song's own position; the player's copy of it takes the rank after
+    // (platform::LockRank::PlayPosition).
+    explicit SongPosition(Song& song, platform::LockRank rank = platform::LockRank::Position)
+        : song_(&song),
+          mutex_(rank, rank == platform::LockRank::Position ? "song position" : "play position") {}
     SongPosition(const SongPosition&) = delete;
     SongPosition& operator=(const SongPosition&) = delete;
 
@@ -77,9 +83,8 @@ public:
     void clamp();
 
     // The lock, for song edits that renumber entries and then clamp.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> lock() const {
-        return std::unique_lock(mutex_);
-    }
+    using Lock = platform::RankedRecursiveLock;
+    [[nodiscard]] std::unique_lock<Lock> lock() const { return std::unique_lock(mutex_); }
     void rebind(Song& song) { song_ = &song; }
 
 private:
@@ -88,7 +93,7 @@ private:
     [[nodiscard]] std::int32_t blockLines(std::uint32_t block) const;
 
     Song* song_;
-    mutable std::recursive_mutex mutex_;
+    mutable Lock mutex_;
     std::uint32_t block_ = 0;
     std::int32_t line_ = 0;
     std::uint32_t sequence_ = 0;

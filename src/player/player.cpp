@@ -10,6 +10,8 @@
 #include "model/module.h"
 #include "model/song.h"
 #include "model/synth_sound.h"
+#include "platform/main_thread.h"
+#include "platform/realtime_scope.h"
 
 #include <algorithm>
 
@@ -23,12 +25,20 @@ std::uint8_t lineNoteOf(std::uint8_t note) {
     return note;
 }
 
+// The listener is called at once only on the main thread outside a fill;
+// anywhere else (the audio and timer threads, a fill a test runs on the main
+// thread) what happened is marked for the main thread.
+bool mayCallListener() {
+    return platform::isMainThread() && !platform::inRealtimeScope();
+}
+
 } // namespace
 
 Player::Player(EngineHooksUse hooks)
     : idleSong_(std::make_unique<Song>(Song::Empty{})),
-      playPosition_(std::make_unique<SongPosition>(*idleSong_)) {
-    trackEnabled_.fill(true);
+      playPosition_(std::make_unique<SongPosition>(*idleSong_, platform::LockRank::PlayPosition)) {
+    for (std::atomic<bool>& enabled : trackEnabled_)
+        enabled.store(true, std::memory_order_relaxed);
     if (hooks == EngineHooksUse::Install) {
         previousHooks_ = setEngineHooks(this);
         hooksInstalled_ = true;
@@ -50,9 +60,17 @@ void Player::setSettingsReader(PlayerSettingsReader reader) {
 }
 
 void Player::setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter) {
-    std::lock_guard audio(audioLock());
-    sampleEditor_ = std::move(watcher);
-    sampleEditorParameter_ = parameter;
+    // The mixer lets go of the old watcher here, not on the audio thread,
+    // and under the same hold of the audio lock as the exchange: a tick in
+    // between would hand the mixer the old watcher again, and the mixer's
+    // later replacing it on the audio thread could free what it shares.
+    std::weak_ptr<VoiceWatcher> previous;
+    {
+        std::lock_guard audio(audioLock());
+        mixer_.clearWatch();
+        previous = std::exchange(sampleEditor_, std::move(watcher));
+        sampleEditorParameter_ = parameter;
+    }
 }
 
 void Player::updateWatch(int track, bool editorsSound) {
@@ -94,7 +112,17 @@ PlayState Player::currentPlayState() const {
 }
 
 void Player::notify(PlayState state) {
+    if (!mayCallListener()) {
+        // Only the end of the song is noticed on the audio thread.
+        if (state == PlayState::Stopped) notices_.songStopped();
+        return;
+    }
+    deliverNotices(); // what the audio thread marked happened first
     if (PlayerListener* listener = listener_.load()) listener->playStateChanged(state);
+}
+
+void Player::deliverNotices() {
+    notices_.deliver(listener_.load());
 }
 
 void Player::resetTracks() {
@@ -158,6 +186,8 @@ void Player::play(const PlayRequest& request) {
                   : nullptr;
     repeatFound_ = false;
     repeatOffset_.reset();
+    repeatMarks_.clear();
+    if (repeat_) repeatMarks_.reserve(kRepeatMarks);
     channelCount_ = target.channels();
     tick_ = target.ticksPerLine(); // the first tick reads a line at once
 
@@ -199,6 +229,7 @@ void Player::startMixer(bool render) {
     settings.stereo = current.flag(songflag::Stereo);
     settings.mixLevel = static_cast<std::uint32_t>(std::max<int>(current.volumeAdjust(), 1));
     settings.freePanning = current.flag(songflag::FreePanning);
+    softClipStarted_ = current.flag(songflag::SoftClipping);
     settings.bufferFrames = bufferSize_;
     settings.useDevice = !render;
     settings.preciseVolume = preciseVolume_;
@@ -231,9 +262,9 @@ void Player::stop() {
         }
         if (module_ != nullptr) releaseEffectGroups();
         module_ = nullptr;
+        synthError_ = 0; // the fill writes it, under this lock
     }
     outputMutex_.unlock();
-    synthError_ = 0;
     notify(PlayState::Stopped);
     midi_->clearRunningStatus();
 }
@@ -312,9 +343,8 @@ void Player::previewRange(std::uint32_t track, const SampleData* sample, std::ui
 void Player::playLine(Module& module, std::uint32_t blockIndex, std::int32_t line) {
     const Block* block = module.currentSong().block(blockIndex);
     if (block == nullptr || line < 0 || line >= block->lines()) return;
-    // Tracks to stop are stopped after the live lock is released: stopping
-    // takes the audio lock, which comes before the live lock.
-    std::array<bool, kTracks> toStop{};
+    // Tracks to stop go through the queue too: the caller may hold the
+    // song's position lock, which comes after the audio lock.
     bool queued = false;
     {
         std::lock_guard live(liveLock_);
@@ -333,12 +363,10 @@ void Player::playLine(Module& module, std::uint32_t blockIndex, std::int32_t lin
                 }
             } else if (cell.note == 0 && cell.instrument == 0 && effective != 0 &&
                        module.instrument(effective - 1).hold() != 0) {
-                toStop[static_cast<std::size_t>(track)] = true;
+                trackStops_ |= std::uint64_t{1} << track;
             }
         }
     }
-    for (int track = 0; track < kTracks; ++track)
-        if (toStop[static_cast<std::size_t>(track)]) stopTrack(track);
     if (queued) ensureSound();
 }
 
@@ -391,12 +419,24 @@ void Player::takePreview() {
 
 void Player::setTrackEnabled(int track, bool on) {
     if (track < 0 || track >= kTracks) return;
-    trackEnabled_[static_cast<std::size_t>(track)] = on;
-    if (!on) stopTrack(track);
+    trackEnabled_[static_cast<std::size_t>(track)].store(on, std::memory_order_relaxed);
+    if (!on) requestTrackStop(track);
+}
+
+void Player::requestTrackStop(int track) {
+    if (track < 0 || track >= kTracks) return;
+    std::lock_guard live(liveLock_);
+    trackStops_ |= std::uint64_t{1} << track;
+}
+
+void Player::takeTrackStops(std::uint64_t tracks) {
+    for (int track = 0; tracks != 0; ++track, tracks >>= 1)
+        if ((tracks & 1) != 0) stopTrack(track);
 }
 
 bool Player::trackEnabled(int track) const {
-    return track >= 0 && track < kTracks && trackEnabled_[static_cast<std::size_t>(track)];
+    return track >= 0 && track < kTracks &&
+           trackEnabled_[static_cast<std::size_t>(track)].load(std::memory_order_relaxed);
 }
 
 void Player::stopTrack(int track) {
@@ -433,11 +473,18 @@ void Player::currentSongChanged(Song&) {
 }
 
 void Player::mixSettingsChanged(Song& changed) {
-    // The mixer rebuilds its volume tables from the new settings at the next
-    // start; a running output picks them up through reopen. Another song
-    // (one an import is building, say) leaves the sound alone.
-    if (&changed != song()) return;
-    if (mixer_.active() && outputMutex_.owned()) reopen();
+    // Another song (one an import is building, say) leaves the sound alone.
+    if (!mixer_.active() || &changed != song()) return;
+    // Soft clipping is the device output's conversion, chosen when it opens:
+    // only a change of it reopens the output (one click of the song's flag).
+    if (changed.flag(songflag::SoftClipping) != softClipStarted_ && outputMutex_.owned()) {
+        reopen();
+        return;
+    }
+    // The mixer swaps in tables built for the new level; sound output goes
+    // on (reopening the device here left a gap at every step of the dialog).
+    mixer_.setMixLevel(static_cast<std::uint32_t>(std::max<int>(changed.volumeAdjust(), 1)),
+                       changed.flag(songflag::FreePanning));
 }
 
 void Player::gmModeChanged(Song& song, bool on) {
@@ -488,6 +535,16 @@ std::optional<std::uint32_t> Player::takeEndOffset() {
 
 std::optional<std::uint32_t> Player::takeRepeatOffset() {
     std::lock_guard audio(audioLock());
+    // The lines the last fill read are counted here, outside it: the table
+    // of lines grows as they come (and fill must not allocate).
+    for (const RepeatMark& mark : repeatMarks_) {
+        if (repeatFound_ || !repeat_) break;
+        if (repeat_->lineRead(mark.state)) {
+            repeatFound_ = true;
+            repeatOffset_ = mark.offset;
+        }
+    }
+    repeatMarks_.clear(); // keeps its capacity
     auto offset = repeatOffset_;
     repeatOffset_.reset();
     return offset;
@@ -495,6 +552,9 @@ std::optional<std::uint32_t> Player::takeRepeatOffset() {
 
 void Player::countLineForRepeat() {
     if (!repeat_ || repeatFound_) return;
+    // More lines in one fill than the marks hold (a huge fill of a fast
+    // song) go uncounted: the end is then found a pass later, never early.
+    if (repeatMarks_.size() == repeatMarks_.capacity()) return;
     const PositionSnapshot at = playPosition_->snapshot();
     const LineState state{at.section,
                           at.sequence,
@@ -503,10 +563,7 @@ void Player::countLineForRepeat() {
                           at.line,
                           loopCount_,
                           loopCount_ != 0 ? loopStart_ : -1};
-    if (repeat_->lineRead(state)) {
-        repeatFound_ = true;
-        repeatOffset_ = mixer_.tickOffset();
-    }
+    repeatMarks_.push_back(RepeatMark{state, mixer_.tickOffset()});
 }
 
 // ------------------------------------------------------------------ notes
@@ -653,10 +710,14 @@ void Player::onTick() {
     auto positionLock = current->position().lock();
 
     bool liveWaiting = false;
+    std::uint64_t stops = 0;
     {
         std::lock_guard live(liveLock_);
         liveWaiting = liveNoteCount_ > 0;
+        stops = std::exchange(trackStops_, 0);
     }
+    // Stops asked for before the notes queued after them.
+    if (stops != 0) takeTrackStops(stops);
     if (liveWaiting) takeLiveNotes();
     if (previewPending_) takePreview();
 
@@ -718,7 +779,7 @@ void Player::readLine(const Block& block, std::int32_t line) {
     const int tracks = std::min(block.tracks(), kTracks);
     for (int track = 0; track < tracks; ++track) {
         TrackState& state = tracks_[static_cast<std::size_t>(track)];
-        if (!trackEnabled_[static_cast<std::size_t>(track)]) {
+        if (!trackEnabled_[static_cast<std::size_t>(track)].load(std::memory_order_relaxed)) {
             state.state = trackstate::HeldOff;
             continue;
         }
@@ -762,10 +823,20 @@ void Player::setEventScheduler(EventScheduler* scheduler) {
 }
 
 void Player::positionMarkerHeard(const PositionSnapshot& position) {
+    if (!mayCallListener()) {
+        notices_.positionHeard(position);
+        return;
+    }
+    deliverNotices();
     if (PlayerListener* listener = listener_.load()) listener->positionHeard(position);
 }
 
 void Player::soundSkipped(std::uint32_t skips) {
+    if (!mayCallListener()) {
+        notices_.soundSkipped(skips);
+        return;
+    }
+    deliverNotices();
     if (PlayerListener* listener = listener_.load()) listener->soundSkipped(skips);
 }
 
@@ -890,7 +961,7 @@ void Player::runEveryTickCommands(const Block& block) {
 
 void Player::onOutputGone() {
     playing_ = false;
-    if (PlayerListener* listener = listener_.load()) listener->stopRequested();
+    notices_.stopRequested(); // inside fill: the main thread hears of it
 }
 
 } // namespace sx

@@ -5,14 +5,21 @@
 // frames and runs on whichever thread fills (the device output's timer, or
 // the song recorder's loop).
 //
-// Locks, always in this order: the audio lock (re-entrant; fill holds it for
-// the whole mix, so onTick runs inside it), the current song's SongPosition
-// lock, the live-note lock. Whatever takes two of them takes them in this
-// order; the user-interface thread otherwise takes the live-note lock or a
-// position lock alone.
+// Locks, always in this order (platform/lock_rank.h, checked in debug and
+// sanitizer builds): the audio lock (re-entrant; fill holds it for the whole
+// mix, so onTick runs inside it), the current song's SongPosition lock, the
+// player's own play position, the live-note lock. Whatever takes two of them
+// takes them in this order; the user-interface thread otherwise takes the
+// live-note lock or a position lock alone, and never asks for the audio lock
+// while it holds a position lock: what it wants stopped goes through the
+// live-note queue (requestTrackStop).
+//
+// The audio thread never calls the listener: it marks notices
+// (player_notices.h), which the main thread delivers with deliverNotices.
 
 #include "audio/mixer.h"
 #include "player/player_hooks.h"
+#include "player/player_notices.h"
 #include "player/song_repeat.h"
 #include "player/track_state.h"
 
@@ -27,6 +34,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace sx {
 
@@ -88,10 +96,19 @@ public:
     // Wiring. Each may be left alone: defaults read built-in settings, tell
     // nobody and send no MIDI.
     void setSettingsReader(PlayerSettingsReader reader);
+    // The listener hears of everything on the main thread: at once for what
+    // the main thread does (play, stop), and through deliverNotices for what
+    // the audio and timer threads noticed.
     void setListener(PlayerListener* listener) { listener_.store(listener); }
+    // The main thread, from a timer (or a test after its fills): hands the
+    // notices marked since the last call to the listener.
+    void deliverNotices();
+    [[nodiscard]] bool noticesPending() const { return notices_.pending(); }
     void setMidi(PlayerMidi* midi);
-    // The sample editor's window while it is open (an expired pointer when
-    // closed): notes of the current instrument and previews are watched.
+    // The sample editor's window while it is open: notes of the current
+    // instrument and previews are watched. The window clears the watch
+    // (an empty pointer) before it goes, so that the audio thread never
+    // holds the last reference to it (and never frees it).
     void setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
     // The open module, used when a live note turns sound on.
     void setCurrentModule(Module* module) { currentModule_ = module; }
@@ -122,6 +139,8 @@ public:
     // Copies the song's position into the play position (after sequence
     // edits and loads), dropping position markers not yet heard.
     void resyncPosition();
+    // Switching a track off stops what it plays (through the live-note
+    // queue, so any thread may call it holding any lock but the audio one).
     void setTrackEnabled(int track, bool on);
     [[nodiscard]] bool trackEnabled(int track) const;
 
@@ -132,8 +151,12 @@ public:
     // Restarts the mixer with fresh settings, keeping position and tracks.
     void reopen();
 
-    // Stops what sounds on a track (mixer voice or MIDI note).
+    // Stops what sounds on a track (mixer voice or MIDI note) at once:
+    // inside onTick, or with the audio lock.
     void stopTrack(int track);
+    // The same from the main thread, at the next tick: queued with the live
+    // notes, so the caller needs no audio lock.
+    void requestTrackStop(int track);
 
     // The mixer the player drives. Voice operations on it are made inside
     // onTick or under the audio lock; start and stop belong to the player.
@@ -142,7 +165,7 @@ public:
     // What the device output, the song recorder and the programs use of the
     // mixer, kept on the player because every caller holds a player.
     void fill(std::span<std::int32_t> output) { mixer_.fill(output); }
-    [[nodiscard]] std::recursive_mutex& audioLock() { return mixer_.audioLock(); }
+    [[nodiscard]] AudioLock& audioLock() { return mixer_.audioLock(); }
     [[nodiscard]] bool finished() const { return mixer_.finished(); }
 
     // EngineHooks.
@@ -185,7 +208,8 @@ public:
     std::optional<std::uint32_t> takeEndOffset();
     // Where in the last fill the song came back to a line for one pass more
     // than PlayRequest::repeatPasses asked (the tick that was to read it),
-    // once per play; only renders that asked look for it.
+    // once per play; only renders that asked look for it. Call it after
+    // every fill: it counts the lines that fill read.
     std::optional<std::uint32_t> takeRepeatOffset();
     // The position the player reads from (its own copy of the song's).
     [[nodiscard]] PositionSnapshot playPosition() const;
@@ -197,6 +221,9 @@ public:
     // The device played stale sound (the output's timer thread): the
     // listener hears of it.
     void soundSkipped(std::uint32_t skips);
+    // A warning for a message box (a synthsound program error), from the
+    // tick: posted by the main thread. `text` is a constant.
+    void warn(const std::string_view* text) { notices_.warning(text); }
     static PlayerEvent encodePosition(const PositionSnapshot& position);
     static PositionSnapshot decodePosition(const PlayerEvent& event);
     // The synthsound runtime's error marker: 0 none reported since the last
@@ -225,6 +252,7 @@ protected:
 
 private:
     void takeLiveNotes();
+    void takeTrackStops(std::uint64_t tracks);
     void takePreview();
     void readLine(const Block& block, std::int32_t line);
     void advancePosition();
@@ -262,10 +290,12 @@ private:
     std::atomic<bool> playing_{false};
     std::unique_ptr<Song> idleSong_; // the play position's song while stopped
     std::unique_ptr<SongPosition> playPosition_;
-    mutable std::mutex liveLock_;
+    mutable platform::RankedLock liveLock_{platform::LockRank::LiveNotes, "live notes"};
     std::array<LiveNote, kLiveNotes> liveNotes_{};
     std::int32_t liveNoteCount_ = 0;
-    std::array<bool, kTracks> trackEnabled_{};
+    std::uint64_t trackStops_ = 0; // tracks to stop at the next tick (live lock)
+    // Switched by the main thread, read by the tick.
+    std::array<std::atomic<bool>, kTracks> trackEnabled_{};
     PreviewRequest preview_;
     std::atomic<bool> previewPending_{false};
     bool endOfSong_ = false;
@@ -286,13 +316,23 @@ private:
     std::unique_ptr<SongRepeat> repeat_; // renders that look for the repeat
     bool repeatFound_ = false;
     std::optional<std::uint32_t> repeatOffset_;
+    // The lines read during a fill, counted by takeRepeatOffset after it.
+    struct RepeatMark {
+        LineState state;
+        std::uint32_t offset = 0; // the reading tick's frame in the fill
+    };
+    static constexpr std::size_t kRepeatMarks = 16384;
+    std::vector<RepeatMark> repeatMarks_;
     std::atomic<EventScheduler*> scheduler_{nullptr};
 
     PlayerSettingsReader settings_;
     std::atomic<PlayerListener*> listener_{nullptr};
+    PlayerNotices notices_;
     SilentPlayerMidi silentMidi_;
     PlayerMidi* midi_ = &silentMidi_;
     Module* currentModule_ = nullptr;
+    // The song asked for soft clipping when the output was opened.
+    bool softClipStarted_ = false;
     std::weak_ptr<VoiceWatcher> sampleEditor_;
     std::uint32_t sampleEditorParameter_ = 0;
     EngineHooks* previousHooks_ = nullptr;

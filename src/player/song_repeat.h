@@ -8,7 +8,7 @@
 // answer to end where the music ends.
 //
 // The table grows with the lines played, so the player keeps one only for
-// renders (never on the device's thread).
+// renders, and counts the lines a fill read after the fill (never inside it).
 
 #include <cstdint>
 #include <functional>

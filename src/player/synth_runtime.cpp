@@ -4,7 +4,6 @@
 #include "player/player.h"
 #include "player/track_state.h"
 
-#include "app/message_sink.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 
@@ -26,14 +25,13 @@ constexpr std::int32_t kMaxSynthVolume = 64;
 constexpr std::int64_t kClock = 3579545;
 constexpr std::int64_t kMinPeriod = 113;
 
-// One report between two stops; the player thread has no windows, so the
-// text is posted.
-void report(Player& player, std::string_view text) {
+// One report between two stops; the player thread has no windows (and must
+// not allocate), so the text is left for the main thread to post.
+void report(Player& player, const std::string_view& text) {
     std::uint8_t& marker = player.synthErrorMarker();
     if (marker != 0) return;
-    marker = text == kHybridWaveZero ? 3 : 2;
-    messageSink().post(
-        Message{std::string(text), std::string(kMessageTitle), MessageIcon::Warning});
+    marker = &text == &kHybridWaveZero ? 3 : 2;
+    player.warn(&text);
 }
 
 // Reads the program byte at `position` and moves past it. A position at or

@@ -45,10 +45,6 @@ const SynthSound* SynthEditor::sound() const {
     return synthSoundIn(editor_.module(), slot());
 }
 
-SynthSound* SynthEditor::editableSound() const {
-    return synthSoundIn(editor_.module(), slot());
-}
-
 std::size_t SynthEditor::currentWaveform() const {
     const SynthSound* synth = sound();
     if (synth == nullptr || synth->waveformCount() == 0) return 0;

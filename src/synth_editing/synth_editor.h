@@ -114,7 +114,6 @@ public:
                         std::string mergeKey = {});
 
 private:
-    SynthSound* editableSound() const;
     // Changes the pane's waveform as one step, keeping the undo waveform.
     void changePane(std::string_view name, WavePane pane,
                     const std::function<void(Waveform&)>& change, bool saveUndo = true,

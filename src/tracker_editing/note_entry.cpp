@@ -21,7 +21,7 @@ NoteEntry::NoteEntry(ModuleEditor& editor, Options& options, NotePlayer& player,
                      TrackerCommands& commands)
     : editor_(editor), options_(options), player_(player), commands_(commands) {}
 
-Song& NoteEntry::song() const {
+const Song& NoteEntry::song() const {
     return editor_.module().currentSong();
 }
 
@@ -134,7 +134,7 @@ void NoteEntry::endChord() {
 
 void NoteEntry::preview(std::uint8_t note) {
     if (note == note::Off) return;
-    Module& module = editor_.module();
+    const Module& module = editor_.module();
     const int slot = module.currentInstrument();
     if (!module.slotInUse(slot)) return;
     int track = track_;

@@ -217,7 +217,7 @@ private:
     void perform(std::unique_ptr<CompoundEdit> edit);
 
     [[nodiscard]] bool option(std::uint32_t key) const;
-    [[nodiscard]] Song& song() const;
+    [[nodiscard]] const Song& song() const;
     [[nodiscard]] const Block* block() const;
     [[nodiscard]] std::size_t blockIndex() const;
     [[nodiscard]] std::uint8_t defaultPitchNote() const;

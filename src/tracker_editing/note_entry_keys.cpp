@@ -76,8 +76,8 @@ bool NoteEntry::keyCommand(const KeyEvent& key) {
     case Key::Up:
     case Key::Down: {
         const bool down = key.key == Key::Down;
-        auto lock = song().position().lock();
         if (m.shift || m.leftCtrl) {
+            auto lock = song().position().lock();
             const auto blocks = static_cast<std::uint32_t>(song().blockCount());
             const std::uint32_t current = song().position().block();
             std::uint32_t target = 0;
@@ -91,6 +91,8 @@ bool NoteEntry::keyCommand(const KeyEvent& key) {
             clampToBlock();
             return true;
         }
+        // Sounding the line takes no position lock: the player's locks come
+        // before it (the audio lock above all).
         if (option(optkey::KeyboardAdvanceWithSound)) player_.playLine(blockIndex(), line());
         moveLine(down);
         return true;
@@ -173,7 +175,7 @@ bool NoteEntry::letterCommand(const KeyEvent& key) {
 
 bool NoteEntry::keypadCommand(const KeyEvent& key) {
     const KeyModifiers& m = key.modifiers;
-    Module& module = editor_.module();
+    const Module& module = editor_.module();
     const int slot = module.currentInstrument();
     switch (key.key) {
     case Key::KeypadDigit:
@@ -191,10 +193,11 @@ bool NoteEntry::keypadCommand(const KeyEvent& key) {
     case Key::KeypadMinus: {
         const bool up = key.key == Key::KeypadPlus;
         if (m.ctrl && m.shift) {
+            // Choosing the instrument is no edit.
             if (up) {
-                module.selectNextFree();
+                editor_.liveModule().selectNextFree();
             } else {
-                module.selectPreviousFree();
+                editor_.liveModule().selectPreviousFree();
             }
         } else if (m.ctrl) {
             for (int track = 0; track < kTracks; ++track)
@@ -219,7 +222,7 @@ bool NoteEntry::keypadCommand(const KeyEvent& key) {
             for (int track = 0; track < kTracks; ++track)
                 player_.setTrackEnabled(track, track == track_);
         } else {
-            module.selectHighestUsed();
+            editor_.liveModule().selectHighestUsed();
         }
         return true;
     default:
@@ -228,7 +231,7 @@ bool NoteEntry::keypadCommand(const KeyEvent& key) {
 }
 
 void NoteEntry::selectSlot(int slot) {
-    editor_.module().selectInstrument(slot);
+    editor_.liveModule().selectInstrument(slot); // a choice, not an edit
 }
 
 } // namespace sx

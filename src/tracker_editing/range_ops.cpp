@@ -13,11 +13,11 @@
 
 namespace sx {
 
-Module& RangeContext::module() const {
+const Module& RangeContext::module() const {
     return editor.module();
 }
 
-Song& RangeContext::song() const {
+const Song& RangeContext::song() const {
     return module().currentSong();
 }
 

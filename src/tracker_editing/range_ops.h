@@ -29,8 +29,8 @@ struct RangeContext {
     int page = 0;
     bool allPages = false; // "Edit: Affect All Command Pages"
 
-    [[nodiscard]] Module& module() const;
-    [[nodiscard]] Song& song() const;
+    [[nodiscard]] const Module& module() const;
+    [[nodiscard]] const Song& song() const;
     [[nodiscard]] std::size_t songIndex() const;
     [[nodiscard]] std::size_t blockIndex() const;
     [[nodiscard]] const Block* block() const;

@@ -3,12 +3,12 @@
 #include "app/message_sink.h"
 #include "audio/note_playback.h"
 #include "edit/block_edits.h"
-#include "tracker_editing/command_selector.h"
 #include "edit/compound_edit.h"
 #include "edit/module_editor.h"
 #include "model/change_notifier.h"
 #include "model/command_numbers.h"
 #include "model/module.h"
+#include "tracker_editing/command_selector.h"
 
 #include <algorithm>
 #include <functional>
@@ -166,7 +166,7 @@ int replaceAll(RangeContext& context, const MaskedCell& source, const MaskedCell
 }
 
 bool find(RangeContext& context, const MaskedCell& source, bool forward) {
-    Song& song = context.song();
+    const Song& song = context.song();
     const auto blocks = static_cast<int>(song.blockCount());
     int block = static_cast<int>(context.blockIndex());
     int track = context.track;

@@ -14,7 +14,7 @@
 #include "shell/module_saving.h"
 #include "ui/midi_input_link.h"
 
-#include <algorithm>
+#include <QTimer>
 
 namespace sx::ui {
 
@@ -27,8 +27,14 @@ SonorixApp::SonorixApp() {
     connectMidiOptions(options(), *midi_);
     midiInput_ = std::make_unique<MidiInputLink>(platform::midi::midiSystem());
     player_.setListener(this);
-    player_.setCurrentModule(&editor_.module());
+    player_.setCurrentModule(&editor_.liveModule());
     previousObserver_ = setChangeObserver(this);
+    // The one way notices of other threads reach the windows: polled, so
+    // that those threads never post, lock or allocate for it.
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setInterval(kNoticeMs);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] { takeNotices(); });
+    noticeTimer_->start();
 }
 
 SonorixApp::~SonorixApp() {
@@ -39,6 +45,7 @@ SonorixApp::~SonorixApp() {
     disconnectMidiOptions(options());
     player_.setMidi(nullptr);
     setChangeObserver(previousObserver_);
+    (void)deliverPostedChanges(); // to nobody: the next observer starts afresh
 }
 
 bool SonorixApp::saveInPlace() const {
@@ -59,11 +66,7 @@ void SonorixApp::replaceModule(std::unique_ptr<Module> next, std::string path) {
 }
 
 void SonorixApp::play(bool blockMode, bool continuePlaying) {
-    // The recording drives the player itself.
-    if (recording_) {
-        showStatus(kRecordingRefusal);
-        return;
-    }
+    // A recording plays a copy through a player of its own: this one is free.
     soundStarts_.run([&] {
         player_.play(PlayRequest{
             .module = &module(), .continuePlaying = continuePlaying, .blockMode = blockMode});
@@ -84,58 +87,25 @@ void SonorixApp::changed(const ChangeEvent& change) {
     emit moduleChanged(change);
 }
 
-void SonorixApp::posted(const ChangeEvent& change) {
-    {
-        std::lock_guard lock(postedLock_);
-        // A change already waiting is not queued twice.
-        if (std::find(postedChanges_.begin(), postedChanges_.end(), change) == postedChanges_.end())
-            postedChanges_.push_back(change);
-    }
-    postedCall_.post();
-}
-
-void SonorixApp::deliverPosted() {
-    std::vector<ChangeEvent> due;
-    {
-        std::lock_guard lock(postedLock_);
-        due.swap(postedChanges_);
-    }
-    for (const ChangeEvent& change : due)
-        changed(change);
+void SonorixApp::takeNotices() {
+    (void)deliverPostedChanges();
+    player_.deliverNotices();
 }
 
 void SonorixApp::playStateChanged(PlayState state) {
-    postWhileAlive(alive_, [this, state] { emit playingChanged(state); });
+    emit playingChanged(state);
 }
 
 void SonorixApp::stopRequested() {
-    postWhileAlive(alive_, [this] { player_.stop(); });
+    player_.stop();
 }
 
 void SonorixApp::positionHeard(const PositionSnapshot& position) {
-    {
-        std::lock_guard lock(heardLock_);
-        heard_ = position;
-    }
-    heardCall_.post();
+    if (player_.playing()) follower_.positionHeard(module(), position);
 }
 
 void SonorixApp::soundSkipped(std::uint32_t skips) {
-    skips_ = skips;
-    skipCall_.post();
-}
-
-void SonorixApp::showSkips() {
-    showStatus(soundSkippedText(skips_.load()));
-}
-
-void SonorixApp::applyHeardPosition() {
-    std::optional<PositionSnapshot> heard;
-    {
-        std::lock_guard lock(heardLock_);
-        heard.swap(heard_);
-    }
-    if (heard && player_.playing()) follower_.positionHeard(module(), *heard);
+    showStatus(soundSkippedText(skips));
 }
 
 } // namespace sx::ui

@@ -1,16 +1,17 @@
 #pragma once
 // The application object: owns what lives for the whole run (the player,
 // MIDI output, the module and its edit layer, the playback follower) and
-// connects the engine's notifications, which may come from any thread, to
-// the main thread, where windows hear of them through its signals. One per
-// run; the main window works on it.
+// brings the engine's notifications to the windows through its signals.
+// What the audio and timer threads notice they only mark (atomics that never
+// wait or allocate); a timer of this object takes the marks on the main
+// thread. One per run; the main window works on it.
 
 #include "edit/module_editor.h"
-#include "tracker_editing/playback_follow.h"
-#include "tracker_editing/range_basics.h"
 #include "model/change_notifier.h"
 #include "player/player.h"
 #include "player/player_hooks.h"
+#include "tracker_editing/playback_follow.h"
+#include "tracker_editing/range_basics.h"
 #include "ui/ui_thread.h"
 
 #include <QObject>
@@ -18,10 +19,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
+
+class QTimer;
 
 namespace sx {
 class MidiOutput;
@@ -42,7 +43,10 @@ public:
     SonorixApp& operator=(const SonorixApp&) = delete;
 
     [[nodiscard]] ModuleEditor& editor() { return editor_; }
-    [[nodiscard]] Module& module() { return editor_.module(); }
+    // The program's module as the player and the windows' choices (cursor,
+    // current instrument) need it. Its content changes through
+    // editor().perform only; windows that only read take editor().module().
+    [[nodiscard]] Module& module() { return editor_.liveModule(); }
     [[nodiscard]] Player& player() { return player_; }
     [[nodiscard]] MidiOutput& midi() { return *midi_; }
     // The MIDI input port the options choose; notes reach its listeners.
@@ -81,17 +85,21 @@ public:
     // the commands' states), before the windows hear of it.
     std::function<void(const ChangeEvent&)> onChange;
 
-    // ChangeObserver: changes on the main thread arrive at once; posted ones
-    // are queued and delivered in order by one queued call.
+    // ChangeObserver: changes on the main thread arrive at once; those made
+    // by other threads are taken by the notice timer.
     void changed(const ChangeEvent& change) override;
-    void posted(const ChangeEvent& change) override;
-    // PlayerListener (the audio thread): positions are coalesced so that
-    // only the newest heard position is applied.
+    // PlayerListener, on the main thread: at once for the main thread's own
+    // starts and stops, from the notice timer for what the audio and timer
+    // threads noticed (only the newest heard position comes).
     void playStateChanged(PlayState state) override;
     void stopRequested() override;
     void positionHeard(const PositionSnapshot& position) override;
-    // The status bar says so (coalesced: a burst of skips is one notice).
+    // The status bar says so.
     void soundSkipped(std::uint32_t skips) override;
+    // Takes what other threads marked: posted model changes, the player's
+    // notices. The notice timer calls it (every kNoticeMs); tests may too.
+    void takeNotices();
+    static constexpr int kNoticeMs = 20;
 
 signals:
     // Every change of the module, on the main thread, after `onChange`:
@@ -102,10 +110,6 @@ signals:
     void playingChanged(PlayState state);
 
 private:
-    void deliverPosted();
-    void applyHeardPosition();
-    void showSkips();
-
     Player player_;
     std::unique_ptr<MidiOutput> midi_;
     std::unique_ptr<PlayerMidiOutput> playerMidi_;
@@ -117,17 +121,7 @@ private:
     std::string modulePath_;
     bool recording_ = false;
     ChangeObserver* previousObserver_ = nullptr;
-
-    // Queued calls check it, so none runs after the application is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::mutex postedLock_;
-    std::vector<ChangeEvent> postedChanges_;
-    CoalescedCall postedCall_{[this] { deliverPosted(); }};
-    std::mutex heardLock_;
-    std::optional<PositionSnapshot> heard_;
-    CoalescedCall heardCall_{[this] { applyHeardPosition(); }};
-    std::atomic<std::uint32_t> skips_{0};
-    CoalescedCall skipCall_{[this] { showSkips(); }};
+    QTimer* noticeTimer_ = nullptr;
 };
 
 } // namespace sx::ui

@@ -4,6 +4,7 @@
 // 65535 Hz, offsets near the ends, and fills that span several ticks while
 // the ticks restart voices and change them.
 
+#include "allocation_guard.h"
 #include "audio/mixer.h"
 #include "audio/simd_path.h"
 #include "mixer_reference.h"
@@ -55,6 +56,7 @@ public:
 
 protected:
     void onTick() override {
+        const test::HarnessAllocations script; // the test's script, not the mixer's
         offsets.push_back(tickOffset());
         if (tick) tick();
     }

@@ -1,6 +1,7 @@
 // The mixer's voice operations, tables, timing and fill behaviour on small
 // fixtures whose output shows which frame was read.
 
+#include "allocation_guard.h"
 #include "app/errors.h"
 #include "audio/mixer.h"
 #include "audio/pitch_table.h"
@@ -27,6 +28,7 @@ public:
 
 protected:
     void onTick() override {
+        const HarnessAllocations recording; // the test's bookkeeping, not the mixer's
         offsets.push_back(tickOffset());
         if (tick) tick();
     }
@@ -515,6 +517,7 @@ TEST_F(MixerFixture, DeviceStartWithoutAnOutputFails) {
 struct RecordingWatcher : VoiceWatcher {
     std::vector<std::pair<std::uint32_t, std::int32_t>> posts;
     void postVoicePosition(std::uint32_t parameter, std::int32_t position) override {
+        const HarnessAllocations recording;
         posts.emplace_back(parameter, position);
     }
 };

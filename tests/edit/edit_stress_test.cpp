@@ -26,7 +26,7 @@ TEST(EditStress, EditsWhileThePlayerMixesOnItsOwnThread) {
         return settings;
     });
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     // Notes on every line and track, naming slots 1..8, so that edits meet
     // sounding voices.
     for (int line = 0; line < 64; ++line)
@@ -65,7 +65,7 @@ TEST(EditStress, EditsWhileThePlayerMixesOnItsOwnThread) {
 TEST(EditStress, SongListEditsStopThePlayerBeforeTheSongGoes) {
     Player player;
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     module.currentSong().block(0)->note(0, 0) = NoteCell{37, 1};
     player.play({.module = &module, .render = true});
     std::atomic<bool> done{false};

@@ -95,7 +95,7 @@ TEST(EnvelopeEdits, RemovingAPointTakesTheMarkersAlong) {
 class EnvelopeEditsHeard : public ::testing::Test {
 protected:
     EnvelopeEditsHeard() : editor_(makeModule()) {
-        player_.play({.module = &editor_.module(), .startPlaying = false, .render = true});
+        player_.play({.module = &editor_.liveModule(), .startPlaying = false, .render = true});
     }
     ~EnvelopeEditsHeard() override { player_.stop(); }
 

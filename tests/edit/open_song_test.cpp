@@ -42,7 +42,7 @@ TEST(OpenSong, TheFilesFirstSongReplacesTheCurrentOneAndFillsOnlyFreeSlots) {
     saveModuleFile(file, path.string(), {.skipOverwriteCheck = true});
 
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     fillSlot(module, 1, 2000, "the same in both");
     fillSlot(module, 2, 4000, "the module's version");
     module.appendSong().setName("second song");
@@ -73,9 +73,9 @@ TEST(OpenSong, TheFilesFirstSongReplacesTheCurrentOneAndFillsOnlyFreeSlots) {
 
 TEST(OpenSong, AFileThatCannotBeReadChangesNothing) {
     ModuleEditor editor;
-    const std::string before = dumpModule(editor.module()).dump();
+    const std::string before = dumpModule(editor.liveModule()).dump();
     EXPECT_THROW(openSongInto(editor, "/nonexistent/song.srx"), SX_Error);
-    EXPECT_TRUE(dumpModule(editor.module()).dump() == before);
+    EXPECT_TRUE(dumpModule(editor.liveModule()).dump() == before);
     EXPECT_FALSE(editor.modified());
 }
 

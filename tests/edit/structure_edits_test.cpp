@@ -45,7 +45,7 @@ private:
 TEST(EffectGroupEdit, InsertRemoveAndUndoKeepTheTrackMapAndTheLiveFilters) {
     OutputHooks hooks;
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     EffectGroupSet& groups = module.currentSong().effectGroups();
     groups.append("Drums");
     groups.setTrackGroup(0, 1);
@@ -84,7 +84,7 @@ TEST(EffectGroupEdit, InsertRemoveAndUndoKeepTheTrackMapAndTheLiveFilters) {
 TEST(EffectGroupEdit, OnlyNewDelayLinesReleaseTheOutputAndDraggedValuesAreOneStep) {
     OutputHooks hooks;
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     const auto set = [&](const std::function<void(EffectGroup&)>& change, std::string key = {}) {
         editor.perform(makeEffectGroupEdit(
             "Effects", module, 0, [&](EffectGroupSet& groups) { change(*groups.get(0)); },
@@ -190,7 +190,7 @@ TEST(SongStructure, RowsCountFromOne) {
 
 TEST(SlotEdits, LoadsReplaceTheSlotAsOneStepAndFailuresChangeNothing) {
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     module.setSampleData(3, std::make_unique<SampleData>(100, false, true));
     module.instrument(3).setName("old");
     module.instrument(3).setVolume(40);
@@ -220,7 +220,7 @@ TEST(SlotEdits, LoadsReplaceTheSlotAsOneStepAndFailuresChangeNothing) {
 
 TEST(SlotEdits, UnusedSlotsLeaveOutTheSongAboutToGo) {
     ModuleEditor editor;
-    Module& module = editor.module();
+    Module& module = editor.liveModule();
     for (const int slot : {0, 1, 2})
         module.setSampleData(slot, std::make_unique<SampleData>(8, false, false));
     module.instrument(5).setMidiChannel(2);

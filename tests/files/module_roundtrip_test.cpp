@@ -152,5 +152,27 @@ TEST(ModuleRoundTrip, SavingTwiceGivesTheSameBytes) {
     EXPECT_EQ(first.bytes(), second.bytes());
 }
 
+TEST(ModuleCopy, HoldsAllOfTheOriginalAndNoneOfItsLaterChanges) {
+    // What Record Song As Sample plays while the original is edited.
+    test::SinkScope sinks;
+    const auto original = test::makeRichModule();
+    original->setCurrentSong(original->songCount() - 1);
+    original->currentSong().position().setSeveral(0, 0, 0, 0, 3);
+    original->selectInstrument(5);
+    const Json before = dumpModule(*original);
+    const auto copy = original->copy();
+    EXPECT_EQ(dumpModule(*copy), before); // positions and current choices included
+    test::TempFile first, second;
+    saveModuleFile(*original, first.path(), {});
+    saveModuleFile(*copy, second.path(), {});
+    EXPECT_EQ(first.bytes(), second.bytes());
+
+    original->currentSong().block(0)->note(0, 0) = NoteCell{50, 2};
+    original->currentSong().setTempo(99);
+    original->setSampleData(0, nullptr);
+    original->currentSong().position().setLine(0);
+    EXPECT_EQ(dumpModule(*copy), before);
+}
+
 } // namespace
 } // namespace sx

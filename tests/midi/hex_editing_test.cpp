@@ -18,7 +18,7 @@ struct HexFixture {
     explicit HexFixture(const Bytes& bytes) {
         auto message = std::make_unique<MidiMessage>();
         message->assign(bytes);
-        editor.module().currentSong().appendMidiMessage(std::move(message));
+        editor.liveModule().currentSong().appendMidiMessage(std::move(message));
         hex.setMessage({0, 0});
     }
     const Bytes& bytes() const { return findMessage(editor.module(), {0, 0})->data(); }

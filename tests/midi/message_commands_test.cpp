@@ -1,6 +1,6 @@
-#include "midi/patch_names/instrument_patch_name.h"
 #include "midi/messages/message_commands.h"
 #include "midi/messages/message_file.h"
+#include "midi/patch_names/instrument_patch_name.h"
 
 #include "edit/module_editor.h"
 #include "files/file_test_support.h"
@@ -28,7 +28,7 @@ TEST(MessageCommands, LoadAsksWhereTheMessageGoes) {
     for (const Case c : {Case{MessageResult::Yes, true, 1}, Case{MessageResult::No, true, 2},
                          Case{MessageResult::Cancel, false, 0}}) {
         ModuleEditor editor;
-        Song& song = editor.module().currentSong();
+        Song& song = editor.liveModule().currentSong();
         song.appendMidiMessage(std::make_unique<MidiMessage>());
         song.appendMidiMessage(std::make_unique<MidiMessage>());
         song.setCurrentMidiMessage(1);
@@ -49,7 +49,7 @@ TEST(MessageCommands, LoadAsksWhereTheMessageGoes) {
     test::SinkScope messages;
     EXPECT_TRUE(loadMessageIntoSong(editor, path));
     EXPECT_TRUE(messages.sink.shown.empty());
-    EXPECT_EQ(editor.module().currentSong().midiMessages().count(), 1u);
+    EXPECT_EQ(editor.liveModule().currentSong().midiMessages().count(), 1u);
 }
 
 TEST(MessageCommands, SaveNameAndHexDump) {

@@ -23,14 +23,14 @@ struct EditFixture {
     ModuleEditor editor;
     MessageRef ref{0, 1};
     EditFixture() {
-        Song& song = editor.module().currentSong();
+        Song& song = editor.liveModule().currentSong();
         for (const Bytes& bytes : {Bytes{0xF0, 0x7E, 0xF7}, Bytes{0xF0, 0x41, 0x10, 0x42, 0xF7}}) {
             auto message = std::make_unique<MidiMessage>();
             message->assign(bytes);
             song.appendMidiMessage(std::move(message));
         }
     }
-    const Bytes& bytes() { return findMessage(editor.module(), ref)->data(); }
+    const Bytes& bytes() { return findMessage(editor.liveModule(), ref)->data(); }
 };
 
 TEST(MessageEdits, EachEditUndoesAndRedoes) {
@@ -65,7 +65,7 @@ TEST(MessageEdits, EachEditUndoesAndRedoes) {
     };
     for (const Case& c : cases) {
         EditFixture f;
-        f.editor.perform(c.make(f.editor.module(), f.ref));
+        f.editor.perform(c.make(f.editor.liveModule(), f.ref));
         EXPECT_EQ(f.bytes(), c.after) << c.name;
         EXPECT_EQ(f.editor.undoName(), c.name);
         EXPECT_TRUE(f.editor.modified());
@@ -75,13 +75,13 @@ TEST(MessageEdits, EachEditUndoesAndRedoes) {
         ASSERT_TRUE(f.editor.redo());
         EXPECT_EQ(f.bytes(), c.after) << c.name;
         // The other message is untouched.
-        EXPECT_EQ(findMessage(f.editor.module(), {0, 0})->data(), (Bytes{0xF0, 0x7E, 0xF7}));
+        EXPECT_EQ(findMessage(f.editor.liveModule(), {0, 0})->data(), (Bytes{0xF0, 0x7E, 0xF7}));
     }
 }
 
 TEST(MessageEdits, NothingToDoGivesNoEdit) {
     EditFixture f;
-    const Module& m = f.editor.module();
+    const Module& m = f.editor.liveModule();
     const Bytes one = {0x00};
     EXPECT_EQ(makeMessageOverwrite(m, f.ref, 5, one), nullptr);         // past the end
     EXPECT_EQ(makeMessageOverwrite(m, f.ref, 0, Bytes{0xF0}), nullptr); // the same byte
@@ -100,7 +100,8 @@ TEST(MessageEdits, DigitsTypedInARowAreOneStep) {
     EditFixture f;
     const auto type = [&](std::uint32_t at, std::uint8_t value, std::string key) {
         const Bytes byte = {value};
-        f.editor.perform(makeMessageOverwrite(f.editor.module(), f.ref, at, byte, std::move(key)));
+        f.editor.perform(
+            makeMessageOverwrite(f.editor.liveModule(), f.ref, at, byte, std::move(key)));
     };
     // Two digits into byte 1, then on to byte 2 and back to byte 1.
     type(1, 0x01, "typing");
@@ -122,7 +123,7 @@ TEST(MessageEdits, DigitsTypedInARowAreOneStep) {
 
 TEST(MessageEdits, BytesChangeOnlyWhileTheMidiOutputDoesNotHoldTheMessage) {
     EditFixture f;
-    MidiMessage& message = *findMessage(f.editor.module(), f.ref);
+    MidiMessage& message = *findMessage(f.editor.liveModule(), f.ref);
     std::atomic<bool> held{false};
     std::atomic<bool> released{false};
     std::thread sender([&] {
@@ -135,7 +136,7 @@ TEST(MessageEdits, BytesChangeOnlyWhileTheMidiOutputDoesNotHoldTheMessage) {
     while (!held)
         std::this_thread::yield();
     const Bytes bytes = {0x00, 0x00};
-    f.editor.perform(makeMessageInsert(f.editor.module(), f.ref, 0, bytes));
+    f.editor.perform(makeMessageInsert(f.editor.liveModule(), f.ref, 0, bytes));
     EXPECT_TRUE(released) << "the edit changed the bytes while the guard was held";
     sender.join();
     EXPECT_EQ(f.bytes().size(), 7u);
@@ -149,15 +150,14 @@ TEST(MessageEdits, InsertedMessageBecomesCurrentUntilUndone) {
         void changed(const ChangeEvent& change) override {
             messages += change.what == ModelChange::MidiMessages;
         }
-        void posted(const ChangeEvent&) override {}
     } observer;
     EditFixture f;
-    Song& song = f.editor.module().currentSong();
+    Song& song = f.editor.liveModule().currentSong();
     song.setCurrentMidiMessage(1);
     auto loaded = std::make_unique<MidiMessage>();
     loaded->setName("Loaded");
     f.editor.perform(
-        makeMessageInsertion(f.editor.module(), 0, 1, std::move(loaded), "Load MIDI Message"));
+        makeMessageInsertion(f.editor.liveModule(), 0, 1, std::move(loaded), "Load MIDI Message"));
     EXPECT_GE(observer.messages, 1);
     ASSERT_EQ(song.midiMessages().count(), 3u);
     EXPECT_EQ(song.midiMessages().get(1)->name(), "Loaded");
@@ -169,15 +169,15 @@ TEST(MessageEdits, InsertedMessageBecomesCurrentUntilUndone) {
     EXPECT_EQ(song.midiMessages().get(1)->name(), "Loaded");
 
     // Past the end: appended.
-    f.editor.perform(makeMessageInsertion(f.editor.module(), 0, 99, std::make_unique<MidiMessage>(),
-                                          "Load MIDI Message"));
+    f.editor.perform(makeMessageInsertion(f.editor.liveModule(), 0, 99,
+                                          std::make_unique<MidiMessage>(), "Load MIDI Message"));
     EXPECT_EQ(song.midiMessages().count(), 4u);
     EXPECT_EQ(song.currentMidiMessage(), 3u);
 }
 
 TEST(MessageEdits, RenameAndRemovalUndo) {
     EditFixture f;
-    Song& song = f.editor.module().currentSong();
+    Song& song = f.editor.liveModule().currentSong();
     const Module& m = f.editor.module();
     f.editor.perform(makeMessageRename(m, f.ref, "A name longer than twenty"));
     EXPECT_EQ(song.midiMessages().get(1)->name(), "A name longer than t");
@@ -200,7 +200,7 @@ TEST(MessageEdits, RenameAndRemovalUndo) {
 
 TEST(MessageEdits, ASongHoldsAtMost256Messages) {
     ModuleEditor editor;
-    Song& song = editor.module().currentSong();
+    Song& song = editor.liveModule().currentSong();
     for (std::size_t i = 0; i < kMaxSongMessages; ++i)
         song.appendMidiMessage(std::make_unique<MidiMessage>());
     EXPECT_FALSE(songHasRoomForMessage(editor.module(), 0));

@@ -186,7 +186,7 @@ TEST(SysexCapture, DumpsBecomeANewMessageInOneStep) {
         EXPECT_FALSE(capture.capturing());
         EXPECT_TRUE(finished);
         capture.systemExclusive(second, 0);
-        const Song& song = editor.module().currentSong();
+        const Song& song = editor.liveModule().currentSong();
         ASSERT_EQ(song.midiMessages().count(), 1u); // the song had none
         EXPECT_EQ(song.midiMessages().get(0)->data(), first);
         EXPECT_EQ(song.midiMessages().get(0)->name(), "Capture 1");
@@ -200,7 +200,7 @@ TEST(SysexCapture, DumpsBecomeANewMessageInOneStep) {
         // Not terminated: dumps are added one after the other, after the
         // song's messages, which stay as they were.
         ModuleEditor editor;
-        Song& song = editor.module().currentSong();
+        Song& song = editor.liveModule().currentSong();
         auto old = std::make_unique<MidiMessage>();
         old->assign({0x01, 0x02});
         song.appendMidiMessage(std::move(old));
@@ -230,7 +230,7 @@ TEST(SysexCapture, DumpsBecomeANewMessageInOneStep) {
         // A full song takes no capture.
         ModuleEditor editor;
         for (std::size_t i = 0; i < kMaxSongMessages; ++i)
-            editor.module().currentSong().appendMidiMessage(std::make_unique<MidiMessage>());
+            editor.liveModule().currentSong().appendMidiMessage(std::make_unique<MidiMessage>());
         SysexCapture capture(editor);
         EXPECT_FALSE(capture.start(true));
         EXPECT_FALSE(capture.capturing());

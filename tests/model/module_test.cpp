@@ -6,6 +6,8 @@
 #include "platform/main_thread.h"
 #include "recording_sink.h"
 
+#include "platform/realtime_scope.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -153,34 +155,44 @@ TEST(EngineHooks, ReplacedSampleMemoryStopsItsVoicesUnderTheLock) {
     EXPECT_EQ(hooks.routing, 1);
 }
 
-TEST(ChangeNotifier, SentOnTheMainThreadAndPostedFromOthers) {
+TEST(ChangeNotifier, SentOnTheMainThreadAndMarkedForItByOthers) {
     struct Recorder final : ChangeObserver {
-        std::vector<std::pair<ModelChange, int>> sent, queued;
-        std::mutex mutex;
+        std::vector<std::pair<ModelChange, int>> sent;
         void changed(const ChangeEvent& change) override {
             sent.emplace_back(change.what, change.index);
-        }
-        void posted(const ChangeEvent& change) override {
-            std::lock_guard lock(mutex);
-            queued.emplace_back(change.what, change.index);
         }
     } recorder;
     setChangeObserver(&recorder);
     Song song;
     song.setTrackVolume(5, 30);
-    std::thread([&] { song.setTrackPan(6, -10); }).join();
-    setChangeObserver(nullptr);
+    // Another thread's changes (each as often as a tick would make them) and
+    // one made inside a fill on this thread wait for the main thread.
+    std::thread([&] {
+        for (int i = 0; i < 100; ++i) {
+            song.setTrackPan(6, -10);
+            song.setTempo(100 + i);
+        }
+    }).join();
+    {
+        const platform::RealtimeScope fill;
+        song.setTrackPan(63, 3);
+    }
     EXPECT_EQ(recorder.sent,
               (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5}}));
-    EXPECT_EQ(recorder.queued,
-              (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 6}}));
+    EXPECT_TRUE(deliverPostedChanges());
+    setChangeObserver(nullptr);
+    EXPECT_EQ(recorder.sent,
+              (std::vector<std::pair<ModelChange, int>>{{ModelChange::TrackDisplay, 5},
+                                                        {ModelChange::SongSettings, -1},
+                                                        {ModelChange::TrackDisplay, 6},
+                                                        {ModelChange::TrackDisplay, 63}}));
+    EXPECT_FALSE(deliverPostedChanges()); // each once
 }
 
 TEST(ChangeNotifier, BatchDeliversEachChangeOnceWhenTheOutermostBatchCloses) {
     struct Recorder final : ChangeObserver {
         std::vector<ChangeEvent> sent;
         void changed(const ChangeEvent& change) override { sent.push_back(change); }
-        void posted(const ChangeEvent&) override {}
     } recorder;
     setChangeObserver(&recorder);
     {

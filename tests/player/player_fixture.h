@@ -128,11 +128,13 @@ struct PlayerFixture {
         const int target = player->ticks + n;
         while (player->ticks < target && !player->finished())
             player->fill(std::span(frame, static_cast<std::size_t>(channels())));
+        player->deliverNotices(); // as the program's notice timer would
     }
     // The next `frames` frames of output (first channel).
     std::vector<std::int32_t> frames(std::size_t count) {
         std::vector<std::int32_t> out(count * static_cast<std::size_t>(channels()));
         player->fill(out);
+        player->deliverNotices();
         std::vector<std::int32_t> left(count);
         for (std::size_t i = 0; i < count; ++i)
             left[i] = out[i * static_cast<std::size_t>(channels())];

@@ -372,8 +372,10 @@ TEST(PlayerLive, PlayLineSoundsNotesWithTheInstrumentAboveAndStopsHeldTracks) {
     f.runTicks(1);
     EXPECT_EQ(f.player->trackState(0).currentNote, PlayerFixture::kNote + 5);
     EXPECT_EQ(f.player->trackState(0).instrument, 0u);
-    // Track 1 was stopped: only track 0 sounds now, at its own level.
+    // Track 1 was stopped: only track 0 sounds now, at its own level. A
+    // track switched off stops at the next tick (its stop is queued too).
     f.player->setTrackEnabled(0, false);
+    f.runTicks(1);
     EXPECT_EQ(soundingFrames(f.frames(10)), 0u);
 }
 
@@ -418,7 +420,10 @@ TEST(PlayerWatch, SampleEditorFollowsNotesOfTheCurrentInstrumentOnly) {
     EXPECT_EQ(f.player->mixer().watchedVoice(), -1);
 }
 
-TEST(PlayerOutput, OnlyThePlayingSongsMixSettingsRestartTheOutput) {
+// A volume-adjust step or a Free Panning toggle swaps the mixer's tables
+// while the output plays on; only the song's soft clipping, the output's own
+// conversion, reopens it.
+TEST(PlayerOutput, OnlyThePlayingSongsSoftClippingRestartsTheOutput) {
     PlayerFixture f;
     int outputs = 0;
     f.player->mixer().setOutputFactory([&outputs](Mixer& mixer, bool, std::uint32_t rate) {
@@ -433,6 +438,11 @@ TEST(PlayerOutput, OnlyThePlayingSongsMixSettingsRestartTheOutput) {
     imported.setFlag(songflag::SoftClipping, true);
     EXPECT_EQ(outputs, 1);
     f.song0().setVolumeAdjust(300);
+    f.song0().setFlag(songflag::FreePanning, !f.song0().flag(songflag::FreePanning));
+    EXPECT_EQ(outputs, 1);
+    f.song0().setFlag(songflag::SoftClipping, true);
+    EXPECT_EQ(outputs, 2);
+    f.song0().setVolumeAdjust(200);
     EXPECT_EQ(outputs, 2);
     f.player->stop();
 }

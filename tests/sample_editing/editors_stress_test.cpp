@@ -4,12 +4,12 @@
 // the audio lock, or a buffer freed under the mixer, shows.
 
 #include "edit/module_editor.h"
-#include "sample_editing/sample_editor.h"
-#include "synth_editing/synth_editor.h"
 #include "model/module.h"
 #include "player/player.h"
 #include "recording_sink.h"
+#include "sample_editing/sample_editor.h"
 #include "sample_fixtures.h"
+#include "synth_editing/synth_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct PlayingModule {
             settings.frequency = 0; // 11025 Hz: many ticks per second of mixing
             return settings;
         });
-        Module& module = editor.module();
+        Module& module = editor.liveModule();
         auto synth = std::make_unique<SynthSound>();
         for (int i = 0; i < 4; ++i) {
             Waveform wave;
@@ -84,7 +84,7 @@ TEST(EditorsStress, SynthAndSampleEditsWhileThePlayerMixesThem) {
     SynthEditor synth(editor);
     SampleEditor samples(editor);
     for (int i = 0; i < 1500; ++i) {
-        editor.module().selectInstrument(kSynthSlot);
+        editor.liveModule().selectInstrument(kSynthSlot);
         synth.selectWaveform(static_cast<std::size_t>(i % 4));
         switch (i % 12) {
         case 0:
@@ -113,13 +113,13 @@ TEST(EditorsStress, SynthAndSampleEditsWhileThePlayerMixesThem) {
             synth.setSpeeds(1 + i % 3, 1 + i % 2);
             break;
         case 8:
-            editor.module().selectInstrument(kSampleSlot);
+            editor.liveModule().selectInstrument(kSampleSlot);
             samples.setSelection(
                 {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 500)});
             samples.reverse();
             break;
         case 9:
-            editor.module().selectInstrument(kSampleSlot);
+            editor.liveModule().selectInstrument(kSampleSlot);
             samples.setSelection({0, 99});
             samples.cut();
             samples.setSelection({5000, 5000});

@@ -25,7 +25,7 @@ struct EditorFixture {
     explicit EditorFixture(std::unique_ptr<SampleData> data, std::uint32_t loopStart = 0,
                            std::uint32_t loopLength = 0)
         : editor(std::make_unique<Module>()), samples(editor) {
-        Module& module = editor.module();
+        Module& module = editor.liveModule();
         module.selectInstrument(slot);
         module.setSampleData(slot, std::move(data));
         Instrument& record = module.instrument(slot);
@@ -33,8 +33,8 @@ struct EditorFixture {
         record.setLoopLengthRaw(loopLength);
         record.setFlag(instflag::Loop, loopLength > 0);
     }
-    const SampleData& data() const { return *editor.module().sampleData(slot); }
-    const Instrument& record() const { return editor.module().instrument(slot); }
+    const SampleData& data() const { return *editor.liveModule().sampleData(slot); }
+    const Instrument& record() const { return editor.liveModule().instrument(slot); }
     void select(std::uint32_t start, std::uint32_t end, int first = kLeftChannel,
                 int last = kRightChannel) {
         samples.setSelection({start, end, first, last});

@@ -5,9 +5,9 @@
 
 #include "app/errors.h"
 #include "edit/module_editor.h"
-#include "sample_editing/sample_editor.h"
 #include "model/module.h"
 #include "platform/audio/simulated_capture.h"
+#include "sample_editing/sample_editor.h"
 #include "sample_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -115,18 +115,18 @@ TEST(SampleRecorder, TheEditorPutsTheRecordingIntoTheSlotAtItsRate) {
     audio::SimulatedCaptureSystem capture;
     capture.feed(littleEndian(test::ramp(50)));
     ModuleEditor editor;
-    editor.module().setSampleData(0, test::sampleOf(test::ramp(500)));
-    editor.module().setLoop(0, 10, 100, true);
+    editor.liveModule().setSampleData(0, test::sampleOf(test::ramp(500)));
+    editor.liveModule().setLoop(0, 10, 100, true);
     SampleEditor samples(editor);
     samples.record(capture, {0, 11025, false, true, 50, 8192});
-    const SampleData* data = editor.module().sampleData(0);
+    const SampleData* data = editor.liveModule().sampleData(0);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(valuesOf(*data), test::ramp(50));
-    EXPECT_EQ(editor.module().instrument(0).defaultFrequency(), 11025u);
-    EXPECT_EQ(editor.module().instrument(0).loopLength(), 0u);
+    EXPECT_EQ(editor.liveModule().instrument(0).defaultFrequency(), 11025u);
+    EXPECT_EQ(editor.liveModule().instrument(0).loopLength(), 0u);
     ASSERT_TRUE(editor.undo());
-    EXPECT_EQ(editor.module().sampleData(0)->length(), 500u);
-    EXPECT_EQ(editor.module().instrument(0).loopLength(), 100u);
+    EXPECT_EQ(editor.liveModule().sampleData(0)->length(), 500u);
+    EXPECT_EQ(editor.liveModule().instrument(0).loopLength(), 100u);
 }
 
 } // namespace

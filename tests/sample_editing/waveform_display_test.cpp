@@ -263,7 +263,7 @@ TEST(InputLevel, TheRecorderReportsTheLevelOfEachPiece) {
 
 struct TaskFixture {
     explicit TaskFixture(std::unique_ptr<SampleData> data) : editor(std::make_unique<Module>()) {
-        Module& module = editor.module();
+        Module& module = editor.liveModule();
         module.selectInstrument(slot);
         module.setSampleData(slot, std::move(data));
         Instrument& record = module.instrument(slot);
@@ -342,7 +342,7 @@ TEST(SampleTask, AnAbortedFilterKeepsItsFramesAndOtherAbortsKeepNothing) {
 TEST(SampleEditor, NewSampleAndDrawingAreStepsOfTheirOwn) {
     ModuleEditor editor(std::make_unique<Module>());
     SampleEditor samples(editor);
-    editor.module().instrument(0).setName("lead");
+    editor.liveModule().instrument(0).setName("lead");
     samples.createSample(500, true, false);
     ASSERT_NE(samples.sample(), nullptr);
     EXPECT_EQ(samples.sample()->length(), 500u);

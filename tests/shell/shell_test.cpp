@@ -128,7 +128,7 @@ TEST(DiscardCheck, AsksOnlyWhenModifiedAndCancelKeepsModuleAndMark) {
     EXPECT_TRUE(confirmDiscard(editor));
     EXPECT_TRUE(scope.sink.shown.empty());
 
-    editor.perform(noteEdit(editor.module()));
+    editor.perform(noteEdit(editor.liveModule()));
     ASSERT_TRUE(editor.modified());
     scope.sink.answer = MessageResult::Cancel;
     EXPECT_FALSE(confirmDiscard(editor));
@@ -137,7 +137,7 @@ TEST(DiscardCheck, AsksOnlyWhenModifiedAndCancelKeepsModuleAndMark) {
     EXPECT_EQ(scope.sink.shown[0].title, kMessageTitle);
     EXPECT_EQ(scope.sink.shown[0].buttons, MessageButtons::OkCancel);
     EXPECT_TRUE(editor.modified());
-    EXPECT_EQ(editor.module().currentSong().block(0)->note(0, 0).note, 25);
+    EXPECT_EQ(editor.liveModule().currentSong().block(0)->note(0, 0).note, 25);
 
     scope.sink.answer = MessageResult::Ok;
     EXPECT_TRUE(confirmDiscard(editor));
@@ -148,8 +148,8 @@ TEST(DiscardCheck, AsksOnlyWhenModifiedAndCancelKeepsModuleAndMark) {
 TEST(ModuleSaving, OneSongOfTwoKeepsTheMarkAndTheWholeModuleClearsIt) {
     TempDir dir;
     ModuleEditor editor;
-    editor.module().appendSong();
-    editor.perform(noteEdit(editor.module()));
+    editor.liveModule().appendSong();
+    editor.perform(noteEdit(editor.liveModule()));
     ASSERT_TRUE(editor.modified());
 
     const std::string one = (dir.path / "one.srx").string();
@@ -175,9 +175,9 @@ TEST(Autosave, WritesACopyThatALaterStartFindsOnlyWhenItsProcessIsGone) {
 
     const fs::path folder = dir.path / "state" / "sonorix"; // made by the first write
     ModuleEditor editor;
-    editor.perform(noteEdit(editor.module()));
+    editor.perform(noteEdit(editor.liveModule()));
     const Autosave mine(folder, 4242);
-    mine.write(editor.module());
+    mine.write(editor.liveModule());
     ASSERT_TRUE(fs::exists(mine.file()));
     EXPECT_EQ(mine.file().filename(), "autosave-4242.srx");
     // Foreign names are never offered.
@@ -188,7 +188,7 @@ TEST(Autosave, WritesACopyThatALaterStartFindsOnlyWhenItsProcessIsGone) {
     const auto left = Autosave::leftOver(folder, [](long id) { return id != 4242; });
     ASSERT_EQ(left.size(), 1u);
     const LoadedModule recovered = loadModuleFile(left[0].string());
-    EXPECT_EQ(dumpModule(*recovered.module), dumpModule(editor.module()));
+    EXPECT_EQ(dumpModule(*recovered.module), dumpModule(editor.liveModule()));
 
     mine.discard();
     EXPECT_FALSE(fs::exists(mine.file()));

@@ -33,20 +33,24 @@ public:
         InstrumentFields,
         Tempo,
         TrackPan,
+        SongMix, // volume adjust or Free Panning, as the song dialog changes them
+                 // (their setters take the locks they need themselves)
         Count
     };
 
     // `songEdits`: also insert and delete songs (which stop a playing
-    // player, so the concurrency test leaves them out).
-    explicit RandomEdits(std::uint32_t seed, bool songEdits = true)
-        : random_(seed), songEdits_(songEdits) {}
+    // player, so the concurrency test leaves them out). Without
+    // `blockShapes`, blocks keep their size and number (cells are edited in
+    // their place), so that a busy song stays busy.
+    explicit RandomEdits(std::uint32_t seed, bool songEdits = true, bool blockShapes = true)
+        : random_(seed), songEdits_(songEdits), blockShapes_(blockShapes) {}
 
     // Makes one random edit (some random choices change nothing and give
     // no operation); returns the kind tried.
     Kind step(ModuleEditor& editor) {
         const int kinds = static_cast<int>(Kind::Count) + (songEdits_ ? 2 : 0);
         const int pick = uniform(0, kinds - 1);
-        Module& module = editor.module();
+        Module& module = editor.liveModule();
         const std::size_t song = module.currentSongIndex();
         const Song& current = module.currentSong();
         const auto block = static_cast<std::size_t>(uniform(0, int(current.blockCount()) - 1));
@@ -59,7 +63,10 @@ public:
                 editor.perform(SongListEdit::remove("Delete Song", module, module.songCount() - 1));
             return Kind::Count;
         }
-        const auto kind = static_cast<Kind>(pick);
+        auto kind = static_cast<Kind>(pick);
+        if (!blockShapes_ && (kind == Kind::BlockSize || kind == Kind::BlockPages ||
+                              kind == Kind::InsertBlock || kind == Kind::DeleteBlock))
+            kind = Kind::Cells;
         switch (kind) {
         case Kind::Cells: {
             const Block& target = *current.block(block);
@@ -94,7 +101,8 @@ public:
                                                  std::make_unique<Block>(uniform(1, 64), 4)));
             break;
         case Kind::DeleteBlock:
-            editor.perform(BlockListEdit::remove("Delete Block", module, song, block));
+            if (current.blockCount() > 1) // the last block is refused
+                editor.perform(BlockListEdit::remove("Delete Block", module, song, block));
             break;
         case Kind::Sequences:
             editor.perform(makeSequenceEdit("Sequence", module, song, [&](SequenceSet& set) {
@@ -193,6 +201,26 @@ public:
                 current.trackPan(track), uniform(-16, 16)));
             break;
         }
+        case Kind::SongMix: {
+            const auto songIndex = song;
+            if (uniform(0, 1) == 0) {
+                editor.perform(makeValueEdit<int>(
+                    "Volume Adjust",
+                    [songIndex](Module& m, const int& percent) {
+                        if (Song* s = m.song(songIndex)) s->setVolumeAdjust(percent);
+                    },
+                    current.volumeAdjust(), uniform(50, 200), {}, EditLockScope::Own));
+            } else {
+                editor.perform(makeValueEdit<bool>(
+                    "Free Panning",
+                    [songIndex](Module& m, const bool& on) {
+                        if (Song* s = m.song(songIndex)) s->setFlag(songflag::FreePanning, on);
+                    },
+                    current.flag(songflag::FreePanning), !current.flag(songflag::FreePanning), {},
+                    EditLockScope::Own));
+            }
+            break;
+        }
         case Kind::Count:
             break;
         }
@@ -205,6 +233,7 @@ private:
 
     std::mt19937 random_;
     bool songEdits_;
+    bool blockShapes_;
 };
 
 } // namespace sx::test

@@ -74,7 +74,7 @@ struct StrokeFixture {
         wave.setWords(64);
         wave.data.fill(20);
         sound->appendWaveform(wave);
-        editor.module().setSampleData(0, std::move(sound));
+        editor.liveModule().setSampleData(0, std::move(sound));
     }
     const Waveform& wave() const { return *synth.waveform(WavePane::Left); }
     std::vector<int> bytes(int from, int to) const {
@@ -202,7 +202,7 @@ TEST(ProgramTyping, TheCaretWrapsThroughSixPlacesAndMovingForgetsAName) {
 
 TEST(ProgramTyping, TypingOneByteIsOneUndoStep) {
     ModuleEditor editor(std::make_unique<Module>());
-    editor.module().setSampleData(0, std::make_unique<SynthSound>());
+    editor.liveModule().setSampleData(0, std::make_unique<SynthSound>());
     SynthEditor synth(editor);
     const std::uint8_t first = synth.sound()->volumeProgram()[0];
     synth.setProgramByte(ProgramColumn::Volume, 0, 0xE0, "row 0");

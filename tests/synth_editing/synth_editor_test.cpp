@@ -47,8 +47,8 @@ struct SynthFixture {
         auto sound = std::make_unique<SynthSound>();
         for (const Waveform& wave : waves)
             sound->appendWaveform(wave);
-        editor.module().selectInstrument(slot);
-        editor.module().setSampleData(slot, std::move(sound));
+        editor.liveModule().selectInstrument(slot);
+        editor.liveModule().setSampleData(slot, std::move(sound));
     }
     const SynthSound& sound() const { return *synth.sound(); }
     const Waveform& wave(std::size_t i) const { return *sound().waveform(i); }
@@ -327,7 +327,7 @@ TEST(SynthEditor, AHybridsSampleCannotBeEditedOrDeleted) {
         auto hybrid = f.sound().clone();
         auto frames = test::sampleOf(test::ramp(100));
         hybrid->takeBuffers(*frames);
-        f.editor.module().setSampleData(SynthFixture::slot, std::move(hybrid));
+        f.editor.liveModule().setSampleData(SynthFixture::slot, std::move(hybrid));
     }
     EXPECT_FALSE(f.synth.leftEditable());
     f.synth.generate(WaveShape::Square, 1);
@@ -396,19 +396,19 @@ TEST(SynthEditor, ProgramEditsAreStepsOfTheEditLayer) {
 TEST(NewSynthSound, TheSlotsContentDecidesTheQuestionAndAHybridKeepsTheSample) {
     test::SinkScope sink;
     ModuleEditor editor;
-    EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Synth);
+    EXPECT_EQ(askNewSynthSound(editor.liveModule(), 0), NewSynthChoice::Synth);
     EXPECT_TRUE(sink.sink.shown.empty());
-    editor.module().setSampleData(0, test::sampleOf(test::ramp(10)));
+    editor.liveModule().setSampleData(0, test::sampleOf(test::ramp(10)));
     sink.sink.answer = MessageResult::Yes;
-    EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Hybrid);
+    EXPECT_EQ(askNewSynthSound(editor.liveModule(), 0), NewSynthChoice::Hybrid);
     sink.sink.answer = MessageResult::No;
-    EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Synth);
+    EXPECT_EQ(askNewSynthSound(editor.liveModule(), 0), NewSynthChoice::Synth);
     sink.sink.answer = MessageResult::Cancel;
-    EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Cancel);
+    EXPECT_EQ(askNewSynthSound(editor.liveModule(), 0), NewSynthChoice::Cancel);
     EXPECT_EQ(sink.sink.shown.back().title, "Sonorix Message");
 
     createSynthSound(editor, 0, NewSynthChoice::Hybrid);
-    const auto* hybrid = static_cast<const SynthSound*>(editor.module().sampleData(0));
+    const auto* hybrid = static_cast<const SynthSound*>(editor.liveModule().sampleData(0));
     ASSERT_TRUE(hybrid->isSynthSound());
     EXPECT_EQ(hybrid->length(), 10u);
     EXPECT_EQ(hybrid->waveformCount(), 1u);
@@ -426,7 +426,7 @@ TEST(NewSynthSound, TheSlotsContentDecidesTheQuestionAndAHybridKeepsTheSample) {
     EXPECT_EQ(askNewSynthSound(editor.module(), 0), NewSynthChoice::Cancel);
     EXPECT_EQ(sink.sink.shown.back().text, "The current synth sound\nwill be discarded.");
     editor.undo();
-    EXPECT_FALSE(editor.module().sampleData(0)->isSynthSound());
+    EXPECT_FALSE(editor.liveModule().sampleData(0)->isSynthSound());
 }
 
 } // namespace

@@ -61,12 +61,12 @@ struct Fixture {
     Fixture(int lines = 16, int tracks = 4) {
         block().resize(lines, tracks);
         // A sample in slot 0, so previews sound.
-        editor.module().setSampleData(0, std::make_unique<SampleData>(16, false, true));
+        editor.liveModule().setSampleData(0, std::make_unique<SampleData>(16, false, true));
         options.set(optkey::ToolbarEdit, 1);
         options.set(optkey::KeyboardOctaves, 3);
     }
-    Block& block() { return *editor.module().currentSong().block(0); }
-    SongPosition& position() { return editor.module().currentSong().position(); }
+    Block& block() { return *editor.liveModule().currentSong().block(0); }
+    SongPosition& position() { return editor.liveModule().currentSong().position(); }
     bool press(std::uint16_t scanCode, KeyModifiers modifiers = {}, bool repeat = false) {
         return entry.keyDown({Key::Other, 0, 0, scanCode, modifiers, repeat});
     }
@@ -250,7 +250,7 @@ TEST(NoteEntry, CommandDigitsReplaceNibblesAndColumnEightGoesBackToThree) {
 TEST(NoteEntry, DeleteAndEnterInTheNoteColumn) {
     Fixture f;
     f.options.set(optkey::KeyboardAdvanceDownNotes, 0);
-    f.editor.module().selectInstrument(4);
+    f.editor.liveModule().selectInstrument(4);
     f.block().note(0, 0) = NoteCell{40, 2};
     f.block().command(0, 0, 0) = CommandCell{0x0C, 0x20, 0, 0};
     f.key(Key::Delete);
@@ -332,9 +332,9 @@ TEST(NoteEntry, PolyphonicPlayCyclesOverTheBlocksTracks) {
     EXPECT_EQ(tracks, (std::vector<int>{0, 1, 2, 3, 0}));
     EXPECT_EQ(f.noteAt(0), 0) << "Edit off writes nothing";
     // No preview for an empty slot or a note-off.
-    f.editor.module().selectInstrument(7);
+    f.editor.liveModule().selectInstrument(7);
     f.press(kZ);
-    f.editor.module().selectInstrument(0);
+    f.editor.liveModule().selectInstrument(0);
     f.press(0x1F, {.shift = true});
     EXPECT_EQ(f.player.notes.size(), 5u);
 }

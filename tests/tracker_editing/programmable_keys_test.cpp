@@ -4,8 +4,8 @@
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
 #include "edit/module_editor.h"
-#include "tracker_editing/note_entry.h"
 #include "model/module.h"
+#include "tracker_editing/note_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +126,8 @@ TEST(ProgrammableKeys, ApplyingWritesTheUnmaskedPartsAndPreviews) {
     SilentPlayer player;
     NoCommands commands;
     NoteEntry entry(editor, options, player, commands);
-    editor.module().setSampleData(0, std::make_unique<SampleData>(8, false, true));
-    Block& block = *editor.module().currentSong().block(0);
+    editor.liveModule().setSampleData(0, std::make_unique<SampleData>(8, false, true));
+    Block& block = *editor.liveModule().currentSong().block(0);
     block.note(0, 0) = NoteCell{40, 1};
     block.command(0, 0, 0) = CommandCell{0x0C, 0x20, 0, 0};
     options.set(optkey::ToolbarEdit, 1);

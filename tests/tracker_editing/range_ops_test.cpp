@@ -22,7 +22,7 @@ struct Fixture {
         block().resize(lines, tracks);
         if (pages > 1) block().setPages(pages);
     }
-    Block& block(std::size_t index = 0) { return *editor.module().currentSong().block(index); }
+    Block& block(std::size_t index = 0) { return *editor.liveModule().currentSong().block(index); }
     // Distinct content: note = 1 + line, instrument = 1 + track, command per page.
     void fill() {
         for (int line = 0; line < block().lines(); ++line)
@@ -100,8 +100,8 @@ TEST(RangeOps, PasteBlockTakesTheClipboardsShape) {
     Fixture f(128, 6, 2);
     f.fill();
     range::copyBlock(f.context);
-    f.editor.module().currentSong().appendBlock(std::make_unique<Block>(64, 4));
-    f.editor.module().currentSong().position().setBlock(1);
+    f.editor.liveModule().currentSong().appendBlock(std::make_unique<Block>(64, 4));
+    f.editor.liveModule().currentSong().position().setBlock(1);
     ASSERT_TRUE(range::pasteBlock(f.context));
     EXPECT_EQ(f.block(1).lines(), 128);
     EXPECT_EQ(f.block(1).tracks(), 6);
@@ -112,7 +112,7 @@ TEST(RangeOps, PasteBlockTakesTheClipboardsShape) {
 TEST(RangeOps, JoinLimitsAndSplitOnLineZero) {
     test::SinkScope sink;
     Fixture f(5000, 2);
-    Song& song = f.editor.module().currentSong();
+    Song& song = f.editor.liveModule().currentSong();
     song.appendBlock(std::make_unique<Block>(5000, 2));
     EXPECT_FALSE(range::joinBlocks(f.context));
     EXPECT_EQ(sink.sink.statusTexts.back(), "Blocks are too long to be joined.");
@@ -173,12 +173,12 @@ TEST(RangeOps, RandomOperationsUndoToTheStartAndRedoToTheEnd) {
     test::SinkScope sink; // status notices stay quiet
     Fixture f(32, 6, 2);
     f.fill();
-    f.editor.module().currentSong().appendBlock(std::make_unique<Block>(20, 4, 3));
+    f.editor.liveModule().currentSong().appendBlock(std::make_unique<Block>(20, 4, 3));
     std::mt19937 random(5);
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution(low, high)(random);
     };
-    const std::string start = test::moduleContent(f.editor.module());
+    const std::string start = test::moduleContent(f.editor.liveModule());
     for (int i = 0; i < 400; ++i) {
         const Block& block = *f.context.block();
         f.context.line = pick(0, block.lines() - 1);
@@ -237,17 +237,18 @@ TEST(RangeOps, RandomOperationsUndoToTheStartAndRedoToTheEnd) {
             range::joinBlocks(f.context);
             break;
         }
-        f.editor.module().currentSong().position().setBlock(
-            std::uint32_t(pick(0, int(f.editor.module().currentSong().blockCount()) - 1)));
+        f.editor.liveModule().currentSong().position().setBlock(
+            std::uint32_t(pick(0, int(f.editor.liveModule().currentSong().blockCount()) - 1)));
     }
-    const std::string end = test::moduleContent(f.editor.module());
+    const std::string end = test::moduleContent(f.editor.liveModule());
     ASSERT_GT(f.editor.history().undoSteps(), 150u);
     while (f.editor.undo()) {
     }
-    EXPECT_TRUE(test::moduleContent(f.editor.module()) == start) << "undo did not reach the start";
+    EXPECT_TRUE(test::moduleContent(f.editor.liveModule()) == start)
+        << "undo did not reach the start";
     while (f.editor.redo()) {
     }
-    EXPECT_TRUE(test::moduleContent(f.editor.module()) == end) << "redo did not reach the end";
+    EXPECT_TRUE(test::moduleContent(f.editor.liveModule()) == end) << "redo did not reach the end";
 }
 
 } // namespace

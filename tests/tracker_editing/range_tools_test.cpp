@@ -1,11 +1,11 @@
 #include "tracker_editing/range_tools.h"
 
-#include "tracker_editing/command_selector.h"
 #include "edit/module_editor.h"
 #include "model/command_numbers.h"
 #include "model/module.h"
 #include "module_content.h"
 #include "recording_sink.h"
+#include "tracker_editing/command_selector.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct Fixture {
     RangeContext context{editor, clipboards, selection};
 
     Fixture(int lines = 16, int tracks = 4) { block().resize(lines, tracks); }
-    Block& block(std::size_t index = 0) { return *editor.module().currentSong().block(index); }
+    Block& block(std::size_t index = 0) { return *editor.liveModule().currentSong().block(index); }
 };
 
 TEST(RangeTools, TransposeModesAtTheEdgesOfTheRange) {
@@ -48,7 +48,7 @@ TEST(RangeTools, TransposeModesAtTheEdgesOfTheRange) {
 
 TEST(RangeTools, TransposeFollowsTheInstrumentInEffectWithTheFilter) {
     Fixture f;
-    f.editor.module().selectInstrument(1); // instrument 2
+    f.editor.liveModule().selectInstrument(1); // instrument 2
     f.block().note(0, 0) = NoteCell{30, 2};
     f.block().note(1, 0) = NoteCell{30, 0}; // instrument 2 still in effect
     f.block().note(2, 0) = NoteCell{30, 3};
@@ -98,7 +98,7 @@ TEST(RangeTools, SpreadTurnsAColumnIntoADiagonal) {
 
 TEST(RangeTools, OrganizeMovesSlotsDownAndRenumbersEveryNote) {
     Fixture f;
-    Module& module = f.editor.module();
+    Module& module = f.editor.liveModule();
     for (int slot : {0, 5, 9}) {
         module.setSampleData(slot, std::make_unique<SampleData>(8, false, false));
         module.instrument(slot).setName("slot " + std::to_string(slot));
@@ -121,7 +121,7 @@ TEST(RangeTools, OrganizeMovesSlotsDownAndRenumbersEveryNote) {
 TEST(RangeTools, FindStepsAcrossBlocksBothWays) {
     test::SinkScope sink;
     Fixture f(8, 2);
-    Song& song = f.editor.module().currentSong();
+    Song& song = f.editor.liveModule().currentSong();
     song.appendBlock(std::make_unique<Block>(8, 2, 2));
     song.block(1)->command(5, 1, 1) = CommandCell{0x0C, 0x40, 0, 0};
     f.block().command(2, 0, 0) = CommandCell{0x0C, 0x41, 0, 0};
@@ -232,7 +232,7 @@ TEST(RangeTools, PitchSlidesNeedARateAtBothEnds) {
     // Command 03 from C-3 down to the cursor at C-2: a portamento that
     // lands exactly, its note moved to the slide's first line.
     Fixture f(16, 1);
-    f.editor.module().currentSong().setTicksPerLine(6);
+    f.editor.liveModule().currentSong().setTicksPerLine(6);
     f.block().note(0, 0) = NoteCell{37, 1};
     f.block().note(4, 0) = NoteCell{25, 1};
     f.context.line = 1;

@@ -183,20 +183,25 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(looks.count(), 1);
 
-        // Model changes posted by the player's thread: each distinct one
-        // once, in order, on the main thread.
+        // Model changes made by the player's thread: each distinct one
+        // once, on the main thread, taken by the application's timer.
         std::vector<ChangeEvent> seen;
-        const auto previous = app_->onChange;
+        struct Restore {
+            SonorixApp& app;
+            std::function<void(const ChangeEvent&)> previous;
+            ~Restore() { app.onChange = previous; }
+        } restore{*app_, app_->onChange};
         app_->onChange = [&](const ChangeEvent& change) { seen.push_back(change); };
-        std::thread([this] {
+        std::thread([] {
             for (int i = 0; i < 50; ++i)
-                app_->posted({ModelChange::EffectGroups, -1, {}});
-            app_->posted({ModelChange::Track, 3, {}});
+                notifyChange(ModelChange::EffectGroups);
+            notifyChange(ModelChange::Track, 3);
         }).join();
-        QTRY_COMPARE(seen.size(), std::size_t{2});
-        QCOMPARE(seen[0].what, ModelChange::EffectGroups);
-        QCOMPARE(seen[1].index, 3);
-        app_->onChange = previous;
+        QTRY_VERIFY(seen.size() >= 2);
+        QTest::qWait(3 * SonorixApp::kNoticeMs); // and nothing more comes
+        QCOMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0], (ChangeEvent{ModelChange::Track, 3, {}}));
+        QCOMPARE(seen[1], (ChangeEvent{ModelChange::EffectGroups, -1, {}}));
     }
 
     void statusBarFallsBackPartByPartAsItNarrows() {

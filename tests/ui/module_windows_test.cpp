@@ -22,6 +22,12 @@
 #include "ui/main_window.h"
 #include "ui/module_windows.h"
 #include "ui/recording/record_dialog.h"
+#include "ui/tracker/tracker_view.h"
+#include "edit/cell_edit.h"
+#include "platform/audio/simulated_audio.h"
+#include "player/player.h"
+#include "player/song_recorder.h"
+#include "tracker_editing/note_entry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -623,6 +629,69 @@ private slots:
         const std::vector<std::uint8_t> bytes = readFile(path);
         QVERIFY(bytes.size() >= 44);
         QCOMPARE(std::uint64_t{le32(bytes, 40)}, std::uint64_t{bytes.size() - 44});
+    }
+
+    void transportNotesAndEditsDuringARecordingLeaveTheFileAsTheModuleWas() {
+        // A song of notes played twice, then a stop entry; recorded at twice
+        // real time while the program plays, stops, takes typed notes (which
+        // write cells and sound) and edits.
+        platform::audio::SimulatedAudioSystem sim;
+        platform::audio::AudioSystem* previousSystem = platform::audio::setAudioSystem(&sim);
+        Module& module = app_->module();
+        auto sample = std::make_unique<SampleData>(2000, false, true);
+        for (std::uint32_t f = 0; f < sample->length(); ++f)
+            sample->setValue(f, 0, static_cast<std::int16_t>((f * 97) % 16000 - 8000));
+        module.setSampleData(0, std::move(sample));
+        module.instrument(0).setVolume(64);
+        Song& song = module.currentSong();
+        for (int line = 0; line < 16; line += 2)
+            song.block(0)->note(line, line % 4) = NoteCell{static_cast<std::uint8_t>(25 + line), 1};
+        song.playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::block(0),
+                                              SequenceEntry::stop()};
+        options().set(optkey::PlaybackResolution, 1);
+        options().set(optkey::RecordAsSampleRecordingSpeed, 200);
+        options().set(optkey::RecordAsSampleStopAtSongEnd, 0);
+        options().set(optkey::ToolbarEdit, 1);
+        const std::unique_ptr<Module> asItWas = module.copy();
+
+        auto* dialog =
+            static_cast<RecordDialog*>(window_->moduleWindows().open(cmd::RecordAsSample));
+        const QString path = dir_.filePath(QStringLiteral("undisturbed.wav"));
+        dialog->setDestination(path);
+        dialog->record(false, false);
+        QVERIFY(dialog->running());
+        app_->play(false, false); // Play Song is no longer refused
+        QVERIFY(app_->player().playing());
+        NoteEntry& entry = window_->findChild<TrackerView*>()->entry();
+        for (const std::uint16_t key : {0x2C, 0x2D, 0x2E, 0x11}) { // z x c w: notes
+            entry.keyDown({Key::Other, 0, 0, key, {}, false});
+            sim.advance(40);
+            QTest::qWait(5);
+        }
+        app_->stop(); // STOP of the main window
+        app_->play(true, true);
+        sim.advance(60);
+        app_->editor().perform(makeCellEdit(
+            "Clear", app_->editor().module(), 0, 0, {0, 0, 16, 4, 0, 1},
+            [](CellGrid& cells) { cells.note(0, 0) = NoteCell{60, 1}; }));
+        app_->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 20000);
+        QVERIFY(sink_.shown.empty());
+        platform::audio::setAudioSystem(previousSystem);
+        QVERIFY(app_->editor().modified()); // the typed notes and the edit landed
+
+        // The module as it was when the recording began, rendered alone.
+        Player alone(EngineHooksUse::Leave);
+        SongRecorder recorder(alone);
+        RecordSettings settings = recordSettingsFromOptions();
+        settings.askBeforeOverwriting = false;
+        const QString rendered = dir_.filePath(QStringLiteral("alone.wav"));
+        const RecordProgress progress = recorder.record(*asItWas, rendered.toStdString(), settings);
+        QVERIFY(progress.songEnded);
+        const std::vector<std::uint8_t> bytes = readFile(path);
+        QVERIFY(bytes.size() > 44 + 1000);
+        QVERIFY(bytes == readFile(rendered));
+        dialog->close();
     }
 
 private:

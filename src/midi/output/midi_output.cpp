@@ -7,6 +7,7 @@
 #include "model/module.h"
 #include "model/song.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -163,8 +164,19 @@ bool MidiOutput::openDevice(std::uint32_t device) {
     return true;
 }
 
+void MidiOutput::reserveForMessages(const Module& module) {
+    // The tick copies a song's stored message into a slot (command 10): with
+    // room for the longest one made here, the copy allocates nothing.
+    std::size_t longest = 0;
+    for (const Song& song : module.songs())
+        for (const MidiMessage& message : song.midiMessages())
+            longest = std::max<std::size_t>(longest, message.length());
+    sender_.reserve(longest);
+}
+
 std::uint32_t MidiOutput::openPorts(const Module& module, bool& failed) {
     failed = false;
+    reserveForMessages(module);
     clearRunningStatus();
     std::uint32_t opened = 0;
     if (mapperMode_) {
@@ -186,6 +198,7 @@ std::uint32_t MidiOutput::openPorts(const Module& module, bool& failed) {
 
 bool MidiOutput::reopenPorts(const Module& module) {
     if (mapperMode_ || !active_) return true;
+    reserveForMessages(module);
     clearRunningStatus();
     sender_.waitUntilIdle();
     const std::uint32_t needed = portsNeeded(module);
@@ -202,22 +215,29 @@ bool MidiOutput::reopenPorts(const Module& module) {
 }
 
 void MidiOutput::closeIndex(std::uint32_t index) {
-    std::lock_guard lock(portsMutex_);
-    PortPtr& port = ports_[index];
+    // Taken out under the lock, nothing more can be sent or queued to the
+    // port; what was queued before must be out before it goes. That wait
+    // (up to seconds) happens without the lock, which the audio thread's
+    // timed sends take.
+    PortPtr port;
+    {
+        std::lock_guard lock(portsMutex_);
+        port = std::move(ports_[index]);
+        lastStatus_[index] = 0;
+    }
     if (!port) return;
-    // Nothing can be queued while the lock is held; what was queued before
-    // must be out before the port goes.
     sender_.waitUntilIdle();
     port->reset();
-    lastStatus_[index] = 0;
     if (port->close() != result::Ok) {
         // Still busy: reset it once more and try again; a port that will not
         // close stays recorded.
         port->reset();
-        if (port->close() != result::Ok) return;
+        if (port->close() != result::Ok) {
+            std::lock_guard lock(portsMutex_);
+            if (!ports_[index]) ports_[index] = std::move(port);
+            return;
+        }
     }
-    port.reset();
-    lastStatus_[index] = 0;
 }
 
 void MidiOutput::closePorts() {
@@ -382,7 +402,7 @@ void MidiOutput::setActiveSensing(bool on) {
         return;
     }
     if (sensingTimer_ == 0)
-        sensingTimer_ = timers_.startPeriodic(kActiveSensingMs, &sensingCallback, this);
+        sensingTimer_ = timers_.startPeriodic(kActiveSensingMs, &sensingCallback, this, "sx-timer");
 }
 
 void MidiOutput::sensingCallback(void* context) {

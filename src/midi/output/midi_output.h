@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/midi/midi_port.h"
+#include "platform/ranked_mutex.h"
 
 #include <array>
 #include <atomic>
@@ -164,6 +165,7 @@ private:
     void closeIndex(std::uint32_t index);
     [[nodiscard]] std::uint32_t portsNeeded(const Module& module) const;
     bool sendGm(bool songIsGm, bool forced, bool on);
+    void reserveForMessages(const Module& module);
     static void sensingCallback(void* context);
 
     platform::midi::MidiSystem& system_;
@@ -174,8 +176,9 @@ private:
 
     std::vector<std::string> names_;
     std::atomic<std::uint32_t> count_{0};
-    std::mutex listingMutex_; // one listing at a time
-    mutable std::mutex portsMutex_;
+    // One listing at a time; a listing takes no engine lock, nor is taken under one.
+    std::mutex listingMutex_;
+    mutable platform::RankedLock portsMutex_{platform::LockRank::MidiPorts, "MIDI ports"};
     std::array<PortPtr, kMaxPorts + 1> ports_{}; // the mapper last
     std::array<std::uint8_t, kMaxPorts + 1> lastStatus_{};
     std::array<bool, kMaxPorts + 1> gmOn_{};

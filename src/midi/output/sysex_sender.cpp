@@ -1,6 +1,7 @@
 #include "midi/output/sysex_sender.h"
 
 #include "model/midi_message.h"
+#include "platform/engine_threads.h"
 
 #include <chrono>
 
@@ -9,7 +10,10 @@ namespace sx {
 SysexSender::SysexSender() {
     for (Slot& slot : slots_)
         slot.bytes.reserve(256);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        platform::nameThisThread("sx-midi");
+        platform::runGuarded("sx-midi", [this] { run(); });
+    });
 }
 
 SysexSender::~SysexSender() {
@@ -55,7 +59,8 @@ void SysexSender::send(std::uint32_t slot) {
         Slot& entry = slots_[slot - 1];
         if (!entry.inUse || entry.handedOver) return;
         entry.handedOver = true;
-        queue_.push_back(slot - 1);
+        queue_[(queueHead_ + queueCount_) % kSlots] = slot - 1;
+        ++queueCount_;
     }
     posted_.notify_one();
 }
@@ -77,6 +82,12 @@ bool SysexSender::waitUntilIdle(std::uint32_t limitMs) {
     }
 }
 
+void SysexSender::reserve(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    for (Slot& slot : slots_)
+        if (!slot.inUse) slot.bytes.reserve(bytes);
+}
+
 std::uint32_t SysexSender::songMessagesInTransit() const {
     std::lock_guard lock(mutex_);
     return inTransit_;
@@ -85,10 +96,11 @@ std::uint32_t SysexSender::songMessagesInTransit() const {
 void SysexSender::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        posted_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (queue_.empty()) return; // quit
-        const std::uint32_t index = queue_.front();
-        queue_.pop_front();
+        posted_.wait(lock, [this] { return quit_ || queueCount_ != 0; });
+        if (queueCount_ == 0) return; // quit
+        const std::uint32_t index = queue_[queueHead_];
+        queueHead_ = (queueHead_ + 1) % kSlots;
+        --queueCount_;
         Slot& slot = slots_[index];
         if (!slot.inUse) continue; // freed meanwhile
         platform::midi::MidiPort* port = slot.port;

@@ -12,11 +12,11 @@
 // so that the editor may change the message while it is on its way.
 
 #include "platform/midi/midi_port.h"
+#include "platform/ranked_mutex.h"
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -49,6 +49,11 @@ public:
     // cannot hang the program). True when idle.
     bool waitUntilIdle(std::uint32_t limitMs = 5000);
 
+    // Gives every free slot room for `bytes` (the longest stored message of
+    // the module), so that queueing one from the tick allocates nothing. A
+    // message grown longer while playing still gets its room, then.
+    void reserve(std::size_t bytes);
+
     [[nodiscard]] std::uint32_t songMessagesInTransit() const;
 
 private:
@@ -64,11 +69,15 @@ private:
     void release(std::uint32_t index);
     void releaseLocked(std::uint32_t index);
 
-    mutable std::mutex mutex_;
-    std::condition_variable posted_;
-    std::condition_variable slotFreed_;
+    mutable platform::RankedLock mutex_{platform::LockRank::SysexQueue, "SysEx queue"};
+    std::condition_variable_any posted_;
+    std::condition_variable_any slotFreed_;
     std::array<Slot, kSlots> slots_;
-    std::deque<std::uint32_t> queue_;
+    // Slots handed over, oldest first: each slot at most once, so a ring
+    // of kSlots never fills (and handing over allocates nothing).
+    std::array<std::uint32_t, kSlots> queue_{};
+    std::uint32_t queueHead_ = 0;
+    std::uint32_t queueCount_ = 0;
     std::uint32_t inTransit_ = 0;
     bool quit_ = false;
     std::thread thread_;

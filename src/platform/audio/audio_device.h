@@ -126,9 +126,11 @@ public:
     // The high-resolution counter and its ticks per second (0: there is none).
     virtual std::uint64_t counterFrequency() = 0;
     virtual std::uint64_t counter() = 0;
-    // Starts a periodic timer; returns its id, or 0 when none could be started.
-    virtual std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback,
-                                        void* context) = 0;
+    // Starts a periodic timer; returns its id, or 0 when none could be
+    // started. Where the timer runs on a thread of its own, the thread takes
+    // `threadName` (platform/engine_threads.h).
+    virtual std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback, void* context,
+                                        const char* threadName) = 0;
     // Ends a timer; returns after its callback has returned if it was running.
     virtual void kill(std::uint32_t id) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/audio/control_thread.h"
 
 #include "platform/audio/priority.h"
+#include "platform/engine_threads.h"
 
 #include <system_error>
 
@@ -56,6 +57,7 @@ void ControlThread::finish() {
 }
 
 void ControlThread::run() {
+    nameThisThread("sx-audio-ctl");
     // Starting and stopping must not wait behind ordinary threads.
     requestRealtimeThread();
     std::unique_lock lock(mutex_);
@@ -67,7 +69,7 @@ void ControlThread::run() {
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            job();
+            runGuarded("sx-audio-ctl", job);
             lock.lock();
             ++done_;
             idle_.notify_all();

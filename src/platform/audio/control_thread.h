@@ -1,6 +1,9 @@
 #pragma once
 // A thread that runs posted jobs in order: the device output starts and stops
-// its buffer on it, at the highest priority the system grants.
+// its buffer on it, at the highest priority the system grants. Named
+// "sx-audio-ctl"; a job that throws is reported and the next one runs.
+
+#include "platform/ranked_mutex.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,9 +36,9 @@ private:
     void run();
 
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
+    RankedLock mutex_{LockRank::Device, "sound control"};
+    std::condition_variable_any wake_;
+    std::condition_variable_any idle_;
     std::deque<std::function<void()>> jobs_;
     std::uint64_t posted_ = 0;
     std::uint64_t done_ = 0;

@@ -328,20 +328,17 @@ void SimulatedAudioSystem::endPeriod(std::uint32_t) {
     --raisedPeriods_;
 }
 std::uint32_t SimulatedAudioSystem::nowMs() {
-    std::lock_guard lock(mutex_);
-    return now_;
+    return now_.load();
 }
 std::uint64_t SimulatedAudioSystem::counterFrequency() {
-    std::lock_guard lock(mutex_);
-    return frequency_;
+    return frequency_.load();
 }
 std::uint64_t SimulatedAudioSystem::counter() {
-    std::lock_guard lock(mutex_);
-    return counter_;
+    return counter_.load();
 }
 
 std::uint32_t SimulatedAudioSystem::startPeriodic(std::uint32_t periodMs, Callback callback,
-                                                  void* context) {
+                                                  void* context, const char*) {
     std::lock_guard lock(mutex_);
     if (periodMs == 0 || callback == nullptr) return 0;
     const std::uint32_t id = nextTimerId_++;

@@ -8,7 +8,10 @@
 
 #include "platform/audio/audio_device.h"
 
+#include <atomic>
 #include <mutex>
+
+#include "platform/ranked_mutex.h"
 #include <vector>
 
 namespace sx::platform::audio {
@@ -76,7 +79,8 @@ public:
     std::uint32_t nowMs() override;
     std::uint64_t counterFrequency() override;
     std::uint64_t counter() override;
-    std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback, void* context) override;
+    std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback, void* context,
+                                const char* threadName) override;
     void kill(std::uint32_t id) override;
 
 private:
@@ -97,7 +101,7 @@ private:
 
     // Recursive: timer callbacks run inside advance and call back into the
     // device; the control thread waits here while a callback runs.
-    mutable std::recursive_mutex mutex_;
+    mutable RankedRecursiveLock mutex_{LockRank::Device, "simulated sound device"};
     std::vector<OutputDeviceInfo> devices_;
     DeviceCaps caps_;
     std::int32_t openResult_ = result::Ok;
@@ -106,13 +110,15 @@ private:
     bool writePrimary_ = false;
     std::uint32_t periodFrames_ = 64;
     std::uint32_t primaryBytes_ = 32000;
-    std::uint64_t frequency_ = 1'000'000;
+    // The clocks are read without the lock: the engine reads them where it
+    // holds its own locks (a real clock takes none).
+    std::atomic<std::uint64_t> frequency_{1'000'000};
     std::uint32_t minimumPeriod_ = 1;
     std::int32_t firstCallbackDelay_ = 0;
     std::uint32_t startDelay_ = 0;
     std::uint32_t blockFrames_ = 1;
-    std::uint32_t now_ = 100000;
-    std::uint64_t counter_ = 0;
+    std::atomic<std::uint32_t> now_{100000};
+    std::atomic<std::uint64_t> counter_{0};
     std::uint64_t stallTicks_ = 0;
     bool frozen_ = false;
     int raisedPeriods_ = 0;

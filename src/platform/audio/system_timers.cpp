@@ -1,6 +1,7 @@
 #include "platform/audio/system_timers.h"
 
 #include "platform/audio/priority.h"
+#include "platform/engine_threads.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,8 +14,9 @@ using Clock = std::chrono::steady_clock;
 
 class SystemTimers::Periodic {
 public:
-    Periodic(std::uint32_t periodMs, Callback callback, void* context)
-        : period_(std::chrono::milliseconds(periodMs)), callback_(callback), context_(context) {
+    Periodic(std::uint32_t periodMs, Callback callback, void* context, const char* name)
+        : period_(std::chrono::milliseconds(periodMs)), callback_(callback), context_(context),
+          name_(name) {
         thread_ = std::thread([this] { run(); });
     }
     ~Periodic() {
@@ -28,13 +30,15 @@ public:
 
 private:
     void run() {
+        nameThisThread(name_);
         requestRealtimeThread();
         auto due = Clock::now() + period_;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
             lock.unlock();
-            callback_(context_);
+            // A failing callback is reported; the timer keeps its period.
+            runGuarded(name_, [this] { callback_(context_); });
             lock.lock();
             due += period_;
             // After a long callback, keep the period from now instead of
@@ -47,8 +51,9 @@ private:
     Clock::duration period_;
     Callback callback_;
     void* context_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    const char* name_;
+    RankedLock mutex_{LockRank::Device, "timer"};
+    std::condition_variable_any wake_;
     bool stop_ = false;
     std::thread thread_;
 };
@@ -68,12 +73,13 @@ std::uint64_t SystemTimers::counter() {
     return static_cast<std::uint64_t>(ns.count());
 }
 
-std::uint32_t SystemTimers::startPeriodic(std::uint32_t periodMs, Callback callback,
-                                          void* context) {
+std::uint32_t SystemTimers::startPeriodic(std::uint32_t periodMs, Callback callback, void* context,
+                                          const char* threadName) {
     if (periodMs == 0 || callback == nullptr) return 0;
     std::lock_guard lock(mutex_);
     try {
-        auto timer = std::make_unique<Periodic>(periodMs, callback, context);
+        auto timer = std::make_unique<Periodic>(periodMs, callback, context,
+                                                threadName != nullptr ? threadName : "sx-timer");
         const std::uint32_t id = nextId_++;
         if (nextId_ == 0) nextId_ = 1;
         timers_.emplace(id, std::move(timer));

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ranked_mutex.h"
+
 namespace sx::platform::audio {
 
 class SystemTimers final : public TimerService {
@@ -23,12 +25,13 @@ public:
     std::uint32_t nowMs() override;
     std::uint64_t counterFrequency() override { return 1'000'000'000; }
     std::uint64_t counter() override;
-    std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback, void* context) override;
+    std::uint32_t startPeriodic(std::uint32_t periodMs, Callback callback, void* context,
+                                const char* threadName) override;
     void kill(std::uint32_t id) override;
 
 private:
     class Periodic;
-    std::mutex mutex_;
+    RankedLock mutex_{LockRank::Device, "timer list"};
     std::map<std::uint32_t, std::unique_ptr<Periodic>> timers_;
     std::uint32_t nextId_ = 1;
 };

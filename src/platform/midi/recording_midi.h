@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <mutex>
+
+#include "platform/ranked_mutex.h"
 #include <set>
 
 namespace sx::platform::midi {
@@ -72,7 +74,7 @@ private:
     };
     void record(std::size_t device, std::vector<std::uint8_t> bytes, bool isLong);
 
-    mutable std::mutex mutex_;
+    mutable RankedLock mutex_{LockRank::MidiBackend, "recording MIDI system"};
     std::vector<std::string> names_;
     Clock clock_;
     std::vector<std::pair<std::size_t, std::uint32_t>> refused_;

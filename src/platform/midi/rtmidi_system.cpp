@@ -1,5 +1,7 @@
 #include "platform/midi/rtmidi_system.h"
 
+#include "platform/ranked_mutex.h"
+
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -189,7 +191,7 @@ private:
         return errors_->failed ? codeOf(errors_->type) : result::Ok;
     }
 
-    std::mutex mutex_;
+    RankedLock mutex_{LockRank::MidiBackend, "MIDI output port"};
     std::unique_ptr<RtMidiOut> client_;
     std::unique_ptr<ErrorState> errors_;
     WireState wire_;

@@ -47,7 +47,7 @@ public:
     InstrumentPropertiesDialog(SonorixApp& app, QWidget* mainWindow)
         : ModelDialog(QStringLiteral("Instrument Properties"), app, mainWindow) {
         auto* layout = new QVBoxLayout(this);
-        slot_ = choice({}, [this](int slot) { module().selectInstrument(slot); });
+        slot_ = choice({}, [this](int slot) { liveModule().selectInstrument(slot); });
         slot_->setObjectName(QStringLiteral("slot"));
         for (int slot = 0; slot < Module::kSlots; ++slot)
             slot_->addItem(QString());

@@ -2,6 +2,7 @@
 
 #include "midi/output/midi_output.h"
 #include "model/change_notifier.h"
+#include "platform/engine_threads.h"
 #include "platform/midi/midi_port.h"
 #include "ui/application.h"
 
@@ -21,10 +22,20 @@ void PortLister::list() {
     listing_ = true;
     MidiOutput& output = app_.midi();
     thread_ = std::thread([this, &output] {
+        platform::nameThisThread("sx-midi-list");
         PortLists found;
-        found.outputs = output.listDevices();
-        for (const auto& device : platform::midi::midiSystem().inputDevices())
-            found.inputs.push_back(device.name);
+        // A backend that fails is reported; the listing still ends, so that
+        // a later one can start, and keeps the ports it had.
+        const bool listed = platform::runGuarded("sx-midi-list", [&] {
+            found.outputs = output.listDevices();
+            for (const auto& device : platform::midi::midiSystem().inputDevices())
+                found.inputs.push_back(device.name);
+        });
+        if (!listed) {
+            QMetaObject::invokeMethod(
+                this, [this] { finished(lists_); }, Qt::QueuedConnection);
+            return;
+        }
         // Dropped by Qt if this object is gone by then (it waits for the
         // thread before it goes, so the call still finds it or nothing).
         QMetaObject::invokeMethod(

@@ -6,6 +6,7 @@
 #include "audio/playback_settings.h"
 #include "files/module_file.h"
 #include "model/module.h"
+#include "platform/engine_threads.h"
 #include "ui/application.h"
 #include "ui/guarded.h"
 #include "ui/ui_thread.h"
@@ -30,8 +31,7 @@ namespace sx::ui {
 RecordDialog::RecordDialog(SonorixApp& app, QWidget* mainWindow)
     : SettingsDialog(QStringLiteral("Record Song As Sample"), mainWindow,
                      QStringLiteral("Record Song as Sample")),
-      app_(app), recorder_(app.player()),
-      progressCall_(std::make_unique<CoalescedCall>([this] { showProgress(); })) {
+      app_(app), progressCall_(std::make_unique<CoalescedCall>([this] { showProgress(); })) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* destination = new QWidget(this);
@@ -236,7 +236,11 @@ void RecordDialog::record(bool blockMode, bool continuePlaying) {
     const std::string path = destination_.toStdString();
     // Asked here: the recorder's thread shows no boxes.
     confirmOverwrite(path);
-    app_.stop();
+    // The module as it is now, positions included, with the tracks the
+    // program plays switched on and off alike.
+    std::shared_ptr<Module> module = app_.module().copy();
+    for (int track = 0; track < Player::kTracks; ++track)
+        player_.setTrackEnabled(track, app_.player().trackEnabled(track));
 
     settings.currentSpeed = [] {
         return static_cast<std::uint32_t>(options().get(optkey::RecordAsSampleRecordingSpeed));
@@ -252,22 +256,23 @@ void RecordDialog::record(bool blockMode, bool continuePlaying) {
     failure_ = nullptr;
     showProgress();
     setRunning(true);
-    Module& module = app_.module();
-    worker_ = std::thread([this, &module, settings, path] {
+    // The thread gets its own look at alive_: the destructor resets it.
+    worker_ = std::thread([this, module, settings, path, alive = std::weak_ptr<int>(alive_)] {
+        platform::nameThisThread("sx-record");
         try {
-            recorder_.record(module, path, settings, [this](const RecordProgress& progress) {
+            recorder_.record(*module, path, settings, [this](const RecordProgress& progress) {
                 dataBytes_ = progress.dataBytes;
                 totalBytes_ = progress.totalBytes;
                 secondsDone_ = static_cast<std::uint32_t>(progress.seconds());
-                // The main window's display follows the recording.
-                app_.positionHeard(app_.player().playPosition());
                 progressCall_->post();
                 return !stopWanted_.load();
             });
         } catch (...) {
             failure_ = std::current_exception();
         }
-        postWhileAlive(alive_, [this] { finish(); });
+        postToMain([this, alive] {
+            if (alive.lock()) finish();
+        });
     });
 }
 

@@ -5,13 +5,17 @@
 // size shown as it goes. "Stop at the end of the song" ends a song that
 // repeats for ever where it comes back, after its passes and a fade.
 //
-// While a recording runs the module it reads must stay: the application's
-// recording mark makes New, Open, Open Song, drops and Exit refuse, and
-// closing this dialog asks the recorder to stop and closes once it has.
-// Only "STOP RECORDING", the speed (which may change while recording) and
-// the information texts are live meanwhile.
+// A recording plays a copy of the module taken when it starts (with the
+// song positions, for Continue Song and Continue Block, and the tracks
+// switched off in the program's player) through a player of its own: the
+// program goes on playing, previewing and editing meanwhile, and none of
+// that reaches the file. The application's recording mark still makes New,
+// Open, Open Song, drops and Exit wait, and closing this dialog asks the
+// recorder to stop and closes once it has. Only "STOP RECORDING", the speed
+// (which may change while recording) and the information texts are live.
 
 #include "app/options/options.h"
+#include "player/player.h"
 #include "player/song_recorder.h"
 #include "ui/dialogs/settings_dialog.h"
 
@@ -71,7 +75,8 @@ private:
     void enableControls();
 
     SonorixApp& app_;
-    SongRecorder recorder_;
+    Player player_{EngineHooksUse::Leave}; // the recording's own
+    SongRecorder recorder_{player_};
     QString destination_;
     std::thread worker_;
     std::atomic<bool> stopWanted_{false};

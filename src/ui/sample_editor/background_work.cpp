@@ -1,6 +1,7 @@
 #include "ui/sample_editor/background_work.h"
 
 #include "app/errors.h"
+#include "platform/engine_threads.h"
 #include "ui/guarded.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ bool BackgroundWork::start(Job job) {
         return !abort_.load();
     };
     thread_ = std::thread([this, progress] {
+        platform::nameThisThread("sx-sample-task");
         try {
             job_.work(progress);
         } catch (...) {

@@ -49,7 +49,8 @@ public:
         groups_->setMinimumHeight(groups_->fontMetrics().lineSpacing() * 6);
         connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
             if (filling_ || row < 0) return;
-            song().effectGroups().select(static_cast<std::size_t>(row));
+            // The choice is the dialog's: it changes nothing in the module.
+            chosen_ = static_cast<std::size_t>(row);
             refreshGroup();
         });
         groupColumn->addWidget(new QLabel(QStringLiteral("Effect Groups:"), this));
@@ -162,7 +163,7 @@ public:
             if (item == nullptr) item = new QListWidgetItem(groups_);
             item->setText(fromModelText(names[g]));
         }
-        groups_->setCurrentRow(static_cast<int>(std::min(set.selected(), names.size() - 1)));
+        groups_->setCurrentRow(static_cast<int>(std::min(chosen_, names.size() - 1)));
         filling_ = false;
 
         QStringList choices;
@@ -195,7 +196,7 @@ protected:
     }
 
 private:
-    [[nodiscard]] Song& song() const { return module().currentSong(); }
+    [[nodiscard]] const Song& song() const { return module().currentSong(); }
     [[nodiscard]] std::size_t songIndex() const { return module().currentSongIndex(); }
     [[nodiscard]] std::size_t selected() const {
         return static_cast<std::size_t>(std::max(groups_->currentRow(), 0));
@@ -234,9 +235,10 @@ private:
     }
     void addGroup(bool append) {
         const std::size_t at = append ? song().effectGroups().count() : selected();
-        // Nothing goes before the global group.
+        // Nothing goes before the global group. The new group is chosen.
         perform(makeEffectGroupInsert(append ? "Append Group" : "Insert Group", module(),
                                       songIndex(), std::max<std::size_t>(at, 1), "New Group"));
+        chosen_ = song().effectGroups().selected();
     }
     void removeGroup() {
         perform(makeEffectGroupRemove("Remove Group", module(), songIndex(), selected()));
@@ -253,6 +255,7 @@ private:
     QTableWidget* trackMap_ = nullptr;
     std::vector<QComboBox*> trackGroups_;
     bool filling_ = false;
+    std::size_t chosen_ = 0; // the group shown
 };
 
 } // namespace

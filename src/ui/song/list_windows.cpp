@@ -37,7 +37,7 @@ public:
     using ListWindow::ListWindow;
 
 protected:
-    [[nodiscard]] Song& song() const { return module().currentSong(); }
+    [[nodiscard]] const Song& song() const { return module().currentSong(); }
     [[nodiscard]] std::size_t songIndex() const { return module().currentSongIndex(); }
     [[nodiscard]] SongPosition& position() const { return song().position(); }
     // After a move of the song position: the other windows follow, and so
@@ -498,7 +498,7 @@ protected:
     }
     void rowChosen(int row) override {
         if (static_cast<std::size_t>(row) != module().currentSongIndex())
-            module().setCurrentSong(static_cast<std::size_t>(row));
+            liveModule().setCurrentSong(static_cast<std::size_t>(row));
         refresh();
     }
     void refreshControls() override {

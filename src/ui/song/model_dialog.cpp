@@ -39,8 +39,12 @@ ModelDialog::ModelDialog(const QString& title, SonorixApp& app, QWidget* mainWin
     connect(&app, &SonorixApp::moduleChanged, this, &ModelDialog::moduleChanged);
 }
 
-Module& ModelDialog::module() const {
-    return app_.module();
+const Module& ModelDialog::module() const {
+    return app_.editor().module();
+}
+
+Module& ModelDialog::liveModule() const {
+    return app_.editor().liveModule();
 }
 
 void ModelDialog::moduleChanged(const ChangeEvent& change) {

@@ -47,7 +47,10 @@ protected:
     virtual void refreshFor(const ChangeEvent& change);
 
     [[nodiscard]] SonorixApp& app() const { return app_; }
-    [[nodiscard]] Module& module() const;
+    // The module to read: every change goes through perform.
+    [[nodiscard]] const Module& module() const;
+    // For what is no edit: choosing the current song.
+    [[nodiscard]] Module& liveModule() const;
     // Runs one edit (a null one changes nothing).
     void perform(std::unique_ptr<EditOperation> operation);
 

@@ -41,7 +41,7 @@ public:
     using ModelDialog::ModelDialog;
 
 protected:
-    [[nodiscard]] Song& song() const { return module().currentSong(); }
+    [[nodiscard]] const Song& song() const { return module().currentSong(); }
     [[nodiscard]] std::size_t songIndex() const { return module().currentSongIndex(); }
 
     // One value of the current song through its setter. `scope` Own for

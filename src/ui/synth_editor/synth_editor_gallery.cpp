@@ -64,7 +64,7 @@ std::unique_ptr<SynthSound> showcaseSound() {
 
 void prepareShowcase(MainWindow& window) {
     ModuleEditor& editor = window.app().editor();
-    Module& module = editor.module();
+    Module& module = editor.liveModule(); // selectInstrument is no edit
     int slot = 0;
     while (slot < Module::kSlots - 1 && module.slotInUse(slot))
         ++slot;

@@ -1,5 +1,7 @@
 #include "import_render.h"
 
+#include "allocation_guard.h"
+
 #include "model/module.h"
 #include "player/player.h"
 
@@ -21,6 +23,7 @@ protected:
     void onTick() override {
         Player::onTick();
         if (!playing()) return;
+        const HarnessAllocations tracing; // the test's record, not the player's
         if (tick() == 0) blocks.push_back(lastBlock());
         if (tick() == song()->ticksPerLine() - 1) lineEndRates.push_back(voiceOutput(0).rate);
     }
