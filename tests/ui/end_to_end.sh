@@ -8,45 +8,13 @@
 # Usage: end_to_end.sh SONORIX SONORIX_CLI CORPUS_DIR. Exit 77: skipped.
 set -euo pipefail
 
+source "$(dirname "$0")/e2e_harness.sh"
+
 # Runs inside the X server (the script calls itself through xvfb-run).
 scenario() {
   set -euo pipefail
-  touch "$work/x-started"
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-  export XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-  # No splash window: the first window to appear is the main window.
-  mkdir -p "$XDG_CONFIG_HOME/sonorix"
-  printf '#Sonorix_options\r\nMisc Options: Splash Window during Start = 0x0\r\n%s\r\n%s\r\n#End\r\n' \
-    'Keyboard: Octaves = 0x1' 'Keyboard: Advance Down (Notes) = 0x1' \
-    >"$XDG_CONFIG_HOME/sonorix/Sonorix.cfg"
-  "$sonorix" "$work/song.srx" >"$work/sonorix.log" 2>&1 &
-  local pid=$!
-  local window=""
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --onlyvisible --name "Sonorix V" 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  if [[ -z "$window" ]]; then
-    echo "FAIL: no Sonorix window appeared"; cat "$work/sonorix.log"; kill "$pid" || true; return 1
-  fi
-  # Wait until the module named on the command line is open: the title
-  # carries its song's name instead of the new module's "<unnamed>".
-  local opened=""
-  for _ in $(seq 1 100); do
-    if [[ "$(xdotool getwindowname "$window")" != "<unnamed> - Sonorix V"* ]]; then
-      opened=yes
-      break
-    fi
-    sleep 0.1
-  done
-  if [[ -z "$opened" ]]; then
-    echo "FAIL: the module was not opened"; cat "$work/sonorix.log"; kill "$pid" || true; return 1
-  fi
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  sleep 0.3
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
+  start_sonorix 'Keyboard: Octaves = 0x1' 'Keyboard: Advance Down (Notes) = 0x1'
   xdotool key Escape
   sleep 0.2
   xdotool key --delay 120 z x c v b
@@ -57,47 +25,12 @@ scenario() {
   sleep 1.5
   xdotool key space
   sleep 0.3
-  xdotool key ctrl+s
-  for _ in $(seq 1 50); do
-    [[ "$work/song.srx" -nt "$work/original.srx" ]] && break
-    sleep 0.1
-  done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  save_and_quit
 }
 
-if [[ "${1:-}" == "--scenario" ]]; then
-  work=$2 sonorix=$3
-  scenario
-  exit
-fi
-
-sonorix=$1
-cli=$2
-corpus=$3
-
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (scripts/install-deps.sh)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps.sh)"
 # A module without tempo commands: playing changes a song's tempo as its
 # commands say, and Save stores the tempo the song has then.
-module="$corpus/mod_circuslinux-data_hiscreen.mod"
-[[ -f "$module" ]] || skip "the corpus module $module is missing"
-
-work=$(mktemp -d /tmp/sonorix-e2e-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-"$cli" convert "$module" "$work/original.srx" 2>/dev/null
-cp "$work/original.srx" "$work/song.srx"
-touch -d '2000-01-01' "$work/song.srx"
-
-
-if ! xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --scenario "$work" "$sonorix"; then
-  if [[ ! -e "$work/x-started" ]]; then skip "Xvfb could not start"; fi
-  exit 1
-fi
+e2e_main "$@" mod_circuslinux-data_hiscreen.mod
 
 status=0
 if [[ ! "$work/song.srx" -nt "$work/original.srx" ]]; then
@@ -130,8 +63,4 @@ else
     echo "FAIL: the saved instruments differ from the original"; status=1
   fi
 fi
-if ((status != 0)); then
-  echo "--- sonorix output"; cat "$work/sonorix.log"
-  exit 1
-fi
-echo "1 passed, 0 failed"
+e2e_finish
