@@ -129,21 +129,6 @@ protected:
     }
 
 private:
-    QWidget* radioRow(std::uint32_t key, const QStringList& labels) {
-        auto* row = new QWidget(this);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* group = new QButtonGroup(row);
-        for (int i = 0; i < labels.size(); ++i) {
-            auto* button = new QRadioButton(labels[i], row);
-            group->addButton(button, i);
-            layout->addWidget(button);
-        }
-        layout->addStretch();
-        bindRadio(group, key);
-        return row;
-    }
-
     QPlainTextEdit* information_ = nullptr;
 };
 

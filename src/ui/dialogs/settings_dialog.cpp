@@ -15,11 +15,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -127,6 +129,21 @@ void SettingsDialog::bindRadio(QButtonGroup* group, std::uint32_t key, Writer wr
         },
         std::move(writer));
     connect(group, &QButtonGroup::idClicked, this, [this, key](int id) { commit(key, id); });
+}
+
+QWidget* SettingsDialog::radioRow(std::uint32_t key, const QStringList& labels, bool packed) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QButtonGroup(row);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QRadioButton(labels[i], row);
+        group->addButton(button, i);
+        layout->addWidget(button);
+    }
+    if (!packed) layout->addStretch();
+    bindRadio(group, key);
+    return row;
 }
 
 void SettingsDialog::bindList(QComboBox* list, std::uint32_t key, Writer writer) {

@@ -53,6 +53,9 @@ public:
     void bindCheck(QCheckBox* box, std::uint32_t key, Writer writer = {});
     void bindSpin(QSpinBox* spin, std::uint32_t key, Writer writer = {});
     void bindRadio(QButtonGroup* group, std::uint32_t key, Writer writer = {});
+    // A row of radio buttons bound to a choice option (button i is value i),
+    // its free space after the buttons unless `packed`.
+    QWidget* radioRow(std::uint32_t key, const QStringList& labels, bool packed = false);
     void bindList(QComboBox* list, std::uint32_t key, Writer writer = {});
     // A slider whose range is the dialog's, not the option's (the spacing
     // value's track bar runs 1..16 over an option without a range).

@@ -792,22 +792,6 @@ void SampleEditorDialog::addFoot(QBoxLayout* layout, std::initializer_list<QPush
     follow();
 }
 
-QWidget* SampleEditorDialog::radioRow(std::uint32_t key, const QStringList& labels,
-                                      bool packed) {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* group = new QButtonGroup(row);
-    for (int i = 0; i < labels.size(); ++i) {
-        auto* button = new QRadioButton(labels[i], row);
-        group->addButton(button, i);
-        layout->addWidget(button);
-    }
-    if (!packed) layout->addStretch();
-    bindRadio(group, key);
-    return row;
-}
-
 QWidget* SampleEditorDialog::sliderRow(std::uint32_t key, const QString& suffix) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);

@@ -35,9 +35,6 @@ protected:
                                bool needsSample = true);
     // The foot of the dialog: its command buttons, then Close.
     void addFoot(QBoxLayout* layout, std::initializer_list<QPushButton*> commands);
-    // A row of radio buttons bound to a choice option (button i is value i),
-    // its free space after the buttons unless `packed`.
-    QWidget* radioRow(std::uint32_t key, const QStringList& labels, bool packed = false);
     // A slider and a spin box showing one option.
     QWidget* sliderRow(std::uint32_t key, const QString& suffix = {});
     // The window's state changed (sample, slot, busy): controls follow.
