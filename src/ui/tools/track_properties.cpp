@@ -9,6 +9,8 @@
 #include "ui/guarded.h"
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,6 +25,8 @@ constexpr int kTracks = 64;
 constexpr int kMaxVolume = 64;
 constexpr int kPanRange = 16;
 constexpr int kPageStep = 4;
+constexpr int kDefaultWidth = 560;
+constexpr int kMaxDefaultHeight = 420;
 } // namespace
 
 long totalBalance(const std::array<int, 64>& volumes, const std::array<int, 64>& pans) {
@@ -82,7 +86,6 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 420);
     connect(&window.app(), &SonorixApp::moduleChanged, this, [this](const ChangeEvent& change) {
         switch (change.what) {
         case ModelChange::TrackDisplay:
@@ -98,6 +101,9 @@ TrackPropertiesWindow::TrackPropertiesWindow(MainWindow& window)
         }
     });
     refresh();
+    // Tall enough for the song's tracks, without an empty band under them.
+    layout->activate();
+    resize(kDefaultWidth, std::min(kMaxDefaultHeight, sizeHint().height()));
 }
 
 void TrackPropertiesWindow::refresh() {
