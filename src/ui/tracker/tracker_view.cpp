@@ -289,11 +289,18 @@ int TrackerView::playingLine() const {
     return playing.block == shown_.block && playing.line < shown_.lines ? playing.line : -1;
 }
 
-void TrackerView::repaintLine(int line) {
-    if (line < 0) return;
-    const QRect row(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
-                    layout_.lineHeight);
-    if (row.intersects(viewport()->rect())) viewport()->update(row);
+QRect TrackerView::lineRect(int line) const {
+    if (line < 0) return {};
+    return QRect(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
+                 layout_.lineHeight)
+        .intersected(viewport()->rect());
+}
+
+void TrackerView::showPlayLine(int line) {
+    if (line == playLine_) return;
+    if (const QRect row = lineRect(playLine_); !row.isEmpty()) viewport()->update(row);
+    playLine_ = line;
+    if (const QRect row = lineRect(playLine_); !row.isEmpty()) viewport()->update(row);
 }
 
 void TrackerView::syncMeters() {
@@ -355,11 +362,7 @@ void TrackerView::hideEvent(QHideEvent* event) {
 
 void TrackerView::followPlay() {
     syncMeters();
-    if (const int line = playingLine(); line != playLine_) {
-        repaintLine(playLine_);
-        playLine_ = line;
-        repaintLine(playLine_);
-    }
+    showPlayLine(playingLine());
     if (!app_.player().playing() && shown_.line == currentCursor().line) return;
     cursorChanged();
 }

@@ -93,6 +93,11 @@ public:
     void freezeMeters(std::span<const float> levels);
     [[nodiscard]] bool meterTimerRunning() const { return meterTimer_.isActive(); }
     [[nodiscard]] TrackHeaderBar& headerBar() const { return *header_; }
+    // Draws the play line at `line` (-1: none), repainting the rows it
+    // leaves and enters; the player's position sets it while playing.
+    void showPlayLine(int line);
+    // The viewport's row of a block line (empty when out of sight).
+    [[nodiscard]] QRect lineRect(int line) const;
 
     // MidiInputListener: MIDI notes are entered as typed notes.
     void noteOn(const MidiNoteEntry& note) override;
@@ -164,7 +169,6 @@ private:
     [[nodiscard]] int pagesShown() const;
     // The line the player is at in the block shown, or -1.
     [[nodiscard]] int playingLine() const;
-    void repaintLine(int line);
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
