@@ -485,16 +485,21 @@ SettingsDialog* MainWindow::openDialog(CommandId id) {
 
 std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
     std::vector<GalleryEntry> entries;
-    // The meters still, at levels a song might reach, so that the picture
-    // shows them and stays the same from run to run.
+    // The meters still, at levels a song might reach, and the play line a
+    // few lines below the cursor (as with Follow Song off), so that the
+    // picture shows them and stays the same from run to run.
     static constexpr std::array<float, 16> kShownLevels{0.92f, 0.45f, 0.2f,  0.7f,  0.06f, 1.0f,
                                                         0.3f,  0.55f, 0.8f,  0.12f, 0.4f,  0.65f,
                                                         0.03f, 0.5f,  0.25f, 0.75f};
     entries.push_back({[this]() -> QWidget* {
                            tracker().freezeMeters(kShownLevels);
+                           tracker().showPlayLine(tracker().entry().line() + 4);
                            return this;
                        },
-                       [this] { tracker().freezeMeters({}); }});
+                       [this] {
+                           tracker().freezeMeters({});
+                           tracker().showPlayLine(-1);
+                       }});
     for (GalleryEntry& entry : moduleWindows_->galleryEntries())
         entries.push_back(std::move(entry));
     for (const CommandId id : {cmd::PlaybackSettings, cmd::DisplaySettings, cmd::KeyboardSettings,

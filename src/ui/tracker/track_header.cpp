@@ -159,7 +159,7 @@ void TrackHeaderBar::relayout() {
     QPushButton probe(QStringLiteral("00"));
     rowHeight_ = std::max(probe.sizeHint().height(), view_.layout().lineHeight + 6);
     // Thin enough to leave the rows their room, thick enough to read.
-    meterHeight_ = meters_ ? std::max(4, view_.layout().lineHeight / 3) : 0;
+    meterHeight_ = meters_ ? std::max(5, view_.layout().lineHeight * 2 / 5) : 0;
     for (TrackHeader* header : headers_)
         header->setNamesShown(names_);
     place();

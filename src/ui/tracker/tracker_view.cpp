@@ -362,7 +362,7 @@ void TrackerView::hideEvent(QHideEvent* event) {
 
 void TrackerView::followPlay() {
     syncMeters();
-    showPlayLine(playingLine());
+    if (!metersFrozen_) showPlayLine(playingLine());
     if (!app_.player().playing() && shown_.line == currentCursor().line) return;
     cursorChanged();
 }

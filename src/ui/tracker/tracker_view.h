@@ -88,8 +88,9 @@ public:
 
     // The meters the headers draw.
     [[nodiscard]] const TrackMeters& meters() const { return meters_; }
-    // Shows these levels (0..1; negative: no voice) and keeps them still,
-    // for pictures; an empty span lets the meters follow the player again.
+    // Shows these levels (0..1; negative: no voice) and keeps them and the
+    // play line (showPlayLine) still, for pictures; an empty span lets both
+    // follow the player again.
     void freezeMeters(std::span<const float> levels);
     [[nodiscard]] bool meterTimerRunning() const { return meterTimer_.isActive(); }
     [[nodiscard]] TrackHeaderBar& headerBar() const { return *header_; }
