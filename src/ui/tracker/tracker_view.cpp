@@ -304,7 +304,10 @@ void TrackerView::showPlayLine(int line) {
 }
 
 void TrackerView::syncMeters() {
-    const bool wanted = !metersFrozen_ && isVisible() && header_->metersShown();
+    // A minimised window shows nothing either (followPlay looks again every
+    // 40 ms, so the meters come back when it does).
+    const bool wanted = !metersFrozen_ && isVisible() && !window()->isMinimized() &&
+                        header_->metersShown();
     app_.player().setMetersWanted(wanted);
     const bool run = wanted && (app_.player().soundActive() || meters_.moving());
     if (run && !meterTimer_.isActive()) {
