@@ -306,8 +306,8 @@ void TrackerView::showPlayLine(int line) {
 void TrackerView::syncMeters() {
     // A minimised window shows nothing either (followPlay looks again every
     // 40 ms, so the meters come back when it does).
-    const bool wanted = !metersFrozen_ && isVisible() && !window()->isMinimized() &&
-                        header_->metersShown();
+    const bool wanted =
+        !metersFrozen_ && isVisible() && !window()->isMinimized() && header_->metersShown();
     app_.player().setMetersWanted(wanted);
     const bool run = wanted && (app_.player().soundActive() || meters_.moving());
     if (run && !meterTimer_.isActive()) {
