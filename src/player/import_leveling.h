@@ -31,13 +31,14 @@ struct ImportLeveling {
     // peaks and never flattens them. Turning a song down is never limited.
     double peakCeilingDb = 3;
     // How much of the song is measured: its start, up to the end of the
-    // song or this many seconds, enough for the loudness of a tracker song
-    // (its patterns repeat) and cheap enough to do at every open.
-    double maxSeconds = 60;
-    // "Playback: Frequency" choice of the measuring player: 1 is 22050 Hz,
-    // half the work of 44100 Hz; the loudness weighting counts little above
-    // its 11 kHz limit.
-    std::uint32_t frequency = 1;
+    // song or this many seconds. Many songs open softer than they go on,
+    // so a minute can misjudge them by 2 dB; two minutes come within about
+    // 1 dB of the whole song on the corpus.
+    double maxSeconds = 120;
+    // "Playback: Frequency" choice of the measuring player: 0 is 11025 Hz,
+    // a quarter of the work of 44100 Hz, and measures within 0.1 dB of it
+    // on the corpus (the loudness of music lies well below 5.5 kHz).
+    std::uint32_t frequency = 0;
 };
 
 // What leveling measured and did to one song.
