@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     constexpr std::string_view kImportLevel = "--import-level";
     for (auto word = words.begin(); word != words.end(); ++word) {
         if (*word != kImportLevel) continue;
-        const auto level = word + 1 != words.end() ? sx::cli::parseImportLevel(word[1])
-                                                  : std::nullopt;
+        const auto level =
+            word + 1 != words.end() ? sx::cli::parseImportLevel(word[1]) : std::nullopt;
         if (!level) {
             std::fprintf(stderr, "--import-level takes format or loudness\n");
             return 2;

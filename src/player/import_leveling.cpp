@@ -46,21 +46,20 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
     record.repeatPasses = 1; // to the song's end, or where it starts over
     LevelMeter meter({NormalizeTarget::Kind::Loudness, leveling.targetLufs});
     SongRecorder scanner(player);
-    scanner.scan(*copy, record,
-                 [&](std::span<const std::int32_t> values, std::uint32_t channels,
-                     std::uint64_t first, const FadeOut* fade) {
-                     meter.add(values, channels, player.mixer().mixingRate(), first, fade);
-                 },
-                 [&](const RecordProgress& progress) {
-                     return progress.frames() < framesOfSeconds(leveling.maxSeconds,
-                                                                progress.rate);
-                 });
+    scanner.scan(
+        *copy, record,
+        [&](std::span<const std::int32_t> values, std::uint32_t channels, std::uint64_t first,
+            const FadeOut* fade) {
+            meter.add(values, channels, player.mixer().mixingRate(), first, fade);
+        },
+        [&](const RecordProgress& progress) {
+            return progress.frames() < framesOfSeconds(leveling.maxSeconds, progress.rate);
+        });
     result.lufs = meter.loudness();
     result.peak = meter.peak();
     if (!result.lufs) return result; // silence keeps the format's level
     const double gain = levelingGain(*result.lufs, result.peak, leveling);
-    target.setVolumeAdjust(
-        static_cast<int>(std::lround(result.volumeAdjustBefore * gain)));
+    target.setVolumeAdjust(static_cast<int>(std::lround(result.volumeAdjustBefore * gain)));
     result.volumeAdjustAfter = target.volumeAdjust();
     // A song raised may pass full scale where its format's level did not
     // (four-channel MODs are imported without soft clipping for that

@@ -44,7 +44,7 @@ struct ImportLeveling {
 // What leveling measured and did to one song.
 struct SongLeveling {
     std::optional<double> lufs; // at the format's level; none: too quiet to measure
-    double peak = 0; // the loudest value at the format's level (full scale 32768)
+    double peak = 0;            // the loudest value at the format's level (full scale 32768)
     int volumeAdjustBefore = 0;
     int volumeAdjustAfter = 0;
 };

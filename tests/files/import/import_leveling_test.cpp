@@ -7,9 +7,9 @@
 #include "import_test_support.h"
 #include "recording_sink.h"
 
+#include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
 #include "files/module_saver.h"
-#include "files/import/tracker_importers.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "player/import_leveling.h"
@@ -43,8 +43,7 @@ std::vector<std::uint8_t> modFile(const std::vector<ModSample>& samples,
     mod.text("leveling", 20);
     for (const ModSample& sample : samples) {
         const auto words = static_cast<unsigned>(sample.data.size() / 2);
-        mod.text("s", 22).be16(words).u8(0).u8(sample.volume).be16(0).be16(sample.loop ? words
-                                                                                     : 1);
+        mod.text("s", 22).be16(words).u8(0).u8(sample.volume).be16(0).be16(sample.loop ? words : 1);
     }
     mod.fill((31 - samples.size()) * 30);
     mod.u8(1).u8(127).fill(128).text("M.K.", 4);
@@ -57,7 +56,8 @@ std::vector<std::uint8_t> modFile(const std::vector<ModSample>& samples,
     };
     put(0, 3, {0, 0, 0x0F, 0x03}); // speed 3
     for (const ModNote& note : notes)
-        put(note.line, note.track, {0x01, 0xAC, static_cast<std::uint8_t>(note.instrument << 4), 0});
+        put(note.line, note.track,
+            {0x01, 0xAC, static_cast<std::uint8_t>(note.instrument << 4), 0});
     for (const ModSample& sample : samples)
         for (const std::int8_t value : sample.data)
             mod.u8(static_cast<std::uint8_t>(value));
@@ -159,7 +159,7 @@ TEST_F(ImportLeveling, RaisingStopsWhereThePeaksReachTheCeiling) {
     const double raisedDb =
         20 * std::log10(double(result.volumeAdjustAfter) / result.volumeAdjustBefore);
     const double peakDb = 20 * std::log10(result.peak / 32768);
-    EXPECT_GT(raisedDb, 1); // raised, but
+    EXPECT_GT(raisedDb, 1);                                      // raised, but
     EXPECT_LT(*result.lufs + raisedDb, leveling.targetLufs - 3); // short of the target:
     EXPECT_NEAR(peakDb + raisedDb, leveling.peakCeilingDb, 0.2); // the peak is at the ceiling
 }
