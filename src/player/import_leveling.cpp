@@ -42,6 +42,8 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
         settings.frequency = leveling.frequency;
         return settings;
     });
+    const double voices = std::max(1.0, static_cast<double>(target.channels()));
+    const double seconds = std::min(leveling.maxSeconds, leveling.maxVoiceSeconds / voices);
     RecordSettings record;
     record.repeatPasses = 1; // to the song's end, or where it starts over
     LevelMeter meter({NormalizeTarget::Kind::Loudness, leveling.targetLufs});
@@ -53,7 +55,7 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
             meter.add(values, channels, player.mixer().mixingRate(), first, fade);
         },
         [&](const RecordProgress& progress) {
-            return progress.frames() < framesOfSeconds(leveling.maxSeconds, progress.rate);
+            return progress.frames() < framesOfSeconds(seconds, progress.rate);
         });
     result.lufs = meter.loudness();
     result.peak = meter.peak();

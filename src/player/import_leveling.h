@@ -35,6 +35,11 @@ struct ImportLeveling {
     // so a minute can misjudge them by 2 dB; two minutes come within about
     // 1 dB of the whole song on the corpus.
     double maxSeconds = 120;
+    // And at most this many seconds of all of its channels together: the
+    // work grows with the voices, so a song of more than 32 channels is
+    // measured for less time (64 channels for a minute), which keeps the
+    // worst case under a tenth of a second.
+    double maxVoiceSeconds = 32 * 120;
     // "Playback: Frequency" choice of the measuring player: 0 is 11025 Hz,
     // a quarter of the work of 44100 Hz, and measures within 0.1 dB of it
     // on the corpus (the loudness of music lies well below 5.5 kHz).
