@@ -47,7 +47,7 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 // How the program loads modules: instruments a module does not store come
 // from the pool, and imported songs are leveled by their loudness unless
 // "Misc Options: Level Imported Songs" is off (the measurement plays at most
-// a minute of the song offline, well under a tenth of a second).
+// two minutes of the song offline, well under a tenth of a second).
 LoadOptions moduleLoadOptions(PoolInstrumentLookup& pool) {
     LoadOptions load;
     load.pool = &pool;
