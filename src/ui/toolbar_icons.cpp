@@ -16,14 +16,17 @@ struct ToolbarSymbol {
     const char* standardName;
 };
 
+// The five play buttons are one family, and three of them have no standard
+// icon: a theme's play and stop among them look unlike the rest (Adwaita's
+// pale glossy ones look disabled), so the whole family is ours.
 constexpr ToolbarSymbol kSymbols[] = {
     {cmd::Open, "open", "document-open"},
     {cmd::Save, "save", "document-save"},
-    {cmd::PlaySong, "play-song", "media-playback-start"},
+    {cmd::PlaySong, "play-song", nullptr},
     {cmd::ContinueSong, "continue-song", nullptr},
     {cmd::PlayBlock, "play-block", nullptr},
     {cmd::ContinueBlock, "continue-block", nullptr},
-    {cmd::Stop, "stop", "media-playback-stop"},
+    {cmd::Stop, "stop", nullptr},
     {cmd::Editing, "editing", nullptr},
     {cmd::Spacing, "spacing", nullptr},
     {cmd::Chords, "chords", nullptr},

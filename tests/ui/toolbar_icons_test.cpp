@@ -165,7 +165,8 @@ private slots:
     }
 
     void theDesktopsThemeWinsWhereItHasTheStandardIcon() {
-        // A theme with only "document-open", in red.
+        // A theme with only "document-open" and "media-playback-start", in
+        // red.
         QDir root(themes_.path());
         QVERIFY(root.mkpath(QStringLiteral("red/24x24/actions")));
         QFile index(root.filePath(QStringLiteral("red/index.theme")));
@@ -175,18 +176,22 @@ private slots:
         index.close();
         QImage red(kSize, QImage::Format_ARGB32);
         red.fill(Qt::red);
-        QVERIFY(red.save(root.filePath(QStringLiteral("red/24x24/actions/document-open.png"))));
+        for (const char* name : {"document-open", "media-playback-start"})
+            QVERIFY(red.save(root.filePath(QStringLiteral("red/24x24/actions/%1.png").arg(name))));
 
         QIcon::setThemeName(QStringLiteral("red"));
         const QPalette palette = paletteWith(Qt::black, Qt::gray);
         const QColor open = ink(render(toolbarIcon(cmd::Open, palette), 1.0));
-        // The same standard name's theme lacks: ours; no standard name: ours.
+        // A standard name the theme lacks: ours; no standard name: ours; the
+        // play buttons all ours, so that they stay alike.
         const QColor save = ink(render(toolbarIcon(cmd::Save, palette), 1.0));
         const QColor continueSong = ink(render(toolbarIcon(cmd::ContinueSong, palette), 1.0));
+        const QColor playSong = ink(render(toolbarIcon(cmd::PlaySong, palette), 1.0));
         QIcon::setThemeName(QStringLiteral("none"));
         QCOMPARE(open, QColor(Qt::red));
         QCOMPARE(save, QColor(Qt::black));
         QCOMPARE(continueSong, QColor(Qt::black));
+        QCOMPARE(playSong, QColor(Qt::black));
         // Without the theme, Open is ours again.
         QCOMPARE(ink(render(toolbarIcon(cmd::Open, palette), 1.0)), QColor(Qt::black));
     }
