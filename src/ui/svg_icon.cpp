@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace sx::ui {
 
@@ -17,8 +18,7 @@ namespace {
 class SvgIconEngine final : public QIconEngine {
 public:
     SvgIconEngine(QString resource, std::optional<IconInks> inks)
-        : resource_(std::move(resource)),
-          renderer_(std::make_shared<QSvgRenderer>(resource_)),
+        : resource_(std::move(resource)), renderer_(std::make_shared<QSvgRenderer>(resource_)),
           inks_(std::move(inks)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
@@ -54,27 +54,18 @@ public:
         return result;
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal) override {
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
         // `size` is already in device pixels.
         return pixmap(size, mode, state);
     }
 
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return size;
-    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
-    QString key() const override {
-        return QStringLiteral("SonorixSvgIconEngine");
-    }
+    QString key() const override { return QStringLiteral("SonorixSvgIconEngine"); }
 
-    QIconEngine* clone() const override {
-        return new SvgIconEngine(*this);
-    }
+    QIconEngine* clone() const override { return new SvgIconEngine(*this); }
 
-    bool isNull() override {
-        return !renderer_->isValid();
-    }
+    bool isNull() override { return !renderer_->isValid(); }
 
 private:
     SvgIconEngine(const SvgIconEngine&) = default;
@@ -96,9 +87,9 @@ private:
         QSizeF drawing = renderer_->viewBoxF().size();
         if (drawing.isEmpty()) drawing = QSizeF(size);
         drawing.scale(QSizeF(size), Qt::KeepAspectRatio);
-        return QRectF(QPointF((size.width() - drawing.width()) / 2,
-                              (size.height() - drawing.height()) / 2),
-                      drawing);
+        return QRectF(
+            QPointF((size.width() - drawing.width()) / 2, (size.height() - drawing.height()) / 2),
+            drawing);
     }
 
     QString resource_;
@@ -115,6 +106,7 @@ IconInks buttonInks(const QPalette& palette) {
             palette.color(QPalette::Active, QPalette::HighlightedText)};
 }
 
+// QIcon takes its engine as a pointer and owns it.
 QIcon tintedSvgIcon(const QString& resource, const IconInks& inks) {
     return QIcon(new SvgIconEngine(resource, inks));
 }

@@ -47,9 +47,8 @@ constexpr ToolbarSymbol kSymbols[] = {
 QIcon toolbarIcon(CommandId id, const QPalette& palette) {
     for (const ToolbarSymbol& symbol : kSymbols) {
         if (symbol.id != id) continue;
-        QIcon ours = tintedSvgIcon(
-            QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol.file)),
-            buttonInks(palette));
+        QIcon ours = tintedSvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol.file)),
+                                   buttonInks(palette));
         if (symbol.standardName == nullptr) return ours;
         return QIcon::fromTheme(QLatin1String(symbol.standardName), ours);
     }

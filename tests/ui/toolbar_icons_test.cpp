@@ -24,9 +24,7 @@ namespace {
 constexpr QSize kSize(kToolbarIconSize, kToolbarIconSize);
 
 QImage render(const QIcon& icon, qreal ratio, QIcon::Mode mode = QIcon::Normal) {
-    return icon.pixmap(kSize, ratio, mode)
-        .toImage()
-        .convertToFormat(QImage::Format_ARGB32);
+    return icon.pixmap(kSize, ratio, mode).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 int opaquePixels(const QImage& image) {
@@ -113,8 +111,8 @@ private slots:
             QVERIFY2(opaquePixels(twice) > 80, name);
             // Drawn again at 2x, not the 1x picture enlarged.
             QVERIFY2(!pixelDoubled(twice), name);
-            const QImage enlarged = single.scaled(kSize * 2, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation);
+            const QImage enlarged =
+                single.scaled(kSize * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             QVERIFY2(differingPixels(twice, enlarged) > 8, name);
         }
         // A painter on a 2x surface gets the 2x drawing too.
@@ -139,7 +137,8 @@ private slots:
             {"dark theme", paletteWith(QColor(0xe8, 0xe8, 0xe8), QColor(0x80, 0x80, 0x80)), true},
         };
         for (const Case& c : cases) {
-            for (const CommandId id : {cmd::Open, cmd::ContinueSong, cmd::Chords, cmd::ToolBlockList}) {
+            for (const CommandId id :
+                 {cmd::Open, cmd::ContinueSong, cmd::Chords, cmd::ToolBlockList}) {
                 const QIcon icon = toolbarIcon(id, c.palette);
                 for (const qreal ratio : {1.0, 2.0}) {
                     const QColor normal = ink(render(icon, ratio));
