@@ -155,15 +155,24 @@ int main(int argc, char** argv) {
     bool edits = true;
     bool meters = false;
     double editsPerSecond = 1000;
+    // A mistyped option must not quietly become a run of 0 seconds.
+    const auto number = [&](const char* text, double& out) {
+        char* end = nullptr;
+        out = std::strtod(text, &end);
+        if (end != text && *end == '\0' && out >= 0) return true;
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n", stderr);
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-edits") == 0)
+        if (std::strcmp(argv[i], "--no-edits") == 0) {
             edits = false;
-        else if (std::strcmp(argv[i], "--meters") == 0)
+        } else if (std::strcmp(argv[i], "--meters") == 0) {
             meters = true;
-        else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc)
-            editsPerSecond = std::max(0.0, std::atof(argv[++i]));
-        else
-            seconds = std::atof(argv[i]);
+        } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
+            if (!number(argv[++i], editsPerSecond)) return 2;
+        } else if (!number(argv[i], seconds)) {
+            return 2;
+        }
     }
 
     sx::ModuleEditor editor;

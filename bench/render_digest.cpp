@@ -9,7 +9,8 @@
 // The recorded file holds a line per module and mode; a change made on
 // purpose elsewhere (an importer, a player command) changes its lines, and
 // the file is then recorded again from the build before the speed change.
-// That is also why this is a tool and not a test.
+// That is also why this is a tool and not a test. Imported modules load as
+// the programs load them, leveled by their loudness.
 
 #include "audio/playback_settings.h"
 #include "demo/demo_song.h"
@@ -17,6 +18,7 @@
 #include "files/module_loader.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "player/import_leveling.h"
 #include "player/player.h"
 
 #include <algorithm>
@@ -133,9 +135,11 @@ int main(int argc, char** argv) {
         auto demo = cli::buildDemoModule();
         lines.push_back(renderDigest("demo", *demo, mode));
     }
+    LoadOptions leveled;
+    leveled.finishImport = [](Module& module) { levelImportedSongs(module); };
     for (const auto& path : corpusModules(corpus)) {
         for (const Mode& mode : kModes) {
-            LoadedModule loaded = loadModuleFile(path.string());
+            LoadedModule loaded = loadModuleFile(path.string(), leveled);
             lines.push_back(renderDigest(path.filename().string(), *loaded.module, mode));
         }
     }

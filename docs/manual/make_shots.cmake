@@ -15,7 +15,9 @@ if(NOT EXISTS ${stamp} OR ${SONORIX} IS_NEWER_THAN ${stamp})
   set(home ${CACHE}/../.manual-shots-home)
   file(REMOVE_RECURSE ${home})
   file(MAKE_DIRECTORY ${home})
-  set(ENV{QT_QPA_PLATFORM} offscreen)
+  # A screen wide enough for the main window's whole toolbar (the main
+  # window opens at three quarters of it).
+  set(ENV{QT_QPA_PLATFORM} "offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/shots_screen.json")
   set(ENV{SDL_AUDIODRIVER} dummy)
   set(ENV{XDG_CONFIG_HOME} ${home}/config)
   set(ENV{XDG_STATE_HOME} ${home}/state)

@@ -1,6 +1,7 @@
 // sonorix-cli: the command-line face of Sonorix (see docs/cli.md).
 
 #include "cli/commands.h"
+#include "cli/load_options.h"
 #include "synth_editing/synth_file.h"
 
 #include "app/errors.h"
@@ -44,7 +45,8 @@ constexpr Command kCommands[] = {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: sonorix-cli COMMAND [ARGS]\ncommands:\n");
+    std::fprintf(stderr, "usage: sonorix-cli [--import-level format|loudness] COMMAND [ARGS]\n"
+                         "commands:\n");
     for (const Command& command : kCommands)
         if (!command.usage.empty())
             std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.usage.size()),
@@ -59,8 +61,22 @@ int main(int argc, char** argv) {
     sx::registerTrackerImporters();
     // ".sxsyn" files load wherever samples do, the pool's entries too.
     sx::instrumentPool().setSynthSoundFileReader(&sx::loadSynthSoundFile);
-    if (argc < 2) return usage();
-    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    // How every command mixes imported songs; taken wherever it stands.
+    constexpr std::string_view kImportLevel = "--import-level";
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (*word != kImportLevel) continue;
+        const auto level =
+            word + 1 != words.end() ? sx::cli::parseImportLevel(word[1]) : std::nullopt;
+        if (!level) {
+            std::fprintf(stderr, "--import-level takes format or loudness\n");
+            return 2;
+        }
+        sx::cli::setImportLevel(*level);
+        words.erase(word, word + 2);
+        break;
+    }
+    if (words.empty()) return usage();
     for (const Command& command : kCommands) {
         if (words[0] != command.name) continue;
         try {

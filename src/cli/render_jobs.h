@@ -4,7 +4,7 @@
 // a module and a player of its own, so several run at once, one per
 // thread; a terminal shows one progress line per file.
 
-#include "cli/render_level.h"
+#include "player/level_meter.h"
 #include "player/song_recorder.h"
 
 #include <cstdint>

@@ -30,6 +30,7 @@ LoadedModule loadModuleFrom(ModuleFile& file, const LoadOptions& options) {
         ImportRequest request{file, recognition, loaded.warnings};
         loaded.module = (*importer)(request);
         if (!loaded.module) throw SX_Error_File("File \"%s\" could not be imported.", file.name());
+        if (options.finishImport) options.finishImport(*loaded.module);
         return loaded;
     } catch (const SX_EOF&) {
         // A file that ends (or points) before the data it announces.

@@ -7,6 +7,7 @@
 #include "app/warning_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -21,6 +22,10 @@ struct LoadOptions {
     // Where instruments whose sound is not stored are looked up by name;
     // without a pool every such look-up fails (and warns).
     InstrumentPoolLookup* pool = nullptr;
+    // Called with every module an importer made (MOD, S3M, XM, IT), never
+    // with one of our own format, before the load returns it: the programs
+    // choose imported songs' mixing levels here (import_leveling.h).
+    std::function<void(Module&)> finishImport;
 };
 
 struct LoadedModule {

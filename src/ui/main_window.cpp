@@ -297,7 +297,7 @@ void MainWindow::buildToolbar() {
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
     bar->setObjectName(QStringLiteral("toolbar"));
     bar->setMovable(false);
-    bar->setIconSize(QSize(20, 20));
+    bar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
     for (const CommandId id : toolbarLayout()) {
         if (id == 0) {
             bar->addSeparator();
@@ -550,13 +550,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange) {
         // The desktop's theme changed: icons and, when followed, the
         // tracker's colours go with it.
         for (const CommandId id : toolbarLayout())
             if (id != 0) router_->action(id)->setIcon(toolbarIcon(id, palette()));
-        if (options().get(optkey::DisplayFollowSystemColours) != 0) applySystemColours();
     }
+    if (event->type() == QEvent::PaletteChange &&
+        options().get(optkey::DisplayFollowSystemColours) != 0)
+        applySystemColours();
 }
 
 void MainWindow::applySystemColours() {

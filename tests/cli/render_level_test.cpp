@@ -3,7 +3,7 @@
 // level asked for.
 
 #include "cli/render_jobs.h"
-#include "cli/render_level.h"
+#include "player/level_meter.h"
 
 #include <gtest/gtest.h>
 

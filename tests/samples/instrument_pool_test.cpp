@@ -138,12 +138,14 @@ TEST(InstrumentPool, ModulesSavedWithoutSamplesFindThemInThePool) {
 
     InstrumentPool pool;
     PoolInstrumentLookup lookup(pool);
-    LoadedModule missing = loadModuleFile(dir.file("song.srx"), LoadOptions{&lookup});
+    LoadOptions withPool;
+    withPool.pool = &lookup;
+    LoadedModule missing = loadModuleFile(dir.file("song.srx"), withPool);
     EXPECT_EQ(missing.module->sampleData(0), nullptr);
     EXPECT_FALSE(missing.warnings.empty());
 
     pool.addDirectory(dir.path());
-    LoadedModule found = loadModuleFile(dir.file("song.srx"), LoadOptions{&lookup});
+    LoadedModule found = loadModuleFile(dir.file("song.srx"), withPool);
     ASSERT_NE(found.module->sampleData(0), nullptr);
     EXPECT_TRUE(found.module->sampleData(0)->equals(*module.sampleData(0)));
     EXPECT_EQ(found.module->instrument(0).volume(), 100u); // the module's own settings stay

@@ -9,6 +9,7 @@
 #include "edit/cell_edit.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
+#include "files/module_loader.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -319,6 +320,24 @@ private slots:
         window_->statusParts().notice(QStringLiteral("Saved tune.srx"));
         window_->statusParts().progressDone();
         QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("Saved tune.srx"));
+        app_->replaceModule(std::make_unique<Module>(), {});
+    }
+
+    // Opening an imported module levels its song by loudness unless
+    // "Misc Options: Level Imported Songs" is off.
+    void openedImportsAreLeveledAsTheOptionSays() {
+        const QString xm = QStringLiteral("../shared/corpus/xm_vodovod_walk.xm");
+        if (!QFileInfo::exists(xm)) QSKIP("no corpus");
+        const LoadedModule format = loadModuleFile(xm.toStdString());
+        const int formatLevel = format.module->currentSong().volumeAdjust();
+        QCOMPARE(options().get(optkey::MiscLevelImportedSongs), 1);
+        window_->openModule(xm, false);
+        // A quiet song: well above its format's level.
+        QVERIFY(app_->module().currentSong().volumeAdjust() > formatLevel * 2);
+        options().set(optkey::MiscLevelImportedSongs, 0);
+        window_->openModule(xm, false);
+        QCOMPARE(app_->module().currentSong().volumeAdjust(), formatLevel);
+        options().set(optkey::MiscLevelImportedSongs, 1);
         app_->replaceModule(std::make_unique<Module>(), {});
     }
 

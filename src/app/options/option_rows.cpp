@@ -315,6 +315,10 @@ constexpr OptionRowSpec kAddedRows[] = {
      OptionKind::Switch, 0, 0, 0, 0},
     // A level meter per track in the tracker's headers.
     {"Display Options: Track Meters", optkey::DisplayTrackMeters, OptionKind::Switch, 0, 1, 0, 0},
+    // Imported songs get a mixing level from a measurement of their
+    // loudness; off keeps the level their format's rules give.
+    {"Misc Options: Level Imported Songs", optkey::MiscLevelImportedSongs, OptionKind::Switch, 0, 1,
+     0, 0},
     {"MIDI Input: Active", optkey::MidiInputActive, OptionKind::Switch, 0, 0, 0, 0},
     {"MIDI Input: Port", optkey::MidiInputPort, OptionKind::ListChoice, 0, 0, 0, 15},
     {"MIDI Input: Velocity as Volume Command", optkey::MidiInputVelocityAsVolume,

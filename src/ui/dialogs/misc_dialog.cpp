@@ -1,5 +1,6 @@
 // "Miscellaneous Options": overwrite warnings, the instrument box, frozen
-// scrolling, the splash window, autosave and the default folders.
+// scrolling, the splash window, the leveling of imported songs, autosave and
+// the default folders.
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
@@ -41,6 +42,7 @@ public:
         check(QStringLiteral("Freeze Scrolling when Inactive"),
               optkey::MiscFreezeScrollingWhenInactive);
         check(QStringLiteral("Splash Window during Start"), optkey::MiscSplashWindowDuringStart);
+        check(QStringLiteral("Level Imported Songs by Loudness"), optkey::MiscLevelImportedSongs);
 
         auto* form = new QFormLayout;
         auto* autosave = new QSpinBox(this);

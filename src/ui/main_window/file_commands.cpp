@@ -9,6 +9,7 @@
 #include "files/module_loader.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "player/import_leveling.h"
 #include "samples/instrument_pool.h"
 #include "shell/autosave.h"
 #include "shell/discard_check.h"
@@ -42,6 +43,18 @@ const QString kModuleFilters = QStringLiteral(
     "ImpulseTracker modules (*.it);;All Files (*)");
 
 constexpr int kMillisecondsPerMinute = 60 * 1000;
+
+// How the program loads modules: instruments a module does not store come
+// from the pool, and imported songs are leveled by their loudness unless
+// "Misc Options: Level Imported Songs" is off (the measurement plays at most
+// two minutes of the song offline, well under a tenth of a second).
+LoadOptions moduleLoadOptions(PoolInstrumentLookup& pool) {
+    LoadOptions load;
+    load.pool = &pool;
+    if (options().get(optkey::MiscLevelImportedSongs) != 0)
+        load.finishImport = [](Module& module) { levelImportedSongs(module); };
+    return load;
+}
 
 QString moduleFolder() {
     return QString::fromStdString(
@@ -134,9 +147,7 @@ void FileCommands::openModule(const QString& path, bool askDiscard) {
         if (askDiscard && !confirmDiscard(app_.editor())) return;
         app_.stop();
         PoolInstrumentLookup pool(instrumentPool());
-        LoadOptions load;
-        load.pool = &pool;
-        LoadedModule loaded = loadModuleFile(path.toStdString(), load);
+        LoadedModule loaded = loadModuleFile(path.toStdString(), moduleLoadOptions(pool));
         app_.replaceModule(std::move(loaded.module), path.toStdString());
         autosave_->discard();
         changedSinceAutosave_ = false;
@@ -158,9 +169,7 @@ void FileCommands::openSong() {
         &window_, QStringLiteral("Load Song Into Module"), moduleFolder(), kModuleFilters);
     if (path.isEmpty()) return;
     PoolInstrumentLookup pool(instrumentPool());
-    LoadOptions load;
-    load.pool = &pool;
-    openSongInto(app_.editor(), path.toStdString(), load).show();
+    openSongInto(app_.editor(), path.toStdString(), moduleLoadOptions(pool)).show();
     status_.progressDone();
 }
 

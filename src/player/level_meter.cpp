@@ -1,4 +1,4 @@
-#include "cli/render_level.h"
+#include "player/level_meter.h"
 
 #include "app/errors.h"
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-namespace sx::cli {
+namespace sx {
 
 namespace {
 
@@ -83,4 +83,4 @@ double LevelMeter::gain() const {
     return lufs ? std::pow(10.0, (target_.lufs - *lufs) / 20) : 1.0;
 }
 
-} // namespace sx::cli
+} // namespace sx

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sx::cli {
+namespace sx {
 
 // `--normalize peak` or `--normalize loudness[=LUFS]`.
 struct NormalizeTarget {
@@ -55,4 +55,4 @@ private:
     std::vector<double> scratch_;
 };
 
-} // namespace sx::cli
+} // namespace sx
