@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
-        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n", stderr);
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n",
+                   stderr);
         return false;
     };
     for (int i = 1; i < argc; ++i) {
