@@ -9,6 +9,10 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
+//                                          [--meters]
+//
+// --meters: the tracker's meters are shown: every fill measures its voices'
+// levels, and another thread takes them at a display's pace (60 Hz).
 //
 // The editing thread makes 1000 edits a second by default (an edit each
 // millisecond: far beyond what a musician's hands or a dragged slider make,
@@ -33,6 +37,7 @@
 #include "player/player.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,18 +153,22 @@ double percentile(const std::vector<double>& sorted, double fraction) {
 int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
+    bool meters = false;
     double editsPerSecond = 1000;
     // A mistyped option must not quietly become a run of 0 seconds.
     const auto number = [&](const char* text, double& out) {
         char* end = nullptr;
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
-        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N]\n", stderr);
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n",
+                   stderr);
         return false;
     };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-edits") == 0) {
             edits = false;
+        } else if (std::strcmp(argv[i], "--meters") == 0) {
+            meters = true;
         } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
             if (!number(argv[++i], editsPerSecond)) return 2;
         } else if (!number(argv[i], seconds)) {
@@ -182,6 +191,17 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> done{false};
     std::atomic<long> editsMade{0};
+    player.setMetersWanted(meters);
+    std::thread display;
+    if (meters) {
+        display = std::thread([&] {
+            std::array<float, sx::Player::kTracks> levels{};
+            while (!done.load()) {
+                player.takeTrackLevels(levels);
+                std::this_thread::sleep_for(std::chrono::microseconds(16667));
+            }
+        });
+    }
     std::thread editing;
     if (edits) {
         editing = std::thread([&] {
@@ -220,13 +240,14 @@ int main(int argc, char** argv) {
     }
     done = true;
     if (editing.joinable()) editing.join();
+    if (display.joinable()) display.join();
     player.stop();
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
-                "smoothing, sweeps, echo; %s; %s scheduling\n",
+                "smoothing, sweeps, echo%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
-                std::chrono::duration<double, std::milli>(period).count(),
+                std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()
                       : "no edits",
                 realtime ? "real-time" : "normal");

@@ -218,11 +218,13 @@ BENCHMARK(BM_AgainstPlainLoop)->ArgName("path")->Arg(0)->Arg(1);
 class SilentPlayer : public Mixer {};
 
 // A whole fill: 64 voices of looping samples at different rates and pans.
-// Arg: 0 8-bit, 1 16-bit coarse, 2 16-bit precise, 3 8-bit smoothing, 4 8-bit
-// windowed sinc, 5 16-bit windowed sinc.
+// Arg kind: 0 8-bit, 1 16-bit coarse, 2 16-bit precise, 3 8-bit smoothing, 4
+// 8-bit windowed sinc, 5 16-bit windowed sinc; meters: 1 the voices' levels
+// measured (the tracker's meters shown).
 void BM_Fill64(benchmark::State& state) {
     static Fixture fixture;
     const int kind = static_cast<int>(state.range(0));
+    const bool meters = state.range(1) != 0;
     EffectGroupSet groups;
     SilentPlayer mixer;
     MixerSettings settings;
@@ -234,6 +236,7 @@ void BM_Fill64(benchmark::State& state) {
     settings.smoothing = kind == 3;
     settings.interpolation = kind >= 4 ? Interpolation::Sinc : Interpolation::Classic;
     mixer.start(settings, TickTiming{true, 125, 4}, groups);
+    mixer.levels().setWanted(meters);
     std::mt19937 rng(3);
     SampleView view;
     const bool sixteen = kind == 1 || kind == 2 || kind == 5;
@@ -258,7 +261,7 @@ void BM_Fill64(benchmark::State& state) {
         benchmark::Counter(1e-9 * 2048 * 64 * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Fill64)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+BENCHMARK(BM_Fill64)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"kind", "meters"});
 
 // The filter of a stereo group after a second of loud noise, then fed
 // silence (arg 0) or more noise (arg 1): a filter whose history decays into

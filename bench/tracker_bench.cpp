@@ -1,6 +1,8 @@
 // The tracker view's drawing under Qt's offscreen platform: a whole screen
 // of a 64-track block (1920 × 1080 at device pixel ratios 1 and 2), the
-// repaint of one cell, and a typed note from the key press to its repaint.
+// repaint of one cell, the repaint for one new play line with the track
+// meters of a 32-channel song moving, and a typed note from the key press to
+// its repaint.
 
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
@@ -12,6 +14,7 @@
 #include "platform/main_thread.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/tracker/track_header.h"
 #include "ui/tracker/tracker_view.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <random>
 
@@ -44,6 +48,7 @@ constexpr int kHeight = 1080;
 std::unique_ptr<Module> busyModule() {
     auto module = std::make_unique<Module>();
     Song& song = module->currentSong();
+    song.setChannels(32); // 32 tracks with a voice, and a meter
     Block& block = *song.block(0);
     block.resize(128, 64);
     std::mt19937 random(7);
@@ -136,6 +141,44 @@ void BM_OneCellRepaint(benchmark::State& state) {
         paintViewport(tracker, ratio, image, cell);
 }
 BENCHMARK(BM_OneCellRepaint)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The play line moves on by one line while the song plays with Follow Song
+// off (the cursor stays): the rows it leaves and enters are repainted, and
+// the meters' band with new levels for its 32 tracks. With Follow Song on
+// the lines scroll under the cursor, which is a full redraw (BM_FullRedraw)
+// plus the same band.
+void BM_PlayLineWithMeters(benchmark::State& state) {
+    const qreal ratio = static_cast<qreal>(state.range(0));
+    TrackerView& tracker = fixture().tracker();
+    HeaderStrip& strip = tracker.headerBar().strip();
+    const QSize size = tracker.viewport()->size();
+    QImage image(size * ratio, QImage::Format_RGB32); // as a window's backing store
+    QImage header(strip.size() * ratio, QImage::Format_RGB32);
+    header.setDevicePixelRatio(ratio);
+    paintViewport(tracker, ratio, image, QRect(QPoint(0, 0), size)); // warm
+    std::array<std::array<float, 32>, 2> levels{};
+    for (std::size_t t = 0; t < 32; ++t) {
+        levels[0][t] = static_cast<float>(t + 1) / 40.0f;
+        levels[1][t] = static_cast<float>(32 - t) / 40.0f;
+    }
+    const QRect band(0, strip.band().y, strip.width(), strip.band().height);
+    const int first = tracker.topLine() + 2;
+    int step = 0;
+    for (auto _ : state) {
+        const int before = first + step % 40;
+        ++step;
+        const int after = first + step % 40;
+        tracker.showPlayLine(after);
+        paintViewport(tracker, ratio, image, tracker.lineRect(before));
+        paintViewport(tracker, ratio, image, tracker.lineRect(after));
+        tracker.freezeMeters(levels[static_cast<std::size_t>(step % 2)]);
+        QPainter painter(&header);
+        strip.paintMeters(painter, band);
+    }
+    tracker.showPlayLine(-1);
+    tracker.freezeMeters({});
+}
+BENCHMARK(BM_PlayLineWithMeters)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A note key pressed with Edit on: the entry, its undo step, the change
 // notice and the repaint of the damaged cells, in one turn of the loop.

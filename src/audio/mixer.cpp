@@ -126,6 +126,7 @@ void Mixer::fill(std::span<std::int32_t> output) {
         return;
     }
     postWatch();
+    metering_ = levels_.wanted();
     const std::uint32_t channels = stereo_ ? 2 : 1;
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
     // A request larger than the group buffers is served in slices; the result
@@ -137,6 +138,14 @@ void Mixer::fill(std::span<std::int32_t> output) {
         done += slice;
     }
     std::fill(output.begin() + std::size_t{frames} * channels, output.end(), 0);
+    if (metering_) publishLevels();
+}
+
+void Mixer::publishLevels() {
+    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
+        if (fillLevels_[v] != 0) levels_.raise(static_cast<int>(v), fillLevels_[v]);
+        fillLevels_[v] = 0;
+    }
 }
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
@@ -175,11 +184,20 @@ void Mixer::mixPiece(std::uint32_t frames) {
         MixVoice& voice = voices_[v];
         std::int32_t* cursor = voice.groupCursor;
         voice.groupCursor += advance;
-        if (!voice.stopped()) mixVoice(voice, frames, cursor);
+        if (!voice.stopped())
+            mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[v] : nullptr);
     }
 }
 
-void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out) {
+void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out,
+                     std::uint32_t* level) {
+    // Measured after each run of the routine, before a wrap can move the
+    // position or switch the data.
+    const auto run = [&](std::uint32_t n) {
+        const std::int32_t from = voice.position;
+        voice.routine(voice, n, out);
+        if (level != nullptr) *level = std::max(*level, voiceLevel(voice, from));
+    };
     const int stride = stereo_ ? 2 : 1;
     std::uint32_t remaining = frames;
     while (remaining > 0) {
@@ -196,7 +214,7 @@ void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out) {
         const std::uint64_t step = std::uint64_t{voice.stepInt} * 65536 + voice.stepFrac;
         const std::uint64_t advance = (step * remaining + voice.positionFrac) >> 16;
         if (advance < static_cast<std::uint64_t>(distance)) {
-            voice.routine(voice, remaining, out);
+            run(remaining);
             const bool passed =
                 backwards ? voice.position <= voice.bound : voice.position >= voice.bound;
             if (!passed) return;
@@ -204,7 +222,7 @@ void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out) {
         } else {
             const auto k = static_cast<std::uint32_t>(
                 (static_cast<std::uint64_t>(distance) * 65536 - voice.positionFrac - 1) / step + 1);
-            voice.routine(voice, k, out);
+            run(k);
             out += std::size_t{k} * stride;
             remaining -= k;
         }

@@ -19,6 +19,7 @@
 #include "audio/mix_routines.h"
 #include "audio/mix_voice.h"
 #include "audio/mixer_client.h"
+#include "audio/voice_levels.h"
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
 
@@ -154,6 +155,10 @@ public:
     // Ends the watch and lets go of the watcher (the main thread; takes the
     // audio lock): the audio thread never holds its last reference.
     void clearWatch();
+    // The voices' levels for meters: measured and published by fill only
+    // while levels().wanted() is set (voice_levels.h).
+    [[nodiscard]] VoiceLevels& levels() { return levels_; }
+    [[nodiscard]] const VoiceLevels& levels() const { return levels_; }
     // Stops every voice that reads from [begin, begin + bytes). Call under
     // the audio lock before that memory is freed or replaced.
     void stopVoicesUsing(const void* begin, std::size_t bytes);
@@ -223,7 +228,10 @@ private:
     void selectRoutine(MixVoice& voice);
     void mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore);
     void mixPiece(std::uint32_t frames);
-    void mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out);
+    // `level` (none while no meters are wanted) is raised to the voice's
+    // level over these frames.
+    void mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out, std::uint32_t* level);
+    void publishLevels();
     // The end of a pass; false when the voice stopped.
     bool wrap(MixVoice& voice);
     void postWatch();
@@ -257,6 +265,9 @@ private:
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
     std::array<std::int32_t*, kMaxVoices> cursors_{};
+    VoiceLevels levels_;
+    bool metering_ = false; // levels_.wanted() as this fill began
+    std::array<std::uint32_t, kMaxVoices> fillLevels_{};
     MixerClient* client_;
     AudioLock lock_{platform::LockRank::Audio, "audio lock"};
 };

@@ -452,6 +452,25 @@ void Player::stopTrack(int track) {
     state.midiNote = 0xFF;
 }
 
+void Player::takeTrackLevels(std::span<float> levels) {
+    int voices = 0;
+    if (mixer_.active())
+        voices = static_cast<int>(mixer_.voiceCount());
+    else if (currentModule_ != nullptr)
+        voices = std::clamp<int>(static_cast<int>(currentModule_->currentSong().channels()), 1,
+                                 Mixer::kMaxVoices);
+    VoiceLevels& measured = mixer_.levels();
+    for (std::size_t t = 0; t < levels.size(); ++t) {
+        const int track = static_cast<int>(t);
+        if (track >= voices || track >= kTracks) {
+            levels[t] = kNoVoice;
+            continue;
+        }
+        const std::uint32_t peak = measured.take(track);
+        levels[t] = trackEnabled(track) ? static_cast<float>(peak) / VoiceLevels::kFullScale : 0.0f;
+    }
+}
+
 void Player::stopVoicesUsing(const void* begin, std::size_t bytes) {
     std::lock_guard audio(audioLock());
     mixer_.stopVoicesUsing(begin, bytes);

@@ -144,6 +144,17 @@ public:
     void setTrackEnabled(int track, bool on);
     [[nodiscard]] bool trackEnabled(int track) const;
 
+    // Meters. Track t sounds on mixer voice t, when t is below the voices the
+    // mixer plays (while silent: the current song's channels, what the next
+    // start plays); a MIDI instrument's track leaves its voice silent.
+    static constexpr float kNoVoice = -1.0f;
+    // Whether the mixer measures and publishes its voices' levels.
+    void setMetersWanted(bool wanted) { mixer_.levels().setWanted(wanted); }
+    [[nodiscard]] bool metersWanted() const { return mixer_.levels().wanted(); }
+    // The main thread: each track's peak since the last call, 0..1 of full
+    // scale; kNoVoice beyond the voices; 0 for a switched-off track.
+    void takeTrackLevels(std::span<float> levels);
+
     // Around changes of the song's effect groups: sound output is released
     // by the outermost suspend and restored by the matching resume.
     void suspend();

@@ -145,6 +145,8 @@ inline constexpr CommandId PageDown = 40328;
 inline constexpr CommandId FollowSong = 40329;
 // Added: every command page of a track side by side.
 inline constexpr CommandId ShowAllCommandPages = 40330;
+// Added: a level meter per track in the tracker's headers.
+inline constexpr CommandId TrackMeters = 40331;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

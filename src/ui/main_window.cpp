@@ -46,6 +46,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <array>
 
 namespace sx::ui {
 
@@ -261,8 +262,8 @@ void MainWindow::registerCommands() {
     r.handle(cmd::Spacing, [] { options().toggle(optkey::ToolbarSpacing); });
     r.handle(cmd::Chords, [] { options().toggle(optkey::ToolbarChord); });
     r.handle(cmd::FollowSong, [] { options().toggle(optkey::DisplayFollowSong); });
-    r.handle(cmd::ShowAllCommandPages,
-             [] { options().toggle(optkey::DisplayAllCommandPages); });
+    r.handle(cmd::ShowAllCommandPages, [] { options().toggle(optkey::DisplayAllCommandPages); });
+    r.handle(cmd::TrackMeters, [] { options().toggle(optkey::DisplayTrackMeters); });
 }
 
 void MainWindow::buildMenus() {
@@ -325,8 +326,8 @@ void MainWindow::connectOptions() {
     };
     for (const std::uint32_t key :
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
-          optkey::DisplayFollowSong, optkey::DisplayAllCommandPages, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
-          optkey::KeyboardOctaves})
+          optkey::DisplayFollowSong, optkey::DisplayAllCommandPages, optkey::DisplayTrackMeters,
+          optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages, optkey::KeyboardOctaves})
         observe(key);
     appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
         if (window) emit window->appearanceChanged();
@@ -337,7 +338,8 @@ void MainWindow::connectOptions() {
           optkey::DisplayColorSelection, optkey::DisplayGapInstrNumCommand,
           optkey::DisplayGapCommandLevel, optkey::DisplayGapLevelBytes,
           optkey::DisplaySettingsShowTrackNames, optkey::DisplayLineNumberingStartsAt1,
-          optkey::DisplayNoLeading0sInLineNumbers, optkey::DisplayAllCommandPages})
+          optkey::DisplayNoLeading0sInLineNumbers, optkey::DisplayAllCommandPages,
+          optkey::DisplayTrackMeters})
         optionObservers_.push_back(
             options().addObserver(key, [this](const OptionEntry&) { appearance_->post(); }));
     options().trackerFont().setListener([this] { appearance_->post(); });
@@ -364,6 +366,7 @@ void MainWindow::syncMarks() {
     const bool follow = table.get(optkey::DisplayFollowSong) != 0;
     router_->setChecked(cmd::FollowSong, follow);
     router_->setChecked(cmd::ShowAllCommandPages, table.get(optkey::DisplayAllCommandPages) != 0);
+    router_->setChecked(cmd::TrackMeters, table.get(optkey::DisplayTrackMeters) != 0);
     app_.follower().setFollowing(follow);
     router_->setChecked(cmd::AffectAllCommandPages,
                         table.get(optkey::EditAffectAllCommandPages) != 0);
@@ -482,7 +485,21 @@ SettingsDialog* MainWindow::openDialog(CommandId id) {
 
 std::vector<MainWindow::GalleryEntry> MainWindow::galleryEntries() {
     std::vector<GalleryEntry> entries;
-    entries.push_back({[this]() -> QWidget* { return this; }, [] {}});
+    // The meters still, at levels a song might reach, and the play line a
+    // few lines below the cursor (as with Follow Song off), so that the
+    // picture shows them and stays the same from run to run.
+    static constexpr std::array<float, 16> kShownLevels{0.92f, 0.45f, 0.2f,  0.7f,  0.06f, 1.0f,
+                                                        0.3f,  0.55f, 0.8f,  0.12f, 0.4f,  0.65f,
+                                                        0.03f, 0.5f,  0.25f, 0.75f};
+    entries.push_back({[this]() -> QWidget* {
+                           tracker().freezeMeters(kShownLevels);
+                           tracker().showPlayLine(tracker().entry().line() + 4);
+                           return this;
+                       },
+                       [this] {
+                           tracker().freezeMeters({});
+                           tracker().showPlayLine(-1);
+                       }});
     for (GalleryEntry& entry : moduleWindows_->galleryEntries())
         entries.push_back(std::move(entry));
     for (const CommandId id : {cmd::PlaybackSettings, cmd::DisplaySettings, cmd::KeyboardSettings,

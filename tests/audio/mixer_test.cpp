@@ -541,6 +541,76 @@ TEST_F(MixerFixture, WatchedVoicePostsItsPositionUntilItStops) {
     EXPECT_EQ(mixer.watchedVoice(), -1);
 }
 
+// Meters: a voice's level is the peak of what it read times its volume,
+// published only while wanted, and taken once.
+TEST_F(MixerFixture, VoiceLevelsArePublishedOnlyWhileWanted) {
+    MixerSettings three;
+    three.voices = 3;
+    start(three);
+    const std::vector<std::int8_t> loud(1000, -100); // -100 × 256 = -25600
+    SampleView view;
+    view.left = reinterpret_cast<const std::byte*>(loud.data());
+    view.length = 1000;
+    for (int v = 0; v < 3; ++v) {
+        mixer.startSample(v, view, 0, 0, 1000, playmode::Loop);
+        mixer.setFrequency(v, 44100);
+    }
+    mixer.setVolumePan(0, 127, 0);
+    mixer.setVolumePan(1, 64, 0);
+    mixer.setVolumePan(2, 0, 0); // silent, still moving
+    fill(256);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(mixer.levels().peek(v), 0U) << "hidden meters, voice " << v;
+
+    mixer.levels().setWanted(true);
+    fill(256);
+    EXPECT_EQ(mixer.levels().peek(0), 25600U);
+    EXPECT_EQ(mixer.levels().peek(1), 25600U * 64 / 127);
+    EXPECT_EQ(mixer.levels().peek(2), 0U);
+    EXPECT_EQ(mixer.levels().take(0), 25600U);
+    EXPECT_EQ(mixer.levels().take(0), 0U); // taken
+    mixer.stopVoice(1);
+    (void)mixer.levels().take(1);
+    fill(256);
+    EXPECT_EQ(mixer.levels().peek(1), 0U); // a stopped voice reads nothing
+    EXPECT_EQ(mixer.levels().peek(0), 25600U);
+}
+
+TEST_F(MixerFixture, VoiceLevelFollowsTheFramesReadThisFill) {
+    start();
+    mixer.levels().setWanted(true);
+    // 16-bit: 600 silent frames, then 400 at -20000; a stereo copy whose
+    // left channel stays silent.
+    std::vector<std::int16_t> mono(1000, 0);
+    std::fill(mono.begin() + 600, mono.end(), std::int16_t{-20000});
+    const std::vector<std::int16_t> silent(1000, 0);
+    SampleView view;
+    view.left = reinterpret_cast<const std::byte*>(mono.data());
+    view.length = 1000;
+    view.sixteenBit = true;
+    const auto level = [&] {
+        (void)mixer.levels().take(0);
+        fill(256);
+        return mixer.levels().take(0);
+    };
+    mixer.startSample(0, view, 0, 0, 0, 0);
+    mixer.setVolumePan(0, 127, 0);
+    mixer.setFrequency(0, 44100);
+    EXPECT_EQ(level(), 0U);     // frames 0..255
+    EXPECT_EQ(level(), 0U);     // 256..511
+    EXPECT_EQ(level(), 20000U); // 512..767 reaches the loud part
+    mixer.startSample(0, view, 0, 0, 0, playmode::Backwards);
+    mixer.setVolumePan(0, 127, 0);
+    EXPECT_EQ(level(), 20000U); // from the last frame down
+    SampleView stereo = view;
+    stereo.left = reinterpret_cast<const std::byte*>(silent.data());
+    stereo.right = reinterpret_cast<const std::byte*>(mono.data());
+    stereo.stereo = true;
+    mixer.startSample(0, stereo, 700, 0, 0, 0);
+    mixer.setVolumePan(0, 127, 0);
+    EXPECT_EQ(level(), 20000U); // the louder channel counts
+}
+
 TEST(MixerPitch, PitchTableAndNotes) {
     EXPECT_EQ(Mixer::noteRate(0, 0), 1046);
     EXPECT_EQ(Mixer::noteRate(0, -8), 984);   // 1046.502261 - 8 × 7.778532836

@@ -11,7 +11,9 @@
 #include "model/block.h"
 #include "model/change_notifier.h"
 #include "model/module.h"
+#include "model/sample_data.h"
 #include "model/song.h"
+#include "platform/audio/simulated_audio.h"
 #include "platform/midi/recording_midi.h"
 #include "player/player.h"
 #include "shell/command_table.h"
@@ -29,6 +31,7 @@
 #include "ui/tools/tool_windows.h"
 #include "ui/tools/track_properties.h"
 #include "ui/tracker/key_translation.h"
+#include "ui/tracker/track_header.h"
 #include "ui/tracker/tracker_view.h"
 
 #include <QAction>
@@ -484,6 +487,55 @@ private slots:
         QTRY_COMPARE(paint().pixelColor(lineZero), still);
         QVERIFY(window_->commands().trigger(cmd::FollowSong));
         QVERIFY(app_->follower().following());
+    }
+
+    // Track meters: the headers' meters rise while a note plays and fall
+    // after it; switched off, the band goes and the mixer measures nothing.
+    void metersRiseWhileANotePlaysAndFallAfter() {
+        platform::audio::SimulatedAudioSystem sim;
+        platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
+        Module& module = app_->module();
+        // A loud one-shot of about 150 ms at the note's rate.
+        const std::uint32_t frames = Mixer::noteRate(24, 0) * 15 / 100;
+        auto sample = std::make_unique<SampleData>(frames, false, true);
+        for (std::uint32_t f = 0; f < frames; ++f)
+            sample->setValue(f, 0, static_cast<std::int16_t>(f % 40 < 20 ? 24000 : -24000));
+        module.setSampleData(0, std::move(sample));
+        module.instrument(0).setVolume(64);
+        module.currentSong().block(0)->note(0, 0) = NoteCell{25, 1};
+        const int channels = static_cast<int>(module.currentSong().channels());
+        QCOMPARE(options().get(optkey::DisplayTrackMeters), 1); // on by default
+        tracker().cursorChanged();
+        const TrackMeters& meters = tracker().meters();
+        QVERIFY(meters.meter(0).present);
+        QVERIFY(!meters.meter(channels).present); // beyond the voices: no meter
+        QCOMPARE(meters.meter(0).bar, 0.0f);
+
+        app_->play(false, false);
+        sim.advance(60);
+        QTRY_VERIFY(meters.meter(0).bar > 0.5f);
+        QVERIFY(meters.meter(1).present);
+        QCOMPARE(meters.meter(1).bar, 0.0f); // a silent track
+        sim.advance(400);                    // the note ends after 150 ms
+        const float risen = meters.meter(0).bar;
+        QTRY_VERIFY(meters.meter(0).bar < risen - 0.05f);
+        QVERIFY(meters.meter(0).peak >= risen - 0.01f); // the mark holds
+        app_->stop();
+
+        const int withMeters = tracker().headerBar().heightFor();
+        QVERIFY(window_->commands().trigger(cmd::TrackMeters));
+        QTRY_VERIFY(!app_->player().metersWanted());
+        QVERIFY(tracker().headerBar().heightFor() < withMeters);
+        app_->play(false, false);
+        sim.advance(60);
+        QVERIFY(!app_->player().mixer().levels().wanted());
+        for (int voice = 0; voice < channels; ++voice)
+            QCOMPARE(app_->player().mixer().levels().peek(voice), 0U);
+        QVERIFY(!tracker().meterTimerRunning());
+        app_->stop();
+        QVERIFY(window_->commands().trigger(cmd::TrackMeters));
+        QTRY_VERIFY(app_->player().metersWanted());
+        platform::audio::setAudioSystem(previous);
     }
 
     // Every command page side by side: wider tracks, each page's digits

@@ -313,6 +313,8 @@ constexpr OptionRowSpec kAddedRows[] = {
     // Every command page of a track side by side instead of one at a time.
     {"Display Options: Show All Command Pages", optkey::DisplayAllCommandPages,
      OptionKind::Switch, 0, 0, 0, 0},
+    // A level meter per track in the tracker's headers.
+    {"Display Options: Track Meters", optkey::DisplayTrackMeters, OptionKind::Switch, 0, 1, 0, 0},
     // Imported songs get a mixing level from a measurement of their
     // loudness; off keeps the level their format's rules give.
     {"Misc Options: Level Imported Songs", optkey::MiscLevelImportedSongs, OptionKind::Switch, 0, 1,

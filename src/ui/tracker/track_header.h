@@ -3,9 +3,14 @@
 // on/off button "%02ld", its effect group button "G:%02ld" with a menu of
 // the song's groups, and, with "Display Settings: Show Track Names", a
 // field for the track's name. Group and name changes are edits of the
-// module (undoable); on/off is the player's state.
+// module (undoable); on/off is the player's state. Under them, with
+// "Display Options: Track Meters", a band of level meters (one per track
+// with a voice) drawn from the view's TrackMeters: the band alone is
+// repainted as the levels move.
 
 #include <QWidget>
+
+class QPainter;
 
 #include <vector>
 
@@ -38,6 +43,36 @@ private:
     QLineEdit* name_ = nullptr;
 };
 
+// Right of the line numbers: holds the scrolled headers and draws the
+// meters under them.
+class HeaderStrip final : public QWidget {
+    Q_OBJECT
+public:
+    HeaderStrip(TrackerView& view, QWidget* parent) : QWidget(parent), view_(view) {}
+    // The meters' band: y and height inside the strip, the first track's x
+    // and the tracks' pitch.
+    struct Band {
+        int y = 0;
+        int height = 0;
+        int x = 0;
+        int pitch = 0;
+        int width = 0; // of one meter
+        int tracks = 0;
+    };
+    void setBand(const Band& band) { band_ = band; }
+    [[nodiscard]] const Band& band() const { return band_; }
+    // Draws the part of the band inside `area` (the paint event's work; the
+    // benchmark calls it directly).
+    void paintMeters(QPainter& painter, const QRect& area);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TrackerView& view_;
+    Band band_;
+};
+
 class TrackHeaderBar final : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +86,10 @@ public:
     void relayout();
     [[nodiscard]] int heightFor() const;
     [[nodiscard]] TrackHeader* header(int track) const;
+    // Repaints the meters' band (nothing while meters are off).
+    void repaintMeters();
+    [[nodiscard]] HeaderStrip& strip() const { return *strip_; }
+    [[nodiscard]] bool metersShown() const { return meters_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,12 +98,14 @@ private:
     void place();
 
     TrackerView& view_;
-    QWidget* strip_ = nullptr; // right of the line numbers: clips the scrolled headers
+    HeaderStrip* strip_ = nullptr; // right of the line numbers: clips the scrolled headers
     std::vector<TrackHeader*> headers_;
     int tracks_ = 0;
     int offset_ = 0;
     int rowHeight_ = 22;
     bool names_ = false;
+    bool meters_ = false;
+    int meterHeight_ = 0;
 };
 
 } // namespace sx::ui

@@ -65,10 +65,8 @@ void TrackerPainter::loadAppearance() {
     colours_.cursorLine.setAlpha(36);
     colours_.beat = mixed(colours_.background, colours_.note, 5);
     colours_.bar = mixed(colours_.background, colours_.note, 10);
-    colours_.beatBand = colours_.note;
-    colours_.beatBand.setAlpha(13); // 5 %
-    colours_.barBand = colours_.note;
-    colours_.barBand.setAlpha(26); // 10 %
+    colours_.selectionBeat = mixed(colours_.selection, colours_.note, 5);
+    colours_.selectionBar = mixed(colours_.selection, colours_.note, 10);
     // A switched-off track: its cells seen through the ground.
     colours_.dimmed = colours_.background;
     colours_.dimmed.setAlpha(150);
@@ -96,8 +94,22 @@ const QColor& TrackerPainter::ground(Shade shade) const {
     return colours_.background;
 }
 
-const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected) {
-    const quint32 key = quint32(field) | quint32(value) << 4 | quint32(selected) << 16;
+const QColor& TrackerPainter::selectionGround(Shade shade) const {
+    switch (shade) {
+    case Beat:
+        return colours_.selectionBeat;
+    case Bar:
+        return colours_.selectionBar;
+    case Plain:
+        break;
+    }
+    return colours_.selection;
+}
+
+const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected,
+                                         Shade shade) {
+    const quint32 key =
+        quint32(field) | quint32(value) << 4 | quint32(selected) << 16 | quint32(shade) << 17;
     const auto found = fieldCache_.constFind(key);
     if (found != fieldCache_.constEnd()) return *found;
 
@@ -133,7 +145,7 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
         QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
         QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(selected ? colours_.selection : colours_.background);
+    image.fill(selected ? selectionGround(shade) : ground(shade));
     QPainter painter(&image);
     painter.setFont(font_);
     painter.setPen(colour);
@@ -142,11 +154,12 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
     return *fieldCache_.insert(key, image);
 }
 
-const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command,
-                                        int part) {
+const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell& command, int part,
+                                        Shade shade) {
     const quint64 key = quint64(note.note) | quint64(note.instrument) << 8 |
                         quint64(command.command) << 16 | quint64(command.levelHigh) << 24 |
-                        quint64(command.levelLow) << 32 | quint64(part) << 40;
+                        quint64(command.levelLow) << 32 | quint64(part) << 40 |
+                        quint64(shade) << 42;
     const auto found = cellCache_.constFind(key);
     if (found != cellCache_.constEnd()) return *found;
     if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
@@ -156,22 +169,23 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(colours_.background);
+    image.fill(ground(shade));
     QPainter painter(&image);
     const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
     const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
     if (notes) {
         const TrackerLayout::Span span = layout_.notePart();
-        painter.fillRect(span.x, 0, span.width, layout_.lineHeight, colours_.selection);
+        painter.fillRect(span.x, 0, span.width, layout_.lineHeight, selectionGround(shade));
     }
     if (commands) {
         const TrackerLayout::Span span = layout_.commandPart();
         painter.fillRect(span.x, 0, span.width - layout_.charWidth, layout_.lineHeight,
-                         colours_.selection);
+                         selectionGround(shade));
     }
     using F = TrackerLayout::Field;
     const auto put = [&](F field, int value, bool selected) {
-        painter.drawImage(QPoint(layout_.field(field).x, 0), fieldImage(field, value, selected));
+        painter.drawImage(QPoint(layout_.field(field).x, 0),
+                          fieldImage(field, value, selected, shade));
     };
     put(F::Note, note.note == note::Empty && note.instrument != 0 ? 0x100 : note.note, notes);
     put(F::Instrument, note.instrument, notes);
@@ -182,9 +196,10 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     return *cellCache_.insert(key, image);
 }
 
-const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected) {
+const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selected, Shade shade) {
     const quint32 key = quint32(command.command) | quint32(command.levelHigh) << 8 |
-                        quint32(command.levelLow) << 16 | quint32(selected) << 24;
+                        quint32(command.levelLow) << 16 | quint32(selected) << 24 |
+                        quint32(shade) << 25;
     const auto found = pageCache_.constFind(key);
     if (found != pageCache_.constEnd()) return *found;
     if (pageCache_.size() >= kCellCacheLimit) pageCache_.clear();
@@ -192,17 +207,17 @@ const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selecte
     QImage image(QSize(qCeil(layout_.pageStride() * ratio), qCeil(layout_.lineHeight * ratio)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(colours_.background);
+    image.fill(ground(shade));
     QPainter painter(&image);
     // From the blank before the page, as the first page's fields lie.
     using F = TrackerLayout::Field;
     const int origin = layout_.field(F::Command, 1).x - layout_.gaps[0] - layout_.charWidth;
     if (selected)
         painter.fillRect(layout_.charWidth, 0, layout_.pageStride() - layout_.charWidth,
-                         layout_.lineHeight, colours_.selection);
+                         layout_.lineHeight, selectionGround(shade));
     const auto put = [&](F field, int value) {
         painter.drawImage(QPoint(layout_.field(field, 1).x - origin, 0),
-                          fieldImage(field, value, selected));
+                          fieldImage(field, value, selected, shade));
     };
     put(F::Command, command.command);
     put(F::LevelHigh, command.levelHigh);
@@ -269,21 +284,15 @@ void TrackerPainter::paint(QPainter& painter, const QRect& area, const TrackerFr
             const CommandCell& command =
                 block->command(line, track, page < block->pages() ? page : 0);
             painter.drawImage(QPoint(trackX(track), y),
-                              cellImage(block->note(line, track), command, part));
+                              cellImage(block->note(line, track), command, part, shade));
             for (int more = 1; more < pagesShown; ++more) {
                 const int x = trackX(track) + layout_.field(TrackerLayout::Field::Command, more).x -
                               layout_.gaps[0] - layout_.charWidth;
                 const bool commandsSelected = (part & static_cast<int>(PartMode::Commands)) != 0;
-                painter.drawImage(QPoint(x, y),
-                                  pageImage(block->command(line, track, more), commandsSelected));
+                painter.drawImage(QPoint(x, y), pageImage(block->command(line, track, more),
+                                                          commandsSelected, shade));
             }
         }
-        // Beats and bars as a light band over the cells, so that a cell's
-        // image is the same on every line (a full redraw stays as fast).
-        if (shade != Plain && lastTrack >= firstTrack)
-            painter.fillRect(
-                QRect(trackX(firstTrack), y, (lastTrack - firstTrack + 1) * trackWidth, lineHeight),
-                shade == Bar ? colours_.barBand : colours_.beatBand);
     }
     // Switched-off tracks are seen through the ground.
     if (frame.tracksOff != 0) {

@@ -63,20 +63,25 @@ public:
 private:
     // The ground of a line: plain, a beat's or a bar's.
     enum Shade : int { Plain = 0, Beat = 1, Bar = 2 };
+    // Cells are drawn on their line's ground (a beat's and a bar's lines
+    // shaded), so that a full redraw is copies of opaque images and nothing
+    // is blended over them.
     [[nodiscard]] const QImage& cellImage(const NoteCell& note, const CommandCell& command,
-                                          int part);
-    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected);
+                                          int part, Shade shade);
+    [[nodiscard]] const QImage& fieldImage(TrackerLayout::Field field, int value, bool selected,
+                                           Shade shade);
     // A further command page's part of a cell (pages side by side).
-    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected);
+    [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected, Shade shade);
     [[nodiscard]] static Shade shadeOf(int line, int linesPerBeat);
     [[nodiscard]] const QColor& ground(Shade shade) const;
+    [[nodiscard]] const QColor& selectionGround(Shade shade) const;
 
     TrackerLayout& layout_;
     QFont font_;
     int ascent_ = 12;
     struct Palette {
         QColor background, note, instrument, command, level1, level2, selection, outside,
-            lineNumber, cursorLine, beat, bar, beatBand, barBand, dimmed, playLine;
+            lineNumber, cursorLine, beat, bar, selectionBeat, selectionBar, dimmed, playLine;
     } colours_;
     qreal cachedRatio_ = 0;
     QHash<quint64, QImage> cellCache_;  // whole cells, drawn by the paint

@@ -17,6 +17,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ TrackerView::TrackerView(MainWindow& window)
     followTimer_.setInterval(kFollowIntervalMs);
     connect(&followTimer_, &QTimer::timeout, this, [this] { followPlay(); });
     followTimer_.start();
+    meterTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&meterTimer_, &QTimer::timeout, this, [this] { updateMeters(); });
 
     registerCommands();
     appearanceChanged();
@@ -59,6 +62,7 @@ TrackerView::TrackerView(MainWindow& window)
 
 TrackerView::~TrackerView() {
     app_.midiInput().input().removeListener(*this);
+    app_.player().setMetersWanted(false);
 }
 
 SonorixApp& TrackerView::app() {
@@ -209,6 +213,13 @@ void TrackerView::cursorChanged() {
         // Another block: its own selection does not carry over.
         if (now.block != before.block || now.song != before.song) selection_.present = false;
         header_->setTracks(now.tracks);
+        if (!metersFrozen_ && !meterTimer_.isActive()) {
+            // Which tracks have a voice, should the song's channels differ.
+            std::array<float, TrackMeters::kTracks> levels{};
+            app_.player().takeTrackLevels(levels);
+            meters_.update(
+                std::span<const float>(levels.data(), static_cast<std::size_t>(now.tracks)), 0.0);
+        }
         updateScrollRange();
         viewport()->update();
     } else if (now.line != before.line) {
@@ -278,19 +289,83 @@ int TrackerView::playingLine() const {
     return playing.block == shown_.block && playing.line < shown_.lines ? playing.line : -1;
 }
 
-void TrackerView::repaintLine(int line) {
-    if (line < 0) return;
-    const QRect row(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
-                    layout_.lineHeight);
-    if (row.intersects(viewport()->rect())) viewport()->update(row);
+QRect TrackerView::lineRect(int line) const {
+    if (line < 0) return {};
+    return QRect(0, (line - topLine()) * layout_.lineHeight, viewport()->width(),
+                 layout_.lineHeight)
+        .intersected(viewport()->rect());
+}
+
+void TrackerView::showPlayLine(int line) {
+    if (line == playLine_) return;
+    if (const QRect row = lineRect(playLine_); !row.isEmpty()) viewport()->update(row);
+    playLine_ = line;
+    if (const QRect row = lineRect(playLine_); !row.isEmpty()) viewport()->update(row);
+}
+
+void TrackerView::syncMeters() {
+    // A minimised window shows nothing either (followPlay looks again every
+    // 40 ms, so the meters come back when it does).
+    const bool wanted =
+        !metersFrozen_ && isVisible() && !window()->isMinimized() && header_->metersShown();
+    app_.player().setMetersWanted(wanted);
+    const bool run = wanted && (app_.player().soundActive() || meters_.moving());
+    if (run && !meterTimer_.isActive()) {
+        const QScreen* shown = screen();
+        const qreal hertz =
+            shown != nullptr && shown->refreshRate() > 1 ? shown->refreshRate() : 60;
+        meterTimer_.setInterval(std::max(4, qRound(1000.0 / hertz)));
+        meterClock_.start();
+        meterTimer_.start();
+    } else if (!run && meterTimer_.isActive()) {
+        meterTimer_.stop();
+    }
+    if (!wanted && !metersFrozen_ && meters_.moving()) {
+        meters_.clear();
+        header_->repaintMeters();
+    }
+}
+
+void TrackerView::updateMeters() {
+    std::array<float, TrackMeters::kTracks> levels{};
+    app_.player().takeTrackLevels(levels);
+    const double seconds = static_cast<double>(meterClock_.restart()) / 1000.0;
+    if (meters_.update(
+            std::span<const float>(levels.data(), static_cast<std::size_t>(shown_.tracks)),
+            seconds))
+        header_->repaintMeters();
+    if (!app_.player().soundActive() && !meters_.moving()) meterTimer_.stop();
+}
+
+void TrackerView::freezeMeters(std::span<const float> levels) {
+    metersFrozen_ = !levels.empty();
+    meterTimer_.stop();
+    if (metersFrozen_) {
+        // Only tracks with a voice show a meter, as when playing.
+        std::array<float, TrackMeters::kTracks> shown{};
+        app_.player().takeTrackLevels(shown);
+        for (std::size_t t = 0; t < shown.size(); ++t)
+            if (shown[t] >= 0.0f) shown[t] = t < levels.size() ? levels[t] : 0.0f;
+        meters_.freeze(shown);
+    } else
+        meters_.clear();
+    header_->repaintMeters();
+    syncMeters();
+}
+
+void TrackerView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    syncMeters();
+}
+
+void TrackerView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    syncMeters();
 }
 
 void TrackerView::followPlay() {
-    if (const int line = playingLine(); line != playLine_) {
-        repaintLine(playLine_);
-        playLine_ = line;
-        repaintLine(playLine_);
-    }
+    syncMeters();
+    if (!metersFrozen_) showPlayLine(playingLine());
     if (!app_.player().playing() && shown_.line == currentCursor().line) return;
     cursorChanged();
 }
@@ -307,6 +382,7 @@ void TrackerView::appearanceChanged() {
     painter_.loadAppearance();
     layout_.pages = pagesShown();
     relayout();
+    syncMeters();
 }
 
 int TrackerView::pagesShown() const {

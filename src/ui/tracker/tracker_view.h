@@ -17,7 +17,10 @@
 // Changes repaint only the cells they touch; Qt coalesces the requests
 // into one paint per turn of the event loop. While the player plays, the
 // view follows the heard position (the application copies it into the
-// song position) at most every 40 ms.
+// song position) at most every 40 ms. The track meters in the headers
+// follow the player's track levels at the screen's refresh rate, only
+// while sound is on or a meter still falls, and only while shown: hidden,
+// the mixer is not asked to measure at all.
 
 #include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
@@ -25,11 +28,13 @@
 #include "tracker_editing/cursor_moves.h"
 #include "tracker_editing/note_entry.h"
 #include "tracker_editing/range_ops.h"
+#include "tracker_editing/track_meters.h"
 #include "ui/tracker/key_translation.h"
 #include "ui/tracker/tracker_layout.h"
 #include "ui/tracker/tracker_painter.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -81,6 +86,20 @@ public:
     // Drops the cached cell images (the benchmark measures a cold start).
     void dropCellCache() { painter_.dropCache(); }
 
+    // The meters the headers draw.
+    [[nodiscard]] const TrackMeters& meters() const { return meters_; }
+    // Shows these levels (0..1; negative: no voice) and keeps them and the
+    // play line (showPlayLine) still, for pictures; an empty span lets both
+    // follow the player again.
+    void freezeMeters(std::span<const float> levels);
+    [[nodiscard]] bool meterTimerRunning() const { return meterTimer_.isActive(); }
+    [[nodiscard]] TrackHeaderBar& headerBar() const { return *header_; }
+    // Draws the play line at `line` (-1: none), repainting the rows it
+    // leaves and enters; the player's position sets it while playing.
+    void showPlayLine(int line);
+    // The viewport's row of a block line (empty when out of sight).
+    [[nodiscard]] QRect lineRect(int line) const;
+
     // MidiInputListener: MIDI notes are entered as typed notes.
     void noteOn(const MidiNoteEntry& note) override;
     void noteOff(const MidiNoteEntry& note) override;
@@ -104,6 +123,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Cursor {
@@ -122,13 +143,18 @@ private:
         int line = 0;
         int track = 0;
         int column = 0;
-        int x = 0;    // inside the cell
+        int x = 0;     // inside the cell
         int page = -1; // the command page clicked, with the pages side by side
     };
 
     void registerCommands();
     void modelChanged(const ChangeEvent& change);
     void followPlay();
+    // Whether meters are wanted (switched on, shown, not frozen); asks the
+    // player to measure accordingly and runs the meters' timer while sound
+    // is on or a meter still falls.
+    void syncMeters();
+    void updateMeters();
     void relayout();
     void updateScrollRange();
     void ensureTrackVisible();
@@ -144,7 +170,6 @@ private:
     [[nodiscard]] int pagesShown() const;
     // The line the player is at in the block shown, or -1.
     [[nodiscard]] int playingLine() const;
-    void repaintLine(int line);
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
@@ -177,6 +202,10 @@ private:
     int shownLinesPerBeat_ = 0;
     std::uint64_t tracksOff_ = 0;
     int playLine_ = -1; // drawn apart from the cursor while playing
+    TrackMeters meters_;
+    QTimer meterTimer_;
+    QElapsedTimer meterClock_;
+    bool metersFrozen_ = false;
 };
 
 } // namespace sx::ui
