@@ -54,10 +54,16 @@ void StatusParts::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusParts::layoutParts() {
+    // The bar's layout takes its margins and the gaps between the parts
+    // from the width, so a part laid out has less room than its share of
+    // the bar: its own width counts once it has one.
     const auto widths = statusPartWidths(width());
     for (std::size_t i = 0; i < kStatusParts; ++i) {
         QLabel* label = labels_[i];
-        const int room = std::max(1, widths[i] - label->contentsMargins().left() -
+        const int share = label->isVisible() && label->width() > 1
+                              ? std::min(widths[i], label->width())
+                              : widths[i];
+        const int room = std::max(1, share - label->contentsMargins().left() -
                                          label->contentsMargins().right() - 2);
         const auto forms = statusForms(static_cast<StatusPart>(i), values_);
         const QFontMetrics metrics = label->fontMetrics();

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -224,6 +225,13 @@ private slots:
                 const auto part = static_cast<StatusPart>(i);
                 const std::size_t form = formShown(bar, part, values);
                 QVERIFY2(form < kStatusForms, qPrintable(bar.partText(part)));
+                // What is shown fits the part as laid out (the bar's gaps
+                // and margins included), unless even the shortest form does not.
+                const auto* label = bar.findChildren<QLabel*>()[static_cast<qsizetype>(i)];
+                if (form < kStatusForms - 1)
+                    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                                 label->contentsRect().width(),
+                             qPrintable(QStringLiteral("%1 at %2").arg(label->text()).arg(width)));
                 QVERIFY2(form >= previous[i], qPrintable(QString::number(width)));
                 if (width == 4000) QCOMPARE(form, std::size_t{0});
                 if (width == 40) QCOMPARE(form, std::size_t{3});
