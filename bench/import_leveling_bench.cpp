@@ -3,8 +3,8 @@
 // stops at its bound) and for the corpus module with the most channels (the
 // most mixing per second), and for the worst case leveling allows: 64
 // voices of 16-bit stereo samples sounding all through a song longer than
-// leveling measures (a minute, for 64 channels). The module is imported once; each iteration levels it again
-// (copy, play, measure), which is what an open adds.
+// leveling measures (a minute, for 64 channels). The module is imported once; each iteration levels
+// it again (copy, play, measure), which is what an open adds.
 
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"

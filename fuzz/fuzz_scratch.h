@@ -17,9 +17,9 @@ public:
         const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error)
                                                  ? std::filesystem::path("/dev/shm")
                                                  : std::filesystem::temp_directory_path();
-        path_ = (folder / ("sonorix-fuzz-" + std::to_string(::getpid()) + "." +
-                           std::string(extension)))
-                    .string();
+        path_ =
+            (folder / ("sonorix-fuzz-" + std::to_string(::getpid()) + "." + std::string(extension)))
+                .string();
     }
     ~ScratchFile() { ::unlink(path_.c_str()); }
     ScratchFile(const ScratchFile&) = delete;

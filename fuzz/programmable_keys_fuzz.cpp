@@ -2,8 +2,8 @@
 // ProgKeys.cfg file). Whatever it reads must write and read back the same.
 
 #include "app/errors.h"
-#include "tracker_editing/programmable_keys.h"
 #include "fuzz_scratch.h"
+#include "tracker_editing/programmable_keys.h"
 
 #include <cstddef>
 #include <cstdint>

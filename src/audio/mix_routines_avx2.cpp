@@ -12,8 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <immintrin.h>
+#include <type_traits>
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)

@@ -9,8 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <emmintrin.h>
+#include <type_traits>
 
 namespace sx {
 namespace kernels_baseline {

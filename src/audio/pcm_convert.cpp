@@ -46,7 +46,8 @@ template <bool Clip> __m128i sixteenBits(__m128i v) {
 template <bool Clip> void to16Sse2(const std::int32_t* in, std::size_t samples, std::uint8_t* out) {
     std::size_t i = 0;
     for (; i + 8 <= samples; i += 8) {
-        const __m128i a = sixteenBits<Clip>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        const __m128i a =
+            sixteenBits<Clip>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
         const __m128i b =
             sixteenBits<Clip>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
@@ -98,10 +99,10 @@ __attribute__((target("avx2"))) void to8Avx2(const std::int32_t* in, std::size_t
             v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8 * k));
             if constexpr (!Clip) v[k] = _mm256_srai_epi32(_mm256_slli_epi32(v[k], 16), 16);
         }
-        const __m256i low = _mm256_srai_epi16(
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8), 8);
-        const __m256i high = _mm256_srai_epi16(
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(v[2], v[3]), 0xD8), 8);
+        const __m256i low =
+            _mm256_srai_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8), 8);
+        const __m256i high =
+            _mm256_srai_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(v[2], v[3]), 0xD8), 8);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(bytes, flip));
     }

@@ -1,7 +1,7 @@
 #include "cli/cli_module.h"
 
-#include "demo/demo_song.h"
 #include "cli/load_options.h"
+#include "demo/demo_song.h"
 
 #include "app/message_sink.h"
 #include "files/module_loader.h"

@@ -8,8 +8,8 @@
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
-#include "midi/messages/message_file.h"
 #include "midi/input/midi_input.h"
+#include "midi/messages/message_file.h"
 #include "model/midi_message.h"
 #include "platform/midi/midi_port.h"
 

@@ -103,7 +103,6 @@ public:
                                            std::size_t index);
     bool deletePlayingSequence(std::size_t index);
 
-
     // Section entries.
     [[nodiscard]] const SectionSequence& sections() const { return sections_; }
     void appendSection(std::uint32_t sequence);

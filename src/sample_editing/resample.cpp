@@ -1,9 +1,9 @@
 #include "sample_editing/resample.h"
 
 #include "audio/pitch_table.h"
+#include "model/sample_data.h"
 #include "sample_editing/sample_limits.h"
 #include "sample_editing/sample_range.h"
-#include "model/sample_data.h"
 
 #include <algorithm>
 #include <optional>

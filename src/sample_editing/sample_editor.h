@@ -10,6 +10,7 @@
 // nothing while that slot holds no sample (a hybrid's sample counts; a
 // pure synth sound has none).
 
+#include "model/block.h"
 #include "sample_editing/progress.h"
 #include "sample_editing/resample.h"
 #include "sample_editing/sample_filter.h"
@@ -17,7 +18,6 @@
 #include "sample_editing/sample_processing.h"
 #include "sample_editing/sample_range.h"
 #include "sample_editing/time_stretch.h"
-#include "model/block.h"
 
 #include <functional>
 #include <memory>

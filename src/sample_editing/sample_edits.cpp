@@ -1,9 +1,9 @@
 #include "sample_editing/sample_edits.h"
 
-#include "sample_editing/sample_limits.h"
-#include "sample_editing/sample_loop.h"
 #include "model/instrument.h"
 #include "model/sample_data.h"
+#include "sample_editing/sample_limits.h"
+#include "sample_editing/sample_loop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "sample_editing/sample_loop.h"
 
-#include "sample_editing/sample_range.h"
 #include "model/instrument.h"
 #include "model/sample_data.h"
+#include "sample_editing/sample_range.h"
 
 #include <algorithm>
 

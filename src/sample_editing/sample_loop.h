@@ -46,9 +46,8 @@ void findZeros(Instrument& record, const SampleData& data, ZeroSearch direction)
 // The zero crossing nearest to `frame` on a channel, at most `reach` frames
 // away: a frame whose value is 0, or the first frame after a change of
 // sign. Nothing when there is none in reach.
-[[nodiscard]] std::optional<std::uint32_t> nearestZeroCrossing(const SampleData& data, int channel,
-                                                               std::uint32_t frame,
-                                                               std::uint32_t reach);
+[[nodiscard]] std::optional<std::uint32_t>
+nearestZeroCrossing(const SampleData& data, int channel, std::uint32_t frame, std::uint32_t reach);
 
 // Frames before the loop start, or from the loop end to the last frame:
 // what Erase Area Before/After Loop deletes (nullopt: nothing to erase).

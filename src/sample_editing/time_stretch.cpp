@@ -1,9 +1,9 @@
 #include "sample_editing/time_stretch.h"
 
-#include "sample_editing/sample_limits.h"
-#include "sample_editing/sample_range.h"
 #include "model/alloc.h"
 #include "model/sample_data.h"
+#include "sample_editing/sample_limits.h"
+#include "sample_editing/sample_range.h"
 
 #include <algorithm>
 #include <vector>

@@ -61,5 +61,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-
 } // namespace sx

@@ -29,7 +29,6 @@ struct NoteKey {
 // note that the current instrument's default pitch corresponds to (Shift+F).
 std::optional<std::uint8_t> noteForKey(NoteKey key, int octave, std::uint8_t defaultPitchNote);
 
-
 // F1..F4 (index 0..3): the octave the key sets, for sampled and for MIDI
 // current instruments.
 int octaveForKey(int functionKey, int octave, bool midiInstrument);

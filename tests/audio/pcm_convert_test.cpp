@@ -70,7 +70,7 @@ TEST(PcmConvert, EveryPathConvertsLikeTheOneValueRule) {
     std::vector<std::int32_t> in(203);
     const std::int32_t edges[] = {32767, 32768, -32768, -32769, 255, 256, -256, -257, 0, -1};
     for (std::size_t i = 0; i < in.size(); ++i)
-        in[i] = i % 3 == 0 ? edges[i / 3 % std::size(edges)]
+        in[i] = i % 3 == 0   ? edges[i / 3 % std::size(edges)]
                 : i % 3 == 1 ? static_cast<std::int32_t>(rng())
                              : static_cast<std::int32_t>(rng() % 100000) - 50000;
     for (const SimdPath path : availableSimdPaths()) {
@@ -83,9 +83,8 @@ TEST(PcmConvert, EveryPathConvertsLikeTheOneValueRule) {
                 ASSERT_TRUE(convertTo16(in.data(), count, out16.data(), clipping));
                 ASSERT_TRUE(convertTo8(in.data(), count, out8.data(), clipping));
                 for (std::size_t i = 0; i < count; ++i) {
-                    const std::int32_t v = clipping == kClipNormal
-                                               ? std::clamp(in[i], -32768, 32767)
-                                               : in[i];
+                    const std::int32_t v =
+                        clipping == kClipNormal ? std::clamp(in[i], -32768, 32767) : in[i];
                     const auto u = static_cast<std::uint32_t>(v);
                     ASSERT_EQ(out16[2 * i], static_cast<std::uint8_t>(u)) << i;
                     ASSERT_EQ(out16[2 * i + 1], static_cast<std::uint8_t>(u >> 8)) << i;

@@ -1,5 +1,5 @@
-#include "demo/demo_song.h"
 #include "cli/module_dump.h"
+#include "demo/demo_song.h"
 #include "files/module_loader.h"
 #include "model/module.h"
 #include "model/song.h"

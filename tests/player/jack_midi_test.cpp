@@ -6,10 +6,10 @@
 #include "jack_server.h"
 #include "player_fixture.h"
 
+#include "midi/output/midi_output.h"
 #include "platform/audio/simulated_audio.h"
 #include "platform/midi/rtmidi_system.h"
 #include "player/device_glue.h"
-#include "midi/output/midi_output.h"
 #include "player/player_midi.h"
 
 #include <RtMidi.h>

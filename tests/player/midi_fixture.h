@@ -6,9 +6,9 @@
 #include "player_fixture.h"
 
 #include "audio/event_scheduler.h"
+#include "midi/output/midi_output.h"
 #include "platform/audio/simulated_audio.h"
 #include "platform/midi/recording_midi.h"
-#include "midi/output/midi_output.h"
 #include "player/player_midi.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // Small samples for the editors' tests, built from their values.
 
-#include "sample_editing/sample_range.h"
 #include "model/sample_data.h"
+#include "sample_editing/sample_range.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,15 +5,20 @@
 #include "app/options/options.h"
 #include "desktop_fixture.h"
 #include "edit/block_edits.h"
+#include "edit/cell_edit.h"
 #include "edit/module_editor.h"
 #include "files/import/tracker_importers.h"
 #include "model/block.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "platform/audio/simulated_audio.h"
+#include "player/player.h"
+#include "player/song_recorder.h"
 #include "recording_sink.h"
 #include "samples/instrument_pool.h"
 #include "samples/sample_file.h"
 #include "shell/command_table.h"
+#include "tracker_editing/note_entry.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/dialogs/dialog_registry.h"
@@ -23,11 +28,6 @@
 #include "ui/module_windows.h"
 #include "ui/recording/record_dialog.h"
 #include "ui/tracker/tracker_view.h"
-#include "edit/cell_edit.h"
-#include "platform/audio/simulated_audio.h"
-#include "player/player.h"
-#include "player/song_recorder.h"
-#include "tracker_editing/note_entry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -671,9 +671,10 @@ private slots:
         app_->stop(); // STOP of the main window
         app_->play(true, true);
         sim.advance(60);
-        app_->editor().perform(makeCellEdit(
-            "Clear", app_->editor().module(), 0, 0, {0, 0, 16, 4, 0, 1},
-            [](CellGrid& cells) { cells.note(0, 0) = NoteCell{60, 1}; }));
+        app_->editor().perform(makeCellEdit("Clear", app_->editor().module(), 0, 0,
+                                            {0, 0, 16, 4, 0, 1}, [](CellGrid& cells) {
+                                                cells.note(0, 0) = NoteCell{60, 1};
+                                            }));
         app_->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 20000);
         QVERIFY(sink_.shown.empty());

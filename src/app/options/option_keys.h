@@ -191,9 +191,9 @@ inline constexpr std::uint32_t DisplayAllCommandPages =
     3103; // "Display Options: Show All Command Pages"
 inline constexpr std::uint32_t DisplayTrackMeters = 3104; // "Display Options: Track Meters"
 inline constexpr std::uint32_t MiscLevelImportedSongs =
-    3110; // "Misc Options: Level Imported Songs"
-inline constexpr std::uint32_t MidiInputActive = 3300;   // "MIDI Input: Active"
-inline constexpr std::uint32_t MidiInputPort = 3301;     // "MIDI Input: Port"
+    3110;                                              // "Misc Options: Level Imported Songs"
+inline constexpr std::uint32_t MidiInputActive = 3300; // "MIDI Input: Active"
+inline constexpr std::uint32_t MidiInputPort = 3301;   // "MIDI Input: Port"
 inline constexpr std::uint32_t MidiInputVelocityAsVolume =
     3302; // "MIDI Input: Velocity as Volume Command"
 // Rendering and mixing beyond the classic choices (3400..3499).

@@ -311,8 +311,8 @@ constexpr OptionRowSpec kAddedRows[] = {
     // The cursor and the view go with playback.
     {"Display Options: Follow Song", optkey::DisplayFollowSong, OptionKind::Switch, 0, 1, 0, 0},
     // Every command page of a track side by side instead of one at a time.
-    {"Display Options: Show All Command Pages", optkey::DisplayAllCommandPages,
-     OptionKind::Switch, 0, 0, 0, 0},
+    {"Display Options: Show All Command Pages", optkey::DisplayAllCommandPages, OptionKind::Switch,
+     0, 0, 0, 0},
     // A level meter per track in the tracker's headers.
     {"Display Options: Track Meters", optkey::DisplayTrackMeters, OptionKind::Switch, 0, 1, 0, 0},
     // Imported songs get a mixing level from a measurement of their

@@ -173,7 +173,8 @@ void Options::notifyObservers(const OptionEntry& row) {
     std::vector<Observer> due;
     for (const KeyObserver& entry : observers_)
         if (entry.key == row.key()) due.push_back(entry.observer);
-    for (const Observer& observer : due) observer(row);
+    for (const Observer& observer : due)
+        observer(row);
 }
 
 } // namespace sx

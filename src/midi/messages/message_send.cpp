@@ -1,7 +1,7 @@
 #include "midi/messages/message_send.h"
 
-#include "model/midi_message.h"
 #include "midi/output/midi_output.h"
+#include "model/midi_message.h"
 
 namespace sx {
 

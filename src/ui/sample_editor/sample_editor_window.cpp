@@ -952,10 +952,9 @@ void SampleEditorWindow::keyPressEvent(QKeyEvent* event) {
     // track edits, which would change what is not in sight.
     if ((modifiers & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
         const CommandId id = main_.commands().commandForKeys(QKeySequence(event->keyCombination()));
-        static constexpr CommandId kForwarded[] = {cmd::Open,         cmd::Save,
-                                                   cmd::PlaySong,     cmd::ContinueSong,
-                                                   cmd::PlayBlock,    cmd::ContinueBlock,
-                                                   cmd::Stop};
+        static constexpr CommandId kForwarded[] = {
+            cmd::Open,      cmd::Save,          cmd::PlaySong, cmd::ContinueSong,
+            cmd::PlayBlock, cmd::ContinueBlock, cmd::Stop};
         if (std::find(std::begin(kForwarded), std::end(kForwarded), id) != std::end(kForwarded)) {
             main_.commands().trigger(id);
             return;
