@@ -7,7 +7,8 @@
 
 namespace sx {
 
-bool PlaybackFollower::positionHeard(Module& module, const PositionSnapshot& heard) const {
+bool PlaybackFollower::positionHeard(Module& module, const PositionSnapshot& heard) {
+    heard_ = heard;
     if (frozen_ || !following_) return false;
     SongPosition& position = module.currentSong().position();
     position.setSeveral(heard.section, heard.sequence, heard.position, heard.block, heard.line);

@@ -6,6 +6,7 @@
 #include "model/song_position.h"
 
 #include <functional>
+#include <optional>
 
 namespace sx {
 
@@ -21,12 +22,18 @@ public:
     [[nodiscard]] bool frozen() const { return frozen_; }
     void setFollowing(bool following) { following_ = following; }
     [[nodiscard]] bool following() const { return following_; }
-    // Returns whether the position was copied.
-    bool positionHeard(Module& module, const PositionSnapshot& heard) const;
+    // Returns whether the position was copied. The position is kept either
+    // way: it is where the play line is drawn, since the player reads ahead
+    // of the sound by the device's buffer.
+    bool positionHeard(Module& module, const PositionSnapshot& heard);
+    // The last position heard since sound last started or stopped.
+    [[nodiscard]] const std::optional<PositionSnapshot>& heard() const { return heard_; }
+    void forgetHeard() { heard_.reset(); }
 
 private:
     bool frozen_ = false;
     bool following_ = true;
+    std::optional<PositionSnapshot> heard_;
 };
 
 // Runs the starts of sound output (play commands, a note typed with sound

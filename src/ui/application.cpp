@@ -93,6 +93,8 @@ void SonorixApp::takeNotices() {
 }
 
 void SonorixApp::playStateChanged(PlayState state) {
+    // A new start or a stop: what was heard before no longer shows.
+    follower_.forgetHeard();
     emit playingChanged(state);
 }
 

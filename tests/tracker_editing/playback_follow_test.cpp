@@ -29,6 +29,19 @@ TEST(PlaybackFollower, TheCursorFollowsTheHeardPositionUnlessFrozenOrSwitchedOff
     EXPECT_EQ(song.position().line(), 40);
 }
 
+TEST(PlaybackFollower, KeepsTheHeardPositionForThePlayLineEvenWhenNotFollowing) {
+    Module module;
+    PlaybackFollower follower;
+    EXPECT_FALSE(follower.heard());
+    follower.setFollowing(false);
+    follower.positionHeard(module, {0, 0, 0, 0, 12, false});
+    ASSERT_TRUE(follower.heard());
+    EXPECT_EQ(follower.heard()->line, 12);
+    EXPECT_EQ(module.currentSong().position().line(), 0); // the cursor stayed
+    follower.forgetHeard();
+    EXPECT_FALSE(follower.heard());
+}
+
 TEST(SoundStartReporter, OneBoxThenStatusTextUntilAStartSucceeds) {
     test::SinkScope scope;
     SoundStartReporter reporter;

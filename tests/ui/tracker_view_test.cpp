@@ -538,6 +538,36 @@ private slots:
         platform::audio::setAudioSystem(previous);
     }
 
+    // Through a device the player reads ahead of the sound: the play line
+    // is the line heard, not the line read, so with Follow Song on it sits
+    // on the cursor instead of running a band ahead of it.
+    void thePlayLineIsTheLineHeard() {
+        platform::audio::SimulatedAudioSystem sim;
+        platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
+        Song& song = app_->module().currentSong();
+        song.setTempo(240); // 16 lines a second: the read position leads by lines
+        QVERIFY(app_->follower().following());
+        app_->play(false, false);
+        bool readAhead = false;
+        for (int step = 0; step < 40; ++step) {
+            sim.advance(25);
+            QCoreApplication::processEvents();
+            const std::optional<PositionSnapshot>& heard = app_->follower().heard();
+            if (!heard) {
+                QCOMPARE(tracker().playingLine(), -1);
+                continue;
+            }
+            QCOMPARE(tracker().playingLine(), heard->line);
+            readAhead = readAhead || app_->player().playPosition().line != heard->line;
+        }
+        QVERIFY(app_->follower().heard());
+        QVERIFY(readAhead); // the two differ, so the line shown was a choice
+        app_->stop();
+        QVERIFY(!app_->follower().heard());
+        QCOMPARE(tracker().playingLine(), -1);
+        platform::audio::setAudioSystem(previous);
+    }
+
     // Every command page side by side: wider tracks, each page's digits
     // drawn, and a click on a page's digits types into that page.
     void commandPagesSideBySide() {

@@ -284,8 +284,15 @@ void TrackerView::modelChanged(const ChangeEvent& change) {
 }
 
 int TrackerView::playingLine() const {
-    if (!app_.player().playing()) return -1;
-    const PositionSnapshot playing = app_.player().playPosition();
+    const Player& player = app_.player();
+    if (!player.playing()) return -1;
+    // Through a device the player reads ahead of the sound by the device's
+    // buffer: the line shown is the one heard (none until the first is).
+    // A render has no device; its position is where it is.
+    const std::optional<PositionSnapshot>& heard = app_.follower().heard();
+    if (player.eventScheduler() != nullptr && !heard) return -1;
+    const PositionSnapshot playing =
+        player.eventScheduler() != nullptr ? *heard : player.playPosition();
     return playing.block == shown_.block && playing.line < shown_.lines ? playing.line : -1;
 }
 

@@ -86,6 +86,9 @@ public:
     // Drops the cached cell images (the benchmark measures a cold start).
     void dropCellCache() { painter_.dropCache(); }
 
+    // The line being heard in the block shown (through a device, the last
+    // position heard; in a render, the player's), or -1.
+    [[nodiscard]] int playingLine() const;
     // The meters the headers draw.
     [[nodiscard]] const TrackMeters& meters() const { return meters_; }
     // Shows these levels (0..1; negative: no voice) and keeps them and the
@@ -168,8 +171,6 @@ private:
     [[nodiscard]] std::uint64_t tracksOff() const;
     // Command pages drawn side by side: the block's, or 1.
     [[nodiscard]] int pagesShown() const;
-    // The line the player is at in the block shown, or -1.
-    [[nodiscard]] int playingLine() const;
     [[nodiscard]] std::optional<Hit> hitAt(QPoint point, bool clampToBlock) const;
     // Moves the cursor to a clicked cell.
     void placeCursor(const Hit& hit);
