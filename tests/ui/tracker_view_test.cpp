@@ -245,6 +245,13 @@ private slots:
             QCOMPARE(s.tracks(), 3);
             QCOMPARE(s.lines(), 3);
         }
+        // The selection keys grow it from where the drag ended, as in a text
+        // selection: one line more below, the start kept.
+        const Selection dragged = view.selection();
+        QTest::keyClick(&view, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(view.selection().firstLine, dragged.firstLine);
+        QCOMPARE(view.selection().lastLine, dragged.lastLine + 1);
+        QCOMPARE(view.selection().tracks(), 3);
         // A plain click removes it and places the cursor.
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, commandPart + twoOnTwo);
         QVERIFY(!view.selection().present);

@@ -133,6 +133,7 @@ void TrackerView::mousePressEvent(QMouseEvent* event) {
     dragPart_ =
         !partial ? PartMode::Whole : (hit->x < noteChars ? PartMode::Notes : PartMode::Commands);
     dragStart_ = hit;
+    dragCorners_.reset();
     selection_.present = false;
     placeCursor(*hit);
 }
@@ -149,6 +150,8 @@ void TrackerView::mouseMoveEvent(QMouseEvent* event) {
                            .firstLine = std::min(hit->line, dragStart_->line),
                            .lastLine = std::max(hit->line, dragStart_->line),
                            .part = dragPart_};
+    dragCorners_ = DragCorners{{dragStart_->line, dragStart_->track, dragStart_->column},
+                               {hit->line, hit->track, hit->column}};
     cursorChanged();
 }
 

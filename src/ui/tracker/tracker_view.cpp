@@ -169,8 +169,14 @@ void TrackerView::move(CursorMove move) {
 
 void TrackerView::selectBy(int lines, int tracks) {
     cursorChanged();
-    const SelectionStep step = extendSelection(
-        selection_, {shown_.line, shown_.track, shown_.column}, lines, tracks, extent());
+    // After a drag the selection grows from where the drag ended, as a
+    // text selection does; otherwise from the cursor.
+    GridCursor from{shown_.line, shown_.track, shown_.column};
+    if (dragCorners_ && selection_.present && dragCorners_->start.line == from.line &&
+        dragCorners_->start.track == from.track)
+        from = dragCorners_->end;
+    dragCorners_.reset();
+    const SelectionStep step = extendSelection(selection_, from, lines, tracks, extent());
     selection_ = step.selection;
     moveCursorTo(step.cursor);
 }

@@ -198,6 +198,14 @@ private:
     Selection shownSelection_;
     // A drag in progress: its first cell and the part it selects.
     std::optional<Hit> dragStart_;
+    // The last drag's corners, while its selection stands and the cursor
+    // has not left where the drag began (it stays there, the view centred
+    // on it): the selection keys grow from the end.
+    struct DragCorners {
+        GridCursor start;
+        GridCursor end;
+    };
+    std::optional<DragCorners> dragCorners_;
     PartMode dragPart_ = PartMode::Whole;
     QTimer followTimer_;
     int shownLinesPerBeat_ = 0;
