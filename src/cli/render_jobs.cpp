@@ -51,21 +51,23 @@ std::string progressLine(const RenderJob& job, const JobState& state,
     return job.output + ": [" + bar + "] " + time;
 }
 
-// One pass of a render: its own module (playing changes what commands set
-// in it, so a second pass opens the file again) and a player of its own
-// that leaves the model's engine hooks alone, so renders of modules of
-// their own run side by side.
+// The job's module, opened (and an import leveled) once for all its passes.
+std::unique_ptr<Module> openJobModule(const RenderJob& job) {
+    std::lock_guard lock(openLock);
+    return openModule(job.input, LoadWarnings::Print);
+}
+
+// One pass of a render: a module of its own (playing changes what commands
+// set in it, so a second pass plays a copy taken before the first) and a
+// player of its own that leaves the model's engine hooks alone, so renders
+// of modules of their own run side by side.
 struct RenderPass {
     std::unique_ptr<Module> module;
     Player player{EngineHooksUse::Leave};
     RecordSettings record;
 
-    RenderPass(const RenderJob& job, const RenderSetup& setup, LoadWarnings warnings)
-        : record(setup.record) {
-        {
-            std::lock_guard lock(openLock);
-            module = openModule(job.input, warnings);
-        }
+    RenderPass(std::unique_ptr<Module> own, const RenderJob& job, const RenderSetup& setup)
+        : module(std::move(own)), record(setup.record) {
         if (const auto error = chooseSongAndBlock(*module, setup, record))
             throw SX_Error_Misc(*error);
         player.setSettingsReader([&setup] {
@@ -105,9 +107,12 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
                RenderOutcome& outcome) {
     double gain = 1.0;
     std::uint32_t halfway = 0;
+    std::unique_ptr<Module> secondPass;
     if (setup.normalize) {
         // The first pass measures what the second will write.
-        RenderPass measure(job, setup, LoadWarnings::Print);
+        std::unique_ptr<Module> opened = openJobModule(job);
+        RenderPass measure(opened->copy(), job, setup);
+        secondPass = std::move(opened);
         LevelMeter level(*setup.normalize);
         SongRecorder scanner(measure.player);
         scanner.scan(
@@ -121,7 +126,7 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
         outcome.gain = gain;
         halfway = 500;
     }
-    RenderPass pass(job, setup, setup.normalize ? LoadWarnings::Quiet : LoadWarnings::Print);
+    RenderPass pass(secondPass ? std::move(secondPass) : openJobModule(job), job, setup);
     pass.record.gain = gain;
     SongRecorder recorder(pass.player);
     outcome.progress = recorder.record(*pass.module, job.output, pass.record,
