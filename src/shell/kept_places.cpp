@@ -1,6 +1,7 @@
 #include "shell/kept_places.h"
 
 #include "app/options/options.h"
+#include "shell/state_file.h"
 
 #include <fstream>
 #include <string>
@@ -40,17 +41,7 @@ void KeptPlaces::save(const Options& options) const {
     std::vector<std::string> lines;
     options.windowPositions().writeLines(lines);
     options.dialogPositions().writeLines(lines);
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << '\n';
-        if (!out) return;
-    }
-    std::filesystem::rename(temporary, file_, error);
+    writeStateLines(file_, lines);
 }
 
 } // namespace sx

@@ -1,8 +1,9 @@
 #include "shell/recent_files.h"
 
+#include "shell/state_file.h"
+
 #include <algorithm>
 #include <fstream>
-#include <system_error>
 
 namespace sx {
 
@@ -33,18 +34,7 @@ void RecentFiles::load() {
 }
 
 void RecentFiles::save() const {
-    if (file_.empty()) return;
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const std::string& file : files_)
-            out << file << '\n';
-        if (!out) return;
-    }
-    std::filesystem::rename(temporary, file_, error);
+    if (!file_.empty()) writeStateLines(file_, files_);
 }
 
 } // namespace sx
