@@ -1,6 +1,7 @@
 // Tracker import: the time to import the largest corpus module, and how
 // fast IT's compressed-sample decoder produces output.
 
+#include "corpus_modules.h"
 #include "files/import/it_compressed.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
@@ -19,16 +20,10 @@ namespace {
 std::filesystem::path largestCorpusModule() {
     std::filesystem::path best;
     std::uintmax_t bestSize = 0;
-    const std::filesystem::path corpus = "../shared/corpus";
-    if (!std::filesystem::exists(corpus)) return best;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("mod_") && !name.starts_with("s3m_") && !name.starts_with("xm_") &&
-            !name.starts_with("it_"))
-            continue;
-        if (entry.file_size() > bestSize) {
-            bestSize = entry.file_size();
-            best = entry.path();
+    for (const std::filesystem::path& path : sx::bench::corpusModules()) {
+        if (const std::uintmax_t size = std::filesystem::file_size(path); size > bestSize) {
+            bestSize = size;
+            best = path;
         }
     }
     return best;

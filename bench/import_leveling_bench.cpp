@@ -6,6 +6,7 @@
 // leveling measures (a minute, for 64 channels). The module is imported once; each iteration levels
 // it again (copy, play, measure), which is what an open adds.
 
+#include "corpus_modules.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
 #include "model/block.h"
@@ -21,25 +22,19 @@
 
 namespace {
 
-const std::filesystem::path kCorpus = "../shared/corpus";
 // The longest song of the corpus at its natural end.
 constexpr const char* kLongest = "mod_bugsquish_adventures.mod";
 
 std::filesystem::path mostChannels() {
     std::filesystem::path best;
     int bestChannels = 0;
-    if (!std::filesystem::exists(kCorpus)) return best;
-    for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("mod_") && !name.starts_with("s3m_") && !name.starts_with("xm_") &&
-            !name.starts_with("it_"))
-            continue;
+    for (const std::filesystem::path& path : sx::bench::corpusModules()) {
         try {
-            const sx::LoadedModule loaded = sx::loadModuleFile(entry.path().string());
+            const sx::LoadedModule loaded = sx::loadModuleFile(path.string());
             const int channels = static_cast<int>(loaded.module->currentSong().channels());
             if (channels > bestChannels) {
                 bestChannels = channels;
-                best = entry.path();
+                best = path;
             }
         } catch (...) {
         }
@@ -65,7 +60,7 @@ void levelCorpusModule(benchmark::State& state, const std::filesystem::path& pat
 }
 
 void BM_LevelLongestCorpusModule(benchmark::State& state) {
-    levelCorpusModule(state, kCorpus / kLongest);
+    levelCorpusModule(state, sx::bench::kCorpus / kLongest);
 }
 BENCHMARK(BM_LevelLongestCorpusModule)->Unit(benchmark::kMillisecond);
 

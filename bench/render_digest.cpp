@@ -13,6 +13,7 @@
 // the programs load them, leveled by their loudness.
 
 #include "audio/playback_settings.h"
+#include "corpus_modules.h"
 #include "demo/demo_song.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
@@ -95,19 +96,6 @@ std::string renderDigest(const std::string& name, Module& module, const Mode& mo
     return line;
 }
 
-std::vector<std::filesystem::path> corpusModules(const std::filesystem::path& corpus) {
-    std::vector<std::filesystem::path> paths;
-    if (!std::filesystem::exists(corpus)) return paths;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("mod_") || name.starts_with("s3m_") || name.starts_with("xm_") ||
-            name.starts_with("it_"))
-            paths.push_back(entry.path());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 } // namespace
 
 // With --check FILE, compares every line with the recorded one and exits
@@ -137,7 +125,7 @@ int main(int argc, char** argv) {
     }
     LoadOptions leveled;
     leveled.finishImport = [](Module& module) { levelImportedSongs(module); };
-    for (const auto& path : corpusModules(corpus)) {
+    for (const auto& path : sx::bench::corpusModules(corpus)) {
         for (const Mode& mode : kModes) {
             LoadedModule loaded = loadModuleFile(path.string(), leveled);
             lines.push_back(renderDigest(path.filename().string(), *loaded.module, mode));
