@@ -106,6 +106,15 @@ const QColor& TrackerPainter::selectionGround(Shade shade) const {
     return colours_.selection;
 }
 
+QImage TrackerPainter::lineImage(int width, const QColor& fill) const {
+    // Opaque images: drawing them is a copy, not a blend.
+    QImage image(QSize(qCeil(width * cachedRatio_), qCeil(layout_.lineHeight * cachedRatio_)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(cachedRatio_);
+    image.fill(fill);
+    return image;
+}
+
 const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, bool selected,
                                          Shade shade) {
     const quint32 key =
@@ -140,12 +149,8 @@ const QImage& TrackerPainter::fieldImage(TrackerLayout::Field field, int value, 
         colour = colours_.level2;
         break;
     }
-    const qreal ratio = cachedRatio_;
-    QImage image(
-        QSize(qCeil(layout_.field(field).width * ratio), qCeil(layout_.lineHeight * ratio)),
-        QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(selected ? selectionGround(shade) : ground(shade));
+    QImage image =
+        lineImage(layout_.field(field).width, selected ? selectionGround(shade) : ground(shade));
     QPainter painter(&image);
     painter.setFont(font_);
     painter.setPen(colour);
@@ -164,12 +169,7 @@ const QImage& TrackerPainter::cellImage(const NoteCell& note, const CommandCell&
     if (found != cellCache_.constEnd()) return *found;
     if (cellCache_.size() >= kCellCacheLimit) cellCache_.clear();
 
-    const qreal ratio = cachedRatio_;
-    // Opaque images: drawing them is a copy, not a blend.
-    QImage image(QSize(qCeil(layout_.trackWidth() * ratio), qCeil(layout_.lineHeight * ratio)),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(ground(shade));
+    QImage image = lineImage(layout_.trackWidth(), ground(shade));
     QPainter painter(&image);
     const bool notes = (part & static_cast<int>(PartMode::Notes)) != 0;
     const bool commands = (part & static_cast<int>(PartMode::Commands)) != 0;
@@ -203,11 +203,7 @@ const QImage& TrackerPainter::pageImage(const CommandCell& command, bool selecte
     const auto found = pageCache_.constFind(key);
     if (found != pageCache_.constEnd()) return *found;
     if (pageCache_.size() >= kCellCacheLimit) pageCache_.clear();
-    const qreal ratio = cachedRatio_;
-    QImage image(QSize(qCeil(layout_.pageStride() * ratio), qCeil(layout_.lineHeight * ratio)),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(ground(shade));
+    QImage image = lineImage(layout_.pageStride(), ground(shade));
     QPainter painter(&image);
     // From the blank before the page, as the first page's fields lie.
     using F = TrackerLayout::Field;

@@ -72,6 +72,8 @@ private:
                                            Shade shade);
     // A further command page's part of a cell (pages side by side).
     [[nodiscard]] const QImage& pageImage(const CommandCell& command, bool selected, Shade shade);
+    // A line-high image of `width` at the cache's pixel ratio, filled.
+    [[nodiscard]] QImage lineImage(int width, const QColor& fill) const;
     [[nodiscard]] static Shade shadeOf(int line, int linesPerBeat);
     [[nodiscard]] const QColor& ground(Shade shade) const;
     [[nodiscard]] const QColor& selectionGround(Shade shade) const;
