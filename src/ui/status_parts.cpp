@@ -19,6 +19,7 @@ StatusParts::StatusParts(QWidget* parent) : QStatusBar(parent) {
         label = new QLabel(this);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setContentsMargins(4, 0, 4, 0);
+        label->installEventFilter(this);
         addWidget(label, kStatusPartEdges[i] - left);
         left = kStatusPartEdges[i];
     }
@@ -51,6 +52,11 @@ void StatusParts::progressDone() {
 void StatusParts::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
     layoutParts();
+}
+
+bool StatusParts::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) layoutParts();
+    return QStatusBar::eventFilter(watched, event);
 }
 
 void StatusParts::layoutParts() {

@@ -27,6 +27,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A part's own resize: the bar's layout sets the parts' widths after the
+    // bar's resize event, so each part chooses its text again when it has them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutParts();
