@@ -565,6 +565,8 @@ private slots:
                 continue;
             }
             QCOMPARE(tracker().playingLine(), heard->line);
+            // Following, the band moves with the cursor, in the same repaint.
+            QCOMPARE(tracker().shownPlayLine(), heard->line);
             readAhead = readAhead || app_->player().playPosition().line != heard->line;
         }
         QVERIFY(app_->follower().heard());

@@ -280,7 +280,12 @@ void TrackerView::modelChanged(const ChangeEvent& change) {
     case ModelChange::BlockList:
     case ModelChange::Sequences:
     case ModelChange::Sections:
+        viewport()->update();
+        break;
     case ModelChange::Position:
+        // A heard position moved the cursor: the play line moves in the same
+        // repaint, not at the next look of followPlay.
+        if (!metersFrozen_) playLine_ = playingLine();
         viewport()->update();
         break;
     default:

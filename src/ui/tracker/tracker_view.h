@@ -89,6 +89,8 @@ public:
     // The line being heard in the block shown (through a device, the last
     // position heard; in a render, the player's), or -1.
     [[nodiscard]] int playingLine() const;
+    // The play line as last drawn (or about to be).
+    [[nodiscard]] int shownPlayLine() const { return playLine_; }
     // The meters the headers draw.
     [[nodiscard]] const TrackMeters& meters() const { return meters_; }
     // Shows these levels (0..1; negative: no voice) and keeps them and the
