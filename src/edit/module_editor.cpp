@@ -30,7 +30,7 @@ void ModuleEditor::run(EditOperation& operation, Direction direction) {
     ChangeBatch batch; // delivered when it closes, after the lock below
     {
         std::optional<AudioLockGuard> lock;
-        if (operation.lockScope() == EditLockScope::Audio) lock.emplace();
+        if (operation.lockScope() == EditLockScope::Audio) lock.emplace(module_->engineLink());
         if (direction == Direction::Apply) {
             operation.apply(*module_);
         } else {

@@ -4,11 +4,14 @@
 // data holds the high byte and reads back value × 256.
 //
 // Every change that reallocates or frees a buffer runs under the audio lock
+// of the player of the module the data belongs to (none while standalone)
 // and first stops the voices that play from the old memory.
 
+#include "model/engine_hooks.h"
 #include "model/sample_buffer.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace sx {
 
@@ -63,6 +66,14 @@ public:
     // Same length, width, channel count and kind, identical bytes.
     [[nodiscard]] bool equals(const SampleData& other) const;
 
+    // The link of the module the data last joined: data taken out of a
+    // module (into an undo step) keeps it, since voices may still play it.
+    // A player that previews data of no module it plays makes the data join
+    // a link of its own, so that freeing the data stops the preview; the
+    // link is no part of the data's content, so that works on const data.
+    [[nodiscard]] const EngineLinkRef& engineLink() const { return link_; }
+    void setEngineLink(std::shared_ptr<EngineLink> link) const { link_.bind(std::move(link)); }
+
 protected:
     void copySampleFrom(const SampleData& other);
 
@@ -77,13 +88,15 @@ private:
     // stopping voices on the old buffers, which are freed after the lock.
     void replaceBuffers(SampleBuffer left, SampleBuffer right, Shape shape);
     // Under the audio lock: swaps the given buffers in and sets the shape.
-    void swapBuffersLocked(SampleBuffer& left, SampleBuffer& right, Shape shape);
+    void swapBuffersLocked(const AudioLockGuard& lock, SampleBuffer& left, SampleBuffer& right,
+                           Shape shape);
 
     SampleBuffer left_;
     SampleBuffer right_;
     std::uint32_t length_ = 0;
     bool stereo_ = false;
     bool sixteenBit_ = false;
+    mutable EngineLinkRef link_;
 };
 
 // Copies count frames between sample data objects (see the channel rules:

@@ -5,6 +5,7 @@
 
 #include "model/block.h"
 #include "model/effect_groups.h"
+#include "model/engine_hooks.h"
 #include "model/midi_message.h"
 #include "model/owned_list.h"
 #include "model/play_time_value.h"
@@ -170,6 +171,11 @@ public:
 
     [[nodiscard]] SongPosition& position() const { return position_; }
 
+    // The link of the module the song belongs to (none while standalone):
+    // its changes take that player's audio lock and reach it.
+    [[nodiscard]] const EngineLinkRef& engineLink() const { return link_; }
+    void setEngineLink(std::shared_ptr<EngineLink> link) { link_.bind(std::move(link)); }
+
 private:
     OwnedList<Block> blocks_;
     OwnedList<PlayingSequence> sequences_;
@@ -195,6 +201,7 @@ private:
     EffectGroupSet effectGroups_;
     std::array<ControllerCommandSlot, kControllerSlots> controllers_{};
     mutable SongPosition position_{*this};
+    EngineLinkRef link_;
 };
 
 } // namespace sx

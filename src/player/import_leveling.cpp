@@ -36,7 +36,7 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
     // a copy plays, from the song's start.
     const std::unique_ptr<Module> copy = module.copy();
     copy->setCurrentSong(song);
-    Player player(EngineHooksUse::Leave);
+    Player player;
     player.setSettingsReader([&leveling] {
         PlayerSettings settings;
         settings.frequency = leveling.frequency;

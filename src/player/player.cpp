@@ -22,15 +22,12 @@ bool mayCallListener() {
 
 } // namespace
 
-Player::Player(EngineHooksUse hooks)
+Player::Player()
     : idleSong_(std::make_unique<Song>(Song::Empty{})),
       playPosition_(std::make_unique<SongPosition>(*idleSong_, platform::LockRank::PlayPosition)) {
     for (std::atomic<bool>& enabled : trackEnabled_)
         enabled.store(true, std::memory_order_relaxed);
-    if (hooks == EngineHooksUse::Install) {
-        previousHooks_ = setEngineHooks(this);
-        hooksInstalled_ = true;
-    }
+    ownLink_->attach(*this);
 }
 
 Player::~Player() {
@@ -40,7 +37,22 @@ Player::~Player() {
     }
     // A failed start may have left an output whose thread calls onTick.
     mixer_.stop();
-    if (hooksInstalled_ && engineHooks() == this) setEngineHooks(previousHooks_);
+    linkTo(playingLink_, nullptr);
+    linkTo(currentLink_, nullptr);
+    ownLink_->detach(*this);
+}
+
+void Player::setCurrentModule(Module* module) {
+    currentModule_ = module;
+    linkTo(currentLink_, module);
+}
+
+void Player::linkTo(std::shared_ptr<EngineLink>& place, Module* module) {
+    std::shared_ptr<EngineLink> next = module != nullptr ? module->engineLink() : nullptr;
+    if (next == place) return;
+    std::shared_ptr<EngineLink> old = std::exchange(place, std::move(next));
+    if (place) place->attach(*this);
+    if (old && old != currentLink_ && old != playingLink_) old->detach(*this);
 }
 
 void Player::setSettingsReader(PlayerSettingsReader reader) {
@@ -163,6 +175,7 @@ void Player::play(const PlayRequest& request) {
 
     blockDelay_ = 0;
     module_ = module;
+    linkTo(playingLink_, module);
     lastLine_ = lastBlock_ = 0;
     pendingJump_ = PendingJump::None;
     jumpTarget_ = 0;
@@ -202,6 +215,7 @@ void Player::play(const PlayRequest& request) {
     } catch (...) {
         playing_ = false;
         module_ = nullptr;
+        linkTo(playingLink_, nullptr);
         outputMutex_.unlock();
         notify(PlayState::Stopped);
         throw;
@@ -252,6 +266,7 @@ void Player::stop() {
         module_ = nullptr;
         synthError_ = 0; // the fill writes it, under this lock
     }
+    linkTo(playingLink_, nullptr);
     outputMutex_.unlock();
     notify(PlayState::Stopped);
     midi_->clearRunningStatus();

@@ -28,6 +28,7 @@ void Player::queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t
 
 void Player::previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
                           std::uint32_t start, std::uint32_t length, bool loop) {
+    if (sample != nullptr && sample->engineLink().hooks() != this) sample->setEngineLink(ownLink_);
     {
         std::lock_guard audio(audioLock());
         preview_ = PreviewRequest{track, sample, rate, start, length, loop};

@@ -6,7 +6,6 @@
 #include "midi/output/midi_output.h"
 #include "model/cells.h"
 #include "model/command_numbers.h"
-#include "model/engine_hooks.h"
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -301,7 +300,7 @@ void PlayerMidiOutput::gmModeChanged(const Song&, bool on) {
 
 void PlayerMidiOutput::resetPresetsAndBenders(const Module& module) {
     {
-        AudioLockGuard lock;
+        std::lock_guard lock(player_.audioLock());
         memory_.fill(ChannelMemory{});
     }
     output_.resetPresetsAndBenders(module);

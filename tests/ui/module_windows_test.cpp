@@ -682,7 +682,7 @@ private slots:
         QVERIFY(app_->editor().modified()); // the typed notes and the edit landed
 
         // The module as it was when the recording began, rendered alone.
-        Player alone(EngineHooksUse::Leave);
+        Player alone;
         SongRecorder recorder(alone);
         RecordSettings settings = recordSettingsFromOptions();
         settings.askBeforeOverwriting = false;
