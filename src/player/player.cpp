@@ -118,6 +118,9 @@ void Player::notify(PlayState state) {
         return;
     }
     deliverNotices(); // what the audio thread marked happened first
+    // A listener that stopped the player on one of them has heard the stop:
+    // the start it cut short is no news.
+    if (state != PlayState::Stopped && !mixer_.active()) return;
     if (PlayerListener* listener = listener_.load()) listener->playStateChanged(state);
 }
 
@@ -150,14 +153,18 @@ void Player::play(const PlayRequest& request) {
     if (mixer_.active() && continuePlaying && !render && module == module_) {
         // Live to playing, or song to block and back: tick, tracks and
         // timing stay as they are.
-        std::lock_guard audio(audioLock());
-        auto positionLock = target.position().lock();
-        if (!playing_) {
-            playPosition_->rebind(target);
-            playPosition_->copyFrom(target.position());
+        {
+            std::lock_guard audio(audioLock());
+            auto positionLock = target.position().lock();
+            if (!playing_) {
+                playPosition_->rebind(target);
+                playPosition_->copyFrom(target.position());
+            }
+            playPosition_->setBlockMode(blockMode);
+            playing_ = startPlaying;
         }
-        playPosition_->setBlockMode(blockMode);
-        playing_ = startPlaying;
+        // The listener is told after the locks: it may stop the player,
+        // which deletes the device output and waits for its threads.
         notify(currentPlayState());
         return;
     }

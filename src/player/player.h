@@ -16,6 +16,8 @@
 //
 // The audio thread never calls the listener: it marks notices
 // (player_notices.h), which the main thread delivers with deliverNotices.
+// The main thread tells the listener only after it has released the locks:
+// a listener may stop the player, which deletes the device output.
 
 #include "audio/mixer.h"
 #include "player/player_hooks.h"
