@@ -135,7 +135,7 @@ public:
     void previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
                       std::uint32_t start, std::uint32_t length, bool loop);
     // Sounds the line under the editor's cursor.
-    void playLine(Module& module, std::uint32_t block, std::int32_t line);
+    void playLine(const Module& module, std::uint32_t block, std::int32_t line);
 
     // Copies the song's position into the play position (after sequence
     // edits and loads), dropping position markers not yet heard.

@@ -37,7 +37,7 @@ void Player::previewRange(std::uint32_t track, const SampleData* sample, std::ui
     ensureSound();
 }
 
-void Player::playLine(Module& module, std::uint32_t blockIndex, std::int32_t line) {
+void Player::playLine(const Module& module, std::uint32_t blockIndex, std::int32_t line) {
     const Block* block = module.currentSong().block(blockIndex);
     if (block == nullptr || line < 0 || line >= block->lines()) return;
     // Tracks to stop go through the queue too: the caller may hold the

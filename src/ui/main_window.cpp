@@ -440,8 +440,8 @@ void MainWindow::updateStatus() {
 }
 
 void MainWindow::insertBlock(bool afterLast) {
-    Module& module = app_.module();
-    Song& song = module.currentSong();
+    const Module& module = app_.module();
+    const Song& song = module.currentSong();
     const std::size_t index = afterLast ? song.blockCount() : song.position().block();
     auto block = std::make_unique<Block>(kNewBlockLines, static_cast<int>(song.channels()));
     app_.editor().perform(BlockListEdit::insert("New Block", module, module.currentSongIndex(),
@@ -449,8 +449,8 @@ void MainWindow::insertBlock(bool afterLast) {
 }
 
 void MainWindow::deleteBlock(bool last) {
-    Module& module = app_.module();
-    Song& song = module.currentSong();
+    const Module& module = app_.module();
+    const Song& song = module.currentSong();
     const std::size_t index = last ? song.blockCount() - 1 : song.position().block();
     app_.editor().perform(
         BlockListEdit::remove("Delete Block", module, module.currentSongIndex(), index));

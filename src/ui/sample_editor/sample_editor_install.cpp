@@ -82,7 +82,7 @@ enum class GalleryLook { WholeStereo, FramesMono };
 
 GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, GalleryLook look) {
     SonorixApp& app = main.app();
-    Module& module = app.module();
+    const Module& module = app.module();
     GallerySample shown;
     shown.previousSlot = module.currentInstrument();
     for (int slot = 0; slot < Module::kSlots && shown.slot < 0; ++slot)
@@ -111,7 +111,7 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
     record.setFlag(instflag::Loop, true);
     app.editor().perform(
         std::make_unique<SlotEdit>("Gallery Sample", shown.slot, std::move(data), record));
-    module.selectInstrument(shown.slot);
+    app.liveModule().selectInstrument(shown.slot);
     window.open();
     if (stereo) {
         window.setSelection({6000, 15999, kLeftChannel, kRightChannel});
@@ -126,7 +126,7 @@ void takeBackGallerySample(MainWindow& main, const GallerySample& shown) {
     if (shown.slot < 0) return;
     SonorixApp& app = main.app();
     if (app.editor().undoName() == "Gallery Sample") app.editor().undo();
-    app.module().selectInstrument(shown.previousSlot);
+    app.liveModule().selectInstrument(shown.previousSlot);
 }
 
 void addGallery(MainWindow& main) {
