@@ -470,21 +470,21 @@ bool SampleEditorWindow::allowed(SampleCommand id) const {
         break;
     }
     switch (sampleCommand(id).needs) {
-    case Needs::Nothing:
+    case SampleCommandNeeds::Nothing:
         return true;
-    case Needs::Sample:
+    case SampleCommandNeeds::Sample:
         return data != nullptr;
-    case Needs::Edit:
+    case SampleCommandNeeds::Edit:
         return data != nullptr && idle;
-    case Needs::Slot:
+    case SampleCommandNeeds::Slot:
         return idle;
-    case Needs::CopyBuffer:
+    case SampleCommandNeeds::CopyBuffer:
         return data != nullptr && buffer && idle;
-    case Needs::Buffer:
+    case SampleCommandNeeds::Buffer:
         return buffer;
-    case Needs::Loop:
+    case SampleCommandNeeds::Loop:
         return loop;
-    case Needs::LoopEdit:
+    case SampleCommandNeeds::LoopEdit:
         return loop && idle;
     }
     return false;
