@@ -67,40 +67,6 @@ QString channelsText(const SampleSelection& selection, bool stereo) {
 
 } // namespace
 
-QString sampleDialogRow(SampleDialogKind kind) {
-    switch (kind) {
-    case SampleDialogKind::New:
-        return QStringLiteral("Sample Editor New");
-    case SampleDialogKind::Volume:
-        return QStringLiteral("Sample Editor Volume");
-    case SampleDialogKind::AdjustDc:
-        return QStringLiteral("Sample Editor Adjust DC");
-    case SampleDialogKind::Mix:
-        return QStringLiteral("Sample Editor Mix");
-    case SampleDialogKind::CreateNoise:
-        return QStringLiteral("Sample Editor Create Noise");
-    case SampleDialogKind::Echo:
-        return QStringLiteral("Sample Editor Echo");
-    case SampleDialogKind::Compand:
-        return QStringLiteral("Sample Editor Compand");
-    case SampleDialogKind::Filter:
-        return QStringLiteral("Sample Editor Filter");
-    case SampleDialogKind::Timestretch:
-        return QStringLiteral("Sample Editor Timestretch");
-    case SampleDialogKind::PitchChange:
-        return QStringLiteral("Sample Editor Pitch Change");
-    case SampleDialogKind::Chord:
-        return QStringLiteral("Sample Editor Chord");
-    case SampleDialogKind::Record:
-        return QStringLiteral("Sample Editor Record");
-    case SampleDialogKind::AddWorkspace:
-        return QStringLiteral("Sample Editor Add Workspace");
-    case SampleDialogKind::Settings:
-        return QStringLiteral("Sample Editor Settings");
-    }
-    return {};
-}
-
 SampleEditorWindow::SampleEditorWindow(SonorixApp& app, MainWindow& main)
     : QMainWindow(&main, Qt::Window), app_(app), main_(main), samples_(app.editor()),
       watch_(std::make_shared<PlayCursorWatch>()) {
