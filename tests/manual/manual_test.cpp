@@ -1,12 +1,12 @@
 // The manual as the build tree has it: the names a musician meets in the
 // program are all explained there, and nothing in it leads nowhere.
 
+#include "sample_editing/sample_commands.h"
 #include "shell/command_table.h"
 #include "shell/manual_pages.h"
 #include "synth_editing/synth_program.h"
 #include "tracker_editing/command_selector.h"
 #include "tracker_editing/tracker_keys.h"
-#include "ui/sample_editor/sample_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST(Manual, ExplainsEveryNameOfTheProgramsTables) {
         names.emplace_back(row.name);
     for (const CommandInfo& info : mainWindowCommands())
         names.push_back(menuText(info.text));
-    for (const ui::SampleCommandInfo& info : ui::sampleCommands())
+    for (const SampleCommandInfo& info : sampleCommands())
         names.push_back(menuText(info.text));
     for (const TrackerKeyRow& row : trackerKeys())
         names.emplace_back(row.does);

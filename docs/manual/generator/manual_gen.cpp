@@ -15,12 +15,12 @@
 #include "command_notes.h"
 
 #include "model/cells.h"
+#include "sample_editing/sample_commands.h"
 #include "shell/command_table.h"
 #include "synth_editing/synth_program.h"
 #include "tracker_editing/command_selector.h"
 #include "tracker_editing/note_keys.h"
 #include "tracker_editing/tracker_keys.h"
-#include "ui/sample_editor/sample_commands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -412,9 +412,9 @@ std::string sampleEditorKeysSection() {
     std::string out = "<h2 id=\"sample-editor\">In the sample editor</h2>\n"
                       "<p>Letter keys without Ctrl play the instrument while the sample editor "
                       "has the focus; its commands use these keys.</p>\n";
-    for (const std::string_view menu : ui::sampleMenus()) {
+    for (const std::string_view menu : sampleMenus()) {
         std::string rows;
-        for (const ui::SampleCommandInfo& info : ui::sampleCommands()) {
+        for (const SampleCommandInfo& info : sampleCommands()) {
             if (info.menu != menu) continue;
             rows += "<tr><td>" + escape(plainText(info.text)) + "</td><td>" +
                     (info.keys.empty() ? std::string() : keysHtml(info.keys)) + "</td><td>" +

@@ -10,9 +10,9 @@
 // the copy buffer lives as long as the program.
 
 #include "model/change_notifier.h"
+#include "sample_editing/sample_commands.h"
 #include "sample_editing/sample_display.h"
 #include "sample_editing/sample_editor.h"
-#include "ui/sample_editor/sample_commands.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The sample editor toolbar's icons, drawn in code from the palette (light
 // or dark theme, sharp at any device pixel ratio).
 
-#include "ui/sample_editor/sample_commands.h"
+#include "sample_editing/sample_commands.h"
 
 #include <QIcon>
 #include <QPalette>

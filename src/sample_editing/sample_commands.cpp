@@ -1,14 +1,14 @@
-#include "ui/sample_editor/sample_commands.h"
+#include "sample_editing/sample_commands.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace sx::ui {
+namespace sx {
 
 namespace {
 
 using enum SampleCommand;
-using N = Needs;
+using N = SampleCommandNeeds;
 
 constexpr std::string_view kMenus[] = {"&Edit", "&Process", "&Tools", "&Loop", "&View"};
 
@@ -97,4 +97,4 @@ std::span<const std::string_view> sampleMenus() {
     return kMenus;
 }
 
-} // namespace sx::ui
+} // namespace sx

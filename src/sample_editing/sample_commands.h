@@ -1,5 +1,6 @@
 #pragma once
-// The sample editor window's commands: menu text, key, status-bar help and
+// The sample editor window's commands (without Qt, so that the manual
+// generator lists their keys too): menu text, key, status-bar help and
 // which menu holds them. Keys are Ctrl combinations, function keys and the
 // few plain keys that play no note (Space, Esc, Del, arrows), so that the
 // letter keys still play the instrument while the window has the focus.
@@ -7,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace sx::ui {
+namespace sx {
 
 enum class SampleCommand {
     // Edit
@@ -77,7 +78,7 @@ enum class SampleCommand {
 };
 
 // What a command needs before it can run.
-enum class Needs {
+enum class SampleCommandNeeds {
     Nothing,
     Sample,     // the slot holds a sample
     Edit,       // a sample, and the window is not busy (changes the module)
@@ -94,7 +95,7 @@ struct SampleCommandInfo {
     std::string_view text; // with & before the mnemonic
     std::string_view keys; // QKeySequence text; empty for none
     std::string_view help; // the status bar's text
-    Needs needs = Needs::Nothing;
+    SampleCommandNeeds needs = SampleCommandNeeds::Nothing;
     bool checkable = false;
     bool separatorBefore = false;
 };
@@ -104,4 +105,4 @@ struct SampleCommandInfo {
 // The menus in order.
 [[nodiscard]] std::span<const std::string_view> sampleMenus();
 
-} // namespace sx::ui
+} // namespace sx
