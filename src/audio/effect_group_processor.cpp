@@ -58,13 +58,13 @@ std::size_t EffectGroupProcessor::activeGroups() const {
 }
 
 void EffectGroupProcessor::beginFill(std::uint32_t frames,
-                                     std::span<std::int32_t*, kVoices> voiceCursors) {
+                                     std::span<std::int32_t*, kVoices> trackCursors) {
     const std::size_t count = activeGroups();
     if (count == 0) return;
     const auto& map = groups_->trackMap();
-    for (std::size_t v = 0; v < kVoices; ++v) {
-        const std::size_t g = map[v] < count ? map[v] : 0;
-        voiceCursors[v] = states_[g].mix.data();
+    for (std::size_t track = 0; track < kVoices; ++track) {
+        const std::size_t g = map[track] < count ? map[track] : 0;
+        trackCursors[track] = states_[g].mix.data();
     }
     const std::size_t values = std::size_t{frames} * (stereo_ ? 2 : 1);
     for (std::size_t g = 0; g < count; ++g) {

@@ -16,7 +16,7 @@ namespace sx {
 
 class EffectGroupProcessor {
 public:
-    static constexpr int kVoices = 64;
+    static constexpr int kVoices = 64; // tracks: one cursor each
 
     // Allocates the mix buffers for `frames` frames per fill and, for groups
     // with echo, their delay lines (kept when the size is unchanged), and
@@ -29,9 +29,10 @@ public:
     [[nodiscard]] std::uint32_t frames() const { return frames_; }
     [[nodiscard]] EffectGroupSet* groups() const { return groups_; }
 
-    // Points each voice at the mix buffer of its track's group (group 0 for a
-    // number beyond the groups) and clears the buffers for `frames` frames.
-    void beginFill(std::uint32_t frames, std::span<std::int32_t*, kVoices> voiceCursors);
+    // Points each track at the mix buffer of its group (group 0 for a
+    // number beyond the groups; the mixer mixes every voice of the track
+    // there) and clears the buffers for `frames` frames.
+    void beginFill(std::uint32_t frames, std::span<std::int32_t*, kVoices> trackCursors);
     // Runs each group's filter over the next `frames` frames of its buffer.
     void filterChunk(std::uint32_t frames);
     // Applies echo and separation and sums the groups into `out`

@@ -65,6 +65,10 @@ struct MixVoice {
     std::array<std::int16_t, 3> historyLeft{}; // smoothing s0, s1, s2, scaled
     std::array<std::int16_t, 3> historyRight{};
     std::int32_t* groupCursor = nullptr; // next frame in the group buffer
+    // The track the voice plays for: its effect group, its meter and its
+    // switch. Foreground voice t plays for track t; a background voice keeps
+    // the track of the note it was moved from.
+    std::uint8_t track = 0;
 
     // Frames readable from data (and dataRight): every read is kept inside
     // 0..length-1 whatever the loop settings say.

@@ -31,8 +31,9 @@ SampleView SampleView::of(const SampleData& sample) {
 
 namespace {
 
-MixVoice clearedVoice() {
+MixVoice clearedVoice(int track = 0) {
     MixVoice voice;
+    voice.track = static_cast<std::uint8_t>(track);
     voice.flags = voiceflag::Stopped | voiceflag::WaveformArmed;
     voice.routine = mixRoutine(MixLayout::Silent, MixWidth::Bits8, false, false);
     voice.otherRoutine = mixRoutine(MixLayout::Silent, MixWidth::Bits8, true, false);
@@ -41,8 +42,12 @@ MixVoice clearedVoice() {
 
 } // namespace
 
-Mixer::Mixer(MixerClient* client) : tables_(std::make_unique<VolumeTables>()), client_(client) {
-    voices_.fill(clearedVoice());
+Mixer::Mixer(MixerClient* client)
+    : pool_(std::make_unique<BackgroundPool>()), tables_(std::make_unique<VolumeTables>()),
+      client_(client) {
+    for (int v = 0; v < kMaxVoices; ++v)
+        voices_[static_cast<std::size_t>(v)] = clearedVoice(v);
+    pool_->fill(clearedVoice());
 }
 
 Mixer::~Mixer() {
@@ -72,7 +77,8 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
         mixingRate_ = output_ ? output_->rate() : settings.mixingRate;
         mixingRate_ = std::max<std::uint32_t>(mixingRate_, 1);
         for (std::uint32_t v = 0; v < voiceCount_; ++v)
-            voices_[v] = clearedVoice();
+            voices_[v] = clearedVoice(static_cast<int>(v));
+        clearBackground();
         if (watchedVoice_ >= static_cast<int>(voiceCount_)) unwatchVoice();
         preciseVolume_ = settings.preciseVolume;
         smoothing_ = settings.smoothing;
@@ -142,16 +148,18 @@ void Mixer::fill(std::span<std::int32_t> output) {
 }
 
 void Mixer::publishLevels() {
-    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
-        if (fillLevels_[v] != 0) levels_.raise(static_cast<int>(v), fillLevels_[v]);
-        fillLevels_[v] = 0;
+    for (std::size_t track = 0; track < fillLevels_.size(); ++track) {
+        if (fillLevels_[track] != 0) levels_.raise(static_cast<int>(track), fillLevels_[track]);
+        fillLevels_[track] = 0;
     }
 }
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
     processor_.beginFill(frames, cursors_);
-    for (std::size_t v = 0; v < kMaxVoices; ++v)
-        voices_[v].groupCursor = cursors_[v];
+    for (MixVoice& voice : voices_)
+        voice.groupCursor = cursors_[voice.track];
+    for (std::uint32_t v = 0; v < poolSpan_; ++v)
+        (*pool_)[v].groupCursor = cursors_[(*pool_)[v].track];
     std::uint32_t remaining = frames;
     while (!finished_ && remaining > 0) {
         if (framesUntilTick_ > 0) {
@@ -176,17 +184,23 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
         }
     }
     processor_.finishFill(out, frames);
+    // Pool voices that ended at the top of the pool are looked at no more.
+    while (poolSpan_ > 0 && (*pool_)[poolSpan_ - 1].stopped())
+        --poolSpan_;
 }
 
 void Mixer::mixPiece(std::uint32_t frames) {
     const std::size_t advance = std::size_t{frames} * (stereo_ ? 2 : 1);
-    for (std::uint32_t v = 0; v < voiceCount_; ++v) {
-        MixVoice& voice = voices_[v];
+    const auto mix = [&](MixVoice& voice) {
         std::int32_t* cursor = voice.groupCursor;
         voice.groupCursor += advance;
         if (!voice.stopped())
-            mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[v] : nullptr);
-    }
+            mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[voice.track] : nullptr);
+    };
+    for (std::uint32_t v = 0; v < voiceCount_; ++v)
+        mix(voices_[v]);
+    for (std::uint32_t v = 0; v < poolSpan_; ++v)
+        mix((*pool_)[v]);
 }
 
 void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out,
@@ -281,8 +295,64 @@ std::uint32_t Mixer::tickOffsetMs() const {
 // ---- Voices ----------------------------------------------------------------
 
 MixVoice* Mixer::playable(int voice) {
+    if (isBackground(voice)) return &slot(voice);
     if (voice < 0 || voice >= static_cast<int>(voiceCount_)) return nullptr;
     return &voices_[static_cast<std::size_t>(voice)];
+}
+
+// ---- Background voices -----------------------------------------------------
+
+std::size_t Mixer::freeBackgroundSlot() const {
+    const BackgroundPool& pool = *pool_;
+    for (std::size_t v = 0; v < poolSpan_; ++v)
+        if (pool[v].stopped()) return v;
+    if (poolSpan_ < pool.size()) return poolSpan_;
+    // Full: the quietest goes, and of equally quiet ones the oldest.
+    std::size_t quietest = 0;
+    for (std::size_t v = 1; v < pool.size(); ++v) {
+        const MixVoice& voice = pool[v];
+        const MixVoice& best = pool[quietest];
+        if (voice.volume < best.volume ||
+            (voice.volume == best.volume &&
+             nextSerial_ - poolSerial_[v] > nextSerial_ - poolSerial_[quietest]))
+            quietest = v;
+    }
+    return quietest;
+}
+
+int Mixer::moveToBackground(int index) {
+    if (index < 0 || index >= static_cast<int>(voiceCount_)) return -1;
+    MixVoice& voice = voices_[static_cast<std::size_t>(index)];
+    if (voice.stopped()) return -1;
+    const std::size_t free = freeBackgroundSlot();
+    (*pool_)[free] = voice;
+    poolSerial_[free] = nextSerial_++;
+    poolSpan_ = std::max<std::uint32_t>(poolSpan_, static_cast<std::uint32_t>(free + 1));
+    return kFirstBackgroundVoice + static_cast<int>(free);
+}
+
+void Mixer::stopBackgroundVoices(int track) {
+    for (std::uint32_t v = 0; v < poolSpan_; ++v) {
+        MixVoice& voice = (*pool_)[v];
+        if (track < 0 || voice.track == track) voice.flags |= voiceflag::Stopped;
+    }
+}
+
+bool Mixer::backgroundPlaying(int index) const {
+    return isBackground(index) && !slot(index).stopped();
+}
+
+int Mixer::backgroundVoicesPlaying() const {
+    int playing = 0;
+    for (std::uint32_t v = 0; v < poolSpan_; ++v)
+        if (!(*pool_)[v].stopped()) ++playing;
+    return playing;
+}
+
+void Mixer::clearBackground() {
+    for (std::uint32_t v = 0; v < poolSpan_; ++v)
+        (*pool_)[v] = clearedVoice();
+    poolSpan_ = 0;
 }
 
 void Mixer::startSample(int index, const SampleView& sample, std::uint32_t offset,
@@ -540,7 +610,7 @@ void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
         const auto* s = static_cast<const std::byte*>(start);
         return s != nullptr && size > 0 && s < end && first < s + size;
     };
-    for (auto& voice : voices_) {
+    const auto stopIfUsing = [&](MixVoice& voice) {
         const std::size_t width = voice.sixteenBit() ? 2 : 1;
         const std::size_t frames =
             std::max<std::int64_t>({std::int64_t{voice.length}, std::int64_t{voice.bound}, 0});
@@ -563,7 +633,11 @@ void Mixer::stopVoicesUsing(const void* begin, std::size_t bytes) {
             voice.pendingWaveformLength = 0;
             voice.flags |= voiceflag::Stopped;
         }
-    }
+    };
+    for (MixVoice& voice : voices_)
+        stopIfUsing(voice);
+    for (MixVoice& voice : *pool_)
+        stopIfUsing(voice);
 }
 
 // ---- Pitch -----------------------------------------------------------------
@@ -619,6 +693,8 @@ void Mixer::installTables(std::unique_ptr<VolumeTables>& tables, const Levels& l
     if (!reselectVoices) return;
     for (std::uint32_t v = 0; v < voiceCount_; ++v)
         selectRoutine(voices_[v]);
+    for (std::uint32_t v = 0; v < poolSpan_; ++v)
+        selectRoutine((*pool_)[v]);
 }
 
 void Mixer::setMixLevel(std::uint32_t level, bool freePanning) {

@@ -83,9 +83,21 @@ inline constexpr std::uint32_t PingPong = 4;
 // (platform/lock_rank.h).
 using AudioLock = platform::RankedRecursiveLock;
 
+// Voices. Indices 0..kMaxVoices-1 are the foreground voices: voice t plays
+// the note of track t. Indices kFirstBackgroundVoice.. are the pool of
+// background voices: notes that a new note on their track replaced but
+// that go on sounding (released or fading) until they end. Every voice
+// knows its track (MixVoice::track, voiceTrack): it mixes into that
+// track's effect group and counts in that track's meter. Background voices
+// leave the volume normalisation alone: it follows the song's channels.
 class Mixer {
 public:
     static constexpr int kMaxVoices = 64;
+    // The pool: Impulse Tracker's 256 virtual channels, each of which may
+    // be a background note here while the 64 tracks play on.
+    static constexpr int kBackgroundVoices = 256;
+    static constexpr int kFirstBackgroundVoice = kMaxVoices;
+    static constexpr int kVoiceSlots = kMaxVoices + kBackgroundVoices;
     static constexpr std::uint32_t kMaxPiece = 32766;
     static constexpr int kVolumes = 127;
     // The highest playback rate a voice takes: above the top note (about
@@ -131,7 +143,9 @@ public:
     // The offset of the tick being processed inside the current fill, in ms.
     [[nodiscard]] std::uint32_t tickOffsetMs() const;
 
-    // ---- Voices (an index at or above the voice count is ignored) ---------
+    // ---- Voices -----------------------------------------------------------
+    // The operations below take a foreground voice below the voice count or
+    // a background voice of the pool; any other index is ignored.
     // mode: playmode bits. Loops shorter than 3 frames do not loop.
     void startSample(int voice, const SampleView& sample, std::uint32_t offset,
                      std::uint32_t loopStart, std::uint32_t loopLength, std::uint32_t mode);
@@ -159,9 +173,24 @@ public:
     // while levels().wanted() is set (voice_levels.h).
     [[nodiscard]] VoiceLevels& levels() { return levels_; }
     [[nodiscard]] const VoiceLevels& levels() const { return levels_; }
-    // Stops every voice that reads from [begin, begin + bytes). Call under
-    // the audio lock before that memory is freed or replaced.
+    // Stops every voice (background ones too) that reads from
+    // [begin, begin + bytes). Call under the audio lock before that memory
+    // is freed or replaced.
     void stopVoicesUsing(const void* begin, std::size_t bytes);
+
+    // ---- Background voices (inside onTick or under the audio lock) --------
+    // Moves what foreground voice `voice` plays into the pool and returns
+    // the background voice that now plays it (the foreground voice is left
+    // as it was, for the track's next note), or -1 when it plays nothing.
+    // A full pool gives up the quietest of its voices (the lowest volume
+    // last set; the one that went to the background first among equals).
+    int moveToBackground(int voice);
+    // Stops the track's background voices (all of them for track -1).
+    void stopBackgroundVoices(int track);
+    // Whether a background voice index plays.
+    [[nodiscard]] bool backgroundPlaying(int voice) const;
+    // How many background voices play.
+    [[nodiscard]] int backgroundVoicesPlaying() const;
 
     // ---- Pitch ------------------------------------------------------------
     // Note index 0..126, finetune -8..+7 (PitchTable).
@@ -179,8 +208,12 @@ public:
     void setTickLength(const TickTiming& timing);
 
     // ---- State ------------------------------------------------------------
-    [[nodiscard]] const MixVoice& voice(int index) const {
-        return voices_[static_cast<std::size_t>(index)];
+    // Any voice index below kVoiceSlots, foreground or background.
+    [[nodiscard]] const MixVoice& voice(int index) const { return slot(index); }
+    // The track voice `index` plays for (foreground voice t: track t).
+    [[nodiscard]] int voiceTrack(int index) const { return slot(index).track; }
+    [[nodiscard]] static bool isBackground(int index) {
+        return index >= kFirstBackgroundVoice && index < kVoiceSlots;
     }
     [[nodiscard]] std::uint32_t voiceCount() const { return voiceCount_; }
     [[nodiscard]] std::uint32_t effectiveVoiceCount() const { return effectiveVoices_; }
@@ -225,6 +258,17 @@ private:
     void installTables(std::unique_ptr<VolumeTables>& tables, const Levels& levels,
                        bool reselectVoices);
     [[nodiscard]] MixVoice* playable(int voice);
+    [[nodiscard]] MixVoice& slot(int index) {
+        return index < kMaxVoices ? voices_[static_cast<std::size_t>(index)]
+                                  : (*pool_)[static_cast<std::size_t>(index - kMaxVoices)];
+    }
+    [[nodiscard]] const MixVoice& slot(int index) const {
+        return index < kMaxVoices ? voices_[static_cast<std::size_t>(index)]
+                                  : (*pool_)[static_cast<std::size_t>(index - kMaxVoices)];
+    }
+    // The pool's voice to take next: a stopped one, else the quietest.
+    [[nodiscard]] std::size_t freeBackgroundSlot() const;
+    void clearBackground();
     void selectRoutine(MixVoice& voice);
     void mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore);
     void mixPiece(std::uint32_t frames);
@@ -237,6 +281,15 @@ private:
     void postWatch();
 
     std::array<MixVoice, kMaxVoices> voices_{};
+    // The pool, allocated with the mixer (a fill allocates nothing).
+    using BackgroundPool = std::array<MixVoice, kBackgroundVoices>;
+    std::unique_ptr<BackgroundPool> pool_;
+    // When each pool voice went to the background (a counter), for the
+    // stealing rule; and one past the highest pool voice that may play, so
+    // that a fill without background voices looks at none of them.
+    std::array<std::uint32_t, kBackgroundVoices> poolSerial_{};
+    std::uint32_t nextSerial_ = 0;
+    std::uint32_t poolSpan_ = 0;
     std::uint32_t voiceCount_ = 0;
     std::uint32_t effectiveVoices_ = 1;
     std::uint32_t mixingRate_ = 44100;
@@ -264,10 +317,11 @@ private:
     std::atomic<bool> finished_{false};
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
+    // Per track: where its voices mix in its effect group's buffer.
     std::array<std::int32_t*, kMaxVoices> cursors_{};
     VoiceLevels levels_;
-    bool metering_ = false; // levels_.wanted() as this fill began
-    std::array<std::uint32_t, kMaxVoices> fillLevels_{};
+    bool metering_ = false;                              // levels_.wanted() as this fill began
+    std::array<std::uint32_t, kMaxVoices> fillLevels_{}; // per track
     MixerClient* client_;
     AudioLock lock_{platform::LockRank::Audio, "audio lock"};
 };

@@ -1,10 +1,11 @@
 #pragma once
-// How loud each mixer voice has been, for the tracker's meters. The mixer
-// measures a voice while it mixes it, only while someone asked for meters
-// (an atomic flag: hidden meters cost a fill one load of it), and raises
-// the voice's peak in an atomic at the end of the fill; the main thread
-// takes the peaks (resetting them) at the display's pace. No lock, no
-// allocation: fill may publish from the audio thread.
+// How loud each track's voices have been, for the tracker's meters. The
+// mixer measures a voice while it mixes it, only while someone asked for
+// meters (an atomic flag: hidden meters cost a fill one load of it), and
+// raises the peak of the voice's track (MixVoice::track: its foreground
+// voice and its background voices alike) in an atomic at the end of the
+// fill; the main thread takes the peaks (resetting them) at the display's
+// pace. No lock, no allocation: fill may publish from the audio thread.
 //
 // A level is the voice's own output as a fraction of full scale, on
 // kFullScale: the peak of the sample values it read, times its volume
@@ -19,7 +20,7 @@ namespace sx {
 
 class VoiceLevels {
 public:
-    static constexpr int kVoices = 64;
+    static constexpr int kVoices = 64; // tracks
     static constexpr std::uint32_t kFullScale = 32768;
 
     // The main thread: meters shown (or not). Off, the mixer measures and
@@ -27,19 +28,19 @@ public:
     void setWanted(bool wanted) { wanted_.store(wanted, std::memory_order_relaxed); }
     [[nodiscard]] bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
 
-    // The highest level of the voice since the last take, 0..kFullScale;
-    // leaves 0 behind.
-    [[nodiscard]] std::uint32_t take(int voice) {
-        return peaks_[static_cast<std::size_t>(voice)].exchange(0, std::memory_order_relaxed);
+    // The highest level of the track's voices since the last take,
+    // 0..kFullScale; leaves 0 behind.
+    [[nodiscard]] std::uint32_t take(int track) {
+        return peaks_[static_cast<std::size_t>(track)].exchange(0, std::memory_order_relaxed);
     }
     // Without taking it (tests).
-    [[nodiscard]] std::uint32_t peek(int voice) const {
-        return peaks_[static_cast<std::size_t>(voice)].load(std::memory_order_relaxed);
+    [[nodiscard]] std::uint32_t peek(int track) const {
+        return peaks_[static_cast<std::size_t>(track)].load(std::memory_order_relaxed);
     }
 
-    // The audio thread: the voice reached `level` during the fill.
-    void raise(int voice, std::uint32_t level) {
-        std::atomic<std::uint32_t>& peak = peaks_[static_cast<std::size_t>(voice)];
+    // The audio thread: a voice of the track reached `level` during the fill.
+    void raise(int track, std::uint32_t level) {
+        std::atomic<std::uint32_t>& peak = peaks_[static_cast<std::size_t>(track)];
         std::uint32_t seen = peak.load(std::memory_order_relaxed);
         while (level > seen &&
                !peak.compare_exchange_weak(seen, level, std::memory_order_relaxed)) {

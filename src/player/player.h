@@ -147,7 +147,9 @@ public:
 
     // Meters. Track t sounds on mixer voice t, when t is below the voices the
     // mixer plays (while silent: the current song's channels, what the next
-    // start plays); a MIDI instrument's track leaves its voice silent.
+    // start plays), and on the background voices that carry track t (the
+    // meter counts them with it); a MIDI instrument's track leaves its voice
+    // silent.
     static constexpr float kNoVoice = -1.0f;
     // Whether the mixer measures and publishes its voices' levels.
     void setMetersWanted(bool wanted) { mixer_.levels().setWanted(wanted); }

@@ -611,6 +611,96 @@ TEST_F(MixerFixture, VoiceLevelFollowsTheFramesReadThisFill) {
     EXPECT_EQ(level(), 20000U); // the louder channel counts
 }
 
+// Background voices: a note moved off its track's voice plays on where it
+// was, for its track (group, meter), until it ends or is stopped.
+TEST_F(MixerFixture, BackgroundVoicesPlayOnForTheirTrack) {
+    groups.append("Pads");
+    groups.setTrackGroup(1, 1);
+    MixerSettings two;
+    two.voices = 2;
+    start(two);
+    RampSample ramp(100);
+    const std::vector<std::int8_t> silence(100, 0);
+    SampleView quiet;
+    quiet.left = reinterpret_cast<const std::byte*>(silence.data());
+    quiet.length = 100;
+    mixer.startSample(1, ramp.view, 0, 0, 0, 0);
+    mixer.setVolumePan(1, 127, 0);
+    mixer.setFrequency(1, 44100);
+    (void)fill(10);
+    EXPECT_EQ(mixer.moveToBackground(0), -1); // voice 0 plays nothing
+    const int moved = mixer.moveToBackground(1);
+    ASSERT_TRUE(Mixer::isBackground(moved));
+    EXPECT_EQ(mixer.voiceTrack(moved), 1);
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), 1);
+    // The track's next note starts on its own voice; the old one goes on.
+    mixer.startSample(1, quiet, 0, 0, 0, 0);
+    mixer.setVolumePan(1, 127, 0);
+    mixer.setFrequency(1, 44100);
+    mixer.levels().setWanted(true);
+    const std::vector<std::int32_t> out = fill(5);
+    // Two voices share the volume: the song's voice count, not the pool's.
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i], mixer.volumeTable(127)[10 + i]) << i;
+    EXPECT_GE(mixer.levels().peek(1), 14U * 256); // the background voice counts for track 1
+    EXPECT_EQ(mixer.levels().peek(0), 0U);
+    // It mixes into its track's group, beside the foreground voice.
+    EXPECT_EQ(mixer.voice(moved).groupCursor, mixer.voice(1).groupCursor);
+    EXPECT_NE(mixer.voice(moved).groupCursor, mixer.voice(0).groupCursor);
+    // It ends with its sample, and the pool forgets it.
+    (void)fill(100);
+    EXPECT_FALSE(mixer.backgroundPlaying(moved));
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), 0);
+}
+
+TEST_F(MixerFixture, BackgroundVoicesStopByTrackByMemoryAndAtStart) {
+    MixerSettings two;
+    two.voices = 2;
+    start(two);
+    RampSample a(100), b(100);
+    const auto moveOut = [&](int voice, const RampSample& ramp) {
+        mixer.startSample(voice, ramp.view, 0, 0, 100, playmode::Loop);
+        mixer.setVolumePan(voice, 127, 0);
+        mixer.setFrequency(voice, 1000);
+        return mixer.moveToBackground(voice);
+    };
+    const int a0 = moveOut(0, a), b0 = moveOut(0, b), a1 = moveOut(1, a);
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), 3);
+    mixer.stopVoicesUsing(a.bytes.data() + 40, 1);
+    EXPECT_FALSE(mixer.backgroundPlaying(a0));
+    EXPECT_FALSE(mixer.backgroundPlaying(a1));
+    EXPECT_TRUE(mixer.backgroundPlaying(b0));
+    const int b1 = moveOut(1, b);
+    mixer.stopBackgroundVoices(0);
+    EXPECT_FALSE(mixer.backgroundPlaying(b0));
+    EXPECT_TRUE(mixer.backgroundPlaying(b1));
+    start(two);
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), 0);
+}
+
+TEST_F(MixerFixture, AFullPoolGivesUpItsQuietestVoiceOldestFirst) {
+    start();
+    RampSample ramp(100);
+    std::vector<int> moved;
+    for (int i = 0; i < Mixer::kBackgroundVoices; ++i) {
+        mixer.startSample(0, ramp.view, 0, 0, 100, playmode::Loop);
+        mixer.setFrequency(0, 1000);
+        // Every voice at 100 but two at 20.
+        mixer.setVolumePan(0, i == 7 || i == 3 ? 20 : 100, 0);
+        moved.push_back(mixer.moveToBackground(0));
+    }
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), Mixer::kBackgroundVoices);
+    mixer.setVolumePan(0, 127, 0);
+    EXPECT_EQ(mixer.moveToBackground(0), moved[3]); // quietest, older
+    EXPECT_EQ(mixer.moveToBackground(0), moved[7]);
+    EXPECT_EQ(mixer.backgroundVoicesPlaying(), Mixer::kBackgroundVoices);
+    mixer.setVolumePan(moved[200], 0, 0);
+    EXPECT_EQ(mixer.moveToBackground(0), moved[200]);
+    // A pool voice that has ended is taken before any playing one.
+    mixer.stopVoice(moved[50]);
+    EXPECT_EQ(mixer.moveToBackground(0), moved[50]);
+}
+
 TEST(MixerPitch, PitchTableAndNotes) {
     EXPECT_EQ(Mixer::noteRate(0, 0), 1046);
     EXPECT_EQ(Mixer::noteRate(0, -8), 984);   // 1046.502261 - 8 × 7.778532836
