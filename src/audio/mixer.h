@@ -191,6 +191,18 @@ public:
     [[nodiscard]] bool backgroundPlaying(int voice) const;
     // How many background voices play.
     [[nodiscard]] int backgroundVoicesPlaying() const;
+    // Calls f(index, voice) for every playing voice of the track: its
+    // foreground voice, then its background voices.
+    template <typename F> void forEachVoiceOf(int track, F&& f) const {
+        if (track >= 0 && track < static_cast<int>(voiceCount_) &&
+            !voices_[static_cast<std::size_t>(track)].stopped())
+            f(track, voices_[static_cast<std::size_t>(track)]);
+        for (std::uint32_t v = 0; v < poolSpan_; ++v) {
+            const MixVoice& voice = (*pool_)[v];
+            if (voice.track == track && !voice.stopped())
+                f(kFirstBackgroundVoice + static_cast<int>(v), voice);
+        }
+    }
 
     // ---- Pitch ------------------------------------------------------------
     // Note index 0..126, finetune -8..+7 (PitchTable).

@@ -647,6 +647,9 @@ TEST_F(MixerFixture, BackgroundVoicesPlayOnForTheirTrack) {
     // It mixes into its track's group, beside the foreground voice.
     EXPECT_EQ(mixer.voice(moved).groupCursor, mixer.voice(1).groupCursor);
     EXPECT_NE(mixer.voice(moved).groupCursor, mixer.voice(0).groupCursor);
+    std::vector<int> ofTrack;
+    mixer.forEachVoiceOf(1, [&](int index, const MixVoice&) { ofTrack.push_back(index); });
+    EXPECT_EQ(ofTrack, (std::vector<int>{1, moved}));
     // It ends with its sample, and the pool forgets it.
     (void)fill(100);
     EXPECT_FALSE(mixer.backgroundPlaying(moved));
