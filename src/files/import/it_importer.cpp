@@ -343,7 +343,7 @@ void readSample(ModuleFile& file, Module& module, int slot, std::uint32_t offset
 
 } // namespace
 
-std::unique_ptr<Module> importIt(ModuleFile& file) {
+std::unique_ptr<Module> importIt(ModuleFile& file, EffectTally* tally) {
     showStatus("Loading IT module...");
     file.seek(0);
     auto module = newImportModule();
@@ -386,7 +386,7 @@ std::unique_ptr<Module> importIt(ModuleFile& file) {
     if (header.hasMessage() && header.messageLength != 0)
         module->setAnnotationLong(readMessage(file, header));
 
-    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence, pans});
+    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence, pans, tally});
     setTrackerMixLevel(song, voiceShare(header.mixVolume));
 
     SampleBudget budget(file.size());

@@ -1,11 +1,13 @@
 #include "files/import/it_patterns.h"
 
+#include "files/import/effect_tally.h"
 #include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
 #include "model/block.h"
 #include "model/command_numbers.h"
 
 #include <algorithm>
+#include <string>
 
 namespace sx {
 
@@ -168,11 +170,28 @@ std::optional<std::uint8_t> defaultPan(const ItPatternRules& rules, int instrume
     return rules.pans.instruments[static_cast<std::size_t>(instrument)];
 }
 
+// The name an effect left out is counted under: its letter, with the
+// sub-command of S.
+std::string itEffectName(std::uint8_t effect, std::uint8_t parameter) {
+    std::string name = "IT ";
+    name += effect >= 1 && effect <= 26 ? static_cast<char>(effect + '@') : '?';
+    if (effect == 'S' - '@') name += "0123456789ABCDEF"[parameter >> 4];
+    return name;
+}
+
+std::string itVolumeName(std::uint8_t volume) {
+    if (volume >= 105 && volume <= 124) return "IT vol pitch slide";
+    if (volume >= 193 && volume <= 202) return "IT vol portamento";
+    if (volume >= 203 && volume <= 212) return "IT vol vibrato";
+    return "IT vol " + std::to_string(volume);
+}
+
 // Walks the packed rows and hands every cell that stores something to
 // `store(line, channel, cell)`. Returns the highest such channel, or −1.
+// Counts the effects into `tally` when given one.
 template <typename Store>
 int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPatternRules& rules,
-                  Store store) {
+                  EffectTally* tally, Store store) {
     const ItNoteMaps& maps = rules.maps;
     std::array<ChannelMemory, kChannels> channels{};
     PatternPans pans;
@@ -215,7 +234,13 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
             const int key = memory.note < kItMapNotes ? memory.note : 60;
             cell.instrument = maps.entry(memory.instrument, key).sample;
         }
-        if (mask & 0x44) cell.volume = convertItVolume(memory.volume, memory.volumeSlide);
+        if (mask & 0x44) {
+            cell.volume = convertItVolume(memory.volume, memory.volumeSlide);
+            if (tally != nullptr) {
+                tally->read();
+                if (!cell.volume) tally->drop(itVolumeName(memory.volume));
+            }
+        }
         if (mask & 0x88) {
             std::uint8_t parameter = memory.parameter;
             if (memory.effect == 'D' - '@') {
@@ -226,6 +251,10 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
                 }
             }
             cell.effect = convertItEffect(memory.effect, parameter, rules.oldEffects);
+            if (tally != nullptr && memory.effect != 0) {
+                tally->read();
+                if (!cell.effect) tally->drop(itEffectName(memory.effect, parameter));
+            }
             // Jumps name an order; the sequence left out the orders that play nothing.
             if (cell.effect && cell.effect->command == cmd::PositionJump)
                 cell.effect->levelHigh = rules.orders.positionOf(parameter);
@@ -251,11 +280,11 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
 } // namespace
 
 int scanItPattern(std::span<const std::uint8_t> data, int lines, const ItPatternRules& rules) {
-    return walkItPattern(data, lines, rules, [](int, int, const ItCell&) {});
+    return walkItPattern(data, lines, rules, nullptr, [](int, int, const ItCell&) {});
 }
 
 int decodeItPattern(std::span<const std::uint8_t> data, Block& block, const ItPatternRules& rules) {
-    return walkItPattern(data, block.lines(), rules,
+    return walkItPattern(data, block.lines(), rules, rules.tally,
                          [&](int line, int channel, const ItCell& cell) {
                              if (channel >= block.tracks()) return;
                              NoteCell& notes = block.note(line, channel);

@@ -13,6 +13,7 @@
 namespace sx {
 
 class Block;
+class EffectTally;
 class OrderSequence;
 
 inline constexpr int kItMapNotes = 120;
@@ -65,6 +66,8 @@ struct ItPatternRules {
     // Where each order plays in the playing sequence, for command B.
     const OrderSequence& orders;
     const ItDefaultPans& pans;
+    // Counts the effects of the patterns decoded (not of the scans) when set.
+    EffectTally* tally = nullptr;
 };
 
 // Decodes one pattern's packed data into a block (notes, page 0 effects,

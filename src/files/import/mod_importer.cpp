@@ -84,7 +84,7 @@ std::unique_ptr<SampleData> readSample(ModuleFile& file, std::uint32_t frames) {
 
 } // namespace
 
-std::unique_ptr<Module> importMod(ModuleFile& file, int channels) {
+std::unique_ptr<Module> importMod(ModuleFile& file, int channels, EffectTally* tally) {
     showStatus("Loading tracker module...");
     if (channels < 1 || channels > Block::kMaxTracks) throwTrackerCorrupted();
     file.seek(0);
@@ -117,7 +117,7 @@ std::unique_ptr<Module> importMod(ModuleFile& file, int channels) {
         cells.resize(static_cast<std::size_t>(patternSize)); // missing bytes count as zero
         patternBytesLeft -= present;
         auto block = budget.newBlock(kModPatternLines, channels, 1);
-        convertModPattern(cells, *block);
+        convertModPattern(cells, *block, tally);
         song.appendBlock(std::move(block));
     }
     // A song always has a block, even when the file held no pattern.

@@ -7,11 +7,13 @@
 namespace sx {
 
 class Block;
+class EffectTally;
 
 inline constexpr int kModPatternLines = 64;
 
 // Converts one pattern's bytes (64 × the block's tracks × 4) into the block's
-// notes and page 0.
-void convertModPattern(std::span<const std::uint8_t> cells, Block& block);
+// notes and page 0; counts its effects into `tally` when given one.
+void convertModPattern(std::span<const std::uint8_t> cells, Block& block,
+                       EffectTally* tally = nullptr);
 
 } // namespace sx

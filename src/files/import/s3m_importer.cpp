@@ -166,7 +166,7 @@ bool anyPan(const Song& song) {
 
 } // namespace
 
-std::unique_ptr<Module> importS3m(ModuleFile& file) {
+std::unique_ptr<Module> importS3m(ModuleFile& file, EffectTally* tally) {
     showStatus("Loading S3M module...");
     file.seek(0);
     auto module = newImportModule();
@@ -217,7 +217,7 @@ std::unique_ptr<Module> importS3m(ModuleFile& file) {
             // others; the rows end the pattern either way.
             if (packedLength > 2 && packedLength - 2u > file.remaining()) throw SX_EOF{};
             const std::vector<std::uint8_t> data = readUpTo(file, packedLength);
-            const int highest = decodeS3mPattern(data, *block, channelCount, sequence);
+            const int highest = decodeS3mPattern(data, *block, channelCount, sequence, tally);
             if (highest >= 0) budget.resize(*block, highest + 1);
         }
         song.appendBlock(std::move(block));

@@ -1,5 +1,6 @@
 #include "files/import/s3m_patterns.h"
 
+#include "files/import/effect_tally.h"
 #include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
 #include "model/block.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace sx {
 
@@ -123,7 +125,7 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
 }
 
 int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount,
-                     const OrderSequence& orders) {
+                     const OrderSequence& orders, EffectTally* tally) {
     std::array<std::array<std::uint8_t, 6>, kChannels> memory{};
     int highest = -1;
     int line = 0;
@@ -150,6 +152,7 @@ int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int chann
         }
         if (what & 0x40) {
             const std::uint8_t volume = next();
+            if (stored && tally != nullptr) tally->read();
             if (stored)
                 block.command(line, channel, 1) =
                     makeCommand(cmd::SetVolume, trackerVolumeLevel(volume));
@@ -167,6 +170,15 @@ int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int chann
                 }
             }
             auto command = convertS3mEffect(effect, argument);
+            if (tally != nullptr && effect != 0) {
+                tally->read();
+                if (!command) {
+                    std::string name = "S3M ";
+                    name += static_cast<char>(effect + '@');
+                    if (effect == 'S' - '@') name += "0123456789ABCDEF"[argument >> 4];
+                    tally->drop(name);
+                }
+            }
             if (!command) continue;
             if (command->command == cmd::PositionJump)
                 command->levelHigh = orders.positionOf(argument);

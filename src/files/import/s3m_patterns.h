@@ -10,6 +10,7 @@
 namespace sx {
 
 class Block;
+class EffectTally;
 class OrderSequence;
 
 inline constexpr int kS3mPatternLines = 64;
@@ -30,8 +31,8 @@ inline constexpr std::uint8_t kS3mNoteCut = 0xFE; // "^^"
 // lines with two pages: notes, page 0 effects, page 1 volumes. Channels not
 // below channelCount are read and dropped; position jumps go to where their
 // order plays in `orders`. Returns the highest channel that stored
-// something, or −1.
+// something, or −1. Counts the effects into `tally` when given one.
 int decodeS3mPattern(std::span<const std::uint8_t> data, Block& block, int channelCount,
-                     const OrderSequence& orders);
+                     const OrderSequence& orders, EffectTally* tally = nullptr);
 
 } // namespace sx

@@ -1,5 +1,6 @@
 #include "files/import/tracker_effects.h"
 
+#include "files/import/effect_tally.h"
 #include "files/import/import_support.h"
 #include "model/command_numbers.h"
 
@@ -99,6 +100,20 @@ std::optional<CommandCell> convertModEffect(std::uint8_t effect, std::uint8_t ar
         if (argument <= 32) return makeCommand(cmd::SetTicksPerLine, argument);
         return makeCommand(cmd::PlayingSpeed, argument);
     }
+}
+
+void tallyModEffect(EffectTally& tally, std::string_view format, std::uint8_t effect,
+                    std::uint8_t argument, bool converted) {
+    if (effect == 0 && argument == 0) return; // no effect
+    tally.read();
+    if (converted) return;
+    const std::uint8_t x = argument >> 4, y = argument & 15;
+    if (effect == 0xE && (x == 0x9 || x == 0xD) && y == 0) return; // E90, ED0 do nothing
+    constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name(format);
+    name += effect < kDigits.size() ? kDigits[effect] : '?';
+    if (effect == 0xE) name += kDigits[x];
+    tally.drop(name);
 }
 
 int panOfByte(std::uint8_t pan) {

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sx {
+
+class EffectTally;
 
 // A command cell with a level high byte and, for commands that take it
 // there, a level low byte.
@@ -29,6 +32,12 @@ namespace sx {
 
 // The extended effect Exy of MOD and XM (x selects, y is the amount).
 [[nodiscard]] std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument);
+
+// Counts a MOD or XM effect 0..F (and XM's letters beyond) into the tally:
+// read when it is an effect at all, dropped when it was not converted and
+// is more than a no-op (E90, ED0). `format` starts the name ("XM ").
+void tallyModEffect(EffectTally& tally, std::string_view format, std::uint8_t effect,
+                    std::uint8_t argument, bool converted);
 
 // A MOD effect 0..F with its argument; empty when it has no counterpart.
 // F00 stops the song, as it did in the trackers that wrote these files.

@@ -196,7 +196,7 @@ std::unique_ptr<Module> importXm(ModuleFile& file) {
     return importXm(file, ignored);
 }
 
-std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
+std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings, EffectTally* tally) {
     showStatus("Loading XM module...");
     auto module = newImportModule();
     Song& song = module->currentSong();
@@ -229,7 +229,7 @@ std::unique_ptr<Module> importXm(ModuleFile& file, WarningList& warnings) {
         loadSample(file, *module, assignment, instruments[assignment.instrument]);
     const XmSlotPans pans = slotPans(song, patterns, header.channels, plan, instruments);
     for (std::size_t i = 0; i < patterns.size(); ++i)
-        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps, pans);
+        decodeXmPattern(patterns[i], *song.block(i), header.channels, plan.keyMaps, pans, tally);
     resetEmptySlots(*module);
     return module;
 }

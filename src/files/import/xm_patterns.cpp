@@ -1,5 +1,6 @@
 #include "files/import/xm_patterns.h"
 
+#include "files/import/effect_tally.h"
 #include "files/import/import_support.h"
 #include "files/import/tracker_effects.h"
 #include "files/import/xm_instruments.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace sx {
 
@@ -209,7 +211,7 @@ bool xmPatternPans(std::span<const std::uint8_t> data, int lines, int channels) 
 }
 
 void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
-                     const XmKeyMaps& keyMaps, const XmSlotPans& slotPans) {
+                     const XmKeyMaps& keyMaps, const XmSlotPans& slotPans, EffectTally* tally) {
     std::array<std::array<std::uint8_t, 16>, Block::kMaxTracks> memory{};
     std::array<ChannelInstrument, Block::kMaxTracks> named{};
     PatternPans pans;
@@ -234,7 +236,12 @@ void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int chann
                 cell.instrument = slot;
             }
         }
-        if (auto command = convertXmVolume(xm.volume)) block.command(line, channel, 0) = *command;
+        const auto volume = convertXmVolume(xm.volume);
+        if (volume) block.command(line, channel, 0) = *volume;
+        if (tally != nullptr && xm.volume != 0) {
+            tally->read();
+            if (!volume) tally->drop(std::string("XM vol ") + "0123456789ABCDEF"[xm.volume >> 4]);
+        }
         if (xm.hasEffect) {
             std::uint8_t parameter = xm.parameter;
             if (xm.type < 16 && hasMemory(xm.type)) {
@@ -245,8 +252,10 @@ void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int chann
                     remembered = parameter;
                 }
             }
-            if (auto command = convertXmEffect(xm.type, parameter))
-                block.command(line, channel, 1) = *command;
+            const auto command = convertXmEffect(xm.type, parameter);
+            if (command) block.command(line, channel, 1) = *command;
+            if (tally != nullptr)
+                tallyModEffect(*tally, "XM ", xm.type, parameter, command.has_value());
         }
         // Naming an instrument sets the track to its sample's pan.
         if (const auto own = ownPan(xm)) {

@@ -11,6 +11,7 @@
 namespace sx {
 
 class Block;
+class EffectTally;
 class XmKeyMaps;
 
 // The pan (−16..16) of each slot's sample by instrument number 1..63, which
@@ -40,8 +41,10 @@ using XmSlotPans = std::array<std::optional<std::int8_t>, 64>;
 // does: a pan command is placed beside it (on a third page when both
 // columns are taken) unless the cell pans itself or the track is known to
 // be there already.
+// Counts the effects into `tally` when given one.
 void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
-                     const XmKeyMaps& keyMaps, const XmSlotPans& pans);
+                     const XmKeyMaps& keyMaps, const XmSlotPans& pans,
+                     EffectTally* tally = nullptr);
 
 // Marks the instrument numbers that the cells of the first `lines` rows name.
 void markXmInstruments(std::span<const std::uint8_t> data, int lines, int channels,
