@@ -1,11 +1,12 @@
 #include "audio/effect_group_processor.h"
 
+#include "audio/voice_filters.h"
+
 #include "model/alloc.h"
 #include "model/change_notifier.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace sx {
 
@@ -76,24 +77,10 @@ void EffectGroupProcessor::beginFill(std::uint32_t frames,
 void EffectGroupProcessor::updateCoefficients(EffectGroup& settings, Biquad& biquad) const {
     const std::uint32_t limit = rate_ / 2 > 50 ? rate_ / 2 - 50 : 1;
     settings.cutoff = std::min(settings.cutoff.load(), limit);
-    // A cutoff of 0 would put both poles on the unit circle: the filter would
-    // ring forever on whatever history it has. 1 Hz is the lowest we use.
-    const double cutoff = std::max<std::uint32_t>(settings.cutoff, 1);
     const double q = settings.q > 0 ? settings.q.load() : EffectGroup::kDefaultQ;
-    const double k = std::tan(std::numbers::pi * cutoff / rate_);
-    const double norm = 1 + k / q + k * k;
-    BiquadFilter& filter = biquad.filter;
-    filter.na1 = -(2 * k * k - 2) / norm;
-    filter.na2 = -(1 - k / q + k * k) / norm;
-    if (settings.filterType == FilterType::HighPass) {
-        filter.b0 = 1 / norm;
-        filter.b1 = -2 * filter.b0;
-    } else {
-        // Low-pass; the display-only band-pass type filters as low-pass.
-        filter.b0 = k * k / norm;
-        filter.b1 = 2 * filter.b0;
-    }
-    filter.b2 = filter.b0;
+    // The display-only band-pass type filters as low-pass.
+    setBiquadCoefficients(biquad.filter, settings.filterType == FilterType::HighPass,
+                          settings.cutoff, q, rate_);
     biquad.valid = true;
     settings.coefficientsDirty = false;
     notifyChange(ModelChange::EffectGroups);

@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "audio/pitch_table.h"
 #include "audio/sinc_table.h"
+#include "audio/voice_filters.h"
 #include "model/instrument.h"
 #include "model/sample_data.h"
 #include "model/song.h"
@@ -43,8 +44,9 @@ MixVoice clearedVoice(int track = 0) {
 } // namespace
 
 Mixer::Mixer(MixerClient* client)
-    : pool_(std::make_unique<BackgroundPool>()), tables_(std::make_unique<VolumeTables>()),
-      client_(client) {
+    : pool_(std::make_unique<BackgroundPool>()),
+      filters_(std::make_unique<VoiceFilters<kVoiceSlots>>()),
+      tables_(std::make_unique<VolumeTables>()), client_(client) {
     for (int v = 0; v < kMaxVoices; ++v)
         voices_[static_cast<std::size_t>(v)] = clearedVoice(v);
     pool_->fill(clearedVoice());
@@ -79,6 +81,7 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
         for (std::uint32_t v = 0; v < voiceCount_; ++v)
             voices_[v] = clearedVoice(static_cast<int>(v));
         clearBackground();
+        filters_->on.fill(false);
         if (watchedVoice_ >= static_cast<int>(voiceCount_)) unwatchVoice();
         preciseVolume_ = settings.preciseVolume;
         smoothing_ = settings.smoothing;
@@ -191,16 +194,36 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
 
 void Mixer::mixPiece(std::uint32_t frames) {
     const std::size_t advance = std::size_t{frames} * (stereo_ ? 2 : 1);
-    const auto mix = [&](MixVoice& voice) {
+    const auto mix = [&](MixVoice& voice, int index) {
         std::int32_t* cursor = voice.groupCursor;
         voice.groupCursor += advance;
-        if (!voice.stopped())
-            mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[voice.track] : nullptr);
+        if (voice.stopped()) return;
+        std::uint32_t* level = metering_ ? &fillLevels_[voice.track] : nullptr;
+        if (filters_->on[static_cast<std::size_t>(index)])
+            mixFiltered(voice, index, frames, cursor, level);
+        else
+            mixVoice(voice, frames, cursor, level);
     };
     for (std::uint32_t v = 0; v < voiceCount_; ++v)
-        mix(voices_[v]);
+        mix(voices_[v], static_cast<int>(v));
     for (std::uint32_t v = 0; v < poolSpan_; ++v)
-        mix((*pool_)[v]);
+        mix((*pool_)[v], kFirstBackgroundVoice + static_cast<int>(v));
+}
+
+void Mixer::mixFiltered(MixVoice& voice, int index, std::uint32_t frames, std::int32_t* out,
+                        std::uint32_t* level) {
+    const std::size_t channels = stereo_ ? 2 : 1;
+    const AudioKernels& kernels = audioKernels();
+    BiquadFilter& filter = filters_->filters[static_cast<std::size_t>(index)];
+    std::int32_t* scratch = filters_->scratch.data();
+    for (std::uint32_t done = 0; done < frames && !voice.stopped();) {
+        const std::uint32_t n = std::min(frames - done, VoiceFilters<kVoiceSlots>::kScratchFrames);
+        std::fill_n(scratch, n * channels, 0);
+        mixVoice(voice, n, scratch, level);
+        kernels.filter(filter, scratch, n, stereo_);
+        kernels.accumulate(out + done * channels, scratch, n * channels);
+        done += n;
+    }
 }
 
 void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out,
@@ -326,6 +349,10 @@ int Mixer::moveToBackground(int index) {
     if (voice.stopped()) return -1;
     const std::size_t free = freeBackgroundSlot();
     (*pool_)[free] = voice;
+    const auto from = static_cast<std::size_t>(index);
+    const std::size_t to = kFirstBackgroundVoice + free;
+    filters_->on[to] = filters_->on[from];
+    filters_->filters[to] = filters_->filters[from];
     poolSerial_[free] = nextSerial_++;
     poolSpan_ = std::max<std::uint32_t>(poolSpan_, static_cast<std::uint32_t>(free + 1));
     return kFirstBackgroundVoice + static_cast<int>(free);
@@ -336,6 +363,23 @@ void Mixer::stopBackgroundVoices(int track) {
         MixVoice& voice = (*pool_)[v];
         if (track < 0 || voice.track == track) voice.flags |= voiceflag::Stopped;
     }
+}
+
+void Mixer::setVoiceFilter(int index, double cutoff, double q) {
+    if (playable(index) == nullptr) return;
+    const auto slot = static_cast<std::size_t>(index);
+    BiquadFilter& filter = filters_->filters[slot];
+    if (!filters_->on[slot]) filter = BiquadFilter{};
+    setBiquadCoefficients(filter, false, cutoff, q, mixingRate_);
+    filters_->on[slot] = true;
+}
+
+void Mixer::clearVoiceFilter(int index) {
+    if (playable(index) != nullptr) filters_->on[static_cast<std::size_t>(index)] = false;
+}
+
+bool Mixer::voiceFiltered(int index) const {
+    return index >= 0 && index < kVoiceSlots && filters_->on[static_cast<std::size_t>(index)];
 }
 
 bool Mixer::backgroundPlaying(int index) const {

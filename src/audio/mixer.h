@@ -36,6 +36,7 @@ namespace sx {
 
 class EffectGroupSet;
 class Instrument;
+template <std::size_t Voices> struct VoiceFilters;
 class SampleData;
 class Song;
 
@@ -187,6 +188,15 @@ public:
     int moveToBackground(int voice);
     // Stops the track's background voices (all of them for track -1).
     void stopBackgroundVoices(int track);
+
+    // ---- Voice filters ----------------------------------------------------
+    // The voice's own resonant low-pass at `cutoff` Hz with quality factor
+    // `q` (an imported note's filter; a move to the background takes it
+    // along). Switched on from off, it starts from silence. A voice without
+    // one mixes as ever and costs nothing more.
+    void setVoiceFilter(int voice, double cutoff, double q);
+    void clearVoiceFilter(int voice);
+    [[nodiscard]] bool voiceFiltered(int voice) const;
     // Whether a background voice index plays.
     [[nodiscard]] bool backgroundPlaying(int voice) const;
     // How many background voices play.
@@ -287,6 +297,9 @@ private:
     // `level` (none while no meters are wanted) is raised to the voice's
     // level over these frames.
     void mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out, std::uint32_t* level);
+    // The same through the voice's filter `filter` (of voice slot index).
+    void mixFiltered(MixVoice& voice, int index, std::uint32_t frames, std::int32_t* out,
+                     std::uint32_t* level);
     void publishLevels();
     // The end of a pass; false when the voice stopped.
     bool wrap(MixVoice& voice);
@@ -302,6 +315,9 @@ private:
     std::array<std::uint32_t, kBackgroundVoices> poolSerial_{};
     std::uint32_t nextSerial_ = 0;
     std::uint32_t poolSpan_ = 0;
+    // Every voice slot's filter (foreground, then the pool), allocated with
+    // the mixer.
+    std::unique_ptr<VoiceFilters<kVoiceSlots>> filters_;
     std::uint32_t voiceCount_ = 0;
     std::uint32_t effectiveVoices_ = 1;
     std::uint32_t mixingRate_ = 44100;

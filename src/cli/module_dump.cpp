@@ -292,6 +292,26 @@ void dumpEnvelopes(JsonWriter& json, const InstrumentEnvelopes& envelopes) {
     field(json, "speed", envelopes.vibrato.speed);
     field(json, "sweep", envelopes.vibrato.sweep);
     json.endObject();
+    if (envelopes.fadeAtEnd) field(json, "fadeAtEnd", true);
+    if (envelopes.pitchIsFilter) field(json, "pitchIsFilter", true);
+    json.endObject();
+}
+
+void dumpNoteBehaviour(JsonWriter& json, const NoteBehaviour& behaviour) {
+    static constexpr const char* kNewNote[kNewNoteActions] = {"cut", "continue", "noteOff",
+                                                              "noteFade"};
+    static constexpr const char* kCheck[kDuplicateChecks] = {"off", "note", "sample", "instrument"};
+    static constexpr const char* kAction[kDuplicateActions] = {"cut", "noteOff", "noteFade"};
+    json.key("noteBehaviour");
+    json.beginObject();
+    field(json, "newNoteAction", kNewNote[static_cast<std::size_t>(behaviour.newNote)]);
+    field(json, "duplicateCheck", kCheck[static_cast<std::size_t>(behaviour.duplicateCheck)]);
+    field(json, "duplicateAction", kAction[static_cast<std::size_t>(behaviour.duplicateAction)]);
+    field(json, "group", behaviour.group);
+    if (behaviour.filterCutoff != NoteBehaviour::kFilterUnset)
+        field(json, "filterCutoff", behaviour.filterCutoff);
+    if (behaviour.filterResonance != NoteBehaviour::kFilterUnset)
+        field(json, "filterResonance", behaviour.filterResonance);
     json.endObject();
 }
 
@@ -314,6 +334,8 @@ void dumpInstrument(JsonWriter& json, const Module& module, int slot) {
     field(json, "defaultFrequency", instrument.defaultFrequency());
     field(json, "flags", instrument.flags());
     if (!instrument.envelopes().isDefault()) dumpEnvelopes(json, instrument.envelopes());
+    if (!instrument.noteBehaviour().isDefault())
+        dumpNoteBehaviour(json, instrument.noteBehaviour());
     json.key("sound");
     dumpSound(json, module, slot);
     json.endObject();

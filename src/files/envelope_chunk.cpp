@@ -16,6 +16,8 @@ constexpr std::uint16_t kLayoutVersion = 1;
 constexpr std::uint16_t kRecordFields = 10; // after the length word, before the envelopes
 constexpr std::uint16_t kEnvelopeFields = 8;
 constexpr std::uint16_t kPointBytes = 4;
+constexpr std::uint16_t kBehaviourFields = 8;
+constexpr std::uint8_t kFlagFadeAtEnd = 0x01, kFlagPitchIsFilter = 0x02;
 constexpr std::uint8_t kFlagOn = 0x01, kFlagSustain = 0x02, kFlagLoop = 0x04;
 constexpr int kMostPointsStored = 255; // what the count byte can say
 
@@ -28,14 +30,54 @@ std::uint8_t flagsOf(const Envelope& envelope) {
 }
 
 std::uint16_t recordLength(const InstrumentEnvelopes& envelopes) {
-    std::uint32_t length = kRecordFields;
+    std::uint32_t length = kRecordFields + kBehaviourFields;
     for (int kind = 0; kind < kEnvelopeKinds; ++kind)
         length +=
             kEnvelopeFields + kPointBytes * envelopes.of(static_cast<EnvelopeKind>(kind)).count();
     return static_cast<std::uint16_t>(length);
 }
 
-void writeRecord(FileWriter& w, int slot, const InstrumentEnvelopes& envelopes) {
+void writeBehaviour(ModuleFile& f, const NoteBehaviour& behaviour,
+                    const InstrumentEnvelopes& envelopes) {
+    f.writeU8(static_cast<std::uint8_t>(behaviour.newNote));
+    f.writeU8(static_cast<std::uint8_t>(behaviour.duplicateCheck));
+    f.writeU8(static_cast<std::uint8_t>(behaviour.duplicateAction));
+    f.writeU8(behaviour.group);
+    f.writeU8(behaviour.filterCutoff);
+    f.writeU8(behaviour.filterResonance);
+    std::uint8_t flags = 0;
+    if (envelopes.fadeAtEnd) flags |= kFlagFadeAtEnd;
+    if (envelopes.pitchIsFilter) flags |= kFlagPitchIsFilter;
+    f.writeU8(flags);
+    f.writeU8(0);
+}
+
+// Values beyond a field's range read as its default.
+NoteBehaviour readBehaviour(ModuleFile& f, InstrumentEnvelopes& envelopes) {
+    NoteBehaviour behaviour;
+    const std::uint8_t newNote = f.readU8();
+    const std::uint8_t check = f.readU8();
+    const std::uint8_t action = f.readU8();
+    if (newNote < kNewNoteActions) behaviour.newNote = static_cast<NewNoteAction>(newNote);
+    if (check < kDuplicateChecks) behaviour.duplicateCheck = static_cast<DuplicateCheck>(check);
+    if (action < kDuplicateActions)
+        behaviour.duplicateAction = static_cast<DuplicateAction>(action);
+    behaviour.group = f.readU8();
+    const auto filterValue = [&] {
+        const std::uint8_t value = f.readU8();
+        return value <= NoteBehaviour::kFilterMax ? value : NoteBehaviour::kFilterUnset;
+    };
+    behaviour.filterCutoff = filterValue();
+    behaviour.filterResonance = filterValue();
+    const std::uint8_t flags = f.readU8();
+    envelopes.fadeAtEnd = (flags & kFlagFadeAtEnd) != 0;
+    envelopes.pitchIsFilter = (flags & kFlagPitchIsFilter) != 0;
+    f.readU8();
+    return behaviour;
+}
+
+void writeRecord(FileWriter& w, int slot, const Instrument& instrument) {
+    const InstrumentEnvelopes& envelopes = instrument.envelopes();
     ModuleFile& f = w.file;
     f.writeU16(recordLength(envelopes));
     f.writeU8(static_cast<std::uint8_t>(slot));
@@ -62,6 +104,7 @@ void writeRecord(FileWriter& w, int slot, const InstrumentEnvelopes& envelopes) 
             f.writeU8(0);
         }
     }
+    writeBehaviour(f, instrument.noteBehaviour(), envelopes);
 }
 
 // Reads one envelope of a record holding `left` more bytes; returns the
@@ -125,8 +168,13 @@ void readInstrumentEnvelopes(ReadContext& c, Module& module, std::uint32_t offse
         std::uint32_t used = kRecordFields;
         for (int i = 0; i < envelopeCount; ++i)
             used += readEnvelope(c, envelopes, length - used);
+        NoteBehaviour behaviour;
+        if (length - used >= kBehaviourFields) behaviour = readBehaviour(c.file, envelopes);
         c.file.seek(start + length); // past what a later version added
-        if (slot < Module::kSlots) module.instrument(slot).setEnvelopes(envelopes);
+        if (slot < Module::kSlots) {
+            module.instrument(slot).setEnvelopes(envelopes);
+            module.instrument(slot).setNoteBehaviour(behaviour);
+        }
     }
 }
 
@@ -135,7 +183,8 @@ std::uint32_t writeInstrumentEnvelopes(FileWriter& w, const Module& module,
     std::vector<int> slots;
     for (int slot = 0; slot < Module::kSlots; ++slot)
         if (saved[static_cast<std::size_t>(slot)] &&
-            !module.instrument(slot).envelopes().isDefault())
+            (!module.instrument(slot).envelopes().isDefault() ||
+             !module.instrument(slot).noteBehaviour().isDefault()))
             slots.push_back(slot);
     if (slots.empty()) return 0;
     w.pad();
@@ -144,7 +193,7 @@ std::uint32_t writeInstrumentEnvelopes(FileWriter& w, const Module& module,
     w.file.writeU16(kLayoutVersion);
     w.file.writeU16(static_cast<std::uint16_t>(slots.size()));
     for (const int slot : slots)
-        writeRecord(w, slot, module.instrument(slot).envelopes());
+        writeRecord(w, slot, module.instrument(slot));
     return at;
 }
 

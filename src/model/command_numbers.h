@@ -49,6 +49,55 @@ inline constexpr std::uint8_t FilterCutoff = 0x24;
 inline constexpr std::uint8_t FilterTypeResonance = 0x25;
 inline constexpr std::uint8_t RelativeSampleOffset = 0x29;
 inline constexpr std::uint8_t TrackPan = 0x2E;
+// What the trackers' songs ask beyond the commands above (numbers the
+// format left free on mixer tracks).
+inline constexpr std::uint8_t SetTrackVolume = 0x26;      // the track's volume 0..40 (hex)
+inline constexpr std::uint8_t TrackVolumeSlide = 0x27;    // signed amount; level low 01: fine
+inline constexpr std::uint8_t SetMasterVolume = 0x28;     // in half steps: 0..80 (hex)
+inline constexpr std::uint8_t MasterVolumeSlide = 0x2A;   // signed half steps; level low 01: fine
+inline constexpr std::uint8_t PanSlide = 0x2B;            // signed 1/8 steps; level low 01: fine
+inline constexpr std::uint8_t Tremor = 0x2C;              // ticks on, ticks off
+inline constexpr std::uint8_t RetriggerVolume = 0x2D;     // interval, volume change
+inline constexpr std::uint8_t Panbrello = 0x2F;           // speed and depth nibbles
+inline constexpr std::uint8_t FineVibrato = 0x30;         // speed and depth nibbles
+inline constexpr std::uint8_t WaveformControl = 0x40;     // which, waveform
+inline constexpr std::uint8_t NoteAction = 0x41;          // the trackers' S7x
+inline constexpr std::uint8_t ReleaseNote = 0x42;         // on tick level high
+inline constexpr std::uint8_t EnvelopePosition = 0x43;    // tick (16 bits)
+inline constexpr std::uint8_t NoteFilterCutoff = 0x44;    // 0..7F
+inline constexpr std::uint8_t NoteFilterResonance = 0x45; // 0..7F
+
+// What command 40 sets (level high); level low is the waveform (0 sine,
+// 1 ramp down, 2 square, 3 random; +4 keeps the phase when a note starts),
+// or for glissando 0 off, 1 on.
+namespace waveform {
+inline constexpr std::uint8_t Vibrato = 0;
+inline constexpr std::uint8_t Tremolo = 1;
+inline constexpr std::uint8_t Panbrello = 2;
+inline constexpr std::uint8_t Glissando = 3;
+inline constexpr std::uint8_t Sine = 0;
+inline constexpr std::uint8_t RampDown = 1;
+inline constexpr std::uint8_t Square = 2;
+inline constexpr std::uint8_t Random = 3;
+inline constexpr std::uint8_t KeepPhase = 4;
+} // namespace waveform
+
+// Command 41 (level high): what becomes of the track's notes.
+namespace noteaction {
+inline constexpr std::uint8_t CutPast = 0;     // the track's background notes stop
+inline constexpr std::uint8_t ReleasePast = 1; // ... are released
+inline constexpr std::uint8_t FadePast = 2;    // ... fade out
+inline constexpr std::uint8_t NewNoteCut = 3;  // the sounding note's new-note action
+inline constexpr std::uint8_t NewNoteContinue = 4;
+inline constexpr std::uint8_t NewNoteOff = 5;
+inline constexpr std::uint8_t NewNoteFade = 6;
+inline constexpr std::uint8_t VolumeEnvelopeOff = 7; // the sounding note's envelopes
+inline constexpr std::uint8_t VolumeEnvelopeOn = 8;
+inline constexpr std::uint8_t PanningEnvelopeOff = 9;
+inline constexpr std::uint8_t PanningEnvelopeOn = 10;
+inline constexpr std::uint8_t PitchEnvelopeOff = 11;
+inline constexpr std::uint8_t PitchEnvelopeOn = 12;
+} // namespace noteaction
 // MIDI controller commands: 0x31..0x3F use the song's controller slots 1..15.
 inline constexpr std::uint8_t FirstControllerCommand = 0x31;
 inline constexpr std::uint8_t LastControllerCommand = 0x3F;

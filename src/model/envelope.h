@@ -128,6 +128,14 @@ struct InstrumentEnvelopes {
     // kFadeScale; 0 does not fade.
     std::uint16_t fadeOut = 0;
     AutoVibrato vibrato;
+    // A volume envelope that reaches its last point (no loop holding it, no
+    // sustain while held) starts the fade-out there, and a last point of 0
+    // ends the note: Impulse Tracker's instruments play so.
+    bool fadeAtEnd = false;
+    // The pitch envelope moves the note's filter cutoff instead of its pitch
+    // (its top leaves the cutoff as set, its middle halves it, its bottom
+    // closes the filter).
+    bool pitchIsFilter = false;
 
     [[nodiscard]] Envelope& of(EnvelopeKind kind);
     [[nodiscard]] const Envelope& of(EnvelopeKind kind) const;

@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "model/engine_hooks.h"
 #include "model/envelope.h"
+#include "model/note_behaviour.h"
 #include "model/play_time_value.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ public:
     // Volume, panning and pitch envelopes, fade-out and auto-vibrato.
     [[nodiscard]] const InstrumentEnvelopes& envelopes() const { return envelopes_; }
     [[nodiscard]] InstrumentEnvelopes& envelopes() { return envelopes_; }
+    // New-note action, duplicate check and the filter a note starts with.
+    [[nodiscard]] const NoteBehaviour& noteBehaviour() const { return noteBehaviour_; }
+    void setNoteBehaviour(const NoteBehaviour& behaviour) { noteBehaviour_ = behaviour; }
 
     void setName(std::string_view name) { name_ = boundedText(name, kMaxNameLength); }
     void setVolume(std::int64_t volume); // 0..127
@@ -84,7 +88,8 @@ public:
     void reset();
     // Every field except the slot index.
     void copyFrom(const Instrument& other);
-    // Every field but the bank and the slot index (envelopes included).
+    // Every field but the bank and the slot index (envelopes and note
+    // behaviour included).
     [[nodiscard]] bool equals(const Instrument& other) const;
 
     // The module whose slot this is (MIDI routing changes reach its
@@ -108,6 +113,7 @@ private:
     std::uint32_t defaultFrequency_ = 0;
     std::uint32_t flags_ = 0;
     InstrumentEnvelopes envelopes_;
+    NoteBehaviour noteBehaviour_;
     EngineLinkRef link_;
 };
 

@@ -9,7 +9,10 @@
 #include "model/module.h"
 #include "model/song.h"
 
+#include "model/command_numbers.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace sx::command {
 
@@ -43,10 +46,27 @@ void volumeSlide(TrackState& state, std::uint8_t d1) {
     }
 }
 
+int waveValue(std::uint8_t wave, std::uint16_t phase, std::uint32_t& random) {
+    const int step = (phase >> 2) & 31;
+    switch (wave & 3) {
+    case cmd::waveform::RampDown:
+        return 127 - step * 254 / 31;
+    case cmd::waveform::Square:
+        return step < 16 ? 127 : -127;
+    case cmd::waveform::Random:
+        random = random * 1103515245u + 12345u;
+        return static_cast<int>((random >> 16) % 255) - 127;
+    default:
+        return kSine[static_cast<std::size_t>(step)];
+    }
+}
+
 void vibrato(TrackState& state) {
     if (state.frequency > 0) {
         const std::int64_t period = kVibratoPeriod / state.frequency;
-        const std::int32_t product = kSine[(state.vibratoPhase >> 2) & 31] * state.vibratoDepth;
+        const std::int32_t product =
+            waveValue(state.vibratoWave, state.vibratoPhase, state.randomState) *
+            state.vibratoDepth;
         const std::int64_t shifted = period + (product >> state.vibratoShift);
         if (shifted > 0)
             state.pitchOffset =
@@ -76,6 +96,16 @@ void portamentoStep(TrackState& state) {
         }
     }
     state.frequency = static_cast<std::int32_t>(next);
+}
+
+void glissando(TrackState& state) {
+    if (!state.glissando || state.frequency <= 0) return;
+    // Semitones from note index 0 at the track's finetune, rounded.
+    const double base = Mixer::noteRate(0, state.finetune);
+    const double steps = std::round(12 * std::log2(state.frequency / base));
+    const int index = std::clamp(static_cast<int>(steps), 0, PitchTable::kNotes - 1);
+    state.pitchOffset +=
+        static_cast<std::int32_t>(Mixer::noteRate(index, state.finetune)) - state.frequency;
 }
 
 int foldNoteIndex(int index) {

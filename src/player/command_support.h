@@ -31,8 +31,15 @@ extern const std::array<std::int8_t, 32> kSine;
 void slidePeriod(TrackState& state, std::int64_t delta);
 // x raises the volume by 2x (at most 127); otherwise y lowers it by 2y.
 void volumeSlide(TrackState& state, std::uint8_t d1);
+// The value of a modulation waveform (cmd::waveform: sine, ramp down,
+// square, random) at a phase whose bits 2..6 pick one of 32 steps, on the
+// sine table's scale -127..127. The random wave draws from `random`.
+[[nodiscard]] int waveValue(std::uint8_t wave, std::uint16_t phase, std::uint32_t& random);
 // This tick's pitch offset from the track's vibrato; advances the phase.
 void vibrato(TrackState& state);
+// With glissando on, this tick's pitch offset puts the gliding note on the
+// nearest semitone.
+void glissando(TrackState& state);
 // One portamento step towards the target.
 void portamentoStep(TrackState& state);
 // A note index of any sign brought into the pitch table's 0..126 by whole
@@ -48,6 +55,7 @@ void addPitchCommands(CommandTable& table);
 void addVolumeCommands(CommandTable& table);
 void addFlowCommands(CommandTable& table);
 void addFilterCommands(CommandTable& table);
+void addTrackerCommands(CommandTable& table);
 
 } // namespace command
 } // namespace sx

@@ -79,6 +79,7 @@ void portamentoSetup(Player& player, int, TrackState& state, const CommandCell& 
 }
 void portamento(Player& player, int, TrackState& state, const CommandCell&) {
     if (!noSlidesNow(player)) glide(player, state);
+    glissando(state);
 }
 
 // [04] Vibrato (deeper), [14] Vibrato (shallower).
@@ -97,12 +98,17 @@ void vibratoDeep(Player& player, int, TrackState& state, const CommandCell& cell
 void vibratoShallow(Player& player, int, TrackState& state, const CommandCell& cell) {
     setVibrato(player, state, cell, 6);
 }
+// [30] Fine Vibrato: a quarter as deep as 14.
+void vibratoFine(Player& player, int, TrackState& state, const CommandCell& cell) {
+    setVibrato(player, state, cell, 8);
+}
 
 // [05] Volume Slide + Portamento.
 void slideAndPortamento(Player& player, int, TrackState& state, const CommandCell& cell) {
     if (noSlidesNow(player)) return;
     volumeSlide(state, cell.levelHigh);
     glide(player, state);
+    glissando(state);
 }
 
 // [06] Volume Slide + Vibrato: the vibrato keeps the settings in force.
@@ -149,6 +155,7 @@ void addPitchCommands(CommandTable& table) {
     table[cmd::FinePitchSlideDown].everyTick = fineSlideDown;
     table[cmd::PitchDownThreeTicks].everyTick = pitchDown;
     table[cmd::VibratoShallower].everyTick = vibratoShallow;
+    table[cmd::FineVibrato].everyTick = vibratoFine;
     table[cmd::SetFinetune].firstTick = setFinetune;
     table[cmd::ConstantPitchSlideUp].everyTick = constantUp;
     table[cmd::ConstantPitchSlideDown].everyTick = constantDown;

@@ -70,6 +70,7 @@ void startEnvelopes(TrackEnvelopes& track, const InstrumentEnvelopes& instrument
     if (!track.active) return;
     track.shape = instrument;
     track.released = false;
+    track.fading = false;
     track.fade = InstrumentEnvelopes::kFadeScale;
     track.ticks = 0;
     track.vibratoPhase = 0;
@@ -82,24 +83,62 @@ bool releaseEnvelopes(TrackEnvelopes& track) {
     return track.shape.volume.plays();
 }
 
+bool fadeEnvelopes(TrackEnvelopes& track) {
+    if (!track.active) return false;
+    track.fading = true;
+    return track.shape.volume.plays();
+}
+
+void setEnvelopePosition(TrackEnvelopes& track, std::uint16_t tick) {
+    if (!track.active) return;
+    for (const EnvelopeKind kind : {EnvelopeKind::Volume, EnvelopeKind::Panning})
+        positionOf(track, kind) = std::min(tick, track.shape.of(kind).lastTick());
+}
+
+namespace {
+
+// The volume envelope stands on its last point for good: no loop brings it
+// back and no sustain holds it there.
+bool volumeEnded(const TrackEnvelopes& track) {
+    const Envelope& volume = track.shape.volume;
+    const bool held = volume.sustain().on && !track.released;
+    return !volume.loop().on && !held &&
+           track.position[static_cast<std::size_t>(EnvelopeKind::Volume)] == volume.lastTick();
+}
+
+} // namespace
+
 EnvelopeTick stepEnvelopes(TrackEnvelopes& track) {
     EnvelopeTick tick;
     if (!track.active) return tick;
     const InstrumentEnvelopes& shape = track.shape;
 
     if (shape.volume.plays()) {
+        if (shape.fadeAtEnd && volumeEnded(track)) {
+            if (shape.volume.point(shape.volume.count() - 1).value == 0) {
+                tick.silent = true;
+                return tick;
+            }
+            track.fading = true;
+        }
         const int value = shape.volume.fineValueAt(positionOf(track, EnvelopeKind::Volume));
         tick.volume = std::int64_t{value} * track.fade;
-        if (track.released) {
+        if (track.released || track.fading) {
             tick.silent = track.fade == 0;
             track.fade = track.fade > shape.fadeOut ? track.fade - shape.fadeOut : 0;
         }
     }
     if (shape.panning.plays())
         tick.panning = shape.panning.fineValueAt(positionOf(track, EnvelopeKind::Panning));
-    if (shape.pitch.plays())
-        tick.pitch =
-            shape.pitch.fineValueAt(positionOf(track, EnvelopeKind::Pitch)) * kUnitsPerHalfTone;
+    if (shape.pitch.plays()) {
+        const int value = shape.pitch.fineValueAt(positionOf(track, EnvelopeKind::Pitch));
+        if (shape.pitchIsFilter) {
+            tick.filter = value;
+            tick.filtering = true;
+        } else {
+            tick.pitch = value * kUnitsPerHalfTone;
+        }
+    }
     if (const AutoVibrato& vibrato = shape.vibrato; vibrato.plays()) {
         std::int32_t shift = vibrato.depth * waveValue(track, vibrato.wave);
         if (vibrato.sweep != 0 && track.ticks < vibrato.sweep)

@@ -133,6 +133,8 @@ void Player::resetTracks() {
         state = TrackState{};
         state.holdCounter = -1;
     }
+    background_->fill(BackgroundNote{});
+    masterVolume_ = -1;
 }
 
 // ---------------------------------------------------------------- transport

@@ -20,6 +20,7 @@
 // a listener may stop the player, which deletes the device output.
 
 #include "audio/mixer.h"
+#include "player/background_notes.h"
 #include "player/player_hooks.h"
 #include "player/player_notices.h"
 #include "player/song_repeat.h"
@@ -41,6 +42,7 @@
 namespace sx {
 
 class EventScheduler;
+class Instrument;
 class Module;
 class Song;
 struct PlayerEvent;
@@ -248,7 +250,23 @@ public:
     void triggerNote(int track, int note, std::uint32_t instrument);
     // Restarts the line note (delays and retriggers).
     void retriggerNote(int track);
+    // Restarts the sounding note where it is (command 2D), with or without
+    // a note on the line.
+    void restartNote(int track);
+    // Releases the sounding note as a note-off does.
+    void releaseTrack(int track);
     void updateVoice(int track);
+
+    // --- Background notes (player_background.cpp) and what the trackers'
+    // commands change beyond a track.
+    // Command 41's past-note actions on the track's background notes.
+    void actOnPastNotes(int track, std::uint8_t action);
+    // Stops the track's background notes.
+    void stopBackgroundNotes(int track);
+    [[nodiscard]] const BackgroundNotes& backgroundNotes() const { return *background_; }
+    // The song's master volume as commands 28 and 2A set it, in half steps
+    // (0..128); -1 while they have not (the song's own).
+    std::int16_t& masterVolumeOverride() { return masterVolume_; }
     // What the last voice update of a track handed to the mixer.
     struct VoiceOutput {
         std::int64_t rate = 0;
@@ -266,6 +284,19 @@ protected:
 
 private:
     void takeLiveNotes();
+    // A new note starts on the track: the sounding one goes to the
+    // background by its new-note action, and the track's background notes
+    // that duplicate the new one get the new instrument's duplicate action.
+    void replaceNote(int track, TrackState& state, const Instrument& record,
+                     std::uint32_t instrument, int note);
+    void updateBackground();
+    // Volume 0..127 of a note on `track` with its envelopes' volume, through
+    // the track's and the song's volume.
+    [[nodiscard]] int noteLevel(int track, const TrackState& state, int volume,
+                                std::int64_t envelope) const;
+    // Sets (or clears) a voice's note filter for this tick.
+    void applyNoteFilter(int voice, std::uint8_t cutoff, std::uint8_t resonance,
+                         const EnvelopeTick& envelope);
     void takeTrackStops(std::uint64_t tracks);
     void takePreview();
     void readLine(const Block& block, std::int32_t line);
@@ -293,6 +324,9 @@ private:
     void linkTo(std::shared_ptr<EngineLink>& place, Module* module);
 
     std::array<TrackState, kTracks> tracks_{};
+    // One per background voice of the mixer, by its index in the pool.
+    std::unique_ptr<BackgroundNotes> background_ = std::make_unique<BackgroundNotes>();
+    std::int16_t masterVolume_ = -1;
     std::array<VoiceOutput, kTracks> voiceOutputs_{};
     Module* module_ = nullptr;
     std::int32_t tick_ = 0;

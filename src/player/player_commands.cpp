@@ -80,6 +80,7 @@ CommandTable buildTable() {
     command::addVolumeCommands(table);
     command::addFlowCommands(table);
     command::addFilterCommands(table);
+    command::addTrackerCommands(table);
     return table;
 }
 

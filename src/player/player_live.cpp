@@ -84,6 +84,7 @@ void Player::takeLiveNotes() {
         if (entry.track < kTracks && module_ != nullptr) {
             TrackState& state = tracks_[entry.track];
             state.state = trackstate::Normal;
+            state.lineNoteStarted = false;
             state.lineNote = lineNoteOf(entry.note);
             if (state.lineNote != 0) state.currentNote = state.lineNote;
             state.instrument = entry.instrument;
@@ -128,7 +129,10 @@ void Player::requestTrackStop(int track) {
 
 void Player::takeTrackStops(std::uint64_t tracks) {
     for (int track = 0; tracks != 0; ++track, tracks >>= 1)
-        if ((tracks & 1) != 0) stopTrack(track);
+        if ((tracks & 1) != 0) {
+            stopTrack(track);
+            stopBackgroundNotes(track);
+        }
 }
 
 bool Player::trackEnabled(int track) const {

@@ -43,6 +43,7 @@ void Player::onTick() {
         const int tracks = static_cast<int>(std::min<std::uint32_t>(channelCount_, kTracks));
         for (int track = 0; track < tracks; ++track)
             updateVoice(track);
+        updateBackground();
         return;
     }
 
@@ -83,6 +84,7 @@ void Player::onTick() {
     runEveryTickCommands(*block);
     for (int track = 0; track < tracks; ++track)
         updateVoice(track);
+    updateBackground();
     midi_->flushNoteOns();
 }
 
@@ -96,6 +98,7 @@ void Player::readLine(const Block& block, std::int32_t line) {
             continue;
         }
         state.state = trackstate::Normal;
+        state.lineNoteStarted = false;
         const NoteCell& cell = block.note(line, track);
         state.lineNote = lineNoteOf(cell.note);
         if (state.lineNote != 0) state.currentNote = state.lineNote;
@@ -217,14 +220,7 @@ void Player::holdAndDecay(int track, TrackState& state) {
     }
     if (releaseDue()) {
         state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
-        // A volume envelope carries a released note on to its fade-out.
-        const bool carriedOn = releaseEnvelopes(state.envelopes);
-        if (state.soundKind != soundkind::Sampled) {
-            synthRelease(state);
-        } else {
-            state.fadeStep = state.latchedDecay * 2;
-            if (state.fadeStep == 0 && !carriedOn) stopTrack(track);
-        }
+        releaseTrack(track);
     }
     if (state.fadeStep != 0) {
         if (state.fadeStep < state.volume) {

@@ -2,6 +2,7 @@
 
 #include "player/synth_runtime.h"
 
+#include "model/command_numbers.h"
 #include "model/module.h"
 #include "model/song.h"
 #include "model/synth_sound.h"
@@ -70,9 +71,14 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     // Every note plays at its own pitch: the pitch table holds all 127.
     if (static_cast<std::uint32_t>(track) >= channelCount_) return;
 
+    // The first start of the line's note is a new note; later ones (delays
+    // aside) retrigger it.
+    if (!state.lineNoteStarted) replaceNote(track, state, record, instrument, n);
+    state.lineNoteStarted = true;
     state.latchedDecay = state.decay;
     state.fadeStep = 0;
-    state.vibratoPhase = 0;
+    if ((state.vibratoWave & cmd::waveform::KeepPhase) == 0) state.vibratoPhase = 0;
+    if ((state.panbrelloWave & cmd::waveform::KeepPhase) == 0) state.panbrelloPhase = 0;
     state.frequency = static_cast<std::int32_t>(Mixer::rateForNote(n + 1, record));
     state.midiInstrument = false;
     startEnvelopes(state.envelopes, record.envelopes());
@@ -110,6 +116,31 @@ void Player::retriggerNote(int track) {
     triggerNote(track, state.lineNote - 1, state.instrument);
 }
 
+void Player::restartNote(int track) {
+    if (track < 0 || track >= kTracks) return;
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    if (state.currentNote == 0) return;
+    state.lineNoteStarted = true; // the same note again: no new-note action
+    triggerNote(track, state.currentNote - 1, state.instrument);
+}
+
+void Player::releaseTrack(int track) {
+    if (track < 0 || track >= kTracks) return;
+    TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    if (state.midiNoteSounding()) {
+        stopTrack(track);
+        return;
+    }
+    // A volume envelope carries a released note on to its fade-out.
+    const bool carriedOn = releaseEnvelopes(state.envelopes);
+    if (state.soundKind != soundkind::Sampled) {
+        synthRelease(state);
+    } else {
+        state.fadeStep = state.latchedDecay * 2;
+        if (state.fadeStep == 0 && !carriedOn) stopTrack(track);
+    }
+}
+
 void Player::updateVoice(int track) {
     if (track < 0 || track >= kTracks) return;
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
@@ -127,21 +158,23 @@ void Player::updateVoice(int track) {
     VoiceOutput& output = voiceOutputs_[static_cast<std::size_t>(track)];
     output.rate = shiftedRate(rate + state.arpeggioOffset + state.pitchOffset, envelope.pitch);
     mixer_.setFrequency(track, output.rate);
+    state.soundingVolume = state.volume;
     int volume = state.volume;
     if (state.volumeOverride != 0) {
         volume = state.volumeOverride - 1;
         state.volumeOverride = 0;
     }
     const Song& current = *song();
-    const int level = volume * current.trackVolume(track) * current.masterVolume();
-    // Without envelopes the scale is whole and this is level / 4096.
-    const auto scaled = static_cast<int>(std::int64_t{level} * envelope.volume /
-                                         (EnvelopeTick::kVolumeScale * 4096));
-    output.volume = scaled;
-    output.pan = envelopePan(current.trackPan(track), envelope.panning);
-    mixer_.setVolumePan(track, scaled, output.pan);
+    output.volume = noteLevel(track, state, volume, envelope.volume);
+    const int pan = state.panOffset == 0
+                        ? current.trackPan(track)
+                        : std::clamp(current.trackPan(track) + state.panOffset, -16, 16);
+    output.pan = envelopePan(pan, envelope.panning);
+    mixer_.setVolumePan(track, output.volume, output.pan);
+    applyNoteFilter(track, state.filterCutoff, state.filterResonance, envelope);
     state.arpeggioOffset = 0;
     state.pitchOffset = 0;
+    state.panOffset = 0;
 }
 
 } // namespace sx

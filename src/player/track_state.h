@@ -5,6 +5,7 @@
 #include "player/envelope_runtime.h"
 
 #include "model/cells.h"
+#include "model/note_behaviour.h"
 
 #include <cstdint>
 
@@ -93,6 +94,43 @@ struct TrackState {
     std::uint32_t soundKind = soundkind::Sampled;
     SynthState synth;
     TrackEnvelopes envelopes; // the sounding note's instrument envelopes
+
+    // What the trackers' songs ask of a track (imported songs; our own
+    // instruments and commands leave all of it at its start).
+    // The sounding note, for the next note's new-note action and duplicate
+    // check: the action, its slot and instrument group, the note played.
+    NewNoteAction newNoteAction = NewNoteAction::Cut;
+    std::uint32_t noteSlot = 0;
+    std::uint8_t noteGroup = 0;
+    std::uint8_t notePlayed = 0; // transposed note + 1; 0 none
+    // The volume its last voice update used (before a tremor silenced it).
+    std::uint8_t soundingVolume = 0;
+    // The line's note has started: a later start on the line retriggers it
+    // (no new-note action).
+    bool lineNoteStarted = false;
+    // Commands 26, 27: the track's volume in place of the song's; -1 the song's.
+    std::int16_t trackVolume = -1;
+    // Command 2B: the pan in 1/8 steps while it slides.
+    std::int16_t panEighths = 0;
+    // Command 2C: ticks into the tremor's cycle.
+    std::uint8_t tremorPosition = 0;
+    // Command 2D: ticks since the last retrigger.
+    std::uint8_t retriggerCount = 0;
+    // Command 2F.
+    std::uint16_t panbrelloPhase = 0;
+    std::uint8_t panbrelloSpeed = 0;
+    std::uint8_t panbrelloDepth = 0;
+    std::int8_t panOffset = 0; // steps, for this tick only
+    // Command 40: cmd::waveform values.
+    std::uint8_t vibratoWave = 0;
+    std::uint8_t tremoloWave = 0;
+    std::uint8_t panbrelloWave = 0;
+    bool glissando = false;
+    std::uint32_t randomState = 1; // the random waveform
+    // Commands 44, 45 and the instrument's defaults: the note filter, 0..127;
+    // a cutoff of 127 without resonance or filter envelope is no filter.
+    std::uint8_t filterCutoff = NoteBehaviour::kFilterMax;
+    std::uint8_t filterResonance = 0;
 
     // A MIDI note 1..128 is sounding on this track.
     [[nodiscard]] bool midiNoteSounding() const { return midiNote >= 1 && midiNote <= 128; }

@@ -197,8 +197,83 @@ constexpr SelectorRow kRows[] = {
      0x00,
      {P{"Offset (* divisor): ", 0, 255}, P{"Divisor of sample length: ", 0, 255}}},
     {"[2E] Track Pan", cmd::TrackPan, 0, 0, 0x01, {P{"Pan Position: ", -16, 16}, kNone}},
+    {"[26] Set Track Volume",
+     cmd::SetTrackVolume,
+     0,
+     0,
+     0x01,
+     {P{"Track Volume (40 = full): ", 0, 255}, kNone}},
+    {"[27] Track Volume Slide",
+     cmd::TrackVolumeSlide,
+     0,
+     0,
+     0x00,
+     {P{"Slide Speed: ", -128, 127}, P{"Fine (on tick 0 only): ", 0, 1}}},
+    {"[28] Set Master Volume",
+     cmd::SetMasterVolume,
+     0,
+     0,
+     0x01,
+     {P{"Master Volume (half steps, 80 = full): ", 0, 128}, kNone}},
+    {"[2A] Master Volume Slide",
+     cmd::MasterVolumeSlide,
+     0,
+     0,
+     0x00,
+     {P{"Slide Speed (half steps): ", -128, 127}, P{"Fine (on tick 0 only): ", 0, 1}}},
+    {"[2B] Pan Slide",
+     cmd::PanSlide,
+     0,
+     0,
+     0x00,
+     {P{"Slide Speed (1/8 pan step): ", -128, 127}, P{"Fine (on tick 0 only): ", 0, 1}}},
+    {"[2C] Tremor", cmd::Tremor, 0, 0, 0x00, {P{"Ticks On: ", 0, 255}, P{"Ticks Off: ", 0, 255}}},
+    {"[2D] Retrigger with Volume Change",
+     cmd::RetriggerVolume,
+     0,
+     0,
+     0x00,
+     {P{"Retrig (Ticks): ", 0, 255}, P{"Volume Change (0..F): ", 0, 15}}},
+    {"[2F] Panbrello",
+     cmd::Panbrello,
+     0,
+     0,
+     0x03,
+     {P{"Panbrello Speed: ", 0, 15}, P{"Panbrello Depth: ", 0, 15}}},
+    {"[30] Fine Vibrato",
+     cmd::FineVibrato,
+     0,
+     0,
+     0x03,
+     {P{"Vibrato Speed: ", 0, 15}, P{"Vibrato Depth: ", 0, 15}}},
+    {"[40] Waveform Control",
+     cmd::WaveformControl,
+     0,
+     0,
+     0x00,
+     {P{"Vibrato=0/Tremolo=1/Panbrello=2/Glissando=3: ", 0, 3}, P{"Waveform: ", 0, 7}}},
+    {"[41] New Note Action", cmd::NoteAction, 0, 0, 0x01, {P{"Action: ", 0, 12}, kNone}},
+    {"[42] Release Note", cmd::ReleaseNote, 0, 0, 0x01, {P{"Tick: ", 0, 255}, kNone}},
+    {"[43] Set Envelope Position",
+     cmd::EnvelopePosition,
+     0,
+     0,
+     0x06,
+     {P{"Envelope Tick: ", 0, 65535}, kNone}},
+    {"[44] Note Filter Cutoff",
+     cmd::NoteFilterCutoff,
+     0,
+     0,
+     0x01,
+     {P{"Cutoff (7F = open): ", 0, 127}, kNone}},
+    {"[45] Note Filter Resonance",
+     cmd::NoteFilterResonance,
+     0,
+     0,
+     0x01,
+     {P{"Resonance: ", 0, 127}, kNone}},
 };
-static_assert(std::size(kRows) == 45);
+static_assert(std::size(kRows) == 60);
 
 std::uint16_t level(const CommandCell& cell) {
     return cell.argument();
@@ -270,6 +345,7 @@ void setLow4(CommandCell& c, int v) {
 }
 
 constexpr SlideField kBytes[] = {{getHigh, setHigh}, {getLow, setLow}};
+constexpr SlideField kBytesSigned[] = {{getHighSigned, setHigh}, {getLow, setLow}};
 constexpr SlideField kWhole[] = {{getLevel, setLevel}};
 constexpr SlideField kWholeSigned[] = {{getLevelSigned, setLevel}};
 constexpr SlideField kHigh[] = {{getHigh, setHigh}};
@@ -294,7 +370,8 @@ std::span<const SelectorRow> selectorRows() {
 std::span<const SlideField> slideFields(const SelectorRow& row) {
     switch (row.layout()) {
     case 0:
-        return (row.kind & 0x10) ? std::span<const SlideField>(kWhole) : kBytes;
+        if (row.kind & 0x10) return kWhole;
+        return signedFirst(row) ? std::span<const SlideField>(kBytesSigned) : kBytes;
     case 1:
         return signedFirst(row) ? std::span<const SlideField>(kHighSigned) : kHigh;
     case 3:
@@ -357,7 +434,8 @@ std::array<int, 2> decodeSelection(const SelectorRow& row, const CommandCell& ce
     switch (row.layout()) {
     case 0:
         if (row.kind & 0x10) return {cell.levelHigh, cell.levelLow};
-        return {cell.levelHigh, cell.levelLow};
+        return {signedFirst(row) ? static_cast<std::int8_t>(cell.levelHigh) : cell.levelHigh,
+                cell.levelLow};
     case 1:
         return {signedFirst(row) ? static_cast<std::int8_t>(cell.levelHigh) : cell.levelHigh, 0};
     case 3:

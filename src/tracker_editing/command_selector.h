@@ -1,6 +1,6 @@
 #pragma once
 // The command selector of the Generate Slide and Insert Command windows:
-// 45 rows, each a command with its fixed bytes, the layout kind that says
+// 60 rows, each a command with its fixed bytes, the layout kind that says
 // where its parameters go, and up to two parameters with labels and ranges.
 
 #include "model/cells.h"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -702,6 +703,61 @@ TEST_F(MixerFixture, AFullPoolGivesUpItsQuietestVoiceOldestFirst) {
     // A pool voice that has ended is taken before any playing one.
     mixer.stopVoice(moved[50]);
     EXPECT_EQ(mixer.moveToBackground(0), moved[50]);
+}
+
+// A voice's own filter: a tone far above the cutoff is all but gone, one
+// far below passes; the filter goes along to the background; a voice
+// without one mixes exactly as before.
+TEST_F(MixerFixture, VoiceFiltersLowPassTheirVoiceOnly) {
+    MixerSettings two;
+    two.voices = 2;
+    start(two);
+    // 16-bit: a tone at a quarter of the rate (11025 Hz) and a slow one
+    // (about 172 Hz), each looping.
+    std::vector<std::int16_t> high(256), low(256);
+    for (std::size_t i = 0; i < 256; ++i) {
+        high[i] = static_cast<std::int16_t>(i % 4 == 0 ? 16000 : i % 4 == 2 ? -16000 : 0);
+        low[i] = static_cast<std::int16_t>(16000 * std::sin(2 * 3.14159265358979 * i / 256));
+    }
+    const auto view = [](const std::vector<std::int16_t>& data) {
+        SampleView v;
+        v.left = reinterpret_cast<const std::byte*>(data.data());
+        v.length = static_cast<std::uint32_t>(data.size());
+        v.sixteenBit = true;
+        return v;
+    };
+    const auto rms = [&](int voice, const std::vector<std::int16_t>& data, bool filtered) {
+        mixer.startSample(voice, view(data), 0, 0, 256, playmode::Loop);
+        mixer.setVolumePan(voice, 127, 0);
+        mixer.setFrequency(voice, 44100);
+        if (filtered) mixer.setVoiceFilter(voice, 500, 0.7071);
+        (void)fill(2048); // settles
+        double sum = 0;
+        for (const std::int32_t v : fill(4096))
+            sum += double(v) * v;
+        mixer.stopVoice(voice);
+        mixer.clearVoiceFilter(voice);
+        return std::sqrt(sum / 4096);
+    };
+    const double highDry = rms(0, high, false), highWet = rms(0, high, true);
+    const double lowDry = rms(0, low, false), lowWet = rms(0, low, true);
+    EXPECT_LT(highWet, highDry / 100); // 4.5 octaves above a 12 dB/octave cutoff
+    EXPECT_NEAR(lowWet, lowDry, lowDry * 0.1);
+    EXPECT_FALSE(mixer.voiceFiltered(0));
+
+    // The filter goes with the note to the background and leaves voice 1 alone.
+    mixer.startSample(1, view(high), 0, 0, 256, playmode::Loop);
+    mixer.setVolumePan(1, 127, 0);
+    mixer.setFrequency(1, 44100);
+    mixer.setVoiceFilter(1, 500, 0.7071);
+    const int moved = mixer.moveToBackground(1);
+    EXPECT_TRUE(mixer.voiceFiltered(moved));
+    mixer.stopVoice(1);
+    (void)fill(2048);
+    double sum = 0;
+    for (const std::int32_t v : fill(4096))
+        sum += double(v) * v;
+    EXPECT_LT(std::sqrt(sum / 4096), highDry / 100);
 }
 
 TEST(MixerPitch, PitchTableAndNotes) {

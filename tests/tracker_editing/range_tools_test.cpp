@@ -153,7 +153,7 @@ TEST(RangeTools, FindStepsAcrossBlocksBothWays) {
 
 TEST(RangeTools, SlidesInterpolateEachLayoutKind) {
     const auto rows = selectorRows();
-    ASSERT_EQ(rows.size(), 45u);
+    ASSERT_EQ(rows.size(), 60u);
     const auto rowOf = [&](std::string_view name) {
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].name == name) return int(i);
@@ -196,6 +196,12 @@ TEST(RangeTools, SlidesInterpolateEachLayoutKind) {
          {0x0D, 0x80, 0, 0},
          {0x0D, 0x44, 0, 0},
          {0x0D, 0x08, 0, 0}},
+        {"[2B] Pan Slide", // a signed level high beside level low
+         {0, -8, 1},
+         {0, 8, 1},
+         {0x2B, 0xF8, 1, 0},
+         {0x2B, 0, 1, 0},
+         {0x2B, 8, 1, 0}},
         {"[2E] Track Pan",
          {0, -16, 0},
          {0, 16, 0},

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint64_t kHeaderBytes = 550; // through the pitch envelope
 constexpr std::size_t kFadeOut = 20;
+constexpr std::size_t kNewNoteAction = 0x11, kDuplicateCheck = 0x12, kDuplicateAction = 0x13;
+constexpr std::size_t kFilterCutoff = 0x3A, kFilterResonance = 0x3B;
+constexpr std::uint8_t kFilterValueSet = 0x80;
 constexpr std::size_t kNoteMap = 64;
 constexpr int kMapNotes = 120;
 constexpr std::size_t kEnvelopeAt[kEnvelopeKinds] = {304, 386, 468}; // volume, panning, pitch
@@ -24,7 +27,6 @@ constexpr std::uint32_t kFadeFactor = InstrumentEnvelopes::kFadeScale / kItFadeS
 
 void parseEnvelope(Envelope& envelope, std::span<const std::uint8_t> bytes) {
     const std::uint8_t flags = bytes[0];
-    if (envelope.kind() == EnvelopeKind::Pitch && (flags & kFilter) != 0) return;
     std::array<EnvelopePoint, kItPoints> points{};
     const int count = std::min<int>(bytes[1], kItPoints);
     for (int i = 0; i < count; ++i) {
@@ -38,12 +40,34 @@ void parseEnvelope(Envelope& envelope, std::span<const std::uint8_t> bytes) {
     envelope.setSustain({(flags & kSustainLoop) != 0 && count > 0, bytes[4], bytes[5]});
 }
 
-ItInstrumentEnvelopes parseInstrument(std::span<const std::uint8_t> header) {
+NoteBehaviour parseBehaviour(std::span<const std::uint8_t> header, int number) {
+    NoteBehaviour behaviour;
+    if (header[kNewNoteAction] < kNewNoteActions)
+        behaviour.newNote = static_cast<NewNoteAction>(header[kNewNoteAction]);
+    if (header[kDuplicateCheck] < kDuplicateChecks)
+        behaviour.duplicateCheck = static_cast<DuplicateCheck>(header[kDuplicateCheck]);
+    if (header[kDuplicateAction] < kDuplicateActions)
+        behaviour.duplicateAction = static_cast<DuplicateAction>(header[kDuplicateAction]);
+    behaviour.group = static_cast<std::uint8_t>(number);
+    // Bit 7 says the value is set: a note of the instrument starts with it.
+    const auto filterValue = [&](std::size_t at) {
+        const std::uint8_t value = header[at];
+        return (value & kFilterValueSet) != 0 ? static_cast<std::uint8_t>(value & 0x7F)
+                                              : NoteBehaviour::kFilterUnset;
+    };
+    behaviour.filterCutoff = filterValue(kFilterCutoff);
+    behaviour.filterResonance = filterValue(kFilterResonance);
+    return behaviour;
+}
+
+ItInstrumentEnvelopes parseInstrument(std::span<const std::uint8_t> header, int number) {
     ItInstrumentEnvelopes instrument;
     InstrumentEnvelopes& envelopes = instrument.envelopes;
     for (int kind = 0; kind < kEnvelopeKinds; ++kind)
         parseEnvelope(envelopes.of(static_cast<EnvelopeKind>(kind)),
                       header.subspan(kEnvelopeAt[kind]));
+    envelopes.pitchIsFilter = (header[kEnvelopeAt[2]] & kFilter) != 0 && envelopes.pitch.plays();
+    instrument.behaviour = parseBehaviour(header, number);
     const std::uint32_t fade = std::min<std::uint32_t>(le16At(header, kFadeOut), kItFadeScale);
     envelopes.fadeOut =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(fade * kFadeFactor, 0xFFFF));
@@ -54,6 +78,7 @@ ItInstrumentEnvelopes parseInstrument(std::span<const std::uint8_t> header) {
         envelopes.volume.setSustain({true, 0, 0});
         envelopes.volume.setLoop({});
     }
+    envelopes.fadeAtEnd = envelopes.volume.plays();
     for (int note = 0; note < kMapNotes; ++note) {
         const std::uint8_t sample = header[kNoteMap + static_cast<std::size_t>(note) * 2 + 1];
         if (sample >= 1 && sample <= Module::kSlots) instrument.samples[sample - 1u] = true;
@@ -72,7 +97,7 @@ std::vector<ItInstrumentEnvelopes> readItEnvelopes(ModuleFile& file,
         file.seek(offsets[i]);
         const std::vector<std::uint8_t> header = readUpTo(file, kHeaderBytes);
         if (header.size() < kHeaderBytes) continue;
-        instruments.push_back(parseInstrument(header));
+        instruments.push_back(parseInstrument(header, static_cast<int>(i) + 1));
     }
     return instruments;
 }
@@ -87,6 +112,7 @@ void applyItEnvelopes(Module& module, const std::vector<ItInstrumentEnvelopes>& 
             InstrumentEnvelopes envelopes = instrument.envelopes;
             envelopes.vibrato = module.instrument(slot).envelopes().vibrato;
             module.instrument(slot).setEnvelopes(envelopes);
+            module.instrument(slot).setNoteBehaviour(instrument.behaviour);
         }
     }
 }

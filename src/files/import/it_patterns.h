@@ -51,11 +51,19 @@ struct ItDefaultPans {
 // their own pitch.
 [[nodiscard]] std::uint8_t convertItNote(int mapped);
 
-// The volume column; `memory` is the channel's last slide amount, used by
-// the lowest value of each slide range and updated by the others.
-[[nodiscard]] std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory);
+// The volume column; `memory` is the channel's last volume slide amount,
+// used by the lowest value of each slide range and updated by the others;
+// `pitchMemory` the last parameter of the pitch slides (E, F and the
+// column's own, which count four units a step). Vibrato depths follow the
+// vibrato of H (old effects: deeper).
+[[nodiscard]] std::optional<CommandCell> convertItVolume(std::uint8_t volume, std::uint8_t& memory,
+                                                         std::uint8_t& pitchMemory,
+                                                         bool oldEffects = false);
 
-// An effect (1 = 'A') and parameter, after D's memory has been applied.
+// An effect (1 = 'A') and parameter, after the effects' memories have been
+// applied. Z00..Z7F set the cutoff, Z80..Z8F the resonance (the format's
+// default macros); SAx and SFx store nothing (the pattern reader takes
+// them); S91 (surround) centres the track.
 [[nodiscard]] std::optional<CommandCell> convertItEffect(std::uint8_t effect,
                                                          std::uint8_t parameter, bool oldEffects);
 

@@ -119,7 +119,11 @@ std::optional<CommandCell> convertS3mEffect(std::uint8_t effect, std::uint8_t ar
         }
     case 'T':
         return makeCommand(cmd::PlayingSpeed, argument);
-    default: // I, M, N, P, letters after T
+    case 'X': // 00 left .. 40 middle .. 80 right; A4 surround, for us the middle
+        if (argument == 0xA4) return trackPanCommand(0);
+        if (argument > 0x80) return std::nullopt;
+        return trackPanCommand(panOfByte(static_cast<std::uint8_t>(std::min(argument * 2, 255))));
+    default: // I, M, N, P, the other letters after T
         return std::nullopt;
     }
 }

@@ -37,6 +37,12 @@ std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument) {
         return fineSlide(true, y);
     case 0x2:
         return fineSlide(false, y);
+    case 0x3: // glissando on (1) or off (0)
+        return makeCommand(cmd::WaveformControl, cmd::waveform::Glissando, y != 0 ? 1 : 0);
+    case 0x4: // waveforms: 0 sine, 1 ramp down, 2 square, 3 random; +4 keeps the phase
+        return makeCommand(cmd::WaveformControl, cmd::waveform::Vibrato, y & 7);
+    case 0x7:
+        return makeCommand(cmd::WaveformControl, cmd::waveform::Tremolo, y & 7);
     case 0x5:
         return makeCommand(cmd::SetFinetune, signedNibble(y));
     case 0x6:
@@ -55,7 +61,7 @@ std::optional<CommandCell> convertExtendedEffect(std::uint8_t argument) {
         return makeCommand(cmd::NoteDelayRetrigger, static_cast<std::uint8_t>(y * 16));
     case 0xE:
         return makeCommand(cmd::BlockDelay, y);
-    default: // 0, 3, 4, 7, 8, F
+    default: // 0 (the Amiga's filter), 8, F
         return std::nullopt;
     }
 }

@@ -18,7 +18,16 @@ namespace {
 
 constexpr std::uint8_t kHighestNote = 96; // B-7
 constexpr std::uint8_t kKeyOff = 97;
-constexpr std::uint8_t kExtraFineSlide = 33; // 'X'
+// The effects past F, by their letters (G = 16 ... Z = 35).
+constexpr std::uint8_t kGlobalVolume = 16;      // 'G'
+constexpr std::uint8_t kGlobalVolumeSlide = 17; // 'H'
+constexpr std::uint8_t kKeyOffAt = 20;          // 'K'
+constexpr std::uint8_t kEnvelopePosition = 21;  // 'L'
+constexpr std::uint8_t kPanSlide = 25;          // 'P'
+constexpr std::uint8_t kMultiRetrigger = 27;    // 'R'
+constexpr std::uint8_t kTremor = 29;            // 'T'
+constexpr std::uint8_t kExtraFineSlide = 33;    // 'X'
+constexpr std::size_t kEffectTypes = 36;
 
 // Effects whose parameter 0 continues with the last nonzero parameter of
 // the same effect in the channel, within the pattern.
@@ -32,6 +41,10 @@ bool hasMemory(std::uint8_t type) {
     case 0x6:
     case 0x7:
     case 0xA:
+    case kGlobalVolumeSlide:
+    case kPanSlide:
+    case kMultiRetrigger:
+    case kTremor:
         return true;
     default:
         return false;
@@ -68,6 +81,10 @@ std::optional<CommandCell> convertXmVolume(std::uint8_t volume) {
         return makeCommand(cmd::VibratoShallower, low);
     case 0xC:
         return trackPanCommand(panOfByte(static_cast<std::uint8_t>(low * 16)));
+    case 0xD: // pan slides left and right by the units of P
+        return makeCommand(cmd::PanSlide, static_cast<std::uint8_t>(-low));
+    case 0xE:
+        return makeCommand(cmd::PanSlide, low);
     case 0xF:
         return makeCommand(cmd::Portamento, low);
     default:
@@ -110,6 +127,29 @@ std::optional<CommandCell> convertXmEffect(std::uint8_t type, std::uint8_t param
         return convertExtendedEffect(parameter);
     case 0xF:
         return makeCommand(parameter < 0x21 ? cmd::SetTicksPerLine : cmd::PlayingSpeed, parameter);
+    case kGlobalVolume: // 0..64, our master volume (in half steps)
+        return makeCommand(cmd::SetMasterVolume,
+                           static_cast<std::uint8_t>(std::min<unsigned>(parameter, 64) * 2));
+    case kGlobalVolumeSlide: { // x0 up by x, 0y down by y, in half steps
+        const int x = parameter >> 4, y = parameter & 15;
+        return makeCommand(
+            cmd::MasterVolumeSlide,
+            static_cast<std::uint8_t>(static_cast<std::int8_t>(x != 0 ? 2 * x : -2 * y)));
+    }
+    case kKeyOffAt:
+        return makeCommand(cmd::ReleaseNote, parameter);
+    case kEnvelopePosition:
+        return makeCommand(cmd::EnvelopePosition, 0, parameter);
+    case kPanSlide: { // x0 right by x, 0y left by y, in 1/256 of the width
+        const int x = parameter >> 4, y = parameter & 15;
+        return makeCommand(cmd::PanSlide,
+                           static_cast<std::uint8_t>(static_cast<std::int8_t>(x != 0 ? x : -y)));
+    }
+    case kMultiRetrigger: // y ticks apart, the volume changed by x
+        return makeCommand(cmd::RetriggerVolume, parameter & 15, parameter >> 4);
+    case kTremor: // x + 1 ticks on, y + 1 off
+        return makeCommand(cmd::Tremor, static_cast<std::uint8_t>((parameter >> 4) + 1),
+                           static_cast<std::uint8_t>((parameter & 15) + 1));
     case kExtraFineSlide: // X1y up, X2y down
         if ((parameter >> 4) == 1 || (parameter >> 4) == 2)
             return extraFineSlide((parameter >> 4) == 1, parameter & 15);
@@ -212,7 +252,7 @@ bool xmPatternPans(std::span<const std::uint8_t> data, int lines, int channels) 
 
 void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int channels,
                      const XmKeyMaps& keyMaps, const XmSlotPans& slotPans, EffectTally* tally) {
-    std::array<std::array<std::uint8_t, 16>, Block::kMaxTracks> memory{};
+    std::array<std::array<std::uint8_t, kEffectTypes>, Block::kMaxTracks> memory{};
     std::array<ChannelInstrument, Block::kMaxTracks> named{};
     PatternPans pans;
     walkXmPattern(data, block.lines(), channels, [&](int line, int channel, const XmCell& xm) {
@@ -244,7 +284,7 @@ void decodeXmPattern(std::span<const std::uint8_t> data, Block& block, int chann
         }
         if (xm.hasEffect) {
             std::uint8_t parameter = xm.parameter;
-            if (xm.type < 16 && hasMemory(xm.type)) {
+            if (xm.type < kEffectTypes && hasMemory(xm.type)) {
                 std::uint8_t& remembered = memory[static_cast<std::size_t>(channel)][xm.type];
                 if (parameter == 0) {
                     parameter = remembered;

@@ -359,9 +359,13 @@ TEST(EnvelopeImport, ItPitchEnvelopeAndSampleVibratoMoveThePitch) {
     EXPECT_NEAR(tickPitch(rendered, *module, 4), kTone * std::exp2(0.5), kTone * 0.003);
     EXPECT_NEAR(tickPitch(rendered, *module, 12), kTone, kTone * 0.003);
 
-    // A filter envelope in the pitch envelope's place is left out.
+    // A filter envelope in the pitch envelope's place moves the filter, not
+    // the pitch.
     spec.pitch.flags = 0x81;
-    EXPECT_FALSE(importBytes(itModule(spec, 8), "test.it")->instrument(0).envelopes().pitch.on());
+    auto filtered = importBytes(itModule(spec, 8), "test.it");
+    EXPECT_TRUE(filtered->instrument(0).envelopes().pitchIsFilter);
+    rendered = renderSong(*filtered, 1.0);
+    EXPECT_NEAR(tickPitch(rendered, *filtered, 4), kTone, kTone * 0.003);
 
     // Sample vibrato: speed 16 (16 ticks a cycle), depth 64 (a semitone),
     // rate 64: the depth grows by 64/256 of a unit a tick, full after 256.
