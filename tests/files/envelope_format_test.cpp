@@ -120,8 +120,10 @@ TEST(EnvelopeFormat, AReaderThatDoesNotKnowTheTagLoadsTheRestAndWarns) {
     const LoadedModule loaded = loadBytes(b);
     EXPECT_EQ(loaded.warnings.items(), kMayNotPlay);
 
-    for (int slot = 0; slot < Module::kSlots; ++slot)
+    for (int slot = 0; slot < Module::kSlots; ++slot) {
         original->instrument(slot).setEnvelopes({});
+        original->instrument(slot).setNoteBehaviour({});
+    }
     EXPECT_EQ(dumpModule(*loaded.module), dumpModule(*original));
 }
 
@@ -153,6 +155,38 @@ TEST(EnvelopeFormat, LaterLayoutsAreSkippedAndLaterFieldsIgnored) {
     EXPECT_EQ(e.volume.point(0), (EnvelopePoint{0, 40}));
     EXPECT_TRUE(e.volume.on());
     EXPECT_TRUE(e.panning.isDefault());
+}
+
+// New-note action, duplicate check, filter and the two envelope switches
+// ride in the same records, after the envelopes: a slot with nothing else
+// gets a record of its own, and values past their ranges read as defaults.
+TEST(EnvelopeFormat, NoteBehaviourRidesInTheRecordsAfterTheEnvelopes) {
+    test::SinkScope sinks;
+    auto module = oneInstrument({});
+    const NoteBehaviour behaviour{
+        NewNoteAction::NoteOff, DuplicateCheck::Note, DuplicateAction::NoteFade, 7, 0x20, 0x7F};
+    module->instrument(0).setNoteBehaviour(behaviour);
+    const auto b = saved(*module);
+    ASSERT_NE(envelopeTagAt(b), 0u);
+    const LoadedModule loaded = loadBytes(b);
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_EQ(loaded.module->instrument(0).noteBehaviour(), behaviour);
+    EXPECT_TRUE(loaded.module->instrument(0).envelopes().isDefault());
+
+    Table odd;
+    odd.w(1).w(1);
+    odd.w(10 + 8).b(0).b(0).w(0).b(0).b(0).b(0).b(0).w(0);
+    odd.b(9).b(4).b(3).b(1).b(0x80).b(0xFE).b(0x03).b(0);
+    const LoadedModule mended = loadBytes(withTable(b, odd.bytes));
+    const NoteBehaviour& read = mended.module->instrument(0).noteBehaviour();
+    EXPECT_EQ(read.newNote, NewNoteAction::Cut);
+    EXPECT_EQ(read.duplicateCheck, DuplicateCheck::Off);
+    EXPECT_EQ(read.duplicateAction, DuplicateAction::Cut);
+    EXPECT_EQ(read.group, 1);
+    EXPECT_EQ(read.filterCutoff, NoteBehaviour::kFilterUnset);
+    EXPECT_EQ(read.filterResonance, NoteBehaviour::kFilterUnset);
+    EXPECT_TRUE(mended.module->instrument(0).envelopes().fadeAtEnd);
+    EXPECT_TRUE(mended.module->instrument(0).envelopes().pitchIsFilter);
 }
 
 TEST(EnvelopeFormat, TablesThatLieGiveTheReadErrorAndOddValuesAreMended) {

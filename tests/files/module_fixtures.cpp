@@ -222,7 +222,15 @@ std::unique_ptr<Module> makeRichModule() {
     full.pitch.setSustain({true, 1, 1}); // set, but off
     full.fadeOut = 65535;
     full.vibrato = {VibratoWave::RampUp, 15, 200, 1000};
+    full.fadeAtEnd = true;
     module->instrument(0).setEnvelopes(full);
+    // Note behaviour beside the envelopes, and alone on a slot.
+    module->instrument(0).setNoteBehaviour(
+        {NewNoteAction::NoteFade, DuplicateCheck::Sample, DuplicateAction::NoteOff, 3, 40, 90});
+    NoteBehaviour ringing;
+    ringing.newNote = NewNoteAction::Continue;
+    ringing.filterCutoff = 0;
+    module->instrument(1).setNoteBehaviour(ringing);
     InstrumentEnvelopes swell;
     swell.volume.setPoints(std::span(volume, 2));
     swell.volume.setOn(true);
