@@ -18,40 +18,6 @@ namespace {
 
 // ---- measuring a render tick by tick -----------------------------------
 
-// Where tick `tick` starts, counted as the mixer counts (BPM mode).
-std::size_t tickStart(const Module& module, int tick) {
-    const Song& song = module.currentSong();
-    const std::uint32_t length = (kRenderRate * 65536u / (song.tempo() * song.linesPerBeat())) * 10;
-    std::size_t frames = 0;
-    std::uint32_t accumulator = 0;
-    for (int i = 0; i < tick; ++i) {
-        frames += (length >> 16) + (((accumulator & 0xFFFF) + (length & 0xFFFF) > 0xFFFF) ? 1 : 0);
-        accumulator += length & 0xFFFF;
-    }
-    return frames;
-}
-
-// The root mean square of a channel over the middle of a tick.
-double tickLevel(const Rendered& rendered, const Module& module, int tick, int channel = 0) {
-    const std::size_t from = tickStart(module, tick);
-    const std::size_t length = tickStart(module, tick + 1) - from;
-    const std::vector<std::int32_t> values =
-        rendered.channel(channel, from + length / 8, from + length * 7 / 8);
-    double sum = 0;
-    for (const std::int32_t value : values)
-        sum += static_cast<double>(value) * value;
-    return values.empty() ? 0 : std::sqrt(sum / static_cast<double>(values.size()));
-}
-
-double decibels(double level, double reference) {
-    return 20 * std::log10(level / reference);
-}
-
-double tickPitch(const Rendered& rendered, const Module& module, int tick) {
-    const std::size_t from = tickStart(module, tick);
-    return measurePitch(rendered.channel(0, from, tickStart(module, tick + 1)));
-}
-
 // Four periods of a 16-frame sine: at C-4 (8363 Hz) a 523 Hz tone.
 std::vector<std::int8_t> loopedSine() {
     std::vector<std::int8_t> sine;

@@ -96,6 +96,52 @@ std::size_t framesOfLines(const Module& module, int lines) {
     return frames;
 }
 
+std::size_t tickStart(const Module& module, int tick) {
+    const Song& song = module.currentSong();
+    const std::uint32_t length = (kRenderRate * 65536u / (song.tempo() * song.linesPerBeat())) * 10;
+    std::size_t frames = 0;
+    std::uint32_t accumulator = 0;
+    for (int i = 0; i < tick; ++i) {
+        frames += (length >> 16) + (((accumulator & 0xFFFF) + (length & 0xFFFF) > 0xFFFF) ? 1 : 0);
+        accumulator += length & 0xFFFF;
+    }
+    return frames;
+}
+
+double tickLevel(const Rendered& rendered, const Module& module, int tick, int channel) {
+    const std::size_t from = tickStart(module, tick);
+    const std::size_t length = tickStart(module, tick + 1) - from;
+    const std::vector<std::int32_t> values =
+        rendered.channel(channel, from + length / 8, from + length * 7 / 8);
+    double sum = 0;
+    for (const std::int32_t value : values)
+        sum += static_cast<double>(value) * value;
+    return values.empty() ? 0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+double tickPitch(const Rendered& rendered, const Module& module, int tick, int channel) {
+    const std::size_t from = tickStart(module, tick);
+    return measurePitch(rendered.channel(channel, from, tickStart(module, tick + 1)));
+}
+
+double toneLevel(const Rendered& rendered, const Module& module, int tick, double hz, int channel) {
+    const std::size_t from = tickStart(module, tick);
+    const std::size_t length = tickStart(module, tick + 1) - from;
+    const std::vector<std::int32_t> values =
+        rendered.channel(channel, from + length / 8, from + length * 7 / 8);
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * hz * static_cast<double>(i) / kRenderRate;
+        re += values[i] * std::cos(phase);
+        im += values[i] * std::sin(phase);
+    }
+    return values.empty() ? 0 : 2 * std::hypot(re, im) / static_cast<double>(values.size());
+}
+
+double decibels(double level, double reference) {
+    return 20 * std::log10(level / reference);
+}
+
 double measurePitch(std::span<const std::int32_t> values) {
     double first = -1, last = -1;
     int crossings = 0;

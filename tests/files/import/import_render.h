@@ -61,6 +61,21 @@ Rendered renderSong(Module& module, double maxSeconds);
 [[nodiscard]] double balanceOfLines(const Rendered& rendered, const Module& module, int line,
                                     int lines);
 
+// Where tick `tick` starts, counted as the mixer counts (BPM mode, no
+// tempo changes).
+[[nodiscard]] std::size_t tickStart(const Module& module, int tick);
+// The root mean square of a channel over the middle of a tick.
+[[nodiscard]] double tickLevel(const Rendered& rendered, const Module& module, int tick,
+                               int channel = 0);
+// The pitch of a steady tone over a tick, on one channel.
+[[nodiscard]] double tickPitch(const Rendered& rendered, const Module& module, int tick,
+                               int channel = 0);
+// The amplitude of the sine at `hz` in a channel over the middle of a tick
+// (full scale 32768): the level of one tone among others.
+[[nodiscard]] double toneLevel(const Rendered& rendered, const Module& module, int tick, double hz,
+                               int channel = 0);
+[[nodiscard]] double decibels(double level, double reference);
+
 // The interval between two rates in semitones.
 [[nodiscard]] double semitones(double from, double to);
 
