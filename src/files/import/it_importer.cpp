@@ -30,6 +30,8 @@ constexpr std::size_t kChannels = 64;
 constexpr std::size_t kInstrumentMapOffset = 64;
 constexpr std::size_t kInstrumentPanOffset = 0x19; // "DfP", bit 7 set: not used
 constexpr std::size_t kSamplePanOffset = 0x2F;     // "DfP", bit 7 set: used
+constexpr std::size_t kSampleFlagsOffset = 0x12;
+constexpr std::uint8_t kSixteenBitFlag = 0x02;
 constexpr std::uint8_t kPanFlag = 0x80;
 constexpr std::size_t kSampleHeaderSize = 80;
 constexpr int kEmptyPatternLines = 64;
@@ -188,10 +190,10 @@ std::string readMessage(ModuleFile& file, const ItHeader& header) {
     return textFromOem(text);
 }
 
-// The default pans of the samples, which the patterns need before the
-// samples themselves are read.
-void readSamplePans(ModuleFile& file, const std::vector<std::uint32_t>& offsets,
-                    ItDefaultPans& pans) {
+// The default pans and widths of the samples, which the patterns need
+// before the samples themselves are read.
+void readSampleHeaders(ModuleFile& file, const std::vector<std::uint32_t>& offsets,
+                       ItDefaultPans& pans, ItSampleWidths& sixteenBit) {
     const std::size_t count = std::min<std::size_t>(offsets.size(), Module::kSlots);
     for (std::size_t i = 0; i < count; ++i) {
         if (offsets[i] == 0) continue;
@@ -200,6 +202,7 @@ void readSamplePans(ModuleFile& file, const std::vector<std::uint32_t>& offsets,
         if (std::memcmp(header.data(), "IMPS", 4) != 0) continue;
         if (const std::uint8_t pan = header[kSamplePanOffset]; (pan & kPanFlag) != 0)
             pans.samples[i + 1] = static_cast<std::uint8_t>(pan & ~kPanFlag);
+        sixteenBit[i + 1] = (header[kSampleFlagsOffset] & kSixteenBitFlag) != 0;
     }
 }
 
@@ -381,12 +384,14 @@ std::unique_ptr<Module> importIt(ModuleFile& file, EffectTally* tally) {
     } else {
         used.fill(true);
     }
-    readSamplePans(file, sampleOffsets, pans);
+    ItSampleWidths sixteenBit{};
+    readSampleHeaders(file, sampleOffsets, pans, sixteenBit);
 
     if (header.hasMessage() && header.messageLength != 0)
         module->setAnnotationLong(readMessage(file, header));
 
-    readPatterns(file, song, patternOffsets, {maps, header.oldEffects(), sequence, pans, tally});
+    readPatterns(file, song, patternOffsets,
+                 {maps, header.oldEffects(), sequence, pans, &sixteenBit, tally});
     setTrackerMixLevel(song, voiceShare(header.mixVolume));
 
     SampleBudget budget(file.size());

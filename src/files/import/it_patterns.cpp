@@ -32,6 +32,7 @@ struct ChannelMemory {
     std::array<std::uint8_t, 26> last{};
     std::uint8_t highOffset = 0; // SAx: the high part of the next O
     std::uint8_t macro = 0;      // SFx: the macro Z00..Z7F use
+    std::uint8_t sample = 0;     // the sample the channel's last note played
 };
 
 // The effects whose parameter 00 takes the channel's last nonzero one.
@@ -302,6 +303,17 @@ std::string itEffectName(std::uint8_t effect, std::uint8_t parameter) {
     return name;
 }
 
+// Command 19's argument for O (and SAx's high part): IT counts the offset
+// in frames, the command in 256s of bytes of one channel, two to a frame
+// of the 16-bit sample the channel plays.
+std::uint16_t sampleOffset(const ItPatternRules& rules, const ChannelMemory& memory,
+                           std::uint8_t low) {
+    const std::uint32_t frames256 = std::uint32_t{memory.highOffset} << 8 | low;
+    const bool wide = rules.sixteenBit != nullptr && memory.sample <= kItInstruments &&
+                      (*rules.sixteenBit)[memory.sample];
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(frames256 * (wide ? 2 : 1), 0xFFFF));
+}
+
 // Effects that do nothing as they stand (S90: surround off, which for us
 // never went on; SD0: no delay; M above 0x40: ignored by the format).
 bool itNoOp(char letter, std::uint8_t parameter) {
@@ -363,6 +375,7 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
             // The instrument's map names the sample it plays for this note.
             const int key = memory.note < kItMapNotes ? memory.note : 60;
             cell.instrument = maps.entry(memory.instrument, key).sample;
+            memory.sample = *cell.instrument;
         }
         if (mask & 0x44) {
             cell.volume = convertItVolume(memory.volume, memory.volumeSlide, lastOf(memory, 'E'),
@@ -395,7 +408,7 @@ int walkItPattern(std::span<const std::uint8_t> data, int lines, const ItPattern
                 cell.effect = convertItEffect(memory.effect, parameter, rules.oldEffects);
             }
             if (cell.effect && cell.effect->command == cmd::InitialSampleOffset)
-                cell.effect->levelHigh = memory.highOffset;
+                cell.effect->setArgument(sampleOffset(rules, memory, parameter));
             if (tally != nullptr && memory.effect != 0) {
                 tally->read();
                 if (!cell.effect && !setsLater && !itNoOp(letter, parameter))

@@ -44,6 +44,10 @@ struct ItDefaultPans {
     std::array<std::optional<std::uint8_t>, kItInstruments + 1> instruments; // by number 1..63
 };
 
+// Which samples (by number 1..63) hold 16-bit data: the format's sample
+// offsets count frames, our command 19 bytes of one channel.
+using ItSampleWidths = std::array<bool, kItInstruments + 1>;
+
 // A mapped IT note as our note: IT's C-5 (60) plays a sample at its C5
 // speed, which is what our note 37 ("C-4") does with the transpose the
 // speed gives, so every note is lowered by 23. Notes below our first
@@ -74,6 +78,7 @@ struct ItPatternRules {
     // Where each order plays in the playing sequence, for command B.
     const OrderSequence& orders;
     const ItDefaultPans& pans;
+    const ItSampleWidths* sixteenBit = nullptr;
     // Counts the effects of the patterns decoded (not of the scans) when set.
     EffectTally* tally = nullptr;
 };

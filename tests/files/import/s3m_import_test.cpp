@@ -121,7 +121,9 @@ TEST(S3mImport, EffectsBecomeOurCommands) {
         {'T', 0x96, cmd(0x0F, 0x96)},    {'I', 0x11, std::nullopt},
         {'M', 0x11, std::nullopt},       {'N', 0x11, std::nullopt},
         {'P', 0x11, std::nullopt},       {'U', 0x11, std::nullopt},
-        {'Z', 0x11, std::nullopt},
+        {'Z', 0x11, std::nullopt},       {'X', 0x00, cmd(0x2E, 0xF0)}, // X: 00 left,
+        {'X', 0x40, cmd(0x2E, 0)},       {'X', 0x80, cmd(0x2E, 16)},   // 40 middle, 80 right,
+        {'X', 0xA4, cmd(0x2E, 0)},       {'X', 0x90, std::nullopt},    // A4 surround
     };
     for (const auto& [letter, argument, expected] : cases) {
         SCOPED_TRACE(testing::Message() << letter << std::hex << int(argument));
