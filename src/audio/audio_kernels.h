@@ -45,6 +45,11 @@ struct AudioKernels {
     void (*separate)(std::int32_t* values, std::uint32_t frames, int strength);
     // out += in, value by value.
     void (*accumulate)(std::int32_t* out, const std::int32_t* in, std::size_t count);
+    // Voices' own filters: as `filter`, the sum in the order that is
+    // quickest (voice_filters.h), two voices at a time (`second` may be
+    // null).
+    void (*voiceFilter)(BiquadFilter& filter, std::int32_t* values, BiquadFilter* second,
+                        std::int32_t* secondValues, std::uint32_t frames, bool stereo);
 };
 
 const AudioKernels& audioKernels(SimdPath path);

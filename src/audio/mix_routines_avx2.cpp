@@ -46,7 +46,7 @@ const AudioKernels& avx2Kernels() {
     using namespace kernels_avx2;
     static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, kSincRoutines,
                                              filterRun,      echoRun,         separateRun,
-                                             accumulateRun};
+                                             accumulateRun,  voiceFilterRun};
     return kernels;
 }
 

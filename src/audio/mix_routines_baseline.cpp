@@ -27,7 +27,7 @@ const AudioKernels& baselineKernels() {
     using namespace kernels_baseline;
     static constexpr AudioKernels kernels = {kPlainRoutines, kSmoothRoutines, kSincRoutines,
                                              filterRun,      echoRun,         separateRun,
-                                             accumulateRun};
+                                             accumulateRun,  voiceFilterRun};
     return kernels;
 }
 

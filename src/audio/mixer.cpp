@@ -200,28 +200,41 @@ void Mixer::mixPiece(std::uint32_t frames) {
         if (voice.stopped()) return;
         std::uint32_t* level = metering_ ? &fillLevels_[voice.track] : nullptr;
         if (filters_->on[static_cast<std::size_t>(index)])
-            mixFiltered(voice, index, frames, cursor, level);
+            filters_->waiting[filters_->waitingCount++] = {&voice, index, cursor, level};
         else
             mixVoice(voice, frames, cursor, level);
     };
+    filters_->waitingCount = 0;
     for (std::uint32_t v = 0; v < voiceCount_; ++v)
         mix(voices_[v], static_cast<int>(v));
     for (std::uint32_t v = 0; v < poolSpan_; ++v)
         mix((*pool_)[v], kFirstBackgroundVoice + static_cast<int>(v));
+    const auto& waiting = filters_->waiting;
+    for (std::size_t w = 0; w < filters_->waitingCount; w += 2)
+        mixFiltered(waiting[w], w + 1 < filters_->waitingCount ? &waiting[w + 1] : nullptr, frames);
 }
 
-void Mixer::mixFiltered(MixVoice& voice, int index, std::uint32_t frames, std::int32_t* out,
-                        std::uint32_t* level) {
+void Mixer::mixFiltered(const FilteredVoice& first, const FilteredVoice* second,
+                        std::uint32_t frames) {
     const std::size_t channels = stereo_ ? 2 : 1;
     const AudioKernels& kernels = audioKernels();
-    BiquadFilter& filter = filters_->filters[static_cast<std::size_t>(index)];
-    std::int32_t* scratch = filters_->scratch.data();
-    for (std::uint32_t done = 0; done < frames && !voice.stopped();) {
+    std::int32_t* scratch = filters_->scratch[0].data();
+    std::int32_t* other = filters_->scratch[1].data();
+    BiquadFilter& filter = filters_->filters[static_cast<std::size_t>(first.index)];
+    BiquadFilter* otherFilter =
+        second != nullptr ? &filters_->filters[static_cast<std::size_t>(second->index)] : nullptr;
+    for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(frames - done, VoiceFilters<kVoiceSlots>::kScratchFrames);
-        std::fill_n(scratch, n * channels, 0);
-        mixVoice(voice, n, scratch, level);
-        kernels.filter(filter, scratch, n, stereo_);
-        kernels.accumulate(out + done * channels, scratch, n * channels);
+        const std::size_t values = n * channels;
+        std::fill_n(scratch, values, 0);
+        if (!first.voice->stopped()) mixVoice(*first.voice, n, scratch, first.level);
+        if (second != nullptr) {
+            std::fill_n(other, values, 0);
+            if (!second->voice->stopped()) mixVoice(*second->voice, n, other, second->level);
+        }
+        kernels.voiceFilter(filter, scratch, otherFilter, other, n, stereo_);
+        kernels.accumulate(first.out + done * channels, scratch, values);
+        if (second != nullptr) kernels.accumulate(second->out + done * channels, other, values);
         done += n;
     }
 }

@@ -37,6 +37,7 @@ namespace sx {
 class EffectGroupSet;
 class Instrument;
 template <std::size_t Voices> struct VoiceFilters;
+struct FilteredVoice;
 class SampleData;
 class Song;
 
@@ -297,9 +298,9 @@ private:
     // `level` (none while no meters are wanted) is raised to the voice's
     // level over these frames.
     void mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out, std::uint32_t* level);
-    // The same through the voice's filter `filter` (of voice slot index).
-    void mixFiltered(MixVoice& voice, int index, std::uint32_t frames, std::int32_t* out,
-                     std::uint32_t* level);
+    // Filtered voices wait until the others of a piece are mixed, then go
+    // through their filters two at a time (`second` may be none).
+    void mixFiltered(const FilteredVoice& first, const FilteredVoice* second, std::uint32_t frames);
     void publishLevels();
     // The end of a pass; false when the voice stopped.
     bool wrap(MixVoice& voice);

@@ -19,14 +19,28 @@ namespace sx {
 void setBiquadCoefficients(BiquadFilter& filter, bool highPass, double cutoff, double q,
                            std::uint32_t rate);
 
+struct MixVoice;
+
+// A filtered voice of a piece, mixed after the others.
+struct FilteredVoice {
+    MixVoice* voice = nullptr;
+    int index = 0;
+    std::int32_t* out = nullptr; // the voice's place in its group's buffer
+    std::uint32_t* level = nullptr;
+};
+
 template <std::size_t Voices> struct VoiceFilters {
     // Frames mixed and filtered at a time.
     static constexpr std::uint32_t kScratchFrames = 256;
 
     std::array<bool, Voices> on{};
     std::array<BiquadFilter, Voices> filters{};
-    // Where a filtered voice is mixed before it joins its group (stereo).
-    alignas(32) std::array<std::int32_t, kScratchFrames * 2> scratch{};
+    // Where two filtered voices are mixed before they join their groups
+    // (stereo): their filters run side by side, each hiding the other's
+    // wait for its last output.
+    alignas(32) std::array<std::array<std::int32_t, kScratchFrames * 2>, 2> scratch{};
+    std::array<FilteredVoice, Voices> waiting{};
+    std::size_t waitingCount = 0;
 };
 
 } // namespace sx
