@@ -9,10 +9,17 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
-//                                          [--meters]
+//                                          [--meters] [--background]
 //
 // --meters: the tracker's meters are shown: every fill measures its voices'
 // levels, and another thread takes them at a display's pace (60 Hz).
+//
+// --background: every sampled note plays on in a background voice when the
+// next one starts on its track (an imported song's new-note action), so the
+// mixer's 256 background voices are all in use within a few lines and each
+// new note gives up the quietest of them; half the notes play through a
+// resonant note filter. Prints how many background voices played, sampled
+// once a second.
 //
 // The editing thread makes 1000 edits a second by default (an edit each
 // millisecond: far beyond what a musician's hands or a dragged slider make,
@@ -154,13 +161,15 @@ int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
     bool meters = false;
+    bool background = false;
     double editsPerSecond = 1000;
     // A mistyped option must not quietly become a run of 0 seconds.
     const auto number = [&](const char* text, double& out) {
         char* end = nullptr;
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
-        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n",
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters] "
+                   "[--background]\n",
                    stderr);
         return false;
     };
@@ -169,6 +178,8 @@ int main(int argc, char** argv) {
             edits = false;
         } else if (std::strcmp(argv[i], "--meters") == 0) {
             meters = true;
+        } else if (std::strcmp(argv[i], "--background") == 0) {
+            background = true;
         } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
             if (!number(argv[++i], editsPerSecond)) return 2;
         } else if (!number(argv[i], seconds)) {
@@ -179,6 +190,7 @@ int main(int argc, char** argv) {
     sx::ModuleEditor editor;
     sx::Module& module = editor.liveModule();
     sx::test::buildBusySong(module);
+    if (background) sx::test::addBackgroundNotes(module);
     sx::Player player;
     player.setSettingsReader([] {
         sx::PlayerSettings settings;
@@ -228,12 +240,17 @@ int main(int argc, char** argv) {
     const auto fills = static_cast<std::size_t>(seconds * kRate / kRegionFrames);
     std::vector<double> fractions;
     fractions.reserve(fills);
+    std::vector<int> backgroundVoices; // once a second
     auto due = Clock::now();
     for (std::size_t i = 0; i < fills; ++i) {
         const auto start = Clock::now();
         player.fill(region);
         const auto took = Clock::now() - start;
         fractions.push_back(std::chrono::duration<double>(took) / period);
+        if (i % (kRate / kRegionFrames) == 0) {
+            const std::lock_guard lock(player.audioLock());
+            backgroundVoices.push_back(player.mixer().backgroundVoicesPlaying());
+        }
         due += period;
         std::this_thread::sleep_until(due);
         if (Clock::now() > due + 10 * period) due = Clock::now(); // late: no burst
@@ -245,15 +262,22 @@ int main(int argc, char** argv) {
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
-                "smoothing, sweeps, echo%s; %s; %s scheduling\n",
+                "smoothing, sweeps, echo%s%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
                 std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
+                background ? ", background voices and note filters" : "",
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()
                       : "no edits",
                 realtime ? "real-time" : "normal");
     std::printf("fraction of the period: p50 %.4f  p99 %.4f  p99.9 %.4f  max %.4f\n",
                 percentile(fractions, 0.5), percentile(fractions, 0.99),
                 percentile(fractions, 0.999), fractions.empty() ? 0.0 : fractions.back());
+    if (background && !backgroundVoices.empty()) {
+        std::sort(backgroundVoices.begin(), backgroundVoices.end());
+        std::printf("background voices playing (once a second): min %d  median %d  max %d\n",
+                    backgroundVoices.front(), backgroundVoices[backgroundVoices.size() / 2],
+                    backgroundVoices.back());
+    }
     std::printf("load average: %s\n", loadAverage().c_str());
     return 0;
 }

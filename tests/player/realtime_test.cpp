@@ -71,6 +71,7 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
     ModuleEditor editor;
     Module& module = editor.liveModule();
     test::buildBusySong(module);
+    test::addBackgroundNotes(module);
     {
         Player player;
         player.setSettingsReader([] {

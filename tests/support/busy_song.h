@@ -100,4 +100,19 @@ inline void buildBusySong(Module& module) {
     }
 }
 
+// Every sampled note plays on in a background voice when the next note of
+// its track starts (the pool fills within a few lines and then gives up its
+// quietest voices), half of them through a resonant note filter.
+inline void addBackgroundNotes(Module& module) {
+    for (int slot = 0; slot < 8; ++slot) {
+        NoteBehaviour behaviour;
+        behaviour.newNote = NewNoteAction::Continue;
+        if (slot % 2 == 0) {
+            behaviour.filterCutoff = 0x50;
+            behaviour.filterResonance = 0x30;
+        }
+        module.instrument(slot).setNoteBehaviour(behaviour);
+    }
+}
+
 } // namespace sx::test
