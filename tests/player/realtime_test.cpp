@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,44 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
     EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }));
     EXPECT_FALSE(midiSystem.messages().empty()) << "the MIDI notes went out";
     EXPECT_TRUE(deliverPostedChanges()); // the tempo and pan changes were marked, not delivered
+}
+
+// The pool of background voices full: every new note gives up the quietest
+// of them, on the audio thread, and the notes' filters run; none of it
+// allocates.
+TEST(AllocationGuard, AFullPoolOfBackgroundVoicesGivesUpItsQuietestWithoutAllocatingInFill) {
+    // Under the sanitizers the test above already fills against edits.
+    if (!test::allocationGuardActive()) GTEST_SKIP() << "the sanitizers replace the allocator";
+    test::privateLockFolder();
+    platform::audio::SimulatedAudioSystem sim;
+    platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
+    ModuleEditor editor;
+    Module& module = editor.liveModule();
+    test::buildBusySong(module);
+    test::addBackgroundNotes(module);
+    int fullMs = 0; // how long the pool was full
+    {
+        Player player;
+        player.setSettingsReader([] {
+            PlayerSettings settings;
+            settings.frequency = 2; // 44100 Hz
+            return settings;
+        });
+        PlaybackSettings playback;
+        playback.priority = 0;
+        playback.responsive = true;
+        playback.fillSizeResponsive = 128;
+        useDeviceOutput(player, playback);
+        player.play({.module = &module});
+        for (int ms = 0; ms < 3000; ms += 5) {
+            sim.advance(5);
+            const std::lock_guard lock(player.audioLock());
+            if (player.mixer().backgroundVoicesPlaying() == Mixer::kBackgroundVoices) fullMs += 5;
+        }
+        player.stop();
+    }
+    platform::audio::setAudioSystem(previous);
+    EXPECT_GT(fullMs, 500) << "the pool stayed full for half a second at least";
 }
 
 // ---------------------------------------------------------------- lock order
