@@ -1,0 +1,52 @@
+#include "files/export/export_report.h"
+
+#include <algorithm>
+
+namespace sx {
+
+void ExportReport::add(LossPlace place, std::string what) {
+    if (place.line) {
+        const auto same = std::find_if(items_.begin(), items_.end(), [&](const LostItem& item) {
+            return item.what == what && item.place.song == place.song &&
+                   item.place.block == place.block && item.place.track == place.track &&
+                   item.place.line.has_value();
+        });
+        if (same != items_.end()) {
+            if (*place.line != *same->place.line) ++same->moreLines;
+            return;
+        }
+    } else if (std::find_if(items_.begin(), items_.end(), [&](const LostItem& item) {
+                   return item.place == place && item.what == what;
+               }) != items_.end()) {
+        return;
+    }
+    items_.push_back({place, std::move(what), 0});
+}
+
+std::vector<std::string> ExportReport::lines() const {
+    std::vector<std::string> out;
+    out.reserve(items_.size());
+    for (const LostItem& item : items_)
+        out.push_back(std::string(kLostPrefix) + describeLoss(item));
+    return out;
+}
+
+std::string describeLoss(const LostItem& item) {
+    std::string where;
+    const auto part = [&](std::string_view name, auto value) {
+        if (!where.empty()) where += ", ";
+        where += name;
+        where += ' ';
+        where += std::to_string(value);
+    };
+    if (item.place.song) part("song", *item.place.song);
+    if (item.place.block) part("block", *item.place.block);
+    if (item.place.line) part("line", *item.place.line);
+    if (item.place.track) part("track", *item.place.track);
+    std::string text = where.empty() ? item.what : where + ": " + item.what;
+    if (item.moreLines == 1) text += " (and 1 more line)";
+    if (item.moreLines > 1) text += " (and " + std::to_string(item.moreLines) + " more lines)";
+    return text;
+}
+
+} // namespace sx

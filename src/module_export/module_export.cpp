@@ -1,0 +1,122 @@
+#include "module_export/module_export.h"
+
+#include "app/errors.h"
+#include "model/module.h"
+#include "model/synth_sound.h"
+#include "module_export/synth_render.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace sx {
+
+namespace {
+
+// The note each slot is played at most often in the song (37, "C-4", for
+// a slot it never plays).
+std::array<int, Module::kSlots> commonNotes(const Song& song) {
+    std::array<std::map<int, int>, Module::kSlots> counts;
+    for (const Block& block : song.blocks())
+        for (int track = 0; track < block.tracks(); ++track) {
+            std::uint8_t instrument = 0;
+            for (int line = 0; line < block.lines(); ++line) {
+                const NoteCell& cell = block.note(line, track);
+                if (cell.instrument != 0) instrument = cell.instrument;
+                if (cell.note >= 1 && cell.note <= note::LastPitch && instrument >= 1 &&
+                    instrument <= Module::kSlots)
+                    ++counts[instrument - 1u][cell.note];
+            }
+        }
+    std::array<int, Module::kSlots> notes{};
+    for (std::size_t slot = 0; slot < notes.size(); ++slot) {
+        int most = 0;
+        notes[slot] = 37;
+        for (const auto& [value, count] : counts[slot])
+            if (count > most) {
+                most = count;
+                notes[slot] = value;
+            }
+    }
+    return notes;
+}
+
+std::string slotText(int slot) {
+    char text[24];
+    std::snprintf(text, sizeof text, "instrument %02X", slot + 1);
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat format,
+                                           ExportReport& report,
+                                           const std::function<bool()>& cancelled) {
+    std::unique_ptr<Module> copy = module.copy();
+    const Song& song = copy->currentSong();
+    const std::array<bool, Module::kSlots> named = copy->slotsNamedByNotes(&song);
+    const std::array<int, Module::kSlots> notes = commonNotes(song);
+    const LossPlace where{module.currentSongIndex(), std::nullopt, std::nullopt, std::nullopt};
+    const std::string formatName(trackerFormatName(format));
+    for (int slot = 0; slot < Module::kSlots; ++slot) {
+        const SampleData* data = copy->sampleData(slot);
+        if (data == nullptr || !data->isSynthSound()) continue;
+        if (cancelled && cancelled()) throw SX_Error_Cancel{};
+        const bool hybrid = static_cast<const SynthSound&>(*data).isHybrid();
+        Instrument& instrument = copy->instrument(slot);
+        if (!named[static_cast<std::size_t>(slot)]) {
+            // Played by no note of the song: its name is kept, its sound is not.
+            copy->setSampleData(slot, nullptr);
+            continue;
+        }
+        std::optional<RenderedSound> rendered =
+            renderSynthNote(*copy, slot, song, notes[static_cast<std::size_t>(slot)]);
+        if (!rendered) {
+            copy->setSampleData(slot, nullptr);
+            continue;
+        }
+        const std::uint32_t length = rendered->sample->length();
+        copy->setSampleData(slot, std::move(rendered->sample));
+        instrument.setTranspose(rendered->transpose);
+        instrument.setFinetune(rendered->finetune);
+        instrument.setHold(0);
+        instrument.setDecay(0);
+        instrument.setFlag(instflag::PingPong, false);
+        if (rendered->loopStart) {
+            instrument.setLoopStartRaw(*rendered->loopStart);
+            instrument.setLoopLengthRaw(length - *rendered->loopStart);
+            instrument.setFlag(instflag::Loop, true);
+        } else {
+            instrument.clearLoop();
+        }
+        std::string text =
+            slotText(slot) + ": a " + (hybrid ? "hybrid" : "synthsound") + ", which " + formatName +
+            " cannot hold, recorded as a sample of one note (" +
+            noteText(static_cast<std::uint8_t>(notes[static_cast<std::size_t>(slot)])) + ")";
+        if (rendered->sustains) text += " that loops its end";
+        report.add(where, text);
+        if (rendered->softerDb > 0.5)
+            report.add(where,
+                       slotText(slot) + ": recorded " +
+                           std::to_string(static_cast<int>(std::lround(rendered->softerDb))) +
+                           " dB softer, to stay within full scale");
+    }
+    return copy;
+}
+
+ModuleExport prepareModuleExport(const Module& module, TrackerFormat format,
+                                 const std::function<bool()>& cancelled) {
+    ExportReport recorded;
+    const std::unique_ptr<Module> ready = withSynthsRecorded(module, format, recorded, cancelled);
+    ModuleExport out;
+    out.file = writeTrackerModule(*ready, format);
+    // What the recording changed comes first, then what the writer lost.
+    ExportReport report = std::move(recorded);
+    for (const LostItem& item : out.file.report.items())
+        report.append(item);
+    out.file.report = std::move(report);
+    return out;
+}
+
+} // namespace sx
