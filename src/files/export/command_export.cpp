@@ -111,7 +111,8 @@ CommandForms playingSpeed(const CommandCell& cell, const CommandContext& context
 
 CommandForms volumeSlide(const CommandCell& cell, Format format) {
     const std::uint8_t x = cell.levelHigh >> 4, y = cell.levelHigh & 15;
-    if (cell.levelHigh == 0) return {};
+    // A00 does nothing in MOD; XM and IT would take it for the last slide.
+    if (cell.levelHigh == 0) return format == Format::Mod ? effect(0xA, 0) : CommandForms{};
     if (format != Format::It) {
         CommandForms forms = effect(0xA, cell.levelHigh);
         if (format == Format::Xm && (x == 0 || y == 0))

@@ -270,20 +270,21 @@ ExportInstruments exportInstruments(const Module& module, std::size_t songIndex,
             if (format == TrackerFormat::Mod) e.sixteenBit = false;
         }
         const auto length = static_cast<std::uint32_t>(e.frames.size());
-        if (instrument.flag(instflag::Loop) && instrument.loopLength() >= 2 &&
-            instrument.loopStart() < length) {
-            e.loop = true;
+        // The loop's place and kind are kept when it is off too.
+        if (instrument.loopLength() >= 2 && instrument.loopStart() < length) {
+            e.loop = instrument.flag(instflag::Loop);
             e.loopStart = instrument.loopStart();
             e.loopLength = std::min(instrument.loopLength(), length - e.loopStart);
-            e.pingPong = instrument.flag(instflag::PingPong);
         }
+        e.pingPong = instrument.flag(instflag::PingPong);
         if (format == TrackerFormat::Mod) {
             if (e.frames.size() > kModMaxFrames) {
                 report.add(where, name + ": a sample longer than MOD's 128 KB, cut");
                 e.frames.resize(kModMaxFrames);
             }
             if (e.frames.size() % 2 != 0) e.frames.push_back(0); // lengths are words
-            if (e.pingPong) report.add(where, name + ": a ping-pong loop, which MOD plays forward");
+            if (e.loop && e.pingPong)
+                report.add(where, name + ": a ping-pong loop, which MOD plays forward");
             e.pingPong = false;
         }
 

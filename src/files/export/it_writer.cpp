@@ -6,6 +6,7 @@
 #include "files/export/byte_image.h"
 #include "files/export/export_report.h"
 #include "files/export/tracker_song.h"
+#include "files/import/rate_tuning.h"
 #include "files/note_rates.h"
 #include "model/module.h"
 
@@ -25,7 +26,7 @@ constexpr int kPoints = 25;
 constexpr int kChannels = 64;
 constexpr int kNoteOffset = 23; // our "C-4" (37) is IT's C-5 (60)
 constexpr std::uint8_t kNoteOff = 255, kNoteCut = 254, kEndOfSong = 255;
-constexpr std::uint8_t kChannelOff = 0x80;
+constexpr std::uint8_t kNoPan = 0x80;
 constexpr std::uint32_t kMaxPackedPattern = 65535;
 
 // The panning separation that reads back as the first group's.
@@ -48,7 +49,17 @@ std::uint8_t separationByte(int separation) {
 // instrument's transpose and finetune.
 std::uint32_t c5Speed(int transpose, int finetune) {
     const int index = 36 + transpose;
-    if (index >= 0 && index <= 126) return pitchTableRate(index, finetune);
+    if (index >= 0 && index <= 126) {
+        // A rate half way between two notes reads back as the other one's:
+        // the nearest rate that reads back as this tuning.
+        const std::uint32_t rate = pitchTableRate(index, finetune);
+        for (const int delta : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
+            const auto tried = static_cast<std::uint32_t>(static_cast<int>(rate) + delta);
+            const RateTuning back = tuningForRate(tried);
+            if (back.transpose == transpose && back.finetune == finetune) return tried;
+        }
+        return rate;
+    }
     const double rate = pitchTableRate(36, finetune) * std::pow(2.0, transpose / 12.0);
     return static_cast<std::uint32_t>(std::clamp(rate, 1.0, 9999999.0));
 }
@@ -83,8 +94,8 @@ void writeInstrument(ByteImage& image, const ExportInstrument& instrument, int n
     image.le16(std::min<unsigned>(instrument.envelopes.fadeOut / 64, 1024));
     image.u8(0);
     image.u8(60);
-    image.u8(128);              // global volume
-    image.u8(kChannelOff | 32); // no default pan
+    image.u8(128);         // global volume
+    image.u8(kNoPan | 32); // no default pan
     image.u8(0);
     image.u8(0);
     image.le16(kVersion);
@@ -131,15 +142,15 @@ std::size_t writeSampleHeader(ByteImage& image, const ExportInstrument& instrume
     if (instrument.hasSound()) flags |= 0x01;
     if (sixteenBit) flags |= 0x02;
     if (instrument.loop) flags |= 0x10;
-    if (instrument.loop && instrument.pingPong) flags |= 0x40;
+    if (instrument.pingPong) flags |= 0x40;
     image.u8(flags);
     image.u8(instrument.volume);
     image.text(oemText(instrument.name), kNameSize);
     image.u8(0x01); // signed values
     image.u8(32);   // default pan, not used
     image.le32(static_cast<std::uint32_t>(instrument.frames.size()));
-    image.le32(instrument.loop ? instrument.loopStart : 0);
-    image.le32(instrument.loop ? instrument.loopStart + instrument.loopLength : 0);
+    image.le32(instrument.loopStart);
+    image.le32(instrument.loopStart + instrument.loopLength);
     image.le32(c5Speed(instrument.transpose, instrument.finetune));
     image.le32(0);
     image.le32(0);
@@ -253,7 +264,7 @@ std::vector<std::uint8_t> writeItImage(const TrackerSong& song, ExportReport& re
     const bool stereo = model.flag(songflag::Stereo);
     for (int channel = 0; channel < kChannels; ++channel) {
         const std::uint8_t pan = itPanOf(stereo ? model.trackPan(channel) : 0);
-        image.u8(channel < song.layout.channels ? pan : (pan | kChannelOff));
+        image.u8(pan);
     }
     for (int channel = 0; channel < kChannels; ++channel)
         image.u8(std::min<unsigned>(model.trackVolume(channel), 64));

@@ -107,6 +107,12 @@ SongLayout layOutSong(const Song& song, std::size_t songIndex, TrackerFormat for
         return index;
     };
 
+    // Every block's pieces first, in block order, so that a module read from
+    // a tracker file writes its patterns back under their own numbers.
+    for (std::size_t block = 0; block < song.blockCount(); ++block)
+        for (int piece = 0; piece < pieceCount(*song.block(block), limits); ++piece)
+            patternFor(block, piece, std::nullopt);
+
     bool ordersCut = false;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const PlayedEntry& entry = played[i];
@@ -153,16 +159,22 @@ SongLayout layOutSong(const Song& song, std::size_t songIndex, TrackerFormat for
         report.add(where(), "the order list is cut at " + std::to_string(limits.maxOrders) +
                                 " orders, the most the format holds");
     if (static_cast<int>(layout.patterns.size()) > limits.maxPatterns) {
-        report.add(where(), "patterns beyond " + std::to_string(limits.maxPatterns) +
-                                ", the most the format holds, play as the first");
+        bool played = false;
         for (int& order : layout.orders)
-            if (order >= limits.maxPatterns) order = 0;
+            if (order >= limits.maxPatterns) {
+                order = 0;
+                played = true;
+            }
+        if (played)
+            report.add(where(), "patterns beyond " + std::to_string(limits.maxPatterns) +
+                                    ", the most the format holds, play as the first");
         layout.patterns.resize(static_cast<std::size_t>(limits.maxPatterns));
     }
-    if (layout.orders.empty()) {
-        // A song that plays no block still needs a pattern: its first block.
-        layout.patterns.push_back(pieceOf(song, 0, 0, limits));
-        layout.orders.push_back(0);
+    if (layout.orders.empty()) layout.orders.push_back(0); // a song that plays no block
+    if (format == TrackerFormat::Mod) {
+        // A MOD holds the patterns up to the highest its orders name.
+        const int highest = *std::max_element(layout.orders.begin(), layout.orders.end());
+        layout.patterns.resize(static_cast<std::size_t>(highest) + 1);
     }
 
     int widest = 1;

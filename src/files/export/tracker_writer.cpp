@@ -163,8 +163,8 @@ TrackerSong prepareTrackerSong(const Module& module, TrackerFormat format, Expor
     for (const ExportInstrument& instrument : out.instruments.numbers)
         for (const std::int16_t value : instrument.frames)
             peak = std::max(peak, std::abs(static_cast<int>(value)));
-    if (peak > 0 && out.level.sampleGain * peak > 32767.5) {
-        const double limited = 32767.0 / peak;
+    if (peak > 0 && out.level.sampleGain > 1 && out.level.sampleGain * peak > 32768) {
+        const double limited = std::max(1.0, 32768.0 / peak);
         const double softer = 20 * std::log10(out.level.sampleGain / limited);
         if (softer > 0.5)
             report.add(where, "the song's level: it plays " + std::to_string(std::lround(softer)) +

@@ -122,8 +122,8 @@ void writeInstrument(ByteImage& image, const ExportInstrument& instrument, doubl
 
     const std::uint32_t width = sixteenBit ? 2 : 1;
     image.le32(static_cast<std::uint32_t>(frames.size()) * width);
-    image.le32(instrument.loop ? instrument.loopStart * width : 0);
-    image.le32(instrument.loop ? instrument.loopLength * width : 0);
+    image.le32(instrument.loopStart * width);
+    image.le32(instrument.loopLength * width);
     image.u8(instrument.volume);
     image.u8(static_cast<std::uint8_t>(
         static_cast<std::int8_t>(std::clamp(instrument.finetune * 16, -128, 127))));
