@@ -29,8 +29,8 @@ using namespace sx;
 
 void row(const std::string& name, Module& source, TrackerFormat format,
          const ComparisonRender& how) {
-    const SongRender before = renderForComparison(source, how);
     const ModuleExport exported = prepareModuleExport(source, format);
+    const SongRender before = renderForComparison(source, how);
     LoadedModule again = loadModuleFromMemory("written", exported.file.bytes);
     const SongRender after = renderForComparison(*again.module, how);
     const RenderComparison comparison = compareRenders(before, after);

@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
+#include "module_export/fixed_rate_notes.h"
 #include "module_export/synth_render.h"
 
 #include <array>
@@ -102,6 +103,7 @@ std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat f
                            std::to_string(static_cast<int>(std::lround(rendered->softerDb))) +
                            " dB softer, to stay within full scale");
     }
+    retuneFixedRateSlots(*copy);
     return copy;
 }
 

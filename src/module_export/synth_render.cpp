@@ -1,5 +1,6 @@
 #include "module_export/synth_render.h"
 
+#include "files/import/rate_tuning.h"
 #include "files/note_rates.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
@@ -196,6 +197,9 @@ std::optional<RenderedSound> renderSynthNote(const Module& module, int slot, con
     std::int64_t bestDistance = -1;
     for (int index = 0; index < kPitchIndexes; ++index)
         for (int finetune = -8; finetune <= 7; ++finetune) {
+            // Only tunings that a rate in Hz gives back (IT keeps rates).
+            const RateTuning back = tuningForRate(pitchTableRate(index, finetune));
+            if (back.transpose != index - 36 || back.finetune != finetune) continue;
             const std::int64_t d = std::llabs(std::int64_t{pitchTableRate(index, finetune)} - rate);
             if (bestDistance < 0 || d < bestDistance) {
                 bestDistance = d;
