@@ -4,7 +4,9 @@
 // demo song is written as XM and IT and compared with itself. A tool, not
 // a test: full renders of the corpus take minutes.
 //
-//   build/default/bench/export_roundtrip [--seconds S] [--rate 0|1|2]
+//   build/default/bench/export_roundtrip [--seconds S] [--rate 0|1|2|3]
+//
+// The rate is a "Playback: Frequency" choice, 44100 Hz (2) unless told.
 //
 // Prints a Markdown table: correlation of the waveforms, length difference,
 // loudness difference, and the lines of "lost:" the export reported.
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     SilentSink sink;
     ScopedMessageSink scope(sink);
     ComparisonRender how;
+    how.frequencyChoice = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view word = argv[i];
         if (word == "--seconds")

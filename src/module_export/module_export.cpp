@@ -5,6 +5,7 @@
 #include "model/synth_sound.h"
 #include "module_export/fixed_rate_notes.h"
 #include "module_export/synth_render.h"
+#include "module_export/track_stems.h"
 
 #include <array>
 #include <cmath>
@@ -55,6 +56,11 @@ std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat f
                                            ExportReport& report,
                                            const std::function<bool()>& cancelled) {
     std::unique_ptr<Module> copy = module.copy();
+    // Whole tracks where the instruments allow, else note by note.
+    if (recordSynthTracks(*copy, format, report, cancelled)) {
+        retuneFixedRateSlots(*copy);
+        return copy;
+    }
     const Song& song = copy->currentSong();
     const std::array<bool, Module::kSlots> named = copy->slotsNamedByNotes(&song);
     const std::array<int, Module::kSlots> notes = commonNotes(song);
