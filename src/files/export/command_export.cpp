@@ -294,7 +294,9 @@ CommandForms exportCommand(const CommandCell& cell, const CommandContext& contex
         if (format == Format::Mod) return effect(0x8, high);
         return lost(noCounterpart(cell, format));
     case cmd::SetTicksPerLine: {
-        const auto ticks = static_cast<std::uint8_t>(std::max(high & 0x1F, 1));
+        // 0 plays as 1; MOD would read F00 as the end of the song.
+        const auto ticks = static_cast<std::uint8_t>(high & 0x1F);
+        if (format == Format::Mod) return effect(0xF, std::max<std::uint8_t>(ticks, 1));
         return effect(format == Format::It ? itEffect('A') : 0xF, ticks);
     }
     case cmd::VolumeSlideAlt:

@@ -53,11 +53,13 @@ std::uint32_t c5Speed(int transpose, int finetune) {
         // A rate half way between two notes reads back as the other one's:
         // the nearest rate that reads back as this tuning.
         const std::uint32_t rate = pitchTableRate(index, finetune);
-        for (const int delta : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
-            const auto tried = static_cast<std::uint32_t>(static_cast<int>(rate) + delta);
-            const RateTuning back = tuningForRate(tried);
-            if (back.transpose == transpose && back.finetune == finetune) return tried;
-        }
+        const int reach = static_cast<int>(rate / 64) + 2; // about a quarter of a step
+        for (int distance = 0; distance <= reach; ++distance)
+            for (const int delta : {-distance, distance}) {
+                const auto tried = static_cast<std::uint32_t>(static_cast<int>(rate) + delta);
+                const RateTuning back = tuningForRate(tried);
+                if (back.transpose == transpose && back.finetune == finetune) return tried;
+            }
         return rate;
     }
     const double rate = pitchTableRate(36, finetune) * std::pow(2.0, transpose / 12.0);
