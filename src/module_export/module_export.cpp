@@ -53,11 +53,11 @@ std::string slotText(int slot) {
 } // namespace
 
 std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat format,
-                                           ExportReport& report,
+                                           ExportReport& report, std::vector<std::size_t>& origins,
                                            const std::function<bool()>& cancelled) {
     std::unique_ptr<Module> copy = module.copy();
     // Whole tracks where the instruments allow, else note by note.
-    if (recordSynthTracks(*copy, format, report, cancelled)) {
+    if (recordSynthTracks(*copy, format, report, cancelled, origins)) {
         retuneFixedRateSlots(*copy);
         return copy;
     }
@@ -77,8 +77,15 @@ std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat f
             copy->setSampleData(slot, nullptr);
             continue;
         }
+        // MOD has no transpose: its samples play their note at its own rate,
+        // recorded at a quarter of the usual rate.
+        SynthRenderSettings settings;
+        if (format == TrackerFormat::Mod) {
+            settings.transpose = 0;
+            settings.frequencyChoice = 0;
+        }
         std::optional<RenderedSound> rendered =
-            renderSynthNote(*copy, slot, song, notes[static_cast<std::size_t>(slot)]);
+            renderSynthNote(*copy, slot, song, notes[static_cast<std::size_t>(slot)], settings);
         if (!rendered) {
             copy->setSampleData(slot, nullptr);
             continue;
@@ -116,13 +123,20 @@ std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat f
 ModuleExport prepareModuleExport(const Module& module, TrackerFormat format,
                                  const std::function<bool()>& cancelled) {
     ExportReport recorded;
-    const std::unique_ptr<Module> ready = withSynthsRecorded(module, format, recorded, cancelled);
+    std::vector<std::size_t> origins;
+    const std::unique_ptr<Module> ready =
+        withSynthsRecorded(module, format, recorded, origins, cancelled);
     ModuleExport out;
     out.file = writeTrackerModule(*ready, format);
-    // What the recording changed comes first, then what the writer lost.
+    // What the recording changed comes first, then what the writer lost,
+    // in the blocks of the song as the user has it.
     ExportReport report = std::move(recorded);
-    for (const LostItem& item : out.file.report.items())
-        report.append(item);
+    for (LostItem item : out.file.report.items()) {
+        if (item.place.block && item.place.song == module.currentSongIndex() &&
+            *item.place.block < origins.size())
+            item.place.block = origins[*item.place.block];
+        report.merge(item);
+    }
     out.file.report = std::move(report);
     return out;
 }

@@ -200,6 +200,9 @@ std::optional<RenderedSound> renderSynthNote(const Module& module, int slot, con
             // Only tunings that a rate in Hz gives back (IT keeps rates).
             const RateTuning back = tuningForRate(pitchTableRate(index, finetune));
             if (back.transpose != index - 36 || back.finetune != finetune) continue;
+            // With a transpose given, the note must play at its own index.
+            if (settings.transpose && index != i0 + *settings.transpose - source.transpose())
+                continue;
             const std::int64_t d = std::llabs(std::int64_t{pitchTableRate(index, finetune)} - rate);
             if (bestDistance < 0 || d < bestDistance) {
                 bestDistance = d;
@@ -207,6 +210,7 @@ std::optional<RenderedSound> renderSynthNote(const Module& module, int slot, con
                 bestFinetune = finetune;
             }
         }
+    if (bestDistance < 0) return std::nullopt;
     const double playRate = pitchTableRate(bestIndex, bestFinetune);
 
     std::vector<double> scaled(values.size());

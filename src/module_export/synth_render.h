@@ -33,6 +33,9 @@ struct SynthRenderSettings {
     double maxSeconds = 4.0;
     // The rate of the recording.
     std::uint32_t frequencyChoice = 2; // 44100 Hz
+    // The transpose the sample must have (MOD has none); otherwise the
+    // sample keeps the recording's rate and the transpose follows.
+    std::optional<int> transpose;
 };
 
 // Records one note (`note`, 1..127) of the slot's synthsound or hybrid as

@@ -254,9 +254,14 @@ struct Piece {
 } // namespace
 
 bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& report,
-                       const std::function<bool()>& cancelled) {
+                       const std::function<bool()>& cancelled, std::vector<std::size_t>& origins) {
     Song& song = module.currentSong();
-    const std::vector<int> tracks = synthTracks(module, song);
+    origins.resize(song.blockCount());
+    for (std::size_t b = 0; b < origins.size(); ++b)
+        origins[b] = b;
+    std::vector<int> tracks = synthTracks(module, song);
+    // Tracks beyond the format's channels are not written at all.
+    std::erase_if(tracks, [&](int track) { return track >= trackerLimits(format).maxChannels; });
     if (tracks.empty()) return true;
     const PlayedOut played = playOut(song);
     // MOD's samples are short and 8-bit: its recordings are made at a
@@ -373,6 +378,7 @@ bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& repor
             }
             song.appendBlock(std::move(block));
             blockOfPosition[piece.position] = song.blockCount() - 1;
+            origins.push_back(entry.value);
         }
         Block& block = *song.block(blockOfPosition[piece.position]);
         const int line = std::clamp<int>(piece.line, 0, block.lines() - 1);

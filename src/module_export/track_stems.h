@@ -10,7 +10,9 @@
 
 #include "files/export/tracker_format.h"
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace sx {
 
@@ -21,7 +23,10 @@ class Module;
 // a copy being exported). False, with the module unchanged, when the
 // samples would need more instruments than the module's free slots (and
 // the format's instruments) hold: notes are then recorded one by one.
+// Blocks are added for the positions that start a recording: `origins`
+// receives, for every block of the changed song, the block it was made
+// from, so that losses are reported where the user has them.
 bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& report,
-                       const std::function<bool()>& cancelled);
+                       const std::function<bool()>& cancelled, std::vector<std::size_t>& origins);
 
 } // namespace sx

@@ -23,6 +23,17 @@ void ExportReport::add(LossPlace place, std::string what) {
     items_.push_back({place, std::move(what), 0});
 }
 
+void ExportReport::merge(const LostItem& item) {
+    const std::size_t before = items_.size();
+    add(item.place, item.what);
+    if (items_.size() > before) {
+        items_.back().moreLines = item.moreLines;
+        return;
+    }
+    // Counted with an entry already there (the same loss in a copy of a
+    // block counts once).
+}
+
 std::vector<std::string> ExportReport::lines() const {
     std::vector<std::string> out;
     out.reserve(items_.size());

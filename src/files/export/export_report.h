@@ -36,8 +36,8 @@ public:
     // Adds a loss. One at a line of a block and track that already lost the
     // same thing elsewhere is counted with it instead.
     void add(LossPlace place, std::string what);
-    // Adds an item of another report as it is.
-    void append(const LostItem& item) { items_.push_back(item); }
+    // Adds an item of another report, counted with one of the same loss.
+    void merge(const LostItem& item);
     [[nodiscard]] const std::vector<LostItem>& items() const { return items_; }
     [[nodiscard]] bool empty() const { return items_.empty(); }
     // "lost: " and the item's text, one per item.
