@@ -101,10 +101,12 @@ void reportModPans(const Song& song, int channels, std::size_t songIndex, Export
         return;
     }
     constexpr int kPans[4] = {-16, 16, 16, -16};
+    std::string tracks;
     for (int track = 0; track < channels; ++track)
         if (song.trackPan(track) != kPans[track % 4])
-            report.add({songIndex, std::nullopt, std::nullopt, track},
-                       "the track's pan: MOD's channels are hard left and right");
+            tracks += (tracks.empty() ? "" : ", ") + std::to_string(track);
+    if (!tracks.empty())
+        report.add(where, "the pans of tracks " + tracks + ": MOD's channels are hard left and right");
 }
 
 } // namespace
