@@ -429,7 +429,7 @@ bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& repor
     for (const int track : tracks)
         report.add({module.currentSongIndex(), std::nullopt, std::nullopt, track},
                    "synthsounds and hybrids, which " + std::string(trackerFormatName(format)) +
-                       " cannot hold: the track is recorded as it plays, one sample per "
+                       " cannot hold: the track is recorded as it plays, a sample for each "
                        "sequence position");
     (void)where;
     return true;
