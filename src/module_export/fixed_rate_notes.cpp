@@ -1,6 +1,7 @@
 #include "module_export/fixed_rate_notes.h"
 
-#include "files/import/rate_tuning.h"
+#include "module_export/resampling.h"
+
 #include "files/note_rates.h"
 #include "model/module.h"
 
@@ -13,7 +14,6 @@ namespace sx {
 
 namespace {
 
-constexpr int kPitchIndexes = 127;
 constexpr double kOversampling = 4;
 
 // The rate a note plays a slot at, when it is a fixed one.
@@ -49,26 +49,6 @@ int slotOf(const Block& block, int line, int track) {
 bool movesInSample(std::uint8_t command) {
     return command == cmd::InitialSampleOffset || command == cmd::SampleOffset ||
            command == cmd::RelativeSampleOffset;
-}
-
-// A pitch index and finetune whose rate is near `rate` and reads back as
-// the same tuning from a rate in Hz (IT keeps tunings as rates).
-std::pair<int, int> tableRateNear(double rate) {
-    int bestIndex = 0, bestFinetune = 0;
-    double best = -1;
-    for (int index = 0; index < kPitchIndexes; ++index)
-        for (int finetune = -8; finetune <= 7; ++finetune) {
-            const std::uint32_t hz = pitchTableRate(index, finetune);
-            const RateTuning back = tuningForRate(hz);
-            if (back.transpose != index - 36 || back.finetune != finetune) continue;
-            const double distance = std::abs(hz - rate);
-            if (best < 0 || distance < best) {
-                best = distance;
-                bestIndex = index;
-                bestFinetune = finetune;
-            }
-        }
-    return {bestIndex, bestFinetune};
 }
 
 std::unique_ptr<SampleData> heldResample(const SampleData& source, double ratio) {
@@ -128,7 +108,9 @@ std::size_t retuneFixedRateSlots(Module& module) {
         if (!use.rate || use.pitched || use.severalRates || use.unknownSlot || use.offsets ||
             data == nullptr || data->isSynthSound() || data->length() == 0)
             continue;
-        const auto [index, finetune] = tableRateNear(*use.rate * kOversampling);
+        const std::optional<TableTuning> tuning = tuningNearRate(*use.rate * kOversampling);
+        if (!tuning) continue;
+        const int index = tuning->index, finetune = tuning->finetune;
         const int note = index + 1 - song.playTranspose();
         if (note < 1 || note > note::LastPitch) continue;
         const double ratio = static_cast<double>(pitchTableRate(index, finetune)) / *use.rate;

@@ -44,12 +44,6 @@ std::array<int, Module::kSlots> commonNotes(const Song& song) {
     return notes;
 }
 
-std::string slotText(int slot) {
-    char text[24];
-    std::snprintf(text, sizeof text, "instrument %02X", slot + 1);
-    return text;
-}
-
 } // namespace
 
 std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat format,
@@ -105,14 +99,14 @@ std::unique_ptr<Module> withSynthsRecorded(const Module& module, TrackerFormat f
             instrument.clearLoop();
         }
         std::string text =
-            slotText(slot) + ": a " + (hybrid ? "hybrid" : "synthsound") + ", which " + formatName +
-            " cannot hold, recorded as a sample of one note (" +
+            instrumentText(slot) + ": a " + (hybrid ? "hybrid" : "synthsound") + ", which " +
+            formatName + " cannot hold, recorded as a sample of one note (" +
             noteText(static_cast<std::uint8_t>(notes[static_cast<std::size_t>(slot)])) + ")";
         if (rendered->sustains) text += " that loops its end";
         report.add(where, text);
         if (rendered->softerDb > 0.5)
             report.add(where,
-                       slotText(slot) + ": recorded " +
+                       instrumentText(slot) + ": recorded " +
                            std::to_string(static_cast<int>(std::lround(rendered->softerDb))) +
                            " dB softer, to stay within full scale");
     }

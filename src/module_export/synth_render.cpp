@@ -1,6 +1,7 @@
 #include "module_export/synth_render.h"
 
-#include "files/import/rate_tuning.h"
+#include "module_export/resampling.h"
+
 #include "files/note_rates.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
@@ -15,7 +16,6 @@ namespace sx {
 
 namespace {
 
-constexpr int kPitchIndexes = 127;
 constexpr std::int32_t kReferenceValue = 16384;
 constexpr double kSilenceSeconds = 0.25; // this long below the threshold ends a note
 constexpr std::int32_t kSilence = 2;     // of 32768
@@ -114,19 +114,6 @@ double referenceLevel(const Song& timing, const Instrument& instrument,
     return sum / 2048;
 }
 
-// Catmull-Rom interpolation of values at a fractional position.
-double interpolate(const std::vector<double>& v, double at) {
-    const auto i = static_cast<std::ptrdiff_t>(std::floor(at));
-    const double t = at - static_cast<double>(i);
-    const auto value = [&](std::ptrdiff_t k) {
-        k = std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(v.size()) - 1);
-        return v[static_cast<std::size_t>(k)];
-    };
-    const double p0 = value(i - 1), p1 = value(i), p2 = value(i + 1), p3 = value(i + 2);
-    return p1 + 0.5 * t *
-                    (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-}
-
 // The period of the recording's end: the lag (in frames) over which its
 // last stretch repeats best; 0 when nothing repeats.
 std::uint32_t tailPeriod(const std::vector<double>& v) {
@@ -193,24 +180,12 @@ std::optional<RenderedSound> renderSynthNote(const Module& module, int slot, con
         i0 -= 12;
     while (i0 < 0)
         i0 += 12;
-    int bestIndex = 0, bestFinetune = 0;
-    std::int64_t bestDistance = -1;
-    for (int index = 0; index < kPitchIndexes; ++index)
-        for (int finetune = -8; finetune <= 7; ++finetune) {
-            // Only tunings that a rate in Hz gives back (IT keeps rates).
-            const RateTuning back = tuningForRate(pitchTableRate(index, finetune));
-            if (back.transpose != index - 36 || back.finetune != finetune) continue;
-            // With a transpose given, the note must play at its own index.
-            if (settings.transpose && index != i0 + *settings.transpose - source.transpose())
-                continue;
-            const std::int64_t d = std::llabs(std::int64_t{pitchTableRate(index, finetune)} - rate);
-            if (bestDistance < 0 || d < bestDistance) {
-                bestDistance = d;
-                bestIndex = index;
-                bestFinetune = finetune;
-            }
-        }
-    if (bestDistance < 0) return std::nullopt;
+    // With a transpose given, the note must play at its own index.
+    std::optional<int> index;
+    if (settings.transpose) index = i0 + *settings.transpose - source.transpose();
+    const std::optional<TableTuning> tuning = tuningNearRate(rate, index);
+    if (!tuning) return std::nullopt;
+    const int bestIndex = tuning->index, bestFinetune = tuning->finetune;
     const double playRate = pitchTableRate(bestIndex, bestFinetune);
 
     std::vector<double> scaled(values.size());
@@ -231,7 +206,7 @@ std::optional<RenderedSound> renderSynthNote(const Module& module, int slot, con
     const auto frames = static_cast<std::uint32_t>(std::max(1.0, std::floor(scaled.size() / step)));
     std::vector<double> resampled(frames);
     for (std::uint32_t frame = 0; frame < frames; ++frame)
-        resampled[frame] = interpolate(scaled, frame * step);
+        resampled[frame] = interpolateAt(scaled, frame * step);
     auto sample = std::make_unique<SampleData>(frames, false, true);
     for (std::uint32_t frame = 0; frame < frames; ++frame)
         sample->setValueClamped(frame, 0, static_cast<std::int32_t>(std::lround(resampled[frame])));

@@ -1,8 +1,9 @@
 #include "module_export/track_stems.h"
 
+#include "module_export/resampling.h"
+
 #include "app/errors.h"
 #include "files/export/export_report.h"
-#include "files/import/rate_tuning.h"
 #include "files/note_rates.h"
 #include "model/module.h"
 #include "player/player.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr std::int32_t kReference = 16384;
 constexpr std::int32_t kSilence = 2;
 constexpr std::uint8_t kFullVolume = 127;
-constexpr int kPitchIndexes = 127;
 
 // Where each sequence position (of the played-out list) began to play in a
 // recording: its first frame and the line it was entered at.
@@ -213,37 +213,6 @@ double referenceLevel(const Module& module, int track, std::uint32_t frequencyCh
     return count == 0 ? 0 : sum / static_cast<double>(count);
 }
 
-double interpolate(const std::vector<double>& v, double at) {
-    const auto i = static_cast<std::ptrdiff_t>(std::floor(at));
-    const double t = at - static_cast<double>(i);
-    const auto value = [&](std::ptrdiff_t k) {
-        k = std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(v.size()) - 1);
-        return v[static_cast<std::size_t>(k)];
-    };
-    const double p0 = value(i - 1), p1 = value(i), p2 = value(i + 1), p3 = value(i + 2);
-    return p1 + 0.5 * t *
-                    (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-}
-
-// The pitch index and finetune, among tunings a rate in Hz gives back, of
-// the rate nearest to `rate`.
-std::pair<int, int> tuningNear(double rate) {
-    int bestIndex = 0, bestFinetune = 0;
-    double best = -1;
-    for (int index = 0; index < kPitchIndexes; ++index)
-        for (int finetune = -8; finetune <= 7; ++finetune) {
-            const std::uint32_t hz = pitchTableRate(index, finetune);
-            const RateTuning back = tuningForRate(hz);
-            if (back.transpose != index - 36 || back.finetune != finetune) continue;
-            if (best < 0 || std::abs(hz - rate) < best) {
-                best = std::abs(hz - rate);
-                bestIndex = index;
-                bestFinetune = finetune;
-            }
-        }
-    return {bestIndex, bestFinetune};
-}
-
 struct Piece {
     int track = 0;
     std::size_t position = 0;
@@ -283,8 +252,10 @@ bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& repor
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return recording.starts[a].frame < recording.starts[b].frame;
         });
-        const auto [index, finetune] = tuningNear(rate);
-        const double step = static_cast<double>(rate) / pitchTableRate(index, finetune);
+        const std::optional<TableTuning> tuning = tuningNearRate(rate);
+        if (!tuning) return false;
+        const double step =
+            static_cast<double>(rate) / pitchTableRate(tuning->index, tuning->finetune);
         for (std::size_t k = 0; k < order.size(); ++k) {
             const PositionStart& start = recording.starts[order[k]];
             const std::uint64_t end = k + 1 < order.size() ? recording.starts[order[k + 1]].frame
@@ -305,7 +276,7 @@ bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& repor
             piece.frames.resize(frames);
             for (std::size_t f = 0; f < frames; ++f)
                 piece.frames[f] = static_cast<std::int16_t>(
-                    std::clamp<long>(std::lround(interpolate(segment, f * step)), -32768, 32767));
+                    std::clamp<long>(std::lround(interpolateAt(segment, f * step)), -32768, 32767));
             pieces.push_back(std::move(piece));
         }
     }
@@ -333,8 +304,10 @@ bool recordSynthTracks(Module& module, TrackerFormat format, ExportReport& repor
         used + static_cast<int>(distinct) > trackerLimits(format).maxInstruments)
         return false;
 
-    const auto [index, finetune] = tuningNear(rate);
-    const int note = index + 1 - song.playTranspose();
+    const std::optional<TableTuning> tuning = tuningNearRate(rate);
+    if (!tuning) return false;
+    const int finetune = tuning->finetune;
+    const int note = tuning->index + 1 - song.playTranspose();
     if (note < 1 || note > note::LastPitch) return false;
     std::size_t next = 0;
     for (const Piece& piece : pieces) {

@@ -47,17 +47,26 @@ protected:
 
 // The demo written as XM and IT, rendered whole at 44100 Hz (the rate the
 // synthsound tracks are recorded at; lower rates alias the synthsounds'
-// short waveforms differently from their recordings). About a second each.
-TEST_F(ModuleExportTest, TheDemoWrittenAsXmAndItRendersAsTheDemo) {
+// short waveforms differently from their recordings). About a second each:
+// this is the measure the export is built to meet.
+void expectDemoPlaysAsWritten(TrackerFormat format) {
     const std::unique_ptr<Module> demo = cli::buildDemoModule();
-    for (const TrackerFormat format : {TrackerFormat::Xm, TrackerFormat::It}) {
-        SCOPED_TRACE(std::string(trackerFormatName(format)));
-        const RenderComparison comparison = exportAndCompare(*demo, format, {2, 0});
-        EXPECT_GE(comparison.correlation, 0.95);
-        EXPECT_LE(std::abs(comparison.lengthDifference), 0.01);
-        ASSERT_TRUE(comparison.loudnessDifferenceDb);
-        EXPECT_LE(std::abs(*comparison.loudnessDifferenceDb), 1.0);
-    }
+    const ModuleExport exported = prepareModuleExport(*demo, format);
+    const LoadedModule again = loadModuleFromMemory("written", exported.file.bytes);
+    const RenderComparison comparison = compareRenders(renderForComparison(*demo, {2, 0}),
+                                                       renderForComparison(*again.module, {2, 0}));
+    EXPECT_GE(comparison.correlation, 0.95);
+    EXPECT_LE(std::abs(comparison.lengthDifference), 0.01);
+    ASSERT_TRUE(comparison.loudnessDifferenceDb);
+    EXPECT_LE(std::abs(*comparison.loudnessDifferenceDb), 1.0);
+}
+
+TEST_F(ModuleExportTest, TheDemoWrittenAsXmRendersAsTheDemo) {
+    expectDemoPlaysAsWritten(TrackerFormat::Xm);
+}
+
+TEST_F(ModuleExportTest, TheDemoWrittenAsItRendersAsTheDemo) {
+    expectDemoPlaysAsWritten(TrackerFormat::It);
 }
 
 // A module of each format written back: the first seconds at 11025 Hz (the

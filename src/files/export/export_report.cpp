@@ -1,6 +1,7 @@
 #include "files/export/export_report.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace sx {
 
@@ -40,6 +41,12 @@ std::vector<std::string> ExportReport::lines() const {
     for (const LostItem& item : items_)
         out.push_back(std::string(kLostPrefix) + describeLoss(item));
     return out;
+}
+
+std::string instrumentText(int slot) {
+    char text[24];
+    std::snprintf(text, sizeof text, "instrument %02X", slot + 1);
+    return text;
 }
 
 std::string describeLoss(const LostItem& item) {

@@ -53,4 +53,7 @@ private:
 
 inline constexpr std::string_view kLostPrefix = "lost: ";
 
+// "instrument 0A" for slot 9: the number as note cells show it.
+[[nodiscard]] std::string instrumentText(int slot);
+
 } // namespace sx

@@ -19,12 +19,6 @@ constexpr std::uint32_t kModMaxFrames = 65535 * 2; // lengths are words
 constexpr int kXmEnvelopePoints = 12;
 constexpr int kMaxRelativeNote = 95, kMinRelativeNote = -96; // XM's
 
-std::string slotText(int slot) {
-    char text[24];
-    std::snprintf(text, sizeof text, "instrument %02X", slot + 1);
-    return text;
-}
-
 // The rate's nearest pitch index at a finetune.
 int nearestPitchIndex(std::uint32_t rate, int finetune) {
     int best = 0;
@@ -216,7 +210,7 @@ ExportInstruments exportInstruments(const Module& module, std::size_t songIndex,
         const int slot = used[i];
         const int number = squeeze ? static_cast<int>(i) + 1 : slot + 1;
         if (number > limits.maxInstruments) {
-            report.add(where, slotText(slot) + ": beyond the " +
+            report.add(where, instrumentText(slot) + ": beyond the " +
                                   std::to_string(limits.maxInstruments) +
                                   " instruments the format holds");
             continue;
@@ -235,7 +229,7 @@ ExportInstruments exportInstruments(const Module& module, std::size_t songIndex,
         const Instrument& instrument = module.instrument(slot);
         const SampleData* data = module.sampleData(slot);
         ExportInstrument& e = out.numbers[static_cast<std::size_t>(number - 1)];
-        const std::string name = slotText(slot);
+        const std::string name = instrumentText(slot);
         e.slot = slot;
         e.name = instrument.name();
         e.volume =

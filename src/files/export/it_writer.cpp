@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t kNameSize = 26;
 constexpr unsigned kVersion = 0x0214;
 constexpr std::uint32_t kInstrumentSize = 554;
-constexpr std::uint32_t kSampleHeaderSize = 80;
 constexpr int kMapNotes = 120;
 constexpr int kPoints = 25;
 constexpr int kChannels = 64;

@@ -106,7 +106,8 @@ void reportModPans(const Song& song, int channels, std::size_t songIndex, Export
         if (song.trackPan(track) != kPans[track % 4])
             tracks += (tracks.empty() ? "" : ", ") + std::to_string(track);
     if (!tracks.empty())
-        report.add(where, "the pans of tracks " + tracks + ": MOD's channels are hard left and right");
+        report.add(where,
+                   "the pans of tracks " + tracks + ": MOD's channels are hard left and right");
 }
 
 } // namespace
@@ -178,6 +179,12 @@ TrackerSong prepareTrackerSong(const Module& module, TrackerFormat format, Expor
 
 TrackerFile writeTrackerModule(const Module& module, TrackerFormat format) {
     TrackerFile file;
+    if (module.currentSong().blockCount() == 0) {
+        // A song of no block (no loader makes one) is written as one empty block.
+        const std::unique_ptr<Module> copy = module.copy();
+        copy->currentSong().appendBlock(std::make_unique<Block>(64, 4, 1));
+        return writeTrackerModule(*copy, format);
+    }
     const TrackerSong song = prepareTrackerSong(module, format, file.report);
     switch (format) {
     case TrackerFormat::Mod:
