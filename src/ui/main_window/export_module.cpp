@@ -204,8 +204,7 @@ void installModuleExport(MainWindow& window) {
          },
          [dialog] {
              if (*dialog) (*dialog)->deleteLater();
-         },
-         QStringLiteral("export-report")});
+         }});
 }
 
 } // namespace sx::ui
