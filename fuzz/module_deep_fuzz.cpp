@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <span>
@@ -89,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const sx::TrackerFile file = sx::writeTrackerModule(module, format);
             const sx::LoadedModule written = sx::loadModuleFromMemory("fuzz.written", file.bytes);
             sx::writeModuleDump(nowhere, *written.module);
-        } catch (const sx::SX_Error&) {
+        } catch (const sx::SX_Error& error) {
+            if (std::getenv("SONORIX_FUZZ_WHY") != nullptr)
+                std::fprintf(stderr, "%s: %s\n", std::string(sx::trackerFormatName(format)).c_str(),
+                             error.text().c_str());
             std::abort();
         }
     }

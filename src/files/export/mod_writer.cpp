@@ -2,9 +2,13 @@
 // patterns of 64 lines × channels × 4 bytes, then the samples as signed
 // bytes. Big-endian.
 
+#include "app/errors.h"
 #include "files/export/byte_image.h"
 #include "files/export/export_report.h"
 #include "files/export/tracker_song.h"
+#include "files/format_recognition.h"
+#include "files/lzo_wrapper.h"
+#include "files/pp20.h"
 #include "model/song.h"
 
 #include <algorithm>
@@ -65,6 +69,18 @@ void setStartTiming(const TrackerSong& song, std::vector<TrackerPattern>& patter
         if (!placed)
             report.add({song.songIndex, std::nullopt, 0, std::nullopt},
                        "the song's speed and tempo: no room on the first line");
+    }
+}
+
+// Whether the image reads as a MOD: a title that begins as another kind of
+// file does ("IMPM", "PP20", our "QXD3" or "SonorixCmpr0") makes the
+// loader take it for that.
+bool readsAsMod(std::span<const std::uint8_t> image) {
+    if (hasPP20Magic(image) || hasWrapperMagic(image)) return false;
+    try {
+        return recognizeModule(image, "").kind == ModuleKind::Mod;
+    } catch (const SX_Error&) {
+        return false;
     }
 }
 
@@ -136,7 +152,18 @@ std::vector<std::uint8_t> writeModImage(const TrackerSong& song, ExportReport& r
             // To 8 bits by rounding, without dither.
             image.u8(static_cast<std::uint8_t>(
                 static_cast<std::int8_t>(std::clamp((value + 128) >> 8, -128, 127))));
-    return image.take();
+    std::vector<std::uint8_t> bytes = image.take();
+    if (!readsAsMod(bytes)) {
+        // Every such beginning is a capital letter; a small one reads as a MOD.
+        if (bytes[0] >= 'A' && bytes[0] <= 'Z')
+            bytes[0] = static_cast<std::uint8_t>(bytes[0] + 32);
+        else
+            bytes[0] = ' ';
+        report.add({song.songIndex, std::nullopt, std::nullopt, std::nullopt},
+                   "the song's name begins as another kind of file does: its first letter is "
+                   "written differently");
+    }
+    return bytes;
 }
 
 } // namespace sx

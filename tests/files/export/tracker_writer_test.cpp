@@ -251,6 +251,22 @@ TEST_F(TrackerWriter, WhatAFormatCannotHoldIsReportedWhereItIs) {
         EXPECT_TRUE(line.starts_with("lost: song ")) << line;
 }
 
+// A MOD begins with its title: one that begins as another kind of file
+// would make the loader take the MOD for that.
+TEST_F(TrackerWriter, AModWhoseTitleBeginsAsAnotherFileStillReadsAsAMod) {
+    for (const char* title :
+         {"PP20 remix", "SonorixCmpr0", "IMPM", "QXD3 song", "Extended Module: x"}) {
+        SCOPED_TRACE(title);
+        auto module = song();
+        module->currentSong().setName(title);
+        ExportReport report;
+        LoadedModule read;
+        ASSERT_NO_THROW(read = writeAndRead(*module, TrackerFormat::Mod, &report));
+        EXPECT_EQ(read.module->currentSong().block(0)->note(0, 0), (NoteCell{37, 1}));
+        EXPECT_TRUE(reports(report, "the song's name"));
+    }
+}
+
 TEST_F(TrackerWriter, TheSongsLevelIsCarriedByTheFormatsOwnFieldsOrTheSamples) {
     // Eight channels at 100 %: XM and MOD read them back at 200 %, so the
     // samples are written at half their values; IT keeps them and says so
