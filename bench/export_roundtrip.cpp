@@ -37,7 +37,7 @@ void row(const std::string& name, Module& source, TrackerFormat format,
     const SongRender after = renderForComparison(*again.module, how);
     const RenderComparison comparison = compareRenders(before, after);
     std::printf(
-        "| %s | %s | %.4f | %+.2f %% | %s | %zu |\n", name.c_str(),
+        "| %s | %s | %.5f | %+.2f %% | %s | %zu |\n", name.c_str(),
         std::string(trackerFormatName(format)).c_str(), comparison.correlation,
         comparison.lengthDifference * 100,
         comparison.loudnessDifferenceDb
