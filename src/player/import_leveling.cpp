@@ -63,6 +63,8 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
     const double gain = levelingGain(*result.lufs, result.peak, leveling);
     target.setVolumeAdjust(static_cast<int>(std::lround(result.volumeAdjustBefore * gain)));
     result.volumeAdjustAfter = target.volumeAdjust();
+    target.setLeveling({static_cast<std::int16_t>(result.volumeAdjustBefore),
+                        static_cast<std::int16_t>(result.volumeAdjustAfter)});
     // A song raised may pass full scale where its format's level did not
     // (four-channel MODs are imported without soft clipping for that
     // reason): its tops bend rather than being cut flat.
