@@ -13,7 +13,7 @@ namespace sx {
 SongRender renderForComparison(const Module& source, const ComparisonRender& how) {
     const std::unique_ptr<Module> copy = source.copy();
     Module& module = *copy;
-    Player player(EngineHooksUse::Leave);
+    Player player;
     player.setSettingsReader([&how] {
         PlayerSettings settings;
         settings.frequency = how.frequencyChoice;

@@ -47,7 +47,7 @@ std::unique_ptr<Module> oneNoteModule(const Song& timing, int note, int lines) {
 // `maxFrames` pass. Returns the values and whether it fell silent.
 std::pair<std::vector<std::int32_t>, bool> record(Module& module, std::uint32_t frequencyChoice,
                                                   std::uint64_t maxFrames, std::uint32_t& rate) {
-    Player player(EngineHooksUse::Leave);
+    Player player;
     player.setSettingsReader([frequencyChoice] {
         PlayerSettings settings;
         settings.frequency = frequencyChoice;

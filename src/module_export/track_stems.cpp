@@ -38,7 +38,7 @@ struct PositionStart {
 class PositionTracingPlayer final : public Player {
 public:
     PositionTracingPlayer(std::vector<std::size_t> sectionBase, std::size_t positions)
-        : Player(EngineHooksUse::Leave), sectionBase_(std::move(sectionBase)), starts_(positions) {}
+        : sectionBase_(std::move(sectionBase)), starts_(positions) {}
 
     std::uint64_t framesBeforeFill = 0;
     [[nodiscard]] const std::vector<PositionStart>& starts() const { return starts_; }
@@ -194,7 +194,7 @@ double referenceLevel(const Module& module, int track, std::uint32_t frequencyCh
         dc->setValue(frame, 0, static_cast<std::int16_t>(kReference));
     voice.setLoopLengthRaw(dc->length());
     copy->setSampleData(0, std::move(dc));
-    Player player(EngineHooksUse::Leave);
+    Player player;
     player.setSettingsReader([frequencyChoice] {
         PlayerSettings settings;
         settings.frequency = frequencyChoice;
