@@ -1,6 +1,7 @@
 #include "player/player_midi.h"
 
 #include "player/player.h"
+#include "player/track_level.h"
 
 #include "audio/event_scheduler.h"
 #include "midi/output/midi_output.h"
@@ -60,8 +61,7 @@ void PlayerMidiOutput::noteOn(int track, TrackState& state, int n, const Instrum
     const Song* song = player_.song();
     if (song == nullptr) return;
 
-    const int velocity =
-        std::max(0, state.volume * song->masterVolume() * song->trackVolume(track) / 4096);
+    const int velocity = std::max(0, trackLevel(*song, track, state.volume) / kTrackLevelUnit);
     state.midiNote =
         instrument.flag(instflag::NoMidiNoteOff) ? 0xFF : static_cast<std::uint8_t>(n + 1);
     state.midiChannel = static_cast<std::int8_t>((instrument.midiChannel() - 1) & 0x0F);
