@@ -348,6 +348,7 @@ private slots:
         QCOMPARE(options().get(optkey::MiscLevelImportedSongs), 1);
         // A load cancelled while it levels leaves the module as it was.
         const Module* before = &app_->module();
+        window_->statusParts().notice(QStringLiteral("Loading XM module..."));
         window_->openModule(xm, false);
         window_->files().cancelLoad();
         QCOMPARE(&app_->module(), before);
