@@ -5,6 +5,7 @@
 #include "player/player.h"
 
 #include "player/note_filter.h"
+#include "player/track_level.h"
 
 #include "model/command_numbers.h"
 
@@ -174,8 +175,9 @@ int Player::noteLevel(int track, const TrackState& state, int volume, std::int64
     const Song& current = *song();
     const int trackVolume = state.trackVolume >= 0 ? state.trackVolume : current.trackVolume(track);
     std::int64_t level = std::int64_t{volume} * trackVolume;
-    // Without envelopes the scale is whole and this is level / 4096.
-    std::int64_t divisor = EnvelopeTick::kVolumeScale * 4096;
+    // Without envelopes the scale is whole and this is level / kTrackLevelUnit
+    // (trackLevel, with the commands' track and master volumes).
+    std::int64_t divisor = EnvelopeTick::kVolumeScale * kTrackLevelUnit;
     if (masterVolume_ >= 0) {
         level *= masterVolume_; // in half steps
         divisor *= 2;
