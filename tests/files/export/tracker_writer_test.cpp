@@ -106,9 +106,9 @@ TEST_F(TrackerWriter, CommandsMapToEachFormatsEffectsAndBack) {
          cell(0x1A, 0x05),
          {cell(0x1A, 0x05), cell(0x1A, 0x05), cell(0x1A, 0x05)}},
         {"block delay", cell(0x1E, 0x02), {cell(0x1E, 0x02), cell(0x1E, 0x02), cell(0x1E, 0x02)}},
-        // IT's note delay and retrigger (SD, Q) are written; our importer
-        // does not read them yet.
-        {"retrigger", cell(0x1F, 0x03), {cell(0x1F, 0x03), cell(0x1F, 0x03), std::nullopt}},
+        // IT's retrigger (Q) reads back as retrigger with a volume change
+        // (none here), which plays the same.
+        {"retrigger", cell(0x1F, 0x03), {cell(0x1F, 0x03), cell(0x1F, 0x03), cell(0x2D, 0x03)}},
         {"hold and decay", cell(0x08, 0x26), {cell(0x08, 0x26), std::nullopt, std::nullopt}},
         {"pan", cell(0x2E, 0xF0), {std::nullopt, cell(0x2E, 0xF0), cell(0x2E, 0xF0)}},
         {"filter sweep", cell(0x23, 0x40, 0x08), {std::nullopt, std::nullopt, std::nullopt}},
@@ -129,9 +129,8 @@ TEST_F(TrackerWriter, CommandsMapToEachFormatsEffectsAndBack) {
             } else {
                 EXPECT_TRUE(back.empty());
             }
-            // A command that does not come back is reported, unless the
-            // format holds it and only our importer drops it.
-            if (!c.read[f] && !(format == TrackerFormat::It && c.written.command == 0x1F)) {
+            // A command that does not come back is reported.
+            if (!c.read[f]) {
                 EXPECT_TRUE(std::any_of(report.items().begin(), report.items().end(),
                                         [](const LostItem& item) { return item.place.line == 2; }))
                     << "nothing reported";
