@@ -150,6 +150,7 @@ void Mixer::publishLevels() {
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
     processor_.beginFill(frames, cursors_);
+    sliceFrames_ = 0;
     for (std::size_t v = 0; v < kMaxVoices; ++v)
         voices_[v].groupCursor = cursors_[v];
     std::uint32_t remaining = frames;
@@ -175,7 +176,11 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
             if (framesUntilTick_ == 0) framesUntilTick_ = 1;
         }
     }
-    processor_.finishFill(out, frames);
+    // After the song's end the plugin instruments ring on (release tails).
+    if (pluginStage_ != nullptr && sliceFrames_ < frames)
+        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames - sliceFrames_);
+    processor_.finishFill(out, frames, pluginStage_);
+    if (pluginStage_ != nullptr) pluginStage_->processMaster(out, frames);
 }
 
 void Mixer::mixPiece(std::uint32_t frames) {
@@ -187,6 +192,8 @@ void Mixer::mixPiece(std::uint32_t frames) {
         if (!voice.stopped())
             mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[v] : nullptr);
     }
+    if (pluginStage_ != nullptr) pluginStage_->mixInstruments(cursors_, sliceFrames_, frames);
+    sliceFrames_ += frames;
 }
 
 void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out,
@@ -448,6 +455,23 @@ void Mixer::selectRoutine(MixVoice& voice) {
         break;
     }
     }
+}
+
+Mixer::VoiceGains Mixer::voiceGains(int volume, int pan, bool stereoSource) const {
+    const std::uint64_t v = static_cast<std::uint64_t>(std::clamp(volume, 0, 127));
+    const std::int64_t p = std::clamp(pan, -16, 16);
+    const double scale = static_cast<double>(mixLevel_) / static_cast<double>(effectiveVoices_);
+    const auto gain = [&](double numerator, double denominator) {
+        return static_cast<float>(numerator * scale / denominator);
+    };
+    if (v == 0) return {};
+    if (!stereo_) return {gain(static_cast<double>(v), 12700), 0};
+    if (!stereoSource && p == 0) {
+        const float centre = gain(static_cast<double>(v), 25400);
+        return {centre, centre};
+    }
+    return {gain(static_cast<double>((16 - p) * static_cast<std::int64_t>(v)), 406400),
+            gain(static_cast<double>((16 + p) * static_cast<std::int64_t>(v)), 406400)};
 }
 
 void Mixer::setFrequency(int index, std::int64_t rate) {

@@ -19,6 +19,7 @@
 #include "audio/mix_routines.h"
 #include "audio/mix_voice.h"
 #include "audio/mixer_client.h"
+#include "audio/plugin_stage.h"
 #include "audio/voice_levels.h"
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
@@ -115,6 +116,11 @@ public:
     void setOutputFactory(AudioOutputFactory factory) { outputFactory_ = std::move(factory); }
     [[nodiscard]] AudioOutput* output() const { return output_.get(); }
 
+    // The plugins' part of every fill (none: no plugins). Set under the
+    // audio lock; the stage stays the caller's.
+    void setPluginStage(PluginStage* stage) { pluginStage_ = stage; }
+    [[nodiscard]] PluginStage* pluginStage() const { return pluginStage_; }
+
     // The group buffers for `frames` frames per fill (the device calls this
     // from its start with its buffer size); release frees them.
     void prepareEffectGroups(std::uint32_t frames);
@@ -169,6 +175,16 @@ public:
     // 1..127 a note at the instrument's finetune; 129 the instrument's rate;
     // 130/131/132 11025/22050/44100 Hz; anything else 0.
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
+
+    // The gains of a 16-bit voice at this volume (0..127) and pan (-16..+16)
+    // with precise volume, for other sound mixed like a voice (a plugin
+    // instrument's): a value of full scale times the gain is what the voice
+    // adds to each channel (right unused on mono output).
+    struct VoiceGains {
+        float left = 0;
+        float right = 0;
+    };
+    [[nodiscard]] VoiceGains voiceGains(int volume, int pan, bool stereoSource) const;
 
     // ---- Levels and timing ------------------------------------------------
     // The song's volume adjust or free panning changed while playing: new
@@ -264,6 +280,8 @@ private:
     std::atomic<bool> finished_{false};
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
+    PluginStage* pluginStage_ = nullptr;
+    std::uint32_t sliceFrames_ = 0; // frames of the slice mixed so far
     std::array<std::int32_t*, kMaxVoices> cursors_{};
     VoiceLevels levels_;
     bool metering_ = false; // levels_.wanted() as this fill began

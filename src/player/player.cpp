@@ -6,6 +6,7 @@
 #include "model/song.h"
 #include "platform/main_thread.h"
 #include "platform/realtime_scope.h"
+#include "plugins/plugin_rack.h"
 
 #include <algorithm>
 
@@ -244,7 +245,13 @@ void Player::startMixer(bool render) {
     settings.preciseVolume = preciseVolume_;
     settings.smoothing = smoothing_;
     settings.interpolation = interpolation_ == 1 ? Interpolation::Sinc : Interpolation::Classic;
+    // The plugins are in place before the output's first fills.
+    pluginMidi_.reset();
+    transportFrames_ = 0;
+    makePlugins(render);
     mixer_.start(settings, TickTiming::of(current), current.effectGroups());
+    // A device may play at another rate than asked for.
+    if (rack_ && rack_->setup().rate != mixer_.mixingRate()) makePlugins(render);
 }
 
 void Player::releaseEffectGroups() {
@@ -253,6 +260,7 @@ void Player::releaseEffectGroups() {
 
 void Player::stop() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
+    std::unique_ptr<plugins::PluginRack> rack; // freed after the lock
     mixer_.stop();
     {
         // A render (the song recorder) fills from its own thread, which
@@ -272,6 +280,9 @@ void Player::stop() {
         if (module_ != nullptr) releaseEffectGroups();
         module_ = nullptr;
         synthError_ = 0; // the fill writes it, under this lock
+        mixer_.setPluginStage(nullptr);
+        pluginMidi_.setRack(nullptr);
+        rack.swap(rack_);
     }
     linkTo(playingLink_, nullptr);
     outputMutex_.unlock();

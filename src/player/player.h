@@ -22,6 +22,7 @@
 #include "audio/mixer.h"
 #include "player/player_hooks.h"
 #include "player/player_notices.h"
+#include "player/player_plugins.h"
 #include "player/song_repeat.h"
 #include "player/track_state.h"
 
@@ -39,6 +40,11 @@
 #include <vector>
 
 namespace sx {
+
+namespace plugins {
+class PluginRack;
+struct RackProblem;
+} // namespace plugins
 
 class EventScheduler;
 class Module;
@@ -190,6 +196,20 @@ public:
     void midiRoutingChanged() override;
     void suspendOutput() override { suspend(); }
     void resumeOutput() override { resume(); }
+    void pluginsChanged(Module& module) override;
+
+    // Plugins. While sound is on, the plugins of the played song run in
+    // the fill (plugins/plugin_rack.h): made when playing starts and when
+    // the module's plugins change (pluginsChanged), off the audio thread.
+    // A render makes them for an offline run (the worker's jobs finish
+    // before the next block, so a song renders the same every time).
+    static constexpr std::uint32_t kMaxPluginBlock = 8192;
+    // The saved state of the running instance that plays these settings
+    // (PluginSettings::instance), none when no instance does.
+    [[nodiscard]] std::optional<std::string> pluginState(std::uint64_t instance) const;
+    // The plugins of the played song that could not be made (not
+    // installed, refused), each with its message.
+    [[nodiscard]] std::vector<plugins::RackProblem> pluginProblems() const;
 
     // --- For the command handlers, the synthsound runtime and MIDI output.
     // All run inside onTick.
@@ -243,6 +263,11 @@ public:
     std::uint8_t& synthErrorMarker() { return synthError_; }
 
     void loadInstrumentDefaults(TrackState& state, std::uint32_t instrument) const;
+    // Plugin instruments: a note (0..127) to the slot's plugin on the
+    // track, the track's sounding note off, and the mix of its sound.
+    void pluginNoteOn(int track, TrackState& state, int note, std::uint32_t instrument);
+    void pluginNoteOff(TrackState& state);
+    void updatePluginVoice(int track, const TrackState& state);
     void triggerNote(int track, int note, std::uint32_t instrument);
     // Restarts the line note (delays and retriggers).
     void retriggerNote(int track);
@@ -286,6 +311,12 @@ private:
     void startMixer(bool render);
     void releaseEffectGroups();
     [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
+    // Makes the played song's plugins (reusing running instances) and
+    // swaps them in.
+    void makePlugins(bool render);
+    void installRack(std::unique_ptr<plugins::PluginRack> next);
+    void releasePluginNotes();
+    void updateTransport();
     // Attaches to the module's link in one of the two places, detaching
     // from a link neither place holds any more.
     void linkTo(std::shared_ptr<EngineLink>& place, Module* module);
@@ -357,6 +388,9 @@ private:
     // Always attached: the link of previewed sound that belongs to no
     // module the player plays (the sample editor's copy buffer).
     std::shared_ptr<EngineLink> ownLink_ = std::make_shared<EngineLink>();
+    std::unique_ptr<plugins::PluginRack> rack_;
+    PluginInstrumentMidi pluginMidi_{*this};
+    double transportFrames_ = 0;
     // Last, so that it goes first: its output's thread calls onTick.
     Mixer mixer_{this};
 };
