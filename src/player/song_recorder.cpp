@@ -253,7 +253,10 @@ RecordProgress SongRecorder::playBlocks(Module& module, const RecordSettings& se
         std::uint32_t valid = blockFrames;
         bool ended = false;
         if (tailLeft) {
-            if (std::all_of(block.begin(), block.end(), [](std::int32_t v) { return v == 0; }))
+            // Silent: nothing beyond a few steps of 16 bits (about -78 dBFS;
+            // echoes' arithmetic shifts never quite reach 0).
+            if (std::all_of(block.begin(), block.end(),
+                            [](std::int32_t v) { return v >= -kTailSilence && v <= kTailSilence; }))
                 valid = 0;
             valid = static_cast<std::uint32_t>(std::min<std::uint64_t>(valid, *tailLeft));
             *tailLeft -= valid;

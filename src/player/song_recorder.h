@@ -101,6 +101,8 @@ public:
     static constexpr std::size_t kBlockValues = 4096;
     // The longest plugins may ring on after the song's end.
     static constexpr double kMaxTailSeconds = 10;
+    // A block after the end whose values all lie within this is silence.
+    static constexpr std::int32_t kTailSilence = 4;
 
     explicit SongRecorder(Player& player) : player_(player) {}
 

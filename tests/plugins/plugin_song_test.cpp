@@ -104,7 +104,13 @@ TEST(PluginSongs, ASongOfPluginsNobodyInstalledOpensPlaysAndSavesUnchanged) {
 
 TEST(PluginEdits, ChainEditsAreHeardAtOnceAndUndone) {
     SX_NEED_PLUGIN(kAmp);
-    ModuleEditor editor(toneSong());
+    // A constant tone: every block's peak is the same.
+    auto song = toneSong();
+    auto level = std::make_unique<SampleData>(2000, false, true);
+    for (std::uint32_t f = 0; f < level->length(); ++f)
+        level->setValue(f, 0, 12000);
+    song->setSampleData(0, std::move(level));
+    ModuleEditor editor(std::move(song));
     Module& module = editor.liveModule();
     Player player;
     PlayerSettings settings;
@@ -191,9 +197,10 @@ TEST(PluginPresets, TextAndPresetsSetControlsInsideTheirRangesOrSayWhatIsWrong) 
               std::string("The plugin ") + kAmp + " has no control \"volume\".");
     EXPECT_EQ(refusal(std::string(kAmp) + ",gain=loud"),
               "The control \"gain\" needs a number, not \"loud\".");
-    if (plugins::catalog().find(kSampler) != nullptr)
+    if (plugins::catalog().find(kSampler) != nullptr) {
         EXPECT_EQ(refusal(kSampler),
                   std::string("The plugin ") + kSampler + " is an instrument, not an effect.");
+    }
     EXPECT_THROW((void)plugins::withPreset(effect, "urn:no-preset"), SX_Error);
 }
 
