@@ -9,10 +9,13 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
-//                                          [--meters]
+//                                          [--meters] [--plugins]
 //
 // --meters: the tracker's meters are shown: every fill measures its voices'
 // levels, and another thread takes them at a display's pace (60 Hz).
+// --plugins: LV2 plugins in the song (lv2-examples): eg-amp after every
+// effect group and on the master chain, eg-sampler as the instrument of 8
+// tracks.
 //
 // The editing thread makes 1000 edits a second by default (an edit each
 // millisecond: far beyond what a musician's hands or a dragged slider make,
@@ -154,13 +157,15 @@ int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
     bool meters = false;
+    bool plugins = false;
     double editsPerSecond = 1000;
     // A mistyped option must not quietly become a run of 0 seconds.
     const auto number = [&](const char* text, double& out) {
         char* end = nullptr;
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
-        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n",
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters] "
+                   "[--plugins]\n",
                    stderr);
         return false;
     };
@@ -169,6 +174,8 @@ int main(int argc, char** argv) {
             edits = false;
         } else if (std::strcmp(argv[i], "--meters") == 0) {
             meters = true;
+        } else if (std::strcmp(argv[i], "--plugins") == 0) {
+            plugins = true;
         } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
             if (!number(argv[++i], editsPerSecond)) return 2;
         } else if (!number(argv[i], seconds)) {
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
     sx::ModuleEditor editor;
     sx::Module& module = editor.liveModule();
     sx::test::buildBusySong(module);
+    if (plugins) sx::test::addBusyPlugins(module);
     sx::Player player;
     player.setSettingsReader([] {
         sx::PlayerSettings settings;
@@ -188,6 +196,10 @@ int main(int argc, char** argv) {
         return settings;
     });
     player.play({.module = &module, .render = true});
+    if (plugins && !player.pluginsRunning()) {
+        std::fputs("fill_latency: the plugins of lv2-examples are not installed\n", stderr);
+        return 1;
+    }
 
     std::atomic<bool> done{false};
     std::atomic<long> editsMade{0};

@@ -195,6 +195,10 @@ void Player::play(const PlayRequest& request) {
                   : nullptr;
     repeatFound_ = false;
     repeatOffset_.reset();
+    repeatTick_.reset();
+    ticksPlayed_ = 0;
+    endAtTick_ = render ? request.endAtTick : std::nullopt;
+    withoutPlugins_ = render && request.withoutPlugins;
     repeatMarks_.clear();
     if (repeat_) repeatMarks_.reserve(kRepeatMarks);
     channelCount_ = target.channels();

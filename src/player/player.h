@@ -71,6 +71,12 @@ struct PlayRequest {
     // played this many times (takeRepeatOffset); 0 does not look. What the
     // player plays does not change.
     std::uint32_t repeatPasses = 0;
+    // Renders: the song ends at this tick (counted from the start, the one
+    // repeatTick() named in an earlier pass), as if it stopped by itself,
+    // so that what plugins still sound rings on after it.
+    std::optional<std::uint64_t> endAtTick = std::nullopt;
+    // Renders that only time the song: no plugin is made.
+    bool withoutPlugins = false;
 };
 
 // The pending jump carried out after a line's notes have started.
@@ -243,6 +249,11 @@ public:
     // once per play; only renders that asked look for it. Call it after
     // every fill: it counts the lines that fill read.
     std::optional<std::uint32_t> takeRepeatOffset();
+    // The tick (counted from the start) that was to read the line where
+    // the song came back, once takeRepeatOffset found it.
+    [[nodiscard]] std::optional<std::uint64_t> repeatTick() const { return repeatTick_; }
+    // Whether plugins of the played song run (their tails may outlast it).
+    [[nodiscard]] bool pluginsRunning() const;
     // The position the player reads from (its own copy of the song's).
     [[nodiscard]] PositionSnapshot playPosition() const;
     // The device output's event queue while one plays (set by the output).
@@ -366,7 +377,12 @@ private:
     struct RepeatMark {
         LineState state;
         std::uint32_t offset = 0; // the reading tick's frame in the fill
+        std::uint64_t tick = 0;   // the reading tick
     };
+    std::optional<std::uint64_t> repeatTick_;
+    std::uint64_t ticksPlayed_ = 0;
+    std::optional<std::uint64_t> endAtTick_;
+    bool withoutPlugins_ = false;
     static constexpr std::size_t kRepeatMarks = 16384;
     std::vector<RepeatMark> repeatMarks_;
     std::atomic<EventScheduler*> scheduler_{nullptr};

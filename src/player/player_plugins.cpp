@@ -22,7 +22,12 @@ MidiChannelCommands::ChannelMemory& PluginInstrumentMidi::memoryOf(const TrackSt
 
 // ------------------------------------------------------------ the rack
 
+bool Player::pluginsRunning() const {
+    return rack_ && !rack_->empty();
+}
+
 void Player::makePlugins(bool render) {
+    if (withoutPlugins_) return;
     const Song& current = *song();
     plugins::RackSetup setup;
     setup.rate = mixer_.active() ? mixer_.mixingRate() : outputRate_;

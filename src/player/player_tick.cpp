@@ -20,6 +20,7 @@ void Player::onTick() {
     // fill already holds the audio lock; the position lock comes second.
     std::lock_guard audio(audioLock());
     auto positionLock = current->position().lock();
+    ++ticksPlayed_;
 
     bool liveWaiting = false;
     std::uint64_t stops = 0;
@@ -59,6 +60,7 @@ void Player::onTick() {
 
     if (++tick_ >= current->ticksPerLine()) {
         tick_ = 0;
+        if (endAtTick_ && ticksPlayed_ >= *endAtTick_) endOfSong_ = true;
         if (endOfSong_) {
             // The last line has had its time: the output winds down.
             markEnd();

@@ -105,17 +105,24 @@ TEST(PluginFormat, LaterFieldsOfARecordAreKeptAndAnUnknownLayoutIsSkipped) {
     ASSERT_NE(tag, 0u);
     const std::size_t table = getU32(bytes, tag + 4);
     const std::size_t record = table + 8;
-    // A later version's record: four more bytes at its end.
+    // A later version's record, four bytes longer, in a copy of the table
+    // at the end of the file.
     const std::uint32_t length = getU32(bytes, record);
-    putU32(bytes, record, length + 4);
+    std::vector<std::uint8_t> longer(bytes.begin() + static_cast<std::ptrdiff_t>(table),
+                                     bytes.begin() +
+                                         static_cast<std::ptrdiff_t>(record + 4 + length));
+    putU32(longer, 8, length + 4);
     const std::vector<std::uint8_t> extra = {1, 2, 3, 4};
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(record + 4 + length), extra.begin(),
-                 extra.end());
+    longer.insert(longer.end(), extra.begin(), extra.end());
+    if (bytes.size() % 2 != 0) bytes.push_back(0);
+    putU32(bytes, tag + 4, static_cast<std::uint32_t>(bytes.size()));
+    const std::size_t moved = bytes.size();
+    bytes.insert(bytes.end(), longer.begin(), longer.end());
     LoadedModule later = loadBytes(bytes);
     ASSERT_EQ(later.module->currentSong().masterChain().size(), 1u);
     EXPECT_EQ(later.module->currentSong().masterChain()[0].laterFields, extra);
 
-    bytes[table + 5] = 9; // layout version 9
+    bytes[moved + 5] = 9; // layout version 9
     LoadedModule unknown = loadBytes(bytes);
     EXPECT_TRUE(unknown.module->currentSong().masterChain().empty());
     EXPECT_EQ(
