@@ -12,11 +12,17 @@
 #include "plugin_editing/plugin_steps.h"
 #include "plugins/plugin_catalog.h"
 #include "recording_sink.h"
+#include "sample_editing/sample_commands.h"
+#include "sample_fixtures.h"
 #include "shell/command_table.h"
 #include "ui/command_router.h"
 #include "ui/plugins/catalog_loader.h"
 #include "ui/plugins/parameters_dialog.h"
 #include "ui/plugins/plugin_windows.h"
+#include "ui/sample_editor/background_work.h"
+#include "ui/sample_editor/sample_dialogs.h"
+#include "ui/sample_editor/sample_editor_install.h"
+#include "ui/sample_editor/sample_editor_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +276,38 @@ private slots:
         QCOMPARE(gain->suffix(), QStringLiteral(" dB"));
         gain->setValue(-6);
         QCOMPARE(control("gain"), -6.0f);
+    }
+
+    void theSampleEditorsPluginRunsAnEffectOverTheSample() {
+        if (plugins::catalog().find(test::kEgAmp) == nullptr)
+            QSKIP("eg-amp is not installed (Debian package lv2-examples; scripts/install-deps.sh)");
+        auto song = std::make_unique<Module>();
+        song->setSampleData(0, test::sampleOf(test::constant(3000, 8000)));
+        app_->replaceModule(std::move(song), {});
+        QVERIFY(window_->commands().trigger(cmd::SampleEditor));
+        SampleEditorWindow* sampleWindow = sampleEditorWindow(*window_);
+        QVERIFY(sampleWindow->run(SampleCommand::PluginEffect));
+        SampleEditorDialog* dialog = sampleWindow->dialog(SampleDialogKind::Plugin);
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        auto* effect = child<QComboBox>(dialog, QStringLiteral("effect"));
+        choose(effect, effect->findData(QString::fromLatin1(test::kEgAmp)));
+        child<QDoubleSpinBox>(dialog, QStringLiteral("gain"))->setValue(-6);
+        QCOMPARE(editor().history().undoSteps(), std::size_t{0}); // the dialog's own values
+        QPushButton* apply = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Apply Effect")) apply = button;
+        QVERIFY(apply != nullptr && apply->isEnabled());
+        apply->click();
+        sampleWindow->work().waitForEnd();
+        QCoreApplication::processEvents();
+        // -6 dB: about half, on every frame (no selection: the whole sample).
+        const test::Values after = test::valuesOf(*module().sampleData(0));
+        QCOMPARE(after.size(), std::size_t{3000});
+        for (const std::int16_t value : {after.front(), after[1500], after.back()})
+            QVERIFY2(std::abs(value - 4009) <= 2, qPrintable(QString::number(value)));
+        QCOMPARE(editor().history().undoSteps(), std::size_t{1});
+        dialog->close();
+        sampleWindow->close();
     }
 
 private:
