@@ -71,7 +71,7 @@ PluginParametersDialog::PluginParametersDialog(SonorixApp& app, QWidget* mainWin
             });
     layout->addWidget(closeButton());
     const int em = fontMetrics().averageCharWidth();
-    resize(em * 64, fontMetrics().lineSpacing() * 24);
+    resize(em * 84, fontMetrics().lineSpacing() * 26);
     connect(&CatalogLoader::instance(), &CatalogLoader::scanned, this, [this] {
         if (isVisible()) refresh();
     });

@@ -72,6 +72,10 @@ void PluginControls::build(const plugins::PluginInfo* plugin) {
     int line = 1;
     for (const plugins::PortInfo* port : ports)
         addRow(*port, line++);
+    // The rows at the top, however tall the panel.
+    grid_->setRowStretch(stretchRow_, 0);
+    stretchRow_ = line;
+    grid_->setRowStretch(stretchRow_, 1);
     empty_->setText(plugin != nullptr ? QStringLiteral("This plugin has no controls to set.")
                                       : QString());
     empty_->setVisible(plugin != nullptr && ports.empty());

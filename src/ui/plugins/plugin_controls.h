@@ -49,6 +49,7 @@ private:
     const plugins::PluginInfo* plugin_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QLabel* empty_ = nullptr;
+    int stretchRow_ = 0; // the empty row below the controls
     std::vector<std::unique_ptr<Row>> rows_;
 };
 

@@ -11,7 +11,9 @@
 #include "ui/plugins/parameters_dialog.h"
 #include "ui/song/model_dialog.h"
 
+#include <QListWidget>
 #include <QPointer>
+#include <QTreeWidget>
 
 namespace sx::ui {
 
@@ -82,6 +84,21 @@ bool galleryChain(SonorixApp& app) {
     return true;
 }
 
+// The picture shows a plugin chosen on both sides (what it says, what the
+// buttons do then).
+void galleryChoice(QWidget& window) {
+    if (auto* master = window.findChild<QWidget*>(QStringLiteral("masterChain")))
+        if (auto* entries = master->findChild<QListWidget*>(QStringLiteral("entries")))
+            entries->setCurrentRow(0);
+    if (auto* list = window.findChild<QTreeWidget*>(QStringLiteral("catalog")))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)
+                    ->data(0, Qt::UserRole)
+                    .toString()
+                    .endsWith(QStringLiteral("/eg-amp")))
+                list->setCurrentItem(list->topLevelItem(i));
+}
+
 } // namespace
 
 QWidget* openPluginParameters(QWidget* mainWindow, const PluginPlace& place, std::size_t position) {
@@ -99,7 +116,9 @@ void installPluginWindows(MainWindow& window) {
     window.addGalleryEntry({[windows, added, &app]() -> QWidget* {
                                 *added = galleryChain(app);
                                 (void)CatalogLoader::instance().catalog();
-                                return windows->openPlugins();
+                                QWidget* shown = windows->openPlugins();
+                                galleryChoice(*shown);
+                                return shown;
                             },
                             [windows] { windows->close(); }});
     window.addGalleryEntry({[windows, &app]() -> QWidget* {

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -40,6 +41,25 @@ QString text(std::string_view text) {
     return fromModelText(text);
 }
 
+// A chain's list; empty, it says what that means and how to fill it.
+class ChainList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        if (count() > 0) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        const int margin = fontMetrics().averageCharWidth();
+        painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                         Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("No plugins: the sound passes unchanged.\nChoose an "
+                                        "effect on the left and add it here."));
+    }
+};
+
 // One chain: its entries (check box: the plugin plays; unchecked: it is
 // bypassed), moved by drag or buttons.
 class ChainPanel final : public QGroupBox {
@@ -55,7 +75,7 @@ public:
         : QGroupBox(title, parent), actions_(std::move(actions)) {
         setObjectName(name);
         layout_ = new QVBoxLayout(this);
-        list_ = new QListWidget(this);
+        list_ = new ChainList(this);
         list_->setObjectName(QStringLiteral("entries"));
         list_->setDragDropMode(QAbstractItemView::InternalMove);
         list_->setDefaultDropAction(Qt::MoveAction);
@@ -277,7 +297,7 @@ public:
         layout->addWidget(split, 1);
         layout->addWidget(closeButton());
         const int em = fontMetrics().averageCharWidth();
-        resize(em * 110, fontMetrics().lineSpacing() * 30);
+        resize(em * 124, fontMetrics().lineSpacing() * 34);
 
         connect(&CatalogLoader::instance(), &CatalogLoader::scanned, this, [this] {
             if (isVisible()) refresh();

@@ -56,7 +56,7 @@ public:
             if (!settings_.uri.empty()) window().runTask(samples().preparePluginEffect(settings_));
         });
         addFoot(layout, {apply_});
-        resize(fontMetrics().averageCharWidth() * 64, fontMetrics().lineSpacing() * 22);
+        resize(fontMetrics().averageCharWidth() * 76, fontMetrics().lineSpacing() * 22);
         connect(&CatalogLoader::instance(), &CatalogLoader::scanned, this, [this] { fill(); });
         fill();
     }
@@ -87,10 +87,12 @@ private:
             effects_->setEnabled(false);
             settings_ = {};
         } else {
+            // Nothing runs before the user has chosen.
             effects_->setEnabled(true);
+            effects_->setPlaceholderText(QStringLiteral("Choose an effect..."));
             const int kept = effects_->findData(fromStd(settings_.uri));
-            effects_->setCurrentIndex(std::max(kept, 0));
-            if (kept < 0) chooseEffect();
+            effects_->setCurrentIndex(kept);
+            if (kept < 0) settings_ = {};
         }
         showEffect();
     }
