@@ -10,10 +10,21 @@ char folded(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool containsFolded(std::string_view text, std::string_view word) {
-    const auto found = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                                   [](char a, char b) { return folded(a) == folded(b); });
-    return found != text.end();
+bool partOfWord(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= '0' && byte <= '9') || (folded(c) >= 'a' && folded(c) <= 'z') || byte >= 0x80;
+}
+
+// Whether `word` starts a word of `text` (ignoring case): "amp" finds
+// "Simple Amplifier" and ".../eg-amp", not "Example".
+bool startsAWord(std::string_view text, std::string_view word) {
+    const auto same = [](char a, char b) { return folded(a) == folded(b); };
+    for (auto at = text.begin();; ++at) {
+        at = std::search(at, text.end(), word.begin(), word.end(), same);
+        if (at == text.end()) return false;
+        if (at == text.begin() || !partOfWord(*(at - 1)) || !partOfWord(word.front()))
+            return true;
+    }
 }
 
 } // namespace
@@ -26,8 +37,8 @@ bool matchesSearch(const plugins::PluginInfo& plugin, std::string_view text) {
         text.remove_prefix(start);
         const std::string_view word = text.substr(0, text.find(' '));
         text.remove_prefix(word.size());
-        if (!containsFolded(plugin.name, word) && !containsFolded(plugin.uri, word) &&
-            !containsFolded(kind, word))
+        if (!startsAWord(plugin.name, word) && !startsAWord(plugin.uri, word) &&
+            !startsAWord(kind, word))
             return false;
     }
     return true;

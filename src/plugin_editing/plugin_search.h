@@ -13,9 +13,10 @@
 
 namespace sx::plugin_editing {
 
-// Whether every word of `text` (split at spaces) is found, ignoring the
-// case of ASCII letters, in the plugin's name, its URI or its kind
-// ("effect", "instrument"). Empty text matches every plugin.
+// Whether every word of `text` (split at spaces) starts a word, ignoring
+// the case of ASCII letters, of the plugin's name, its URI or its kind
+// ("effect", "instrument"): "amp" finds "Simple Amplifier" and ".../eg-amp"
+// but not "Example". Empty text matches every plugin.
 [[nodiscard]] bool matchesSearch(const plugins::PluginInfo& plugin, std::string_view text);
 
 // The plugins that match `text`, in the order given, of `kind` only when

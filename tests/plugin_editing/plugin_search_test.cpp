@@ -42,7 +42,7 @@ std::vector<std::string> namesFound(std::string_view text,
     return names;
 }
 
-TEST(PluginSearch, EveryWordIsFoundInTheNameUriOrKindIgnoringCase) {
+TEST(PluginSearch, EveryWordStartsAWordOfTheNameUriOrKindIgnoringCase) {
     struct Case {
         std::string_view text;
         std::optional<PluginKind> kind;
@@ -53,15 +53,19 @@ TEST(PluginSearch, EveryWordIsFoundInTheNameUriOrKindIgnoringCase) {
     const Case cases[] = {
         {"", std::nullopt, all},
         {"   ", std::nullopt, all},
-        // "Sampler" holds "amp" too.
-        {"AMP", std::nullopt, {"Simple Amplifier", "Example Sampler"}},
+        // Not "Example" nor "Sampler": "amp" starts no word of them.
+        {"AMP", std::nullopt, {"Simple Amplifier"}},
+        {"pler", std::nullopt, {}},
         {"amp  effect", std::nullopt, {"Simple Amplifier"}},
         {"instrument", std::nullopt, {"Example Sampler"}},
         {"eg-fif", std::nullopt, {"Fifths"}},
-        {"lv2plug.in amp", std::nullopt, {"Simple Amplifier", "Example Sampler"}},
+        {"samp", std::nullopt, {"Example Sampler"}},
+        {"lv2plug.in ex", std::nullopt, {"Example Sampler"}},
+        {"/eg-", std::nullopt, {"Simple Amplifier", "Example Sampler", "Fifths"}},
         {"verstärker", std::nullopt, {"Einfacher Verstärker"}},
         {"amp zzz", std::nullopt, {}},
-        {"amp", PluginKind::Instrument, {"Example Sampler"}},
+        {"ex", PluginKind::Instrument, {"Example Sampler"}},
+        {"amp", PluginKind::Instrument, {}},
         {"", PluginKind::Effect, {"Simple Amplifier", "Fifths", "Einfacher Verstärker"}},
     };
     for (const Case& c : cases)
