@@ -1,5 +1,7 @@
 #include "plugin_editing/chain_rows.h"
 
+#include "plugin_editing/plugin_search.h"
+
 #include "model/module.h"
 
 #include <cstdio>
@@ -14,15 +16,18 @@ ChainRow chainRow(const PluginSettings& settings, const plugins::PluginCatalog* 
         row.name = settings.uri;
     } else if (info == nullptr) {
         row.name = settings.uri;
-        row.detail = "Not installed: passes the sound on unchanged";
+        row.note = "not installed";
+        row.detail = "Not installed: the sound passes on unchanged (an instrument is silent), "
+                     "and the song keeps its settings.";
         row.missing = true;
     } else if (!info->usable()) {
         row.name = info->name;
+        row.note = refusalNote(*info);
         row.detail = info->refusal();
         row.missing = true;
     } else {
         row.name = info->name;
-        if (!settings.preset.empty()) row.detail = "Preset: " + settings.preset;
+        if (!settings.preset.empty()) row.note = row.detail = "Preset: " + settings.preset;
     }
     return row;
 }

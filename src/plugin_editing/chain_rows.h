@@ -20,8 +20,11 @@ class Module;
 namespace sx::plugin_editing {
 
 struct ChainRow {
-    std::string name;   // the plugin's name, or its URI when it is not installed
-    std::string detail; // the preset chosen, or why it does not play
+    std::string name; // the plugin's name, or its URI when it is not installed
+    // A few words beside the name ("Preset: Warm", "not installed", "needs
+    // instance-access"), and the whole story for a tool tip.
+    std::string note;
+    std::string detail;
     bool bypass = false;
     // Not installed, or refused: it passes the sound on dry (an
     // instrument plays nothing) and the song keeps its settings.

@@ -13,12 +13,12 @@ namespace {
 constexpr float kMaxWholeSteps = 10000;
 
 // Digits after the point for values of this size (the span of a linear
-// slider, the lowest value of a logarithmic one).
+// slider, ten times the lowest value of a logarithmic one): "-6.0 dB",
+// "1000.0 Hz", "0.25".
 int decimalsFor(float size) {
-    if (size >= 100) return 1;
-    if (size >= 10) return 2;
-    if (size >= 1) return 3;
-    return 4;
+    if (size >= 10) return 1;
+    if (size >= 1) return 2;
+    return 3;
 }
 
 } // namespace
@@ -44,7 +44,7 @@ ControlScale::ControlScale(const plugins::PortInfo& port)
         decimals_ = 0;
         arrowStep_ = 1;
     } else if (logarithmic_) {
-        decimals_ = decimalsFor(minimum_);
+        decimals_ = decimalsFor(minimum_ * 10);
         arrowStep_ = std::pow(10.0, -decimals_);
     } else {
         decimals_ = decimalsFor(span);

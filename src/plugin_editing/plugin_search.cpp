@@ -22,8 +22,7 @@ bool startsAWord(std::string_view text, std::string_view word) {
     for (auto at = text.begin();; ++at) {
         at = std::search(at, text.end(), word.begin(), word.end(), same);
         if (at == text.end()) return false;
-        if (at == text.begin() || !partOfWord(*(at - 1)) || !partOfWord(word.front()))
-            return true;
+        if (at == text.begin() || !partOfWord(*(at - 1)) || !partOfWord(word.front())) return true;
     }
 }
 

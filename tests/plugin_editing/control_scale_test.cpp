@@ -39,6 +39,7 @@ TEST(ControlScale, SliderStepsMapToValuesAcrossTheRangeAndBack) {
     }
     // Logarithmic: the middle step is the geometric middle, 632 Hz, not 10 kHz.
     const ControlScale log(cutoff);
+    EXPECT_EQ(log.numberText(1000), "1000.0 Hz");
     EXPECT_NEAR(log.valueAt(log.steps() / 2), std::sqrt(20.0f * 20000.0f), 0.5f);
     EXPECT_EQ(log.stepOf(200), log.steps() / 3);
     // An integer port has one step per value, and whole values only.

@@ -101,11 +101,12 @@ TEST_F(PluginSteps, RowsShowMissingAndRefusedPluginsWithWhatTheyLack) {
     EXPECT_FALSE(rows[0].missing);
     EXPECT_EQ(rows[1].name, "urn:gone:reverb");
     EXPECT_TRUE(rows[1].missing);
-    EXPECT_NE(rows[1].detail.find("Not installed"), std::string::npos);
+    EXPECT_EQ(rows[1].note, "not installed");
     EXPECT_TRUE(rows[2].missing);
+    EXPECT_EQ(rows[2].note, "needs feature-nobody-has");
     EXPECT_NE(rows[2].detail.find("urn:sonorix:test:feature-nobody-has"), std::string::npos);
     editor_.perform(makePresetChoice(module(), master_, 0, test::kBrightPreset));
-    EXPECT_EQ(chainRow(master()[0], &plugins::catalog()).detail, "Preset: Bright");
+    EXPECT_EQ(chainRow(master()[0], &plugins::catalog()).note, "Preset: Bright");
     // Before the catalog is scanned: the URI, nothing marked.
     const ChainRow early = chainRow(master()[1], nullptr);
     EXPECT_EQ(early.name, "urn:gone:reverb");

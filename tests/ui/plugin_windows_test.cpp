@@ -192,6 +192,13 @@ private slots:
         editor().undo();
         QCOMPARE(control("cutoff"), std::nullopt);
         QCOMPARE(cutoff->value(), 1000.0);
+        // Typed and confirmed with Enter; the window stays open.
+        cutoff->selectAll();
+        QTest::keyClicks(cutoff, QStringLiteral("700"));
+        QTest::keyClick(cutoff, Qt::Key_Return);
+        QCOMPARE(control("cutoff"), 700.0f);
+        QVERIFY(dialog->isVisible());
+        editor().undo();
 
         // A drag is one step, whatever it passes; the next drag another.
         auto* slider = child<QSlider>(dialog, QStringLiteral("cutoff-slider"));
@@ -204,7 +211,7 @@ private slots:
         QCOMPARE(editor().history().undoSteps(), std::size_t{2});
         // Logarithmic: 900 of 1000 steps is 20 Hz × 1000^0.9.
         QVERIFY(std::abs(*control("cutoff") - 20.0f * std::pow(1000.0f, 0.9f)) < 1.0f);
-        QVERIFY(std::abs(cutoff->value() - *control("cutoff")) < 0.01); // shown to 2 decimals
+        QVERIFY(std::abs(cutoff->value() - *control("cutoff")) < 0.05); // shown to 1 decimal
 
         // The list, the check box and the whole numbers.
         choose(child<QComboBox>(dialog, QStringLiteral("shape")), 1);

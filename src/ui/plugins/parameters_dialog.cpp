@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -55,13 +57,13 @@ PluginParametersDialog::PluginParametersDialog(SonorixApp& app, QWidget* mainWin
     top->addRow(bypass_);
     layout->addLayout(top);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    controls_ = new PluginControls(scroll_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    controls_ = new PluginControls(scroll);
     controls_->setObjectName(QStringLiteral("controls"));
-    scroll_->setWidget(controls_);
-    layout->addWidget(scroll_, 1);
+    scroll->setWidget(controls_);
+    layout->addWidget(scroll, 1);
     connect(controls_, &PluginControls::changed, this,
             [this](const std::string& symbol, float value, std::uint64_t gesture) {
                 act([&] {
@@ -69,7 +71,10 @@ PluginParametersDialog::PluginParametersDialog(SonorixApp& app, QWidget* mainWin
                         module(), target_.place, target_.position, symbol, value, gesture));
                 });
             });
-    layout->addWidget(closeButton());
+    // Enter confirms a typed value and keeps the window open.
+    QDialogButtonBox* foot = closeButton();
+    keepOpenOnEnter(*foot);
+    layout->addWidget(foot);
     const int em = fontMetrics().averageCharWidth();
     resize(em * 84, fontMetrics().lineSpacing() * 26);
     connect(&CatalogLoader::instance(), &CatalogLoader::scanned, this, [this] {
@@ -125,7 +130,6 @@ void PluginParametersDialog::refresh() {
 
     controls_->build(usable ? info : nullptr);
     if (settings) controls_->showValues(*settings);
-    scroll_->setVisible(usable);
 
     {
         const QSignalBlocker quiet(presets_);

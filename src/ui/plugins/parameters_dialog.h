@@ -11,7 +11,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QScrollArea;
 
 namespace sx::ui {
 
@@ -43,7 +42,6 @@ private:
     QLabel* notice_ = nullptr;
     QComboBox* presets_ = nullptr;
     QCheckBox* bypass_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     PluginControls* controls_ = nullptr;
 };
 

@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -197,6 +199,11 @@ void PluginControls::addRow(const plugins::PortInfo& port, int line) {
 void PluginControls::report(Row& row, float value, bool dragging) {
     if (dragging && row.drag == 0) row.drag = newGesture();
     emit changed(row.port.symbol, value, dragging ? row.drag : newGesture());
+}
+
+void keepOpenOnEnter(QDialogButtonBox& buttons) {
+    for (QAbstractButton* button : buttons.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
 }
 
 void PluginControls::showValues(const PluginSettings& settings) {

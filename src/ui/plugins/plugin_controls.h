@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QDialogButtonBox;
 class QGridLayout;
 class QLabel;
 
@@ -52,5 +53,9 @@ private:
     int stretchRow_ = 0; // the empty row below the controls
     std::vector<std::unique_ptr<Row>> rows_;
 };
+
+// No button of the box is pressed by Enter: in a window of typed values,
+// Enter confirms the value and the window stays open.
+void keepOpenOnEnter(QDialogButtonBox& buttons);
 
 } // namespace sx::ui

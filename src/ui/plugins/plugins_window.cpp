@@ -13,10 +13,12 @@
 #include "plugins/plugin_presets.h"
 #include "ui/application.h"
 #include "ui/plugins/catalog_loader.h"
+#include "ui/plugins/plugin_controls.h"
 #include "ui/plugins/plugin_windows.h"
 #include "ui/song/model_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,6 +81,9 @@ public:
         list_->setObjectName(QStringLiteral("entries"));
         list_->setDragDropMode(QAbstractItemView::InternalMove);
         list_->setDefaultDropAction(Qt::MoveAction);
+        // A long URI is cut at its middle; the tool tip has all of it.
+        list_->setTextElideMode(Qt::ElideMiddle);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 5);
         list_->setToolTip(QStringLiteral("Sound flows from the top entry to the bottom one. "
                                          "Unchecked entries are bypassed."));
@@ -140,7 +145,7 @@ public:
         for (const plugin_editing::ChainRow& row : rows) {
             auto* item = new QListWidgetItem(list_);
             QString label = text(row.name);
-            if (!row.detail.empty()) label += QStringLiteral("  \u2014  ") + text(row.detail);
+            if (!row.note.empty()) label += QStringLiteral("  \u2014  ") + text(row.note);
             item->setText(label);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                            Qt::ItemIsDragEnabled);
@@ -150,7 +155,7 @@ public:
             if (row.missing) {
                 // Greyed, but still there to move, remove or keep.
                 item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(text(row.detail));
+                item->setToolTip(text(row.name) + QLatin1Char('\n') + text(row.detail));
             }
             if (row.bypass) {
                 QFont font = item->font();
@@ -295,7 +300,10 @@ public:
         split->setStretchFactor(0, 1);
         split->setStretchFactor(1, 1);
         layout->addWidget(split, 1);
-        layout->addWidget(closeButton());
+        // Enter in the search field or a list closes nothing.
+        QDialogButtonBox* foot = closeButton();
+        keepOpenOnEnter(*foot);
+        layout->addWidget(foot);
         const int em = fontMetrics().averageCharWidth();
         resize(em * 124, fontMetrics().lineSpacing() * 34);
 
