@@ -239,8 +239,8 @@ public:
         const std::string patch =
             instrumentPatchName(patchNameSet(), midi.deviceNames(), midi.portOf(i), i);
         patch_->setText(patch.empty() ? QStringLiteral("-") : fromModelText(patch));
-        // Envelopes shape what the mixer plays: not MIDI notes.
-        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi());
+        // Envelopes shape what the mixer plays: not MIDI notes, nor a plugin's.
+        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi() && !i.isPlugin());
         for (QWidget* midiControl : {static_cast<QWidget*>(port_), static_cast<QWidget*>(noteOff_)})
             midiControl->setEnabled(i.isMidi());
         // A plugin instrument takes the preset and bank as program and bank.
