@@ -257,9 +257,10 @@ int main(int argc, char** argv) {
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
-                "smoothing, sweeps, echo%s; %s; %s scheduling\n",
+                "smoothing, sweeps, echo%s%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
                 std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
+                plugins ? ", eg-amp on every group and the master, eg-sampler on 8 tracks" : "",
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()
                       : "no edits",
                 realtime ? "real-time" : "normal");

@@ -21,6 +21,7 @@ namespace sx::test {
 inline constexpr const char* kAmp = "http://lv2plug.in/plugins/eg-amp";
 inline constexpr const char* kSampler = "http://lv2plug.in/plugins/eg-sampler";
 inline constexpr const char* kParams = "http://lv2plug.in/plugins/eg-params";
+inline constexpr const char* kMetro = "http://lv2plug.in/plugins/eg-metro";
 
 #define SX_NEED_PLUGIN(uri)                                                                        \
     if (sx::plugins::catalog().find(uri) == nullptr)                                               \

@@ -59,5 +59,22 @@ TEST(PluginInstruments, SamplerPlaysTheNotesOfItsTrack) {
     EXPECT_EQ(renderValues(*module, 4000), played) << "a render is the same every time";
 }
 
+TEST(PluginTempo, TheMetronomeFollowsTheSongsTempo) {
+    SX_NEED_PLUGIN(kMetro);
+    // eg-metro clicks only while the host says the music rolls, on the
+    // beats of the tempo it is told: at 125 BPM (tempo 125, 6 ticks a
+    // line) a beat is 10584 frames at 22050 Hz.
+    auto module = toneSong();
+    module->currentSong().block(0)->note(0, 0) = NoteCell{};
+    module->currentSong().masterChain().push_back(pluginOf(kMetro));
+    const std::vector<std::int32_t> values = renderValues(*module, 30000);
+    std::vector<std::size_t> clicks;
+    for (std::size_t frame = 0; frame < values.size() / 2; ++frame)
+        if (values[2 * frame] != 0 && (clicks.empty() || frame > clicks.back() + 2000))
+            clicks.push_back(frame);
+    ASSERT_GE(clicks.size(), 2u) << "no beats heard";
+    EXPECT_NEAR(static_cast<double>(clicks[1] - clicks[0]), 10584.0, 30.0);
+}
+
 } // namespace
 } // namespace sx::test
