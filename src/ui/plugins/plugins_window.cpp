@@ -5,7 +5,6 @@
 // undo step through the edit layer.
 
 #include "edit/module_editor.h"
-#include "model/engine_hooks.h"
 #include "model/module.h"
 #include "plugin_editing/chain_rows.h"
 #include "plugin_editing/plugin_search.h"
@@ -67,6 +66,7 @@ protected:
 class ChainPanel final : public QGroupBox {
 public:
     struct Actions {
+        std::function<const Module&()> module;
         std::function<PluginPlace()> place;
         std::function<void(std::unique_ptr<EditOperation>)> perform;
         std::function<void(std::size_t)> parameters;
@@ -134,8 +134,6 @@ public:
     [[nodiscard]] QVBoxLayout* layout() const { return layout_; }
     [[nodiscard]] QListWidget* list() const { return list_; }
 
-    void setModule(const Module* module) { module_ = module; }
-
     void refresh(const plugins::PluginCatalog* catalog) {
         const std::vector<plugin_editing::ChainRow> rows =
             plugin_editing::chainRows(pluginsAt(module(), actions_.place()), catalog);
@@ -178,7 +176,7 @@ protected:
     }
 
 private:
-    [[nodiscard]] const Module& module() const { return *module_; }
+    [[nodiscard]] const Module& module() const { return actions_.module(); }
 
     QPushButton* button(const QString& label, const QString& name, std::function<void()> run) {
         auto* push = new QPushButton(label, this);
@@ -209,7 +207,6 @@ private:
     }
 
     Actions actions_;
-    const Module* module_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QListWidget* list_ = nullptr;
     QPushButton* up_ = nullptr;
@@ -314,17 +311,10 @@ public:
 
     void refresh() override {
         known_ = CatalogLoader::instance().catalog();
-        groupPanel_->setModule(&module());
-        masterPanel_->setModule(&module());
         const EffectGroupSet& set = module().currentSong().effectGroups();
         std::vector<std::string> names;
-        {
-            // The player's commands change groups' filters meanwhile; names
-            // are the user's, but read them as the Effects window does.
-            AudioLockGuard audio(module().currentSong().engineLink());
-            for (std::size_t g = 0; g < set.count(); ++g)
-                names.push_back(set.get(g)->listText(g));
-        }
+        for (std::size_t g = 0; g < set.count(); ++g)
+            names.push_back(set.get(g)->listText(g));
         chosenGroup_ = std::min(chosenGroup_, names.size() - 1);
         {
             const QSignalBlocker quiet(groups_);
@@ -354,7 +344,8 @@ private:
     }
 
     ChainPanel::Actions actions(bool isMaster) {
-        return {[this, isMaster] { return isMaster ? master() : group(); },
+        return {[this]() -> const Module& { return module(); },
+                [this, isMaster] { return isMaster ? master() : group(); },
                 [this](std::unique_ptr<EditOperation> operation) {
                     act([&] { perform(std::move(operation)); });
                 },
