@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace sx {
 
@@ -28,6 +27,8 @@ public:
     using MidiChannelCommands::kBendMax;
     using MidiChannelCommands::kNoParameter;
     using MidiChannelCommands::kNrpnBase;
+    // The player's tracks: a tick collects at most one note-on per track.
+    static constexpr int kTracks = 64;
 
     PlayerMidiOutput(Player& player, MidiOutput& output);
 
@@ -56,12 +57,12 @@ public:
     [[nodiscard]] std::int32_t pitchBend(std::uint32_t port, std::uint32_t channel) const {
         return memory(port, channel).bend;
     }
-    [[nodiscard]] std::size_t pendingNoteOns() const { return pending_.size(); }
+    [[nodiscard]] std::size_t pendingNoteOns() const;
 
 private:
     struct PendingNoteOn {
-        std::uint32_t port;
-        std::uint32_t message;
+        std::uint32_t port = 0;
+        std::uint32_t message = 0; // 0: the track's note-on was taken back
     };
 
     ChannelMemory& memory(std::uint32_t port, std::uint32_t channel);
@@ -73,9 +74,14 @@ private:
 
     MidiOutput& output_;
     std::array<ChannelMemory, kPorts * kChannels> memory_{};
-    // Room for 64 is kept; a tick with more note-ons grows the list rather
-    // than losing any.
-    std::vector<PendingNoteOn> pending_;
+    // The note-ons of this tick, in the order their tracks first asked,
+    // one per track: a track's later note-on in the same tick replaces its
+    // earlier one, whose note-off has gone out already (sent after that
+    // note-off, the earlier note would never end). A fixed list, so that
+    // the tick never allocates, and no note-on is ever refused for room.
+    std::array<PendingNoteOn, kTracks> pending_{};
+    std::array<std::uint8_t, kTracks> pendingOfTrack_{}; // index + 1 in pending_, 0: none
+    std::size_t pendingCount_ = 0;
 };
 
 } // namespace sx
