@@ -57,21 +57,4 @@ std::vector<std::string> pluginUrisUsed(const Module& module) {
     return uris;
 }
 
-std::vector<std::string> pluginsLostInExport(const Module& module) {
-    std::vector<std::string> lost;
-    std::size_t inChains = 0;
-    for (std::size_t s = 0; s < module.songCount(); ++s) {
-        const Song& song = *module.song(s);
-        inChains += song.masterChain().size();
-        for (const EffectGroup& group : song.effectGroups().groups())
-            inChains += group.inserts.size();
-    }
-    if (inChains > 0)
-        lost.push_back("plugin effects (" + std::to_string(inChains) + " in effect chains)");
-    for (int slot = 0; slot < Module::kSlots; ++slot)
-        if (const auto& p = module.instrument(slot).plugin())
-            lost.push_back("plugin instrument " + std::to_string(slot + 1) + " (" + p->uri + ")");
-    return lost;
-}
-
 } // namespace sx

@@ -63,11 +63,6 @@ struct PluginSettings {
 
 using PluginChain = std::vector<PluginSettings>;
 
-// What a file format without plugins loses of the module, one line each
-// (plugin chains of effect groups and songs, plugin instruments), for the
-// exporters' "lost:" report; empty when the module uses no plugin.
-[[nodiscard]] std::vector<std::string> pluginsLostInExport(const Module& module);
-
 // Every plugin URI the module uses (chains of every song, instruments),
 // each once, in the order met.
 [[nodiscard]] std::vector<std::string> pluginUrisUsed(const Module& module);
