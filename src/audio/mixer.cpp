@@ -178,7 +178,8 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
     }
     // After the song's end the plugin instruments ring on (release tails).
     if (pluginStage_ != nullptr && sliceFrames_ < frames)
-        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames - sliceFrames_);
+        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames - sliceFrames_,
+                                     metering_ ? fillLevels_.data() : nullptr);
     processor_.finishFill(out, frames, pluginStage_);
     if (pluginStage_ != nullptr) pluginStage_->processMaster(out, frames);
 }
@@ -192,7 +193,9 @@ void Mixer::mixPiece(std::uint32_t frames) {
         if (!voice.stopped())
             mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[v] : nullptr);
     }
-    if (pluginStage_ != nullptr) pluginStage_->mixInstruments(cursors_, sliceFrames_, frames);
+    if (pluginStage_ != nullptr)
+        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames,
+                                     metering_ ? fillLevels_.data() : nullptr);
     sliceFrames_ += frames;
 }
 

@@ -207,6 +207,9 @@ public:
     [[nodiscard]] std::uint32_t tickFraction() const { return tickFraction_; }
     [[nodiscard]] std::uint32_t framesUntilTick() const { return framesUntilTick_; }
     [[nodiscard]] std::uint32_t tickOffset() const { return tickOffset_; }
+    // Frames of the slice being mixed so far: at a tick, where it falls in
+    // the frames the plugin chains run over after the slice's ticks.
+    [[nodiscard]] std::uint32_t sliceFrames() const { return sliceFrames_; }
     [[nodiscard]] const VolumeTable& volumeTable(int volume) const {
         return (*tables_)[static_cast<std::size_t>(volume - 1)];
     }

@@ -21,9 +21,12 @@ public:
 
     // Adds the plugin instruments' next `frames` frames at `offset` frames
     // into the slice: track t's sound goes to trackBuffers[t] (its group's
-    // buffer for this slice) + offset frames.
+    // buffer for this slice) + offset frames. With `trackLevels` (meters
+    // shown), raises trackLevels[t] to the peak of the plugin's own output
+    // on track t, as a voice's level is measured (voice_levels.h).
     virtual void mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers,
-                                std::uint32_t offset, std::uint32_t frames) = 0;
+                                std::uint32_t offset, std::uint32_t frames,
+                                std::uint32_t* trackLevels) = 0;
     // Group `group`'s insert chain over `frames` frames of `values`.
     virtual void processGroup(std::size_t group, std::int32_t* values, std::uint32_t frames) = 0;
     // The master chain over the fill's output.

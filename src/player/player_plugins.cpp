@@ -1,6 +1,7 @@
 #include "player/player_plugins.h"
 
 #include "player/player.h"
+#include "player/track_level.h"
 
 #include "plugins/plugin_rack.h"
 
@@ -102,7 +103,7 @@ void Player::updatePluginVoice(int track, const TrackState& state) {
     const Song& current = *song();
     // The note's volume went to the plugin as its velocity: the sound is
     // mixed at the track's and the song's volume, at the track's pan.
-    const int volume = 127 * current.trackVolume(track) * current.masterVolume() / 4096;
+    const int volume = trackLevel(current, track, 127) / kTrackLevelUnit;
     const Mixer::VoiceGains gains = mixer_.voiceGains(volume, current.trackPan(track),
                                                       rack_->instrumentIsStereo(state.pluginSlot));
     rack_->setInstrumentMix(state.pluginSlot, track, gains.left, gains.right);
@@ -128,6 +129,7 @@ void Player::updateTransport() {
     transport.bar = std::floor(beats / transport.beatsPerBar);
     transport.barBeat = beats - transport.bar * transport.beatsPerBar;
     transport.rolling = playing_;
+    transport.fillOffset = mixer_.sliceFrames();
     rack_->setTransport(transport);
     transportFrames_ += framesPerTick;
 }

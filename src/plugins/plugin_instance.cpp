@@ -266,6 +266,7 @@ bool PluginInstance::addMidi(std::uint32_t frame, std::span<const std::uint8_t> 
 void PluginInstance::setTransport(const Transport& transport) {
     if (positionInputs_.empty()) return;
     transport_ = transport;
+    transportAt_ = framesRun_ + transport.fillOffset;
     // The position moves on by itself while the music rolls: only a change
     // of tempo, metre or rolling is news.
     if (!sentOnce_ || transport.beatsPerMinute != sent_.beatsPerMinute ||
@@ -273,27 +274,44 @@ void PluginInstance::setTransport(const Transport& transport) {
         transportPending_ = true;
 }
 
-void PluginInstance::writePosition() {
+namespace {
+
+// `position` `frames` frames later: a rolling transport moves on at its
+// tempo.
+Transport movedOn(Transport position, std::int64_t frames, float rate) {
+    if (!position.rolling || rate <= 0 || position.beatsPerBar <= 0) return position;
+    position.frame += frames;
+    const double beats = position.bar * position.beatsPerBar + position.barBeat +
+                         static_cast<double>(frames) * position.beatsPerMinute / (60.0 * rate);
+    position.bar = std::floor(beats / position.beatsPerBar);
+    position.barBeat = beats - position.bar * position.beatsPerBar;
+    return position;
+}
+
+} // namespace
+
+void PluginInstance::writePosition(std::uint32_t at, const Transport& position) {
     const HostUrids& u = *urids_;
     lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(forgeBuffer_.data()),
                               forgeBuffer_.size() * sizeof(std::uint64_t));
     LV2_Atom_Forge_Frame frame;
-    auto* object = reinterpret_cast<LV2_Atom*>(
-        forge_.buf + lv2_atom_forge_object(&forge_, &frame, 0, u.timePosition));
+    // A reference into a forge's own buffer is the address itself.
+    LV2_Atom* object =
+        lv2_atom_forge_deref(&forge_, lv2_atom_forge_object(&forge_, &frame, 0, u.timePosition));
     lv2_atom_forge_key(&forge_, u.timeFrame);
-    lv2_atom_forge_long(&forge_, transport_.frame);
+    lv2_atom_forge_long(&forge_, position.frame);
     lv2_atom_forge_key(&forge_, u.timeSpeed);
-    lv2_atom_forge_float(&forge_, transport_.rolling ? 1.0f : 0.0f);
+    lv2_atom_forge_float(&forge_, position.rolling ? 1.0f : 0.0f);
     lv2_atom_forge_key(&forge_, u.timeBeatsPerMinute);
-    lv2_atom_forge_float(&forge_, static_cast<float>(transport_.beatsPerMinute));
+    lv2_atom_forge_float(&forge_, static_cast<float>(position.beatsPerMinute));
     lv2_atom_forge_key(&forge_, u.timeBeatsPerBar);
-    lv2_atom_forge_float(&forge_, static_cast<float>(transport_.beatsPerBar));
+    lv2_atom_forge_float(&forge_, static_cast<float>(position.beatsPerBar));
     lv2_atom_forge_key(&forge_, u.timeBeatUnit);
     lv2_atom_forge_int(&forge_, 4);
     lv2_atom_forge_key(&forge_, u.timeBar);
-    lv2_atom_forge_long(&forge_, static_cast<std::int64_t>(transport_.bar));
+    lv2_atom_forge_long(&forge_, static_cast<std::int64_t>(position.bar));
     lv2_atom_forge_key(&forge_, u.timeBarBeat);
-    lv2_atom_forge_float(&forge_, static_cast<float>(transport_.barBeat));
+    lv2_atom_forge_float(&forge_, static_cast<float>(position.barBeat));
     lv2_atom_forge_pop(&forge_, &frame);
     for (LV2_Atom_Sequence* sequence : positionInputs_) {
         // The event's body is the object just made.
@@ -301,7 +319,7 @@ void PluginInstance::writePosition() {
         const std::uint32_t size = object->size;
         if (sizeof(LV2_Atom_Event) + size > sizeof event) break;
         auto* e = reinterpret_cast<LV2_Atom_Event*>(event);
-        e->time.frames = 0;
+        e->time.frames = at;
         e->body.type = object->type;
         e->body.size = size;
         std::memcpy(e + 1, object + 1, size);
@@ -314,9 +332,19 @@ void PluginInstance::writePosition() {
 void PluginInstance::run(std::uint32_t frames) {
     if (frames == 0) return;
     if (transportPending_) {
-        writePosition();
-        transportPending_ = false;
+        // Where the position holds, counted from this block's first frame:
+        // later in the block, it goes there; beyond it, it waits; earlier,
+        // it is moved on to the block's start.
+        const std::int64_t ahead = transportAt_ - framesRun_;
+        if (ahead < static_cast<std::int64_t>(frames)) {
+            if (ahead >= 0)
+                writePosition(static_cast<std::uint32_t>(ahead), transport_);
+            else
+                writePosition(0, movedOn(transport_, -ahead, rate_));
+            transportPending_ = false;
+        }
     }
+    framesRun_ += frames;
     for (std::size_t i = 0; i < controlCount_; ++i)
         portValues_[controls_[i].index] = controls_[i].wanted.load(std::memory_order_relaxed);
     const HostUrids& u = *urids_;

@@ -47,6 +47,11 @@ struct Transport {
     double bar = 0;
     double barBeat = 0;
     bool rolling = false;
+    // How many frames into the fill this position holds. A chain runs over
+    // the fill after all its ticks: its instances place the position there,
+    // or move it on to the block they run. Instruments run piece by piece
+    // as the ticks come (0).
+    std::uint32_t fillOffset = 0;
     bool operator==(const Transport&) const = default;
 };
 
@@ -87,7 +92,7 @@ public:
     // the event buffer is full or the plugin takes no MIDI.
     bool addMidi(std::uint32_t frame, std::span<const std::uint8_t> message);
     // The transport for the next run, sent to ports that take time:Position
-    // when it differs from the last one sent.
+    // when it differs from the last one sent, at the frame it holds for.
     void setTransport(const Transport& transport);
     // Runs `frames` frames (at most maxFrames).
     void run(std::uint32_t frames);
@@ -108,7 +113,8 @@ private:
     [[nodiscard]] Port* controlPort(std::string_view symbol);
     [[nodiscard]] const Port* controlPort(std::string_view symbol) const;
     void clearEventInputs();
-    void writePosition();
+    // time:Position events of `position` at frame `at` of the next run.
+    void writePosition(std::uint32_t at, const Transport& position);
 
     const PluginInfo& info_;
     InstanceSetup setup_;
@@ -130,6 +136,8 @@ private:
     Transport sent_;
     bool transportPending_ = false;
     bool sentOnce_ = false;
+    std::int64_t framesRun_ = 0;
+    std::int64_t transportAt_ = 0; // in framesRun_'s count: where transport_ holds
     const HostUrids* urids_ = nullptr;
     LV2_Atom_Forge forge_{};
     std::vector<std::uint64_t> forgeBuffer_;

@@ -3,6 +3,7 @@
 #include "plugins/plugin_catalog.h"
 
 #include "app/errors.h"
+#include "audio/voice_levels.h"
 #include "model/module.h"
 #include "model/song.h"
 
@@ -19,6 +20,17 @@ constexpr float kLargest = 2147483520.0f;
 
 std::int32_t toMix(float value) {
     return static_cast<std::int32_t>(std::lrintf(std::clamp(value, -kLargest, kLargest)));
+}
+
+// A meter's level (voice_levels.h): the peak of a plugin's own output over
+// `frames`, full scale at most.
+void raiseLevel(std::uint32_t& level, const float* first, const float* second,
+                std::uint32_t frames) {
+    float peak = 0;
+    for (std::uint32_t k = 0; k < frames; ++k)
+        peak = std::max({peak, std::fabs(first[k]), std::fabs(second[k])});
+    const auto reached = static_cast<std::uint32_t>(std::min(peak, 1.0f) * VoiceLevels::kFullScale);
+    level = std::max(level, reached);
 }
 
 } // namespace
@@ -197,19 +209,23 @@ void PluginRack::setInstrumentMix(int slot, int track, float left, float right) 
 }
 
 void PluginRack::setTransport(const Transport& transport) {
+    Transport now = transport;
     const auto tell = [&](Slot& slot) {
         if (slot.unit)
             for (auto& instance : slot.unit->instances)
-                if (instance) instance->setTransport(transport);
+                if (instance) instance->setTransport(now);
     };
     for (Chain& chain : groups_)
         std::for_each(chain.begin(), chain.end(), tell);
     std::for_each(master_.begin(), master_.end(), tell);
+    // Instruments run up to the tick before it: the position holds now.
+    now.fillOffset = 0;
     std::for_each(instruments_.begin(), instruments_.end(), tell);
 }
 
 void PluginRack::mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers,
-                                std::uint32_t offset, std::uint32_t frames) {
+                                std::uint32_t offset, std::uint32_t frames,
+                                std::uint32_t* trackLevels) {
     const std::size_t channels = setup_.stereo ? 2 : 1;
     for (Slot& slot : instruments_) {
         if (!slot.unit) continue;
@@ -228,6 +244,8 @@ void PluginRack::mixInstruments(std::span<std::int32_t* const, kTracks> trackBuf
                 out += (std::size_t{offset} + done) * channels;
                 const float* first = instance.output(0);
                 const float* second = outputs >= 2 ? instance.output(1) : first;
+                if (trackLevels != nullptr)
+                    raiseLevel(trackLevels[static_cast<std::size_t>(unit.track)], first, second, n);
                 const float left = unit.left * kFullScale;
                 const float right = unit.right * kFullScale;
                 if (channels == 2) {

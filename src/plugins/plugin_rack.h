@@ -90,7 +90,7 @@ public:
 
     // PluginStage.
     void mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers, std::uint32_t offset,
-                        std::uint32_t frames) override;
+                        std::uint32_t frames, std::uint32_t* trackLevels) override;
     void processGroup(std::size_t group, std::int32_t* values, std::uint32_t frames) override;
     void processMaster(std::int32_t* values, std::uint32_t frames) override;
 

@@ -4,6 +4,7 @@
 
 #include "plugins/plugin_catalog.h"
 
+#include <array>
 #include <cmath>
 
 namespace sx::test {
@@ -59,11 +60,37 @@ TEST(PluginInstruments, SamplerPlaysTheNotesOfItsTrack) {
     EXPECT_EQ(renderValues(*module, 4000), played) << "a render is the same every time";
 }
 
+TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksMeter) {
+    SX_NEED_PLUGIN(kSampler);
+    auto module = toneSong(true);
+    module->currentSong().block(0)->note(0, 0) = NoteCell{};
+    module->instrument(1).plugin() = pluginOf(kSampler);
+    module->instrument(1).setVolume(100);
+    Player player;
+    player.setSettingsReader([] {
+        PlayerSettings settings;
+        settings.frequency = 1;
+        settings.bufferSize = 1024;
+        return settings;
+    });
+    player.setMetersWanted(true);
+    player.play({.module = module.get(), .render = true});
+    std::vector<std::int32_t> block(2048);
+    for (int i = 0; i < 4; ++i)
+        player.fill(block);
+    std::array<float, 4> levels{};
+    player.takeTrackLevels(levels);
+    player.stop();
+    EXPECT_GT(levels[1], 0.01f) << "the plugin's track";
+    EXPECT_EQ(levels[0], 0.0f) << "a track without notes";
+}
+
 TEST(PluginTempo, TheMetronomeFollowsTheSongsTempo) {
     SX_NEED_PLUGIN(kMetro);
-    // eg-metro clicks only while the host says the music rolls, on the
-    // beats of the tempo it is told: at 125 BPM (tempo 125, 6 ticks a
-    // line) a beat is 10584 frames at 22050 Hz.
+    // eg-metro clicks once when it learns the music rolls, then on the
+    // beats of the tempo and position it is told: at 125 BPM (tempo 125,
+    // 6 ticks a line) a beat is 10584 frames at 22050 Hz, counted from the
+    // song's start, wherever in a fill the position is told.
     auto module = toneSong();
     module->currentSong().block(0)->note(0, 0) = NoteCell{};
     module->currentSong().masterChain().push_back(pluginOf(kMetro));
@@ -72,8 +99,9 @@ TEST(PluginTempo, TheMetronomeFollowsTheSongsTempo) {
     for (std::size_t frame = 0; frame < values.size() / 2; ++frame)
         if (values[2 * frame] != 0 && (clicks.empty() || frame > clicks.back() + 2000))
             clicks.push_back(frame);
-    ASSERT_GE(clicks.size(), 2u) << "no beats heard";
-    EXPECT_NEAR(static_cast<double>(clicks[1] - clicks[0]), 10584.0, 30.0);
+    ASSERT_EQ(clicks.size(), 3u) << "no beats heard";
+    EXPECT_NEAR(static_cast<double>(clicks[1]), 10584.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(clicks[2]), 2 * 10584.0, 2.0);
 }
 
 } // namespace
