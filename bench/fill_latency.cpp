@@ -9,10 +9,13 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
-//                                          [--meters] [--background]
+//                                          [--meters] [--background] [--plugins]
 //
 // --meters: the tracker's meters are shown: every fill measures its voices'
 // levels, and another thread takes them at a display's pace (60 Hz).
+// --plugins: LV2 plugins in the song (lv2-examples): eg-amp after every
+// effect group and on the master chain, eg-sampler as the instrument of 8
+// tracks.
 //
 // --background: every sampled note plays on in a background voice when the
 // next one starts on its track (an imported song's new-note action), so the
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
     bool edits = true;
     bool meters = false;
     bool background = false;
+    bool plugins = false;
     double editsPerSecond = 1000;
     // A mistyped option must not quietly become a run of 0 seconds.
     const auto number = [&](const char* text, double& out) {
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
         std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters] "
-                   "[--background]\n",
+                   "[--background] [--plugins]\n",
                    stderr);
         return false;
     };
@@ -180,6 +184,8 @@ int main(int argc, char** argv) {
             meters = true;
         } else if (std::strcmp(argv[i], "--background") == 0) {
             background = true;
+        } else if (std::strcmp(argv[i], "--plugins") == 0) {
+            plugins = true;
         } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
             if (!number(argv[++i], editsPerSecond)) return 2;
         } else if (!number(argv[i], seconds)) {
@@ -191,6 +197,7 @@ int main(int argc, char** argv) {
     sx::Module& module = editor.liveModule();
     sx::test::buildBusySong(module);
     if (background) sx::test::addBackgroundNotes(module);
+    if (plugins) sx::test::addBusyPlugins(module);
     sx::Player player;
     player.setSettingsReader([] {
         sx::PlayerSettings settings;
@@ -200,6 +207,10 @@ int main(int argc, char** argv) {
         return settings;
     });
     player.play({.module = &module, .render = true});
+    if (plugins && !player.pluginsRunning()) {
+        std::fputs("fill_latency: the plugins of lv2-examples are not installed\n", stderr);
+        return 1;
+    }
 
     std::atomic<bool> done{false};
     std::atomic<long> editsMade{0};
@@ -262,10 +273,11 @@ int main(int argc, char** argv) {
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
-                "smoothing, sweeps, echo%s%s; %s; %s scheduling\n",
+                "smoothing, sweeps, echo%s%s%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
                 std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
                 background ? ", background voices and note filters" : "",
+                plugins ? ", eg-amp on every group and the master, eg-sampler on 8 tracks" : "",
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()
                       : "no edits",
                 realtime ? "real-time" : "normal");

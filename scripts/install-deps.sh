@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libebur128-dev
   fonts-dejavu-core xvfb xauth xdotool sox libsox-fmt-all ancient clang
   jackd1 dpkg-dev
+  liblilv-dev lv2-dev lv2-examples
 )
 
 missing=()

@@ -134,7 +134,8 @@ void EffectGroupProcessor::applySeparation(const EffectGroup& settings, std::int
     audioKernels().separate(values, frames, s);
 }
 
-void EffectGroupProcessor::finishFill(std::int32_t* out, std::uint32_t frames) {
+void EffectGroupProcessor::finishFill(std::int32_t* out, std::uint32_t frames,
+                                      PluginStage* plugins) {
     const std::size_t count = activeGroups();
     const std::size_t values = std::size_t{frames} * (stereo_ ? 2 : 1);
     if (count == 0) {
@@ -147,11 +148,13 @@ void EffectGroupProcessor::finishFill(std::int32_t* out, std::uint32_t frames) {
         std::int32_t* mix = states_[g].mix.data();
         applyEcho(settings, states_[g], mix, frames);
         applySeparation(settings, mix, frames);
+        if (plugins != nullptr) plugins->processGroup(g, mix, frames);
         audioKernels().accumulate(out, mix, values);
     }
     const EffectGroup& global = *groups_->get(0);
     applyEcho(global, states_[0], out, frames);
     applySeparation(global, out, frames);
+    if (plugins != nullptr) plugins->processGroup(0, out, frames);
 }
 
 } // namespace sx

@@ -5,6 +5,7 @@
 // playing. Runs inside the mixer's fill under the audio lock.
 
 #include "audio/audio_kernels.h"
+#include "audio/plugin_stage.h"
 #include "model/effect_groups.h"
 
 #include <array>
@@ -37,7 +38,8 @@ public:
     void filterChunk(std::uint32_t frames);
     // Applies echo and separation and sums the groups into `out`
     // (frames × channels values).
-    void finishFill(std::int32_t* out, std::uint32_t frames);
+    // `plugins` (none: no plugins) runs each group's chain after its echo.
+    void finishFill(std::int32_t* out, std::uint32_t frames, PluginStage* plugins = nullptr);
 
     // The filter's coefficients and history of group `group` while prepared,
     // else null.

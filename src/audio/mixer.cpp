@@ -159,6 +159,7 @@ void Mixer::publishLevels() {
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
     processor_.beginFill(frames, cursors_);
+    sliceFrames_ = 0;
     for (MixVoice& voice : voices_)
         voice.groupCursor = cursors_[voice.track];
     for (std::uint32_t v = 0; v < poolSpan_; ++v)
@@ -186,7 +187,12 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
             if (framesUntilTick_ == 0) framesUntilTick_ = 1;
         }
     }
-    processor_.finishFill(out, frames);
+    // After the song's end the plugin instruments ring on (release tails).
+    if (pluginStage_ != nullptr && sliceFrames_ < frames)
+        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames - sliceFrames_,
+                                     metering_ ? fillLevels_.data() : nullptr);
+    processor_.finishFill(out, frames, pluginStage_);
+    if (pluginStage_ != nullptr) pluginStage_->processMaster(out, frames);
     // Pool voices that ended at the top of the pool are looked at no more.
     while (poolSpan_ > 0 && (*pool_)[poolSpan_ - 1].stopped())
         --poolSpan_;
@@ -212,6 +218,10 @@ void Mixer::mixPiece(std::uint32_t frames) {
     const auto& waiting = filters_->waiting;
     for (std::size_t w = 0; w < filters_->waitingCount; w += 2)
         mixFiltered(waiting[w], w + 1 < filters_->waitingCount ? &waiting[w + 1] : nullptr, frames);
+    if (pluginStage_ != nullptr)
+        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames,
+                                     metering_ ? fillLevels_.data() : nullptr);
+    sliceFrames_ += frames;
 }
 
 void Mixer::mixFiltered(const FilteredVoice& first, const FilteredVoice* second,
@@ -575,6 +585,23 @@ void Mixer::selectRoutine(MixVoice& voice) {
         break;
     }
     }
+}
+
+Mixer::VoiceGains Mixer::voiceGains(int volume, int pan, bool stereoSource) const {
+    const std::uint64_t v = static_cast<std::uint64_t>(std::clamp(volume, 0, 127));
+    const std::int64_t p = std::clamp(pan, -16, 16);
+    const double scale = static_cast<double>(mixLevel_) / static_cast<double>(effectiveVoices_);
+    const auto gain = [&](double numerator, double denominator) {
+        return static_cast<float>(numerator * scale / denominator);
+    };
+    if (v == 0) return {};
+    if (!stereo_) return {gain(static_cast<double>(v), 12700), 0};
+    if (!stereoSource && p == 0) {
+        const float centre = gain(static_cast<double>(v), 25400);
+        return {centre, centre};
+    }
+    return {gain(static_cast<double>((16 - p) * static_cast<std::int64_t>(v)), 406400),
+            gain(static_cast<double>((16 + p) * static_cast<std::int64_t>(v)), 406400)};
 }
 
 void Mixer::setFrequency(int index, std::int64_t rate) {

@@ -19,6 +19,7 @@
 #include "audio/mix_routines.h"
 #include "audio/mix_voice.h"
 #include "audio/mixer_client.h"
+#include "audio/plugin_stage.h"
 #include "audio/voice_levels.h"
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
@@ -129,6 +130,11 @@ public:
     void setOutputFactory(AudioOutputFactory factory) { outputFactory_ = std::move(factory); }
     [[nodiscard]] AudioOutput* output() const { return output_.get(); }
 
+    // The plugins' part of every fill (none: no plugins). Set under the
+    // audio lock; the stage stays the caller's.
+    void setPluginStage(PluginStage* stage) { pluginStage_ = stage; }
+    [[nodiscard]] PluginStage* pluginStage() const { return pluginStage_; }
+
     // The group buffers for `frames` frames per fill (the device calls this
     // from its start with its buffer size); release frees them.
     void prepareEffectGroups(std::uint32_t frames);
@@ -222,6 +228,16 @@ public:
     // 130/131/132 11025/22050/44100 Hz; anything else 0.
     [[nodiscard]] static std::uint32_t rateForNote(int code, const Instrument& instrument);
 
+    // The gains of a 16-bit voice at this volume (0..127) and pan (-16..+16)
+    // with precise volume, for other sound mixed like a voice (a plugin
+    // instrument's): a value of full scale times the gain is what the voice
+    // adds to each channel (right unused on mono output).
+    struct VoiceGains {
+        float left = 0;
+        float right = 0;
+    };
+    [[nodiscard]] VoiceGains voiceGains(int volume, int pan, bool stereoSource) const;
+
     // ---- Levels and timing ------------------------------------------------
     // The song's volume adjust or free panning changed while playing: new
     // volume tables are built outside the audio lock and swapped in under
@@ -247,6 +263,9 @@ public:
     [[nodiscard]] std::uint32_t tickFraction() const { return tickFraction_; }
     [[nodiscard]] std::uint32_t framesUntilTick() const { return framesUntilTick_; }
     [[nodiscard]] std::uint32_t tickOffset() const { return tickOffset_; }
+    // Frames of the slice being mixed so far: at a tick, where it falls in
+    // the frames the plugin chains run over after the slice's ticks.
+    [[nodiscard]] std::uint32_t sliceFrames() const { return sliceFrames_; }
     [[nodiscard]] const VolumeTable& volumeTable(int volume) const {
         return (*tables_)[static_cast<std::size_t>(volume - 1)];
     }
@@ -346,6 +365,8 @@ private:
     std::atomic<bool> finished_{false};
     EffectGroupSet* groups_ = nullptr; // the song's, not ours
     EffectGroupProcessor processor_;
+    PluginStage* pluginStage_ = nullptr;
+    std::uint32_t sliceFrames_ = 0; // frames of the slice mixed so far
     // Per track: where its voices mix in its effect group's buffer.
     std::array<std::int32_t*, kMaxVoices> cursors_{};
     VoiceLevels levels_;

@@ -24,6 +24,8 @@ int runSampleDevices(Arguments args);
 // synth info and synth convert: synthsound files.
 int runSynth(Arguments args);
 int runDevices(Arguments args);
+// The installed LV2 plugins.
+int runPlugins(Arguments args);
 int runConvert(Arguments args);
 int runMidi(Arguments args);
 // "midi patchnames FILE"

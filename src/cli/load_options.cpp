@@ -1,5 +1,7 @@
 #include "cli/load_options.h"
 
+#include "plugins/plugin_check.h"
+
 #include "player/import_leveling.h"
 #include "samples/instrument_pool.h"
 
@@ -30,6 +32,7 @@ LoadOptions cliLoadOptions() {
     }();
     LoadOptions options;
     options.pool = &lookup;
+    options.checkLoaded = &plugins::warnMissingPlugins;
     if (importLevel == ImportLevel::Loudness)
         options.finishImport = [](Module& module) { levelImportedSongs(module); };
     return options;

@@ -30,6 +30,8 @@ constexpr Command kCommands[] = {
      "sample info FILE | sample convert IN OUT --format "
      "wav|aiff|maud|8svx|raw-signed|raw-unsigned"},
     {"devices", sx::cli::runDevices, "devices              list the audio output devices"},
+    {"plugins", sx::cli::runPlugins,
+     "plugins              list the installed LV2 plugins: URI, effect|instrument, name"},
     {"synth", sx::cli::runSynth,
      "synth info FILE.sxsyn | synth convert IN OUT.sxsyn   print or write a synthsound file"},
     {"dump", sx::cli::runDump,

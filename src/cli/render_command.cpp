@@ -7,6 +7,7 @@
 #include "cli/number_arguments.h"
 #include "cli/output_file.h"
 #include "cli/render_jobs.h"
+#include "plugins/plugin_presets.h"
 
 #include "app/errors.h"
 #include "model/module.h"
@@ -32,7 +33,8 @@ constexpr std::string_view kRenderUsage =
     "options: [--format wav|aiff|maud|raw|flac] [--rate 11025|22050|44100|48000|96000]\n"
     "       [--bits 8|16|24|32f] [--interpolation classic|smooth|sinc] [--song N]\n"
     "       [--block N] [--loops N] [--fade S] [--max-seconds S] [--speed P]\n"
-    "       [--normalize peak|loudness[=LUFS]] [--clipping normal|soft] [--force]\n";
+    "       [--normalize peak|loudness[=LUFS]] [--clipping normal|soft] [--force]\n"
+    "       [--insert URI[,SYMBOL=VALUE...]]...   an LV2 effect after the song\n";
 
 // Limits of the numbers a render takes.
 constexpr NumberRange<std::int64_t> kThreads{1, 256};
@@ -167,6 +169,12 @@ int render(Arguments args) {
                 settings.clipping = RecordClipping::Soft;
             else
                 return usageError("clipping is normal or soft");
+        } else if (word == "--insert") {
+            try {
+                setup.inserts.push_back(plugins::effectFromText(args[++i]));
+            } catch (const SX_Error& refused) {
+                return usageError(refused.text());
+            }
         } else if (word == "--speed") {
             settings.speedPercent =
                 static_cast<std::uint32_t>(wholeArgument(args[++i], kSpeed, "--speed"));

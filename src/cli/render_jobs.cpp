@@ -147,6 +147,7 @@ std::optional<std::string> chooseSongAndBlock(Module& module, const RenderSetup&
         song.position().setBlockAndLine(static_cast<std::uint32_t>(*setup.block), 0);
         record.blockMode = true;
     }
+    song.masterChain().insert(song.masterChain().end(), setup.inserts.begin(), setup.inserts.end());
     return std::nullopt;
 }
 

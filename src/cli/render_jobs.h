@@ -4,6 +4,7 @@
 // a module and a player of its own, so several run at once, one per
 // thread; a terminal shows one progress line per file.
 
+#include "model/plugin_settings.h"
 #include "player/level_meter.h"
 #include "player/song_recorder.h"
 
@@ -29,6 +30,8 @@ struct RenderSetup {
     std::optional<long> block;       // a block alone instead of the song
     // A second pass scaled to this level, after a first that measures it.
     std::optional<NormalizeTarget> normalize;
+    // Effects appended to the song's master chain for this render (--insert).
+    std::vector<PluginSettings> inserts;
 };
 
 struct RenderJob {

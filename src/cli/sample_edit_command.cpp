@@ -11,6 +11,8 @@
 #include "app/message_sink.h"
 #include "edit/module_editor.h"
 #include "model/module.h"
+#include "plugins/plugin_presets.h"
+#include "sample_editing/plugin_effect.h"
 #include "sample_editing/sample_editor.h"
 #include "samples/sample_file.h"
 #include "synth_editing/synth_file.h"
@@ -45,7 +47,8 @@ int usage(std::string_view problem = {}) {
            "  timestretch PERCENT BLOCK | change-pitch FROM_HZ TO_HZ\n"
            "  chord ROOT NOTE [NOTE [NOTE]] [--erase-trailing] [--full-volume]\n"
            "  delete | crop | remove-silence | add-silence FRAMES [--at-start]\n"
-           "  mix OTHER_FILE SRC% DST%\n";
+           "  mix OTHER_FILE SRC% DST%\n"
+           "  plugin URI [SYMBOL=VALUE...]   an LV2 effect (sonorix-cli plugins lists them)\n";
     return 2;
 }
 
@@ -283,6 +286,21 @@ const std::vector<Operation>& operations() {
                  static_cast<std::uint64_t>(whole(r.values[0], kSilenceFrames, "FRAMES"));
              return
                  [frames, atStart = r.atStart](E& e, const P&) { e.addSilence(frames, atStart); };
+         }},
+        {"plugin", 1, PluginSettings::kMaxControls, false,
+         [](const R& r) -> Run {
+             // An unknown plugin or control is refused before any file is read.
+             std::string text(r.values[0]);
+             for (std::size_t i = 1; i < r.values.size(); ++i)
+                 (text += ',') += r.values[i];
+             PluginSettings effect;
+             try {
+                 effect = plugins::effectFromText(text);
+                 checkPluginEffect(effect);
+             } catch (const SX_Error& error) {
+                 throw UsageError{error.text()};
+             }
+             return [effect](E& e, const P& progress) { e.pluginEffect(effect, progress); };
          }},
         {"mix", 3, 3, false,
          [](const R& r) -> Run {

@@ -17,6 +17,7 @@ LoadedModule loadModuleFrom(ModuleFile& file, const LoadOptions& options) {
             auto module = std::make_unique<Module>(false);
             readSonorixModule(file, *module, recognition.version, loaded.warnings, options);
             loaded.module = std::move(module);
+            if (options.checkLoaded) options.checkLoaded(*loaded.module, loaded.warnings);
             return loaded;
         }
         const ModuleImporter* importer = findImporter(recognition.kind);
@@ -31,6 +32,7 @@ LoadedModule loadModuleFrom(ModuleFile& file, const LoadOptions& options) {
         loaded.module = (*importer)(request);
         if (!loaded.module) throw SX_Error_File("File \"%s\" could not be imported.", file.name());
         if (options.finishImport) options.finishImport(*loaded.module);
+        if (options.checkLoaded) options.checkLoaded(*loaded.module, loaded.warnings);
         return loaded;
     } catch (const SX_EOF&) {
         // A file that ends (or points) before the data it announces.

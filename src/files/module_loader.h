@@ -26,6 +26,10 @@ struct LoadOptions {
     // with one of our own format, before the load returns it: the programs
     // choose imported songs' mixing levels here (import_leveling.h).
     std::function<void(Module&)> finishImport;
+    // Called with every module loaded, of any format, before the load
+    // returns it: what the module needs that this machine lacks is warned
+    // about here (the programs pass plugins::warnMissingPlugins).
+    std::function<void(const Module&, WarningList&)> checkLoaded;
 };
 
 struct LoadedModule {

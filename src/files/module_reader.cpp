@@ -11,6 +11,7 @@
 #include "files/module_loader.h"
 #include "files/module_reader_context.h"
 #include "files/note_rates.h"
+#include "files/plugin_chunk.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 
@@ -315,7 +316,8 @@ private:
     std::uint32_t readExpansion(Song& song, std::uint32_t offset, std::uint8_t flags) {
         c_.seekInside(offset);
         const FieldRecord e = c_.file.readRecord(kExpansionRecord);
-        const auto tags = readTagList(c_, {kTagEffectGroupCount, kTagInstrumentEnvelopes});
+        const auto tags =
+            readTagList(c_, {kTagEffectGroupCount, kTagInstrumentEnvelopes, kTagPlugins});
 
         if (e.u32(expansion::ExtensionTable) != 0)
             readInstrumentExtensions(e.u32(expansion::ExtensionTable),
@@ -352,6 +354,8 @@ private:
         if (e.u32(expansion::TrackInfo) != 0) readTrackInfo(song, e.u32(expansion::TrackInfo));
         if (const auto envelopes = tagValue(tags, kTagInstrumentEnvelopes); envelopes && *envelopes)
             readInstrumentEnvelopes(c_, module_, *envelopes);
+        if (const auto plugins = tagValue(tags, kTagPlugins); plugins && *plugins)
+            readPluginTable(c_, module_, song, *plugins, module_.songCount() == 1);
         return e.u32(expansion::NextHeader);
     }
 

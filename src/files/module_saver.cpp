@@ -8,6 +8,7 @@
 #include "files/module_format.h"
 #include "files/module_writer_parts.h"
 #include "files/note_rates.h"
+#include "files/plugin_chunk.h"
 #include "model/module.h"
 #include "model/synth_sound.h"
 
@@ -109,6 +110,7 @@ private:
         e.controllerTable = writeControllers(song);
         e.trackInfo = writeTrackInfo(song, tracks);
         e.effectGroups = writeEffectGroups(song);
+        e.plugins = writePluginTable(w_, module_, song, first, used_.data());
 
         const std::uint32_t expansionAt = w_.tell32();
         writeExpansion(e, song);
@@ -225,7 +227,8 @@ private:
     struct ExpansionFields {
         std::uint32_t extensionTable = 0, shortText = 0, shortTextLength = 0, infoTable = 0,
                       songName = 0, songNameLength = 0, midiTable = 0, longText = 0,
-                      controllerTable = 0, trackInfo = 0, effectGroups = 0, envelopes = 0;
+                      controllerTable = 0, trackInfo = 0, effectGroups = 0, envelopes = 0,
+                      plugins = 0;
     };
 
     // The first song's tables of module-wide data.
@@ -422,6 +425,7 @@ private:
         if (song.effectGroups().count() > 1)
             w_.tag(kTagEffectGroupCount, static_cast<std::uint32_t>(song.effectGroups().count()));
         if (e.envelopes != 0) w_.tag(kTagInstrumentEnvelopes, e.envelopes);
+        if (e.plugins != 0) w_.tag(kTagPlugins, e.plugins);
         w_.file.writeU32(0);
     }
 

@@ -29,6 +29,7 @@ enum class ModelChange {
     Track,        // index: track
     TrackDisplay, // track volume or pan changed on the main thread; index: track
     EffectGroups,
+    Plugins, // index: song, or -1 for instruments; a plugin chain or plugin instrument
     MidiMessages,
     Annotation,
     Position, // the song position was moved by a window other than the tracker

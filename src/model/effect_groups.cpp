@@ -60,7 +60,7 @@ bool EffectGroup::operator==(const EffectGroup& other) const {
     return name == other.name && echoType == other.echoType && echoDepth == other.echoDepth &&
            echoRate == other.echoRate && stereoSeparation == other.stereoSeparation &&
            filterOn == other.filterOn && filterType == other.filterType && cutoff == other.cutoff &&
-           resonance == other.resonance;
+           resonance == other.resonance && inserts == other.inserts;
 }
 
 EffectGroupSet::EffectGroupSet() {

@@ -5,6 +5,7 @@
 
 #include "app/text.h"
 #include "model/play_time_value.h"
+#include "model/plugin_settings.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,10 @@ struct EffectGroup {
     PlayTimeValue<std::uint32_t> cutoff = kDefaultCutoff;
     PlayTimeValue<double> q = kDefaultQ;
     PlayTimeValue<std::uint32_t> resonance = 0; // 0..4095
+
+    // The plugin effects this group's sound goes through after its echo,
+    // separation and filter (group 0: after its effects on the sum).
+    PluginChain inserts;
 
     void setName(std::string_view text) { name = boundedText(text, kMaxNameLength); }
     void setEchoType(EchoType type) { echoType = type; }

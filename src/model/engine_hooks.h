@@ -18,6 +18,7 @@
 
 namespace sx {
 
+class Module;
 class Song;
 
 class EngineHooks {
@@ -38,6 +39,10 @@ public:
     virtual void gmModeChanged(Song& song, bool on) = 0;
     // An instrument's MIDI channel or port changed: re-open the ports in use.
     virtual void midiRoutingChanged() = 0;
+    // A plugin chain, a plugin's settings or a plugin instrument of the
+    // module changed (the edit layer says so after it released its locks):
+    // the player makes what is new and swaps it in.
+    virtual void pluginsChanged(Module&) {}
     // Around a change the running output cannot follow (effect groups added,
     // removed or given new delay lines): sound output is released by the
     // outermost suspend and restored by the matching resume. Neither is

@@ -79,7 +79,8 @@ bool Instrument::equals(const Instrument& other) const {
            midiChannel_ == other.midiChannel_ && midiPreset_ == other.midiPreset_ &&
            midiPort_ == other.midiPort_ && defaultFrequency_ == other.defaultFrequency_ &&
            name_ == other.name_ && flags_ == other.flags_ && envelopes_ == other.envelopes_ &&
-           noteBehaviour_ == other.noteBehaviour_;
+           noteBehaviour_ == other.noteBehaviour_ &&
+           plugin_ == other.plugin_;
 }
 
 void setCheckedLoopStart(Instrument& instrument, std::optional<std::uint32_t> sampleFrames,

@@ -7,6 +7,7 @@
 #include "model/envelope.h"
 #include "model/note_behaviour.h"
 #include "model/play_time_value.h"
+#include "model/plugin_settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,11 @@ public:
     [[nodiscard]] std::uint32_t flags() const { return flags_; }
     [[nodiscard]] bool flag(std::uint32_t bit) const { return (flags_ & bit) != 0; }
     [[nodiscard]] bool isMidi() const { return midiChannel_ != 0; }
+    // A plugin instrument: its notes and MIDI commands go to this plugin,
+    // whose sound is mixed on the track (none: sampled, synthetic or MIDI).
+    [[nodiscard]] const std::optional<PluginSettings>& plugin() const { return plugin_; }
+    [[nodiscard]] std::optional<PluginSettings>& plugin() { return plugin_; }
+    [[nodiscard]] bool isPlugin() const { return plugin_.has_value(); }
     // Volume, panning and pitch envelopes, fade-out and auto-vibrato.
     [[nodiscard]] const InstrumentEnvelopes& envelopes() const { return envelopes_; }
     [[nodiscard]] InstrumentEnvelopes& envelopes() { return envelopes_; }
@@ -114,6 +120,7 @@ private:
     std::uint32_t flags_ = 0;
     InstrumentEnvelopes envelopes_;
     NoteBehaviour noteBehaviour_;
+    std::optional<PluginSettings> plugin_;
     EngineLinkRef link_;
 };
 

@@ -223,6 +223,7 @@ void Module::clearSlot(int slot) {
 
 InstrumentKind Module::kind(int slot) const {
     if (!validSlot(slot)) return InstrumentKind::Empty;
+    if (instruments_[static_cast<std::size_t>(slot)].isPlugin()) return InstrumentKind::Plugin;
     if (instruments_[static_cast<std::size_t>(slot)].isMidi()) return InstrumentKind::Midi;
     const SampleData* data = sampleData(slot);
     if (data == nullptr) return InstrumentKind::Empty;
@@ -234,7 +235,8 @@ InstrumentKind Module::kind(int slot) const {
 
 bool Module::slotInUse(int slot) const {
     return validSlot(slot) && (samples_[static_cast<std::size_t>(slot)] != nullptr ||
-                               instruments_[static_cast<std::size_t>(slot)].isMidi());
+                               instruments_[static_cast<std::size_t>(slot)].isMidi() ||
+                               instruments_[static_cast<std::size_t>(slot)].isPlugin());
 }
 
 void Module::selectInstrument(int slot) {

@@ -19,7 +19,7 @@
 
 namespace sx {
 
-enum class InstrumentKind { Empty, Sample, Synth, Hybrid, Midi };
+enum class InstrumentKind { Empty, Sample, Synth, Hybrid, Midi, Plugin };
 
 class Module {
 public:
@@ -74,7 +74,7 @@ public:
     // Destroys the slot's data and resets its record.
     void clearSlot(int slot);
     [[nodiscard]] InstrumentKind kind(int slot) const;
-    // A slot is in use when it has sound data or a MIDI channel.
+    // A slot is in use when it has sound data, a MIDI channel or a plugin.
     [[nodiscard]] bool slotInUse(int slot) const;
 
     // The current instrument (slot index).

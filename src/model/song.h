@@ -179,6 +179,11 @@ public:
     [[nodiscard]] EffectGroupSet& effectGroups() { return effectGroups_; }
     [[nodiscard]] const EffectGroupSet& effectGroups() const { return effectGroups_; }
 
+    // The plugin effects the whole song goes through last, before the
+    // output conversion.
+    [[nodiscard]] PluginChain& masterChain() { return masterChain_; }
+    [[nodiscard]] const PluginChain& masterChain() const { return masterChain_; }
+
     // Controller command slots for commands 0x31..0x3F.
     [[nodiscard]] ControllerCommandSlot& controllerSlot(int index);
     [[nodiscard]] const ControllerCommandSlot& controllerSlot(int index) const;
@@ -214,6 +219,7 @@ private:
     OwnedList<MidiMessage> midiMessages_;
     std::size_t currentMidiMessage_ = 0;
     EffectGroupSet effectGroups_;
+    PluginChain masterChain_;
     std::array<ControllerCommandSlot, kControllerSlots> controllers_{};
     mutable SongPosition position_{*this};
     EngineLinkRef link_;

@@ -9,7 +9,7 @@
 // fill), "sx-audio-ctl" (the output's start and stop), "sx-timer" (other
 // periodic timers: MIDI active sensing), "sx-midi" (the system-exclusive
 // sender), "sx-record" (Record Song As Sample), "sx-render" (renders of
-// sonorix-cli).
+// sonorix-cli), "sx-plugin-worker" (LV2 plugins' slow jobs).
 
 #include <exception>
 #include <utility>

@@ -6,6 +6,7 @@
 #include "model/song.h"
 #include "platform/main_thread.h"
 #include "platform/realtime_scope.h"
+#include "plugins/plugin_rack.h"
 
 #include <algorithm>
 
@@ -196,6 +197,10 @@ void Player::play(const PlayRequest& request) {
                   : nullptr;
     repeatFound_ = false;
     repeatOffset_.reset();
+    repeatTick_.reset();
+    ticksPlayed_ = 0;
+    endAtTick_ = render ? request.endAtTick : std::nullopt;
+    withoutPlugins_ = render && request.withoutPlugins;
     repeatMarks_.clear();
     if (repeat_) repeatMarks_.reserve(kRepeatMarks);
     channelCount_ = target.channels();
@@ -246,7 +251,13 @@ void Player::startMixer(bool render) {
     settings.preciseVolume = preciseVolume_;
     settings.smoothing = smoothing_;
     settings.interpolation = interpolation_ == 1 ? Interpolation::Sinc : Interpolation::Classic;
+    // The plugins are in place before the output's first fills.
+    pluginMidi_.reset();
+    transportFrames_ = 0;
+    makePlugins(render);
     mixer_.start(settings, TickTiming::of(current), current.effectGroups());
+    // A device may play at another rate than asked for.
+    if (rack_ && rack_->setup().rate != mixer_.mixingRate()) makePlugins(render);
 }
 
 void Player::releaseEffectGroups() {
@@ -255,6 +266,7 @@ void Player::releaseEffectGroups() {
 
 void Player::stop() {
     const PlayerSettings settings = settings_ ? settings_() : playerSettingsFromOptions();
+    std::unique_ptr<plugins::PluginRack> rack; // freed after the lock
     mixer_.stop();
     {
         // A render (the song recorder) fills from its own thread, which
@@ -275,6 +287,9 @@ void Player::stop() {
         module_ = nullptr;
         linkTo(playingLink_, nullptr); // with module_: another thread may stop too
         synthError_ = 0;               // the fill writes it, under this lock
+        mixer_.setPluginStage(nullptr);
+        pluginMidi_.setRack(nullptr);
+        rack.swap(rack_);
     }
     outputMutex_.unlock();
     notify(PlayState::Stopped);

@@ -23,6 +23,7 @@
 #include "player/background_notes.h"
 #include "player/player_hooks.h"
 #include "player/player_notices.h"
+#include "player/player_plugins.h"
 #include "player/song_repeat.h"
 #include "player/track_state.h"
 
@@ -40,6 +41,11 @@
 #include <vector>
 
 namespace sx {
+
+namespace plugins {
+class PluginRack;
+struct RackProblem;
+} // namespace plugins
 
 class EventScheduler;
 class Instrument;
@@ -67,6 +73,12 @@ struct PlayRequest {
     // played this many times (takeRepeatOffset); 0 does not look. What the
     // player plays does not change.
     std::uint32_t repeatPasses = 0;
+    // Renders: the song ends at this tick (counted from the start, the one
+    // repeatTick() named in an earlier pass), as if it stopped by itself,
+    // so that what plugins still sound rings on after it.
+    std::optional<std::uint64_t> endAtTick = std::nullopt;
+    // Renders that only time the song: no plugin is made.
+    bool withoutPlugins = false;
 };
 
 // The pending jump carried out after a line's notes have started.
@@ -194,6 +206,20 @@ public:
     void midiRoutingChanged() override;
     void suspendOutput() override { suspend(); }
     void resumeOutput() override { resume(); }
+    void pluginsChanged(Module& module) override;
+
+    // Plugins. While sound is on, the plugins of the played song run in
+    // the fill (plugins/plugin_rack.h): made when playing starts and when
+    // the module's plugins change (pluginsChanged), off the audio thread.
+    // A render makes them for an offline run (the worker's jobs finish
+    // before the next block, so a song renders the same every time).
+    static constexpr std::uint32_t kMaxPluginBlock = 8192;
+    // The saved state of the running instance that plays these settings
+    // (PluginSettings::instance), none when no instance does.
+    [[nodiscard]] std::optional<std::string> pluginState(std::uint64_t instance) const;
+    // The plugins of the played song that could not be made (not
+    // installed, refused), each with its message.
+    [[nodiscard]] std::vector<plugins::RackProblem> pluginProblems() const;
 
     // --- For the command handlers, the synthsound runtime and MIDI output.
     // All run inside onTick.
@@ -227,6 +253,11 @@ public:
     // once per play; only renders that asked look for it. Call it after
     // every fill: it counts the lines that fill read.
     std::optional<std::uint32_t> takeRepeatOffset();
+    // The tick (counted from the start) that was to read the line where
+    // the song came back, once takeRepeatOffset found it.
+    [[nodiscard]] std::optional<std::uint64_t> repeatTick() const { return repeatTick_; }
+    // Whether plugins of the played song run (their tails may outlast it).
+    [[nodiscard]] bool pluginsRunning() const;
     // The position the player reads from (its own copy of the song's).
     [[nodiscard]] PositionSnapshot playPosition() const;
     // The device output's event queue while one plays (set by the output).
@@ -247,6 +278,11 @@ public:
     std::uint8_t& synthErrorMarker() { return synthError_; }
 
     void loadInstrumentDefaults(TrackState& state, std::uint32_t instrument) const;
+    // Plugin instruments: a note (0..127) to the slot's plugin on the
+    // track, the track's sounding note off, and the mix of its sound.
+    void pluginNoteOn(int track, TrackState& state, int note, std::uint32_t instrument);
+    void pluginNoteOff(TrackState& state);
+    void updatePluginVoice(int track, const TrackState& state);
     void triggerNote(int track, int note, std::uint32_t instrument);
     // Restarts the line note (delays and retriggers).
     void retriggerNote(int track);
@@ -319,6 +355,12 @@ private:
     void startMixer(bool render);
     void releaseEffectGroups();
     [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
+    // Makes the played song's plugins (reusing running instances) and
+    // swaps them in.
+    void makePlugins(bool render);
+    void installRack(std::unique_ptr<plugins::PluginRack> next);
+    void releasePluginNotes();
+    void updateTransport();
     // Attaches to the module's link in one of the two places, detaching
     // from a link neither place holds any more.
     void linkTo(std::shared_ptr<EngineLink>& place, Module* module);
@@ -371,7 +413,12 @@ private:
     struct RepeatMark {
         LineState state;
         std::uint32_t offset = 0; // the reading tick's frame in the fill
+        std::uint64_t tick = 0;   // the reading tick
     };
+    std::optional<std::uint64_t> repeatTick_;
+    std::uint64_t ticksPlayed_ = 0;
+    std::optional<std::uint64_t> endAtTick_;
+    bool withoutPlugins_ = false;
     static constexpr std::size_t kRepeatMarks = 16384;
     std::vector<RepeatMark> repeatMarks_;
     std::atomic<EventScheduler*> scheduler_{nullptr};
@@ -393,6 +440,9 @@ private:
     // Always attached: the link of previewed sound that belongs to no
     // module the player plays (the sample editor's copy buffer).
     std::shared_ptr<EngineLink> ownLink_ = std::make_shared<EngineLink>();
+    std::unique_ptr<plugins::PluginRack> rack_;
+    PluginInstrumentMidi pluginMidi_{*this};
+    double transportFrames_ = 0;
     // Last, so that it goes first: its output's thread calls onTick.
     Mixer mixer_{this};
 };

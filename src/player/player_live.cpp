@@ -145,6 +145,7 @@ void Player::stopTrack(int track) {
     std::lock_guard audio(audioLock());
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
     state.soundKind = soundkind::Sampled;
+    pluginNoteOff(state);
     if (state.midiNote == 0) {
         mixer_.stopVoice(track);
         return;

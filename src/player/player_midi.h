@@ -7,6 +7,7 @@
 // so that MIDI is heard together with the buffered audio; without a device
 // output (rendering to a file) nothing is sent.
 
+#include "player/midi_channel_commands.h"
 #include "player/player_hooks.h"
 
 #include <array>
@@ -18,14 +19,14 @@ class MidiOutput;
 class Module;
 class Player;
 
-class PlayerMidiOutput final : public PlayerMidi {
+class PlayerMidiOutput final : public PlayerMidi, private MidiChannelCommands {
 public:
     static constexpr std::uint32_t kChannels = 16;
     static constexpr std::uint32_t kPorts = 16;
-    static constexpr std::int32_t kBendCentre = 0x40000;
-    static constexpr std::int32_t kBendMax = 0x7FFFF;
-    static constexpr std::uint16_t kNoParameter = 0xFFFF;
-    static constexpr std::uint16_t kNrpnBase = 0x4000;
+    using MidiChannelCommands::kBendCentre;
+    using MidiChannelCommands::kBendMax;
+    using MidiChannelCommands::kNoParameter;
+    using MidiChannelCommands::kNrpnBase;
     // The player's tracks: a tick collects at most one note-on per track.
     static constexpr int kTracks = 64;
 
@@ -59,13 +60,6 @@ public:
     [[nodiscard]] std::size_t pendingNoteOns() const;
 
 private:
-    struct ChannelMemory {
-        std::uint16_t lastPreset = 0;
-        std::uint16_t lastBank = 0;
-        std::int32_t bend = kBendCentre;
-        std::uint8_t controller = 0;
-        std::uint16_t parameter = kNoParameter;
-    };
     struct PendingNoteOn {
         std::uint32_t port = 0;
         std::uint32_t message = 0; // 0: the track's note-on was taken back
@@ -75,15 +69,9 @@ private:
     [[nodiscard]] const ChannelMemory& memory(std::uint32_t port, std::uint32_t channel) const;
     // A short message through the event queue at this tick's offset.
     void timed(std::uint32_t port, std::uint32_t message);
-    void timedChannel(const TrackState& state, std::uint8_t status, std::uint8_t data1,
-                      std::uint8_t data2 = 0);
-    void sendBend(const TrackState& state, ChannelMemory& memory);
-    void controllerCommand(const TrackState& state, ChannelMemory& memory, std::uint32_t slot,
-                           std::uint8_t d1, std::uint16_t d16);
-    void selectParameter(const TrackState& state, ChannelMemory& memory, std::uint32_t number,
-                         bool nrpn);
+    void send(const TrackState& state, std::uint32_t message) override;
+    ChannelMemory& memoryOf(const TrackState& state) override;
 
-    Player& player_;
     MidiOutput& output_;
     std::array<ChannelMemory, kPorts * kChannels> memory_{};
     // The note-ons of this tick, in the order their tracks first asked,

@@ -31,6 +31,7 @@ std::optional<std::uint32_t> Player::takeRepeatOffset() {
         if (repeat_->lineRead(mark.state)) {
             repeatFound_ = true;
             repeatOffset_ = mark.offset;
+            repeatTick_ = mark.tick;
         }
     }
     repeatMarks_.clear(); // keeps its capacity
@@ -52,7 +53,7 @@ void Player::countLineForRepeat() {
                           at.line,
                           loopCount_,
                           loopCount_ != 0 ? loopStart_ : -1};
-    repeatMarks_.push_back(RepeatMark{state, mixer_.tickOffset()});
+    repeatMarks_.push_back(RepeatMark{state, mixer_.tickOffset(), ticksPlayed_});
 }
 
 } // namespace sx

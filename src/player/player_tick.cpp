@@ -20,6 +20,7 @@ void Player::onTick() {
     // fill already holds the audio lock; the position lock comes second.
     std::lock_guard audio(audioLock());
     auto positionLock = current->position().lock();
+    ++ticksPlayed_;
 
     bool liveWaiting = false;
     std::uint64_t stops = 0;
@@ -32,11 +33,13 @@ void Player::onTick() {
     if (stops != 0) takeTrackStops(stops);
     if (liveWaiting) takeLiveNotes();
     if (previewPending_) takePreview();
+    updateTransport();
 
     if (!playing_ && endOfSong_) {
         // Command 0FFE stopped the song last tick: the output winds down as
         // after a "Stop playing" entry (its end was marked at the command).
         mixer_.setFinished(true);
+        releasePluginNotes(); // their tails ring on
         return;
     }
     if (!playing_) {
@@ -58,10 +61,12 @@ void Player::onTick() {
 
     if (++tick_ >= current->ticksPerLine()) {
         tick_ = 0;
+        if (endAtTick_ && ticksPlayed_ >= *endAtTick_) endOfSong_ = true;
         if (endOfSong_) {
             // The last line has had its time: the output winds down.
             markEnd();
             mixer_.setFinished(true);
+            releasePluginNotes();
             notify(PlayState::Stopped);
             return;
         }
@@ -210,7 +215,7 @@ void Player::holdAndDecay(int track, TrackState& state) {
         if (state.flags & trackflag::Release) return true;
         return state.holdCounter >= 0 && --state.holdCounter < 0;
     };
-    if (state.midiNoteSounding()) {
+    if (state.midiNoteSounding() || state.pluginNote != 0) {
         state.state = trackstate::HeldOff;
         if (releaseDue()) {
             state.flags &= static_cast<std::uint8_t>(~trackflag::Release);
@@ -242,6 +247,7 @@ void Player::runEveryTickCommands(const Block& block) {
             TrackState& state = tracks_[static_cast<std::size_t>(track)];
             const CommandCell& cell = block.command(lastLine_, track, page);
             if (state.midiInstrument && midi_->command(track, state, cell, tick_)) continue;
+            if (state.pluginInstrument && pluginMidi_.channelCommand(state, cell, tick_)) continue;
             if (CommandHandler handler = table[cell.command].everyTick)
                 handler(*this, track, state, cell);
             if (state.sweepTarget != 0) filterSweepStep(*this, track, state);

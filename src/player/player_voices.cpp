@@ -32,7 +32,7 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     const Instrument& record = module_->instrument(static_cast<int>(instrument));
     SampleData* data = module_->sampleData(static_cast<int>(instrument));
     const bool hasSound = data != nullptr && (data->isSynthSound() || data->length() > 0);
-    if (!hasSound && !record.isMidi()) return;
+    if (!hasSound && !record.isMidi() && !record.isPlugin()) return;
     if (record.flag(instflag::Disabled)) {
         stopTrack(track);
         return;
@@ -43,7 +43,9 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     // A note-off taken as a live note (line note 0): the sounding note ends,
     // or is released when its volume envelope carries it on.
     if (n < 0) {
-        if (state.midiNoteSounding()) {
+        if (state.pluginInstrument) {
+            pluginNoteOff(state);
+        } else if (state.midiNoteSounding()) {
             midi_->noteOff(state, true);
             state.midiNote = 0;
         } else if (!record.isMidi() && !releaseEnvelopes(state.envelopes)) {
@@ -62,6 +64,14 @@ void Player::triggerNote(int track, int n, std::uint32_t instrument) {
     if (state.midiNoteSounding()) {
         midi_->noteOff(state, true);
         state.midiNote = 0;
+    }
+    if (record.isPlugin()) {
+        pluginNoteOn(track, state, n, instrument);
+        return;
+    }
+    if (state.pluginInstrument) {
+        pluginNoteOff(state);
+        state.pluginInstrument = false;
     }
     if (record.isMidi()) {
         midi_->noteOn(track, state, n, record);
@@ -144,6 +154,10 @@ void Player::releaseTrack(int track) {
 void Player::updateVoice(int track) {
     if (track < 0 || track >= kTracks) return;
     TrackState& state = tracks_[static_cast<std::size_t>(track)];
+    if (state.pluginInstrument) {
+        updatePluginVoice(track, state);
+        return;
+    }
     if (state.state != trackstate::Normal) return;
     const EnvelopeTick envelope = stepEnvelopes(state.envelopes);
     if (envelope.silent) {

@@ -7,6 +7,7 @@
 #include "app/float_to_int.h"
 #include "files/module_file.h"
 #include "model/module.h"
+#include "model/plugin_settings.h"
 #include "model/song.h"
 #include "samples/sound_library.h"
 
@@ -199,11 +200,18 @@ std::uint32_t SongRecorder::pauseMs(std::uint32_t channels, std::uint32_t rate,
 RecordProgress SongRecorder::playBlocks(Module& module, const RecordSettings& settings,
                                         RecordProgress progress, const BlockSink& sink,
                                         const std::function<bool(const RecordProgress&)>& onBlock) {
+    // With plugins a song that repeats ends at the tick that would start it
+    // over, found by a pass that only times it, so that their tails ring on
+    // past the end rather than the start of the next pass.
+    std::optional<std::uint64_t> endTick;
+    if (settings.repeatPasses > 0 && settings.fadeSeconds <= 0 && !pluginUrisUsed(module).empty())
+        endTick = timeSongEnd(module, settings);
     player_.play({.module = &module,
                   .continuePlaying = settings.continuePlaying,
                   .blockMode = settings.blockMode,
                   .render = true,
-                  .repeatPasses = settings.repeatPasses});
+                  .repeatPasses = endTick ? 0 : settings.repeatPasses,
+                  .endAtTick = endTick});
     // Stops the player on every way out of this function.
     struct StopGuard {
         Player& player;
@@ -226,19 +234,42 @@ RecordProgress SongRecorder::playBlocks(Module& module, const RecordSettings& se
     const std::uint64_t fadeFrames = framesOfSeconds(settings.fadeSeconds, progress.rate);
     std::optional<FadeOut> fade;
     std::uint64_t frames = 0;
+    // After the song's end what plugins still sound is recorded until it
+    // falls silent, at most kMaxTailSeconds.
+    const bool tails = player_.pluginsRunning();
+    std::optional<std::uint64_t> tailLeft;
+    const auto songEnds = [&](bool& ended) {
+        progress.songEnded = !endTick;
+        progress.end = endTick ? RecordEnd::SongRepeated : RecordEnd::SongStopped;
+        if (tails)
+            tailLeft = framesOfSeconds(kMaxTailSeconds, progress.rate);
+        else
+            ended = true;
+    };
 
     stopRequest_ = false;
     for (;;) {
         player_.fill(block);
         std::uint32_t valid = blockFrames;
         bool ended = false;
-        if (const auto end = player_.takeEndOffset()) {
-            valid = std::min(valid, *end);
-            progress.songEnded = ended = true;
-            progress.end = RecordEnd::SongStopped;
+        if (tailLeft) {
+            // Silent: nothing beyond a few steps of 16 bits (about -78 dBFS;
+            // echoes' arithmetic shifts never quite reach 0).
+            if (std::all_of(block.begin(), block.end(),
+                            [](std::int32_t v) { return v >= -kTailSilence && v <= kTailSilence; }))
+                valid = 0;
+            valid = static_cast<std::uint32_t>(std::min<std::uint64_t>(valid, *tailLeft));
+            *tailLeft -= valid;
+            ended = valid == 0 || *tailLeft == 0;
+        } else if (const auto end = player_.takeEndOffset()) {
+            songEnds(ended);
+            if (ended)
+                valid = std::min(valid, *end);
+            else
+                *tailLeft -=
+                    std::min<std::uint64_t>(*tailLeft, blockFrames - std::min(*end, blockFrames));
         } else if (player_.finished() || !player_.playing()) {
-            progress.songEnded = ended = true;
-            progress.end = RecordEnd::SongStopped;
+            songEnds(ended);
         }
         if (const auto repeat = player_.takeRepeatOffset(); repeat && *repeat <= valid) {
             if (fadeFrames == 0) {
@@ -340,6 +371,36 @@ RecordProgress SongRecorder::record(Module& module, std::string_view path,
     }
     file.close();
     return progress;
+}
+
+std::optional<std::uint64_t> SongRecorder::timeSongEnd(const Module& module,
+                                                       const RecordSettings& settings) {
+    // A copy: the song's commands change what they play (tempo, pans), and
+    // the render proper must begin as the song does.
+    const std::unique_ptr<Module> copy = module.copy();
+    Player timing;
+    timing.setSettingsReader([] {
+        PlayerSettings fast;
+        fast.frequency = 0; // ticks do not depend on the rate: the lowest is quickest
+        return fast;
+    });
+    timing.play({.module = copy.get(),
+                 .continuePlaying = settings.continuePlaying,
+                 .blockMode = settings.blockMode,
+                 .render = true,
+                 .repeatPasses = settings.repeatPasses,
+                 .withoutPlugins = true});
+    std::vector<std::int32_t> block(kBlockValues);
+    const std::uint64_t limit =
+        settings.maxFrames != 0 ? settings.maxFrames : framesOfSeconds(3600 * 24, 11025);
+    const std::uint32_t channels = copy->currentSong().flag(songflag::Stereo) ? 2 : 1;
+    for (std::uint64_t frames = 0; frames < limit; frames += kBlockValues / channels) {
+        timing.fill(block);
+        if (timing.takeRepeatOffset()) break;
+        if (timing.finished() || !timing.playing() || stopRequest_) break;
+    }
+    timing.stop();
+    return timing.repeatTick();
 }
 
 RecordProgress SongRecorder::scan(Module& module, const RecordSettings& settings,

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,10 @@ struct RecordProgress {
 class SongRecorder {
 public:
     static constexpr std::size_t kBlockValues = 4096;
+    // The longest plugins may ring on after the song's end.
+    static constexpr double kMaxTailSeconds = 10;
+    // A block after the end whose values all lie within this is silence.
+    static constexpr std::int32_t kTailSilence = 4;
 
     explicit SongRecorder(Player& player) : player_(player) {}
 
@@ -151,6 +156,10 @@ private:
     RecordProgress playBlocks(Module& module, const RecordSettings& settings,
                               RecordProgress progress, const BlockSink& sink,
                               const std::function<bool(const RecordProgress&)>& onBlock);
+
+    // The tick at which a song of plugins that repeats is to end (a pass
+    // that only times a copy of it); none when it does not come back.
+    std::optional<std::uint64_t> timeSongEnd(const Module& module, const RecordSettings& settings);
 
     Player& player_;
     std::atomic<bool> stopRequest_{false};

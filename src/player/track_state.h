@@ -91,6 +91,11 @@ struct TrackState {
     std::uint8_t volumeOverride = 0; // value + 1 used once at the next voice update
     std::uint16_t vibratoPhase = 0;
     bool midiInstrument = false;
+    // The last note went to a plugin instrument (slot pluginSlot); its
+    // MIDI note + 1 while it sounds, else 0.
+    bool pluginInstrument = false;
+    std::uint8_t pluginSlot = 0;
+    std::uint8_t pluginNote = 0;
     std::uint32_t soundKind = soundkind::Sampled;
     SynthState synth;
     TrackEnvelopes envelopes; // the sounding note's instrument envelopes

@@ -39,6 +39,7 @@ constexpr SampleCommandInfo kCommands[] = {
     {CreateEchoes, "&Process", "Create &Echoes...", "Ctrl+E", "Adds echoes to the selection", N::Edit},
     {Compand, "&Process", "Com&pand...", "Ctrl+K", "Compresses or expands the selection's dynamics", N::Edit},
     {Filter, "&Process", "F&ilter...", "Ctrl+F", "Filters the selection (low-pass, high-pass, band-pass, band-stop)", N::Edit},
+    {PluginEffect, "&Process", "P&lugin...", "", "Runs an installed LV2 effect over the selection", N::Edit},
     {TimeStretch, "&Process", "&Time Stretch...", "Ctrl+Shift+T", "Makes the sample longer without changing its pitch", N::Edit, false, true},
     {ChangePitch, "&Process", "Change Pitc&h...", "Ctrl+P", "Writes the sample again at another pitch", N::Edit},
     {CreateChord, "&Process", "Create &Chord...", "Ctrl+H", "Mixes the sample with transposed copies of itself", N::Edit},

@@ -37,6 +37,7 @@ enum class SampleCommand {
     CreateEchoes,
     Compand,
     Filter,
+    PluginEffect,
     TimeStretch,
     ChangePitch,
     CreateChord,

@@ -1,4 +1,5 @@
 #include "sample_editing/sample_editor.h"
+#include "sample_editing/plugin_effect.h"
 
 #include "app/errors.h"
 #include "app/message_sink.h"
@@ -242,6 +243,23 @@ std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& req
             aborted = !applyFilter(*copy, r, *kernel, progress);
             return std::move(copy);
         });
+}
+
+std::unique_ptr<SampleTask> SampleEditor::preparePluginEffect(const PluginSettings& effect) {
+    checkPluginEffect(effect);
+    SampleRange r;
+    if (!range(r)) return nullptr;
+    const std::uint32_t rate = editor_.module().instrument(slot()).effectiveRate();
+    return makeTask("Plugin Effect", "Processing...", true,
+                    [r, effect, rate](std::unique_ptr<SampleData>& copy, const Progress& progress,
+                                      bool& aborted) {
+                        aborted = !applyPluginEffect(*copy, r, effect, rate, progress);
+                        return std::move(copy);
+                    });
+}
+
+void SampleEditor::pluginEffect(const PluginSettings& effect, const Progress& progress) {
+    runNow(preparePluginEffect(effect), progress);
 }
 
 void SampleEditor::reverse() {

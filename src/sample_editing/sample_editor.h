@@ -11,6 +11,7 @@
 // pure synth sound has none).
 
 #include "model/block.h"
+#include "model/plugin_settings.h"
 #include "sample_editing/progress.h"
 #include "sample_editing/resample.h"
 #include "sample_editing/sample_filter.h"
@@ -140,6 +141,9 @@ public:
     // Refuses an unusable width with SX_Error_Misc.
     [[nodiscard]] std::unique_ptr<SampleTask> prepareFilter(const FilterRequest& request);
     [[nodiscard]] std::unique_ptr<SampleTask> prepareTimeStretch(const TimeStretchRequest& request);
+    // An LV2 effect over the selection (plugin_effect.h); refuses a plugin
+    // that is not installed or is no effect with SX_Error_Misc.
+    [[nodiscard]] std::unique_ptr<SampleTask> preparePluginEffect(const PluginSettings& effect);
     // With `cancelFinetune` the instrument's finetune becomes 0 in the same
     // step (the pitches then make up for it).
     [[nodiscard]] std::unique_ptr<SampleTask> prepareChangePitch(std::uint32_t sourceHz,
@@ -170,6 +174,8 @@ public:
     // Refuses an unusable width with SX_Error_Misc before anything changes;
     // an abort keeps the frames already filtered (and is one undo step).
     void filter(const FilterRequest& request, const Progress& progress = {});
+    // An abort keeps the frames already processed (one undo step).
+    void pluginEffect(const PluginSettings& effect, const Progress& progress = {});
 
     // ---- Whole-sample operations -----------------------------------------
     // The estimated period (0 when none); nullopt when aborted.

@@ -101,6 +101,8 @@ constexpr CommandInfo kCommands[] = {
      "Sets the current instrument's volume, loop, tuning and MIDI channel", ""},
     {cmd::SongTempo, "Song &Tempo...", "Sets the song's tempo and speed", ""},
     {cmd::Effects, "&Effects...", "Sets the song's echo, separation and filter groups", ""},
+    {cmd::Plugins, "Pl&ugins...",
+     "Puts LV2 effects into the effect groups' chains and the master chain", "Ctrl+Shift+P"},
     {cmd::ControllerCommands, "&Controller Commands...",
      "Sets which MIDI controllers the commands 31-3F send", ""},
     {cmd::SongProperties, "Song &Properties...", "Sets the song's name, volume and transpose", ""},
@@ -267,6 +269,7 @@ constexpr MenuItem kSongMenu[] = {
     kSeparator,
     C(cmd::SongTempo),
     C(cmd::Effects),
+    C(cmd::Plugins), // the effect groups' and the master's LV2 chains
     C(cmd::ControllerCommands),
     C(cmd::SongProperties),
     kSeparator,

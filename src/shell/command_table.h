@@ -148,6 +148,8 @@ inline constexpr CommandId FollowSong = 40329;
 inline constexpr CommandId ShowAllCommandPages = 40330;
 // Added: a level meter per track in the tracker's headers.
 inline constexpr CommandId TrackMeters = 40331;
+// Added: the LV2 plugins of the song's effect groups and master chain.
+inline constexpr CommandId Plugins = 40340;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -24,6 +24,8 @@ std::string instrumentInfoText(const Module& module, int slot, std::uint32_t por
         break;
     case InstrumentKind::Synth:
         return "Synthetic";
+    case InstrumentKind::Plugin:
+        return "Plugin";
     case InstrumentKind::Hybrid:
         std::snprintf(text, sizeof text, "Hybr %lc %ld L: %ld",
                       static_cast<wint_t>(data->stereo() ? L'S' : L'M'), bits(),

@@ -22,9 +22,25 @@ std::string manualAnchor(std::string_view title) {
     return anchor;
 }
 
+namespace {
+
+struct OwnPage {
+    std::string_view title;
+    std::string_view page;
+};
+constexpr OwnPage kOwnPages[] = {
+    {"Plugins", "plugins.html#plugins-window"},
+    {"Plugin Parameters", "plugins.html#plugin-parameters"},
+    {"Plugin Effect", "plugins.html#sample-editor"},
+};
+
+} // namespace
+
 std::string manualPageFor(std::string_view title, bool mainWindow) {
     const std::string anchor = manualAnchor(title);
     if (mainWindow || anchor.empty()) return std::string(kManualMainWindowPage);
+    for (const OwnPage& own : kOwnPages)
+        if (manualAnchor(own.title) == anchor) return std::string(own.page);
     return "windows.html#" + anchor;
 }
 

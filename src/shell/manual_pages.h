@@ -16,7 +16,8 @@ inline constexpr std::string_view kManualMainWindowPage = "main-window.html";
 // parentheses at the end (a count, a total) is left out.
 [[nodiscard]] std::string manualAnchor(std::string_view title);
 // The page (with its anchor) for a window; the main window's page when
-// `mainWindow` is set or the title is empty.
+// `mainWindow` is set or the title is empty. Windows explained on a page of
+// their own (the plugin windows, on the plugins page) open there.
 [[nodiscard]] std::string manualPageFor(std::string_view title, bool mainWindow);
 
 } // namespace sx

@@ -24,6 +24,7 @@
 #include "ui/main_window/program_files.h"
 #include "ui/midi/midi_windows.h"
 #include "ui/module_windows.h"
+#include "ui/plugins/plugin_windows.h"
 #include "ui/sample_editor/sample_editor_install.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
@@ -109,6 +110,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     moduleWindows_->acceptSampleDrops(instrumentBar_->instrumentBox());
     installSampleEditor(*this);
     installSynthEditor(*this);
+    installPluginWindows(*this);
 
     updateTitle();
     updateStatus();

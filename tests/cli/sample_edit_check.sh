@@ -77,6 +77,27 @@ if "$cli" sample edit in.wav bad.wav filter bandpass 500 300 0 2>/dev/null; then
 fi
 [[ ! -e bad.wav ]] || fail "a refused filter wrote its output"
 
+# An LV2 effect (lv2-examples' eg-amp): +6 dB doubles every value, to
+# rounding and full scale, on both channels; an unknown plugin or control is refused with
+# exit code 2 and writes nothing.
+amp=http://lv2plug.in/plugins/eg-amp
+if "$cli" plugins | grep -q "^$amp effect"; then
+  edit in.wav amp.wav plugin "$amp" gain=6.0206
+  paste <(values in.wav) <(values amp.wav) |
+    awk '{ e = 2 * $1; if (e > 32767) e = 32767; if (e < -32768) e = -32768
+           d = $2 - e; if (d < -2 || d > 2) bad = 1 } END { exit bad }' ||
+    fail "plugin eg-amp gain=6.0206 is not twice the input"
+  check_frames amp.wav "$frames"
+  for refused in "urn:no-such-plugin" "$amp no-such-control=1"; do
+    # shellcheck disable=SC2086
+    "$cli" sample edit in.wav refused.wav plugin $refused 2>/dev/null
+    [[ $? -eq 2 ]] || fail "sample edit plugin $refused did not exit with 2"
+  done
+  [[ ! -e refused.wav ]] || fail "a refused plugin wrote its output"
+else
+  echo "lv2-examples is not installed: the plugin operation not checked"
+fi
+
 # The loop travels with the frames (8SVX files carry it): 400 frames, loop
 # 200 + 100, frames 10..59 deleted.
 {

@@ -225,6 +225,9 @@ TEST(Manual, HelpOpensTheSectionOfTheWindowsTitle) {
          "windows.html#instrument-properties-envelopes"},
         {"Track Properties (Total Balance = -3)", false, "windows.html#track-properties"},
         {"MIDI Settings", false, "windows.html#midi-settings"},
+        {"Plugins", false, "plugins.html#plugins-window"},
+        {"Plugin Parameters", false, "plugins.html#plugin-parameters"},
+        {"Plugin Effect", false, "plugins.html#sample-editor"},
         {"Sonorix Demo* - Sonorix V0.1.0", true, "main-window.html"},
         {"", false, "main-window.html"},
     };

@@ -115,4 +115,29 @@ inline void addBackgroundNotes(Module& module) {
     }
 }
 
+// The busy song's plugins (Debian's lv2-examples): eg-amp after every
+// effect group and on the master chain, and eg-sampler as the instrument
+// of every eighth track's notes (slot 11), for the plugin runs of the
+// real-time test and the fill-latency benchmark.
+inline constexpr int kBusyPluginSlot = 10;
+inline void addBusyPlugins(Module& module) {
+    const auto plugin = [](const char* uri) {
+        PluginSettings settings;
+        settings.uri = uri;
+        return settings;
+    };
+    Song& song = module.currentSong();
+    for (std::size_t g = 0; g < song.effectGroups().count(); ++g) {
+        song.effectGroups().get(g)->inserts.push_back(plugin("http://lv2plug.in/plugins/eg-amp"));
+        song.effectGroups().get(g)->inserts.back().setControl("gain", -1.0f);
+    }
+    song.masterChain().push_back(plugin("http://lv2plug.in/plugins/eg-amp"));
+    module.instrument(kBusyPluginSlot).plugin() = plugin("http://lv2plug.in/plugins/eg-sampler");
+    module.instrument(kBusyPluginSlot).setVolume(110);
+    Block& block = *song.block(0);
+    for (int line = 0; line < block.lines(); ++line)
+        for (int track = 7; track < 64; track += 8)
+            block.note(line, track).instrument = kBusyPluginSlot + 1;
+}
+
 } // namespace sx::test

@@ -39,10 +39,10 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Playing Sequence" "Section Sequence" "Block List"
   "Songs In Current Module" "Block Properties" "Song Properties" "Song Tempo" "Effects"
   "Controller Commands" "Module Annotation" "Instrument Properties" "Instrument List"
-  "Instrument Pool" "Record Song As Sample" "MIDI Settings" "MIDI Patch Names" "MIDI Message Editor"
+  "Instrument Pool" "Record Song As Sample" "Plugins" "Plugin Parameters" "MIDI Settings" "MIDI Patch Names" "MIDI Message Editor"
   "Sample Editor" "Sample Editor Frames" "Sample Editor New" "Sample Editor Volume" "Sample Editor Adjust DC"
   "Sample Editor Mix" "Sample Editor Create Noise" "Sample Editor Echo" "Sample Editor Compand"
-  "Sample Editor Filter" "Sample Editor Timestretch" "Sample Editor Pitch Change"
+  "Sample Editor Filter" "Sample Editor Plugin" "Sample Editor Timestretch" "Sample Editor Pitch Change"
   "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"
   "Sample Editor Settings" "Filtering..."
   "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch")

@@ -55,12 +55,17 @@ constexpr std::string_view kDialogNames[DialogPositionTable::kCount] = {
     "Tempo",
     "Transpose",
     "Volume Echo",
+    // Added after the original set (rows keep their numbers).
+    "Plugins",
+    "Plugin Parameters",
+    "Sample Editor Plugin",
 };
 
 // Dialogs whose size is remembered as well as their place.
-constexpr std::string_view kSizedDialogs[] = {"Block List",          "MIDI Patch Names",
-                                              "MIDI Message Editor", "Playing Sequence",
-                                              "Section Sequence",    "Song List"};
+constexpr std::string_view kSizedDialogs[] = {
+    "Block List", "MIDI Patch Names", "MIDI Message Editor", "Playing Sequence", "Section Sequence",
+    "Song List",  "Plugins",          "Plugin Parameters",
+};
 
 struct WindowRow {
     std::string_view name;

@@ -19,7 +19,7 @@ struct DialogPositionEntry {
     std::uint32_t resource;  // our dialog number
     std::int32_t x = kUnset; // relative to the main window's client area
     std::int32_t y = kUnset;
-    std::uint16_t width = 0; // the six resizable dialogs start with 1
+    std::uint16_t width = 0; // the resizable dialogs start with 1
     std::uint16_t height = 0;
 
     [[nodiscard]] bool placed() const { return x != kUnset && y != kUnset; }
@@ -41,7 +41,7 @@ struct WindowPositionEntry {
 
 class DialogPositionTable {
 public:
-    static constexpr std::size_t kCount = 45;
+    static constexpr std::size_t kCount = 48;
 
     DialogPositionTable(); // every dialog unplaced
     // First row with that dialog number, or null.

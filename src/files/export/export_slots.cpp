@@ -241,6 +241,11 @@ ExportInstruments exportInstruments(const Module& module, std::size_t songIndex,
         if (format == TrackerFormat::Xm)
             e.transpose = std::clamp(e.transpose, kMinRelativeNote, kMaxRelativeNote);
 
+        if (const auto& plugin = instrument.plugin()) {
+            report.add(where, name + ": a plugin instrument (" + plugin->uri + "), which " +
+                                  formatName + " cannot play");
+            continue;
+        }
         if (instrument.isMidi()) {
             report.add(where, name + ": a MIDI instrument, which " + formatName + " cannot play");
             continue;

@@ -65,6 +65,10 @@ int highestUsedChannel(const std::vector<TrackerPattern>& patterns) {
     return std::max(highest, 1);
 }
 
+std::string pluginCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " plugin" : " plugins");
+}
+
 void reportSongParts(const Module& module, const Song& song, TrackerFormat format,
                      std::size_t songIndex, ExportReport& report) {
     const LossPlace where{songIndex, std::nullopt, std::nullopt, std::nullopt};
@@ -82,7 +86,12 @@ void reportSongParts(const Module& module, const Song& song, TrackerFormat forma
             report.add(where, "the echo of effect group \"" + group.name + "\"");
         if (group.stereoSeparation != 0 && (i != 0 || format != TrackerFormat::It))
             report.add(where, "the stereo separation of effect group \"" + group.name + "\"");
+        if (!group.inserts.empty())
+            report.add(where, "the plugin chain of effect group \"" + group.name + "\" (" +
+                                  pluginCount(group.inserts.size()) + ")");
     }
+    if (!song.masterChain().empty())
+        report.add(where, "the master chain (" + pluginCount(song.masterChain().size()) + ")");
     if (!module.annotationShort().empty()) report.add(where, "the module annotation's short text");
     if (!module.annotationLong().empty() && format != TrackerFormat::It)
         report.add(where, "the module annotation");

@@ -9,12 +9,17 @@
 #include "midi/output/midi_output.h"
 #include "midi/patch_names/instrument_patch_name.h"
 #include "model/module.h"
+#include "plugin_editing/plugin_search.h"
+#include "plugin_editing/plugin_steps.h"
+#include "plugins/plugin_catalog.h"
 #include "samples/sample_file.h"
 #include "shell/instrument_info.h"
 #include "shell/shell_texts.h"
 #include "ui/application.h"
 #include "ui/instruments/envelope_editor.h"
 #include "ui/instruments/instrument_windows.h"
+#include "ui/plugins/catalog_loader.h"
+#include "ui/plugins/plugin_windows.h"
 #include "ui/sample_editor/waveform_preview.h"
 #include "ui/song/model_dialog.h"
 
@@ -26,8 +31,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +79,22 @@ public:
             });
         name_->setObjectName(QStringLiteral("name"));
         soundForm->addRow(QStringLiteral("Name:"), name_);
+        // A plugin instrument: the slot's notes and MIDI commands go to an
+        // LV2 instrument instead of its sample, synthsound or MIDI channel.
+        plugin_ = choice({}, [this](int index) { choosePlugin(index); });
+        plugin_->setObjectName(QStringLiteral("plugin"));
+        plugin_->setToolTip(QStringLiteral("An LV2 instrument that plays this slot's notes"));
+        pluginParameters_ = button(QStringLiteral("Parameters..."), [this] {
+            openPluginParameters(this, PluginPlace::instrument(slot()), 0);
+        });
+        pluginParameters_->setObjectName(QStringLiteral("pluginParameters"));
+        auto* pluginRow = new QHBoxLayout;
+        pluginRow->addWidget(plugin_, 1);
+        pluginRow->addWidget(pluginParameters_);
+        soundForm->addRow(QStringLiteral("Plugin:"), pluginRow);
+        connect(&CatalogLoader::instance(), &CatalogLoader::scanned, this, [this] {
+            if (isVisible()) refresh();
+        });
         volume_ = field(0, 127, "Volume", [](Instrument& i, int v) { i.setVolume(v); });
         soundForm->addRow(QStringLiteral("Volume:"), volume_);
         transpose_ = field(-128, 127, "Transpose", [](Instrument& i, int v) { i.setTranspose(v); });
@@ -216,11 +239,15 @@ public:
         const std::string patch =
             instrumentPatchName(patchNameSet(), midi.deviceNames(), midi.portOf(i), i);
         patch_->setText(patch.empty() ? QStringLiteral("-") : fromModelText(patch));
-        // Envelopes shape what the mixer plays: not MIDI notes.
-        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi());
-        for (QWidget* midiControl : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(bank_),
-                                     static_cast<QWidget*>(port_), static_cast<QWidget*>(noteOff_)})
+        // Envelopes shape what the mixer plays: not MIDI notes, nor a plugin's.
+        envelopes_->showEnvelopes(i.envelopes(), data != nullptr && !i.isMidi() && !i.isPlugin());
+        for (QWidget* midiControl : {static_cast<QWidget*>(port_), static_cast<QWidget*>(noteOff_)})
             midiControl->setEnabled(i.isMidi());
+        // A plugin instrument takes the preset and bank as program and bank.
+        for (QWidget* programControl :
+             {static_cast<QWidget*>(preset_), static_cast<QWidget*>(bank_)})
+            programControl->setEnabled(i.isMidi() || i.isPlugin());
+        showPlugins(i);
     }
 
 protected:
@@ -231,6 +258,54 @@ protected:
 
 private:
     [[nodiscard]] int slot() const { return module().currentInstrument(); }
+
+    // The instrument plugins to choose from: none first, then every
+    // installed instrument (refused ones greyed, not to be chosen), and the
+    // slot's own plugin when it is not installed.
+    void showPlugins(const Instrument& instrument) {
+        const plugins::PluginCatalog* catalog = CatalogLoader::instance().catalog();
+        const std::string current = instrument.plugin() ? instrument.plugin()->uri : std::string();
+        const QSignalBlocker quiet(plugin_);
+        plugin_->clear();
+        plugin_->addItem(QStringLiteral("None (sample, synthsound or MIDI)"), QString());
+        int shown = 0;
+        auto* items = qobject_cast<QStandardItemModel*>(plugin_->model());
+        if (catalog != nullptr) {
+            for (const plugins::PluginInfo* info : plugin_editing::findPlugins(
+                     catalog->plugins(), {}, plugins::PluginKind::Instrument)) {
+                const std::string note = plugin_editing::refusalNote(*info);
+                plugin_->addItem(
+                    fromModelText(note.empty() ? info->name : info->name + " (" + note + ")"),
+                    fromModelText(info->uri));
+                const int row = plugin_->count() - 1;
+                plugin_->setItemData(row, fromModelText(info->uri), Qt::ToolTipRole);
+                if (!note.empty() && items != nullptr) items->item(row)->setEnabled(false);
+                if (info->uri == current) shown = row;
+            }
+        }
+        if (!current.empty() && shown == 0) {
+            plugin_->addItem(
+                fromModelText(current + (catalog != nullptr ? " (not installed)" : "")),
+                fromModelText(current));
+            shown = plugin_->count() - 1;
+        }
+        plugin_->setCurrentIndex(shown);
+        pluginParameters_->setEnabled(instrument.isPlugin());
+    }
+
+    void choosePlugin(int index) {
+        const QString uri = plugin_->itemData(index).toString();
+        if (uri.isEmpty()) {
+            perform(makePluginRemove(module(), PluginPlace::instrument(slot()), 0));
+            return;
+        }
+        const plugins::PluginCatalog* catalog = CatalogLoader::instance().catalog();
+        const plugins::PluginInfo* info =
+            catalog != nullptr ? catalog->find(uri.toStdString()) : nullptr;
+        if (info != nullptr &&
+            plugin_editing::placementRefusal(*info, PluginPlace::Kind::Instrument).empty())
+            perform(plugin_editing::makePluginInstrument(module(), slot(), *info));
+    }
     void change(std::string name, const std::function<void(Instrument&)>& change,
                 std::string mergeKey = {}) {
         if (!mergeKey.empty()) mergeKey += std::to_string(slot());
@@ -280,6 +355,8 @@ private:
     QLabel* info_ = nullptr;
     WaveformPreview* preview_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QComboBox* plugin_ = nullptr;
+    QPushButton* pluginParameters_ = nullptr;
     QSpinBox* volume_ = nullptr;
     QSpinBox* transpose_ = nullptr;
     QSpinBox* finetune_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/main_window/file_commands.h"
 
 #include "app/errors.h"
+#include "plugins/plugin_check.h"
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
@@ -53,6 +54,7 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 LoadOptions moduleLoadOptions(PoolInstrumentLookup& pool, bool& needsLeveling) {
     LoadOptions load;
     load.pool = &pool;
+    load.checkLoaded = &plugins::warnMissingPlugins;
     if (options().get(optkey::MiscLevelImportedSongs) != 0)
         load.finishImport = [&needsLeveling](Module&) { needsLeveling = true; };
     return load;

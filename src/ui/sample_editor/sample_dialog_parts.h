@@ -34,6 +34,7 @@ SampleEditorDialog* makeEchoDialog(SampleEditorWindow& window);
 SampleEditorDialog* makeCompandDialog(SampleEditorWindow& window);
 SampleEditorDialog* makeFilterDialog(SampleEditorWindow& window);
 SampleEditorDialog* makeTimestretchDialog(SampleEditorWindow& window);
+SampleEditorDialog* makePluginEffectDialog(SampleEditorWindow& window);
 SampleEditorDialog* makePitchChangeDialog(SampleEditorWindow& window);
 SampleEditorDialog* makeChordDialog(SampleEditorWindow& window);
 SampleEditorDialog* makeDisplaySettingsDialog(SampleEditorWindow& window);

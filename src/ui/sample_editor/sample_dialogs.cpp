@@ -30,6 +30,8 @@ QString sampleDialogRow(SampleDialogKind kind) {
         return QStringLiteral("Sample Editor Compand");
     case SampleDialogKind::Filter:
         return QStringLiteral("Sample Editor Filter");
+    case SampleDialogKind::Plugin:
+        return QStringLiteral("Sample Editor Plugin");
     case SampleDialogKind::Timestretch:
         return QStringLiteral("Sample Editor Timestretch");
     case SampleDialogKind::PitchChange:
@@ -131,6 +133,8 @@ SampleEditorDialog* makeSampleDialog(SampleDialogKind kind, SampleEditorWindow& 
         return makeCompandDialog(window);
     case SampleDialogKind::Filter:
         return makeFilterDialog(window);
+    case SampleDialogKind::Plugin:
+        return makePluginEffectDialog(window);
     case SampleDialogKind::Timestretch:
         return makeTimestretchDialog(window);
     case SampleDialogKind::PitchChange:

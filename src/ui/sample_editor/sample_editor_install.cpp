@@ -27,11 +27,11 @@ namespace {
 const QString kHostName = QStringLiteral("sampleEditorHost");
 
 constexpr SampleDialogKind kDialogs[] = {
-    SampleDialogKind::New,          SampleDialogKind::Volume,      SampleDialogKind::AdjustDc,
-    SampleDialogKind::Mix,          SampleDialogKind::CreateNoise, SampleDialogKind::Echo,
-    SampleDialogKind::Compand,      SampleDialogKind::Filter,      SampleDialogKind::Timestretch,
-    SampleDialogKind::PitchChange,  SampleDialogKind::Chord,       SampleDialogKind::Record,
-    SampleDialogKind::AddWorkspace, SampleDialogKind::Settings,
+    SampleDialogKind::New,         SampleDialogKind::Volume,       SampleDialogKind::AdjustDc,
+    SampleDialogKind::Mix,         SampleDialogKind::CreateNoise,  SampleDialogKind::Echo,
+    SampleDialogKind::Compand,     SampleDialogKind::Filter,       SampleDialogKind::Plugin,
+    SampleDialogKind::Timestretch, SampleDialogKind::PitchChange,  SampleDialogKind::Chord,
+    SampleDialogKind::Record,      SampleDialogKind::AddWorkspace, SampleDialogKind::Settings,
 };
 
 // Owns nothing but the way to the window; the window is the main window's

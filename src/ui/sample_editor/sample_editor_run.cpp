@@ -151,6 +151,9 @@ void SampleEditorWindow::execute(SampleCommand id) {
     case Filter:
         openDialog(SampleDialogKind::Filter);
         break;
+    case PluginEffect:
+        openDialog(SampleDialogKind::Plugin);
+        break;
     case TimeStretch:
         openDialog(SampleDialogKind::Timestretch);
         break;

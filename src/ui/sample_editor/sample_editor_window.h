@@ -51,6 +51,7 @@ enum class SampleDialogKind {
     Echo,
     Compand,
     Filter,
+    Plugin,
     Timestretch,
     PitchChange,
     Chord,

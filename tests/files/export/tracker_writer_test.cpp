@@ -222,6 +222,12 @@ TEST_F(TrackerWriter, AGoToPositionBecomesTheRestartOrAJumpAtTheEndOfTheBlockBef
     }
 }
 
+PluginSettings plugin(std::string uri) {
+    PluginSettings settings;
+    settings.uri = std::move(uri);
+    return settings;
+}
+
 TEST_F(TrackerWriter, WhatAFormatCannotHoldIsReportedWhereItIs) {
     auto module = song(64, 40);
     Song& s = module->currentSong();
@@ -230,6 +236,13 @@ TEST_F(TrackerWriter, WhatAFormatCannotHoldIsReportedWhereItIs) {
     module->instrument(1).setMidiChannel(3);
     s.block(0)->note(6, 1) = NoteCell{37, 2};
     s.block(0)->note(7, 2) = NoteCell{100, 1}; // beyond MOD's three octaves
+    // Plugins, which no tracker format holds; a plugin instrument that also
+    // has a MIDI channel is reported as the plugin it plays.
+    module->instrument(2).plugin() = plugin("urn:test:synth");
+    module->instrument(2).setMidiChannel(4);
+    s.block(0)->note(8, 3) = NoteCell{37, 3};
+    s.effectGroups().get(0)->inserts.push_back(plugin("urn:test:reverb"));
+    s.masterChain().assign(2, plugin("urn:test:amp"));
     module->appendSong();
 
     ExportReport report;
@@ -246,6 +259,11 @@ TEST_F(TrackerWriter, WhatAFormatCannotHoldIsReportedWhereItIs) {
     EXPECT_TRUE(has(std::nullopt, "instrument 02: a MIDI instrument"));
     EXPECT_TRUE(has(2, "moved by octaves"));
     EXPECT_TRUE(has(std::nullopt, "a song other than the current one"));
+    EXPECT_TRUE(has(std::nullopt, "instrument 03: a plugin instrument (urn:test:synth)"));
+    EXPECT_FALSE(has(std::nullopt, "instrument 03: a MIDI instrument"));
+    EXPECT_TRUE(has(std::nullopt, "the plugin chain of effect group \"" +
+                                      s.effectGroups().get(0)->name + "\" (1 plugin)"));
+    EXPECT_TRUE(has(std::nullopt, "the master chain (2 plugins)"));
     for (const std::string& line : report.lines())
         EXPECT_TRUE(line.starts_with("lost: song ")) << line;
 }
