@@ -9,10 +9,13 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
-//                                          [--meters]
+//                                          [--meters] [--scopes]
 //
 // --meters: the tracker's meters are shown: every fill measures its voices'
 // levels, and another thread takes them at a display's pace (60 Hz).
+// --scopes: the Scopes window is open: every fill publishes what each track
+// and the mix played, and another thread reads 32 tracks and the master's
+// spectrum stretch at 60 Hz.
 //
 // The editing thread makes 1000 edits a second by default (an edit each
 // millisecond: far beyond what a musician's hands or a dragged slider make,
@@ -154,13 +157,15 @@ int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
     bool meters = false;
+    bool scopes = false;
     double editsPerSecond = 1000;
     // A mistyped option must not quietly become a run of 0 seconds.
     const auto number = [&](const char* text, double& out) {
         char* end = nullptr;
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
-        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters]\n",
+        std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters] "
+                   "[--scopes]\n",
                    stderr);
         return false;
     };
@@ -169,6 +174,8 @@ int main(int argc, char** argv) {
             edits = false;
         } else if (std::strcmp(argv[i], "--meters") == 0) {
             meters = true;
+        } else if (std::strcmp(argv[i], "--scopes") == 0) {
+            scopes = true;
         } else if (std::strcmp(argv[i], "--edits-per-second") == 0 && i + 1 < argc) {
             if (!number(argv[++i], editsPerSecond)) return 2;
         } else if (!number(argv[i], seconds)) {
@@ -192,12 +199,21 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::atomic<long> editsMade{0};
     player.setMetersWanted(meters);
+    sx::ScopeFeed::Watch scopeWatch;
+    if (scopes) scopeWatch = player.scopes().watch();
     std::thread display;
-    if (meters) {
+    if (meters || scopes) {
         display = std::thread([&] {
             std::array<float, sx::Player::kTracks> levels{};
+            std::vector<float> track(1024);
+            std::vector<float> left(4096), right(4096);
             while (!done.load()) {
-                player.takeTrackLevels(levels);
+                if (meters) player.takeTrackLevels(levels);
+                if (scopes) {
+                    for (int t = 0; t < 32; ++t)
+                        (void)player.scopes().readTrack(t, track);
+                    (void)player.scopes().readMaster(left, right);
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(16667));
             }
         });
@@ -241,13 +257,15 @@ int main(int argc, char** argv) {
     done = true;
     if (editing.joinable()) editing.join();
     if (display.joinable()) display.join();
+    scopeWatch.reset();
     player.stop();
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
                 "smoothing, sweeps, echo%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
-                std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
+                std::chrono::duration<double, std::milli>(period).count(),
+                (std::string(meters ? ", meters" : "") + (scopes ? ", scopes" : "")).c_str(),
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()
                       : "no edits",
                 realtime ? "real-time" : "normal");

@@ -101,11 +101,14 @@ void Mixer::prepareEffectGroups(std::uint32_t frames) {
     std::lock_guard lock(lock_);
     if (groups_ == nullptr) return;
     processor_.prepare(*groups_, stereo_, mixingRate_, frames);
+    // A piece is at most one slice of the group buffers.
+    scopeBefore_.assign(std::size_t{processor_.frames()} * 2, 0);
 }
 
 void Mixer::releaseEffectGroups() {
     std::lock_guard lock(lock_);
     processor_.release();
+    std::vector<std::int32_t>().swap(scopeBefore_);
 }
 
 // ---- Output ----------------------------------------------------------------
@@ -129,6 +132,7 @@ void Mixer::fill(std::span<std::int32_t> output) {
     metering_ = levels_.wanted();
     const std::uint32_t channels = stereo_ ? 2 : 1;
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
+    beginScopes(frames);
     // A request larger than the group buffers is served in slices; the result
     // is the same as one large fill.
     std::uint32_t done = 0;
@@ -139,6 +143,18 @@ void Mixer::fill(std::span<std::int32_t> output) {
     }
     std::fill(output.begin() + std::size_t{frames} * channels, output.end(), 0);
     if (metering_) publishLevels();
+    if (scoping_) scopes_.endFill(output);
+    scoping_ = false;
+}
+
+void Mixer::beginScopes(std::uint32_t frames) {
+    // Tracks read as the meters do: a full-scale sample at volume 127 is
+    // 1.0, whatever the voice count and mix level make of it.
+    const float scale = static_cast<float>(effectiveVoices_) * 100.0f /
+                        (static_cast<float>(std::max<std::uint32_t>(mixLevel_, 1)) * 32768.0f);
+    scoping_ =
+        scopeBefore_.size() >= std::size_t{processor_.frames()} * (stereo_ ? 2 : 1) &&
+        scopes_.beginFill(frames, mixingRate_, static_cast<int>(voiceCount_), stereo_, scale);
 }
 
 void Mixer::publishLevels() {
@@ -149,6 +165,7 @@ void Mixer::publishLevels() {
 }
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
+    mixFrame_ = framesBefore;
     processor_.beginFill(frames, cursors_);
     for (std::size_t v = 0; v < kMaxVoices; ++v)
         voices_[v].groupCursor = cursors_[v];
@@ -184,9 +201,19 @@ void Mixer::mixPiece(std::uint32_t frames) {
         MixVoice& voice = voices_[v];
         std::int32_t* cursor = voice.groupCursor;
         voice.groupCursor += advance;
-        if (!voice.stopped())
-            mixVoice(voice, frames, cursor, metering_ ? &fillLevels_[v] : nullptr);
+        if (voice.stopped()) continue;
+        std::uint32_t* level = metering_ ? &fillLevels_[v] : nullptr;
+        if (!scoping_ || voice.volume == 0) {
+            mixVoice(voice, frames, cursor, level);
+            continue;
+        }
+        // The scope is what the voice added to its group's buffer.
+        const std::span<std::int32_t> before(scopeBefore_.data(), advance);
+        std::copy_n(cursor, advance, before.begin());
+        mixVoice(voice, frames, cursor, level);
+        scopes_.addDifference(trackOfVoice(v), mixFrame_, before, {cursor, advance});
     }
+    mixFrame_ += frames;
 }
 
 void Mixer::mixVoice(MixVoice& voice, std::uint32_t frames, std::int32_t* out,
