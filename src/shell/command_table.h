@@ -147,6 +147,10 @@ inline constexpr CommandId FollowSong = 40329;
 inline constexpr CommandId ShowAllCommandPages = 40330;
 // Added: a level meter per track in the tracker's headers.
 inline constexpr CommandId TrackMeters = 40331;
+// Added: the Scopes window (View menu) and small scopes in the track
+// headers.
+inline constexpr CommandId Scopes = 40332;
+inline constexpr CommandId TrackScopes = 40333;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -1,0 +1,54 @@
+#pragma once
+// How scopes look, for the Scopes window and the track headers alike:
+// colours from the palette, and traces drawn one column per device pixel
+// without smoothing, so that they stay sharp at any scale.
+
+#include "scopes/scope_trace.h"
+#include "scopes/spectrum.h"
+
+#include <QColor>
+#include <QRect>
+
+#include <span>
+#include <vector>
+
+class QPainter;
+class QPalette;
+
+namespace sx::ui {
+
+struct ScopeColours {
+    QColor ground;    // a scope's background
+    QColor frame;     // its edge
+    QColor grid;      // the zero line, the frequency marks
+    QColor trace;     // the waveform and the spectrum's bars
+    QColor text;      // labels, the spectrum's peak marks
+    QColor offGround; // a switched-off track
+    QColor offText;
+    static ScopeColours of(const QPalette& palette);
+};
+
+// Mixes `percentOfB` percent of b into a.
+[[nodiscard]] QColor blendColour(const QColor& a, const QColor& b, int percentOfB);
+
+// Draws scope traces; keeps its scratch from one picture to the next.
+class TracePainter {
+public:
+    // `samples` (1.0 = full scale, drawn at `gain` times) across `area`, the
+    // middle of its height zero, clipped to it.
+    void paint(QPainter& painter, const QRect& area, std::span<const float> samples,
+               const QColor& colour, float gain = 1.0f);
+
+private:
+    std::vector<scopes::ColumnSpan> columns_;
+    std::vector<QRect> rects_;
+};
+
+// The spectrum's bands as bars from the bottom of `area` (kFloorDb) to its
+// top (0 dB), their peak marks, and marks at 100 Hz, 1 kHz and 10 kHz on the
+// axis given by `edges`.
+void paintSpectrum(QPainter& painter, const QRect& area,
+                   std::span<const scopes::SpectrumMeter::Band> bands,
+                   std::span<const double> edges, const ScopeColours& colours);
+
+} // namespace sx::ui
