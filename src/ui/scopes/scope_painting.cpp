@@ -33,40 +33,41 @@ ScopeColours ScopeColours::of(const QPalette& palette) {
 }
 
 void TracePainter::paint(QPainter& painter, const QRect& area, std::span<const float> samples,
-                         const QColor& colour, float gain) {
-    if (area.width() <= 0 || area.height() <= 2) return;
-    // Device pixels: one column each.
+                         const ScopeColours& colours, bool dimmed, float gain) {
+    if (area.width() <= 0 || area.height() <= 0) return;
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const int left = qRound(area.left() * ratio);
-    const int top = qRound(area.top() * ratio);
     const int width = qRound(area.width() * ratio);
     const int height = qRound(area.height() * ratio);
-    const float middle = static_cast<float>(top) + static_cast<float>(height - 1) / 2.0f;
-    const float half = static_cast<float>(height - 1) / 2.0f * gain;
-    const auto rowOf = [&](float value) {
-        const float y = middle - std::clamp(value * half, -half / gain, half / gain);
-        return static_cast<int>(std::lround(y));
-    };
-    columns_.resize(static_cast<std::size_t>(width));
-    if (samples.empty()) {
-        std::fill(columns_.begin(), columns_.end(), scopes::ColumnSpan{});
-    } else {
+    if (image_.size() != QSize(width, height))
+        image_ = QImage(width, height, QImage::Format_RGB32);
+    const QRgb ground = (dimmed ? colours.offGround : colours.ground).rgb();
+    const QRgb zero = colours.grid.rgb();
+    const QRgb trace = colours.trace.rgb();
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
+    const int middle = (height - 1) / 2;
+    for (int y = 0; y < height; ++y)
+        std::fill_n(row(y), width, y == middle ? zero : ground);
+    if (!samples.empty() && !dimmed && height > 2) {
+        // A margin of a device pixel or two above and below the wave.
+        const int margin = std::min(qRound(2 * ratio), (height - 1) / 4);
+        const float half = static_cast<float>(middle - margin) * gain;
+        const auto rowOf = [&](float value) {
+            const int y = middle - static_cast<int>(std::lround(value * half));
+            return std::clamp(y, 0, height - 1);
+        };
+        columns_.resize(static_cast<std::size_t>(width));
         scopes::columnsOf(samples, columns_);
+        for (int x = 0; x < width; ++x) {
+            const scopes::ColumnSpan& span = columns_[static_cast<std::size_t>(x)];
+            const int last = rowOf(span.low);
+            for (int y = rowOf(span.high); y <= last; ++y)
+                row(y)[x] = trace;
+        }
     }
-    rects_.clear();
-    for (int x = 0; x < width; ++x) {
-        const scopes::ColumnSpan& span = columns_[static_cast<std::size_t>(x)];
-        const int y0 = rowOf(span.high);
-        const int y1 = rowOf(span.low);
-        rects_.emplace_back(left + x, y0, 1, y1 - y0 + 1);
-    }
-    painter.save();
-    painter.scale(1.0 / ratio, 1.0 / ratio);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRects(rects_.data(), static_cast<int>(rects_.size()));
-    painter.restore();
+    image_.setDevicePixelRatio(ratio);
+    painter.drawImage(area.topLeft(), image_);
 }
 
 void paintSpectrum(QPainter& painter, const QRect& area,

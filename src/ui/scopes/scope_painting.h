@@ -7,6 +7,7 @@
 #include "scopes/spectrum.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 
 #include <span>
@@ -31,17 +32,19 @@ struct ScopeColours {
 // Mixes `percentOfB` percent of b into a.
 [[nodiscard]] QColor blendColour(const QColor& a, const QColor& b, int percentOfB);
 
-// Draws scope traces; keeps its scratch from one picture to the next.
+// Draws scopes: keeps its scratch from one picture to the next.
 class TracePainter {
 public:
-    // `samples` (1.0 = full scale, drawn at `gain` times) across `area`, the
-    // middle of its height zero, clipped to it.
+    // A whole scope in `area`: the ground, the zero line across its middle
+    // and `samples` (1.0 = full scale, drawn at `gain` times) across it.
+    // Drawn pixel by pixel in a picture of the area's device pixels, which
+    // is then put in place: one column per device pixel, no smoothing.
     void paint(QPainter& painter, const QRect& area, std::span<const float> samples,
-               const QColor& colour, float gain = 1.0f);
+               const ScopeColours& colours, bool dimmed = false, float gain = 1.0f);
 
 private:
     std::vector<scopes::ColumnSpan> columns_;
-    std::vector<QRect> rects_;
+    QImage image_;
 };
 
 // The spectrum's bands as bars from the bottom of `area` (kFloorDb) to its

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -108,7 +109,15 @@ void ScopesView::paintEvent(QPaintEvent*) {
 
 void ScopesView::paintAll(QPainter& painter) {
     const ScopeColours colours = ScopeColours::of(palette());
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    // The window's colour only between the scopes, which paint their own
+    // ground: every pixel is filled once.
+    QRegion between(rect());
+    between -= master_;
+    between -= spectrum_;
+    for (int t = 0; t < tracks(); ++t)
+        between -= cellArea(t);
+    for (const QRect& part : between)
+        painter.fillRect(part, palette().color(QPalette::Window));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     painter.setFont(small);
@@ -145,18 +154,16 @@ void ScopesView::paintAll(QPainter& painter) {
 }
 
 void ScopesView::paintMaster(QPainter& painter, const ScopeColours& colours) {
-    painter.fillRect(master_, colours.ground);
     painter.setPen(colours.frame);
     painter.drawRect(master_.adjusted(0, 0, -1, -1));
     const QRect inside = master_.adjusted(1, 1, -1, -1);
     const int half = inside.height() / 2;
     const QRect left(inside.left(), inside.top(), inside.width(), half);
-    const QRect right(inside.left(), inside.top() + half, inside.width(), inside.height() - half);
-    painter.fillRect(QRect(inside.left(), right.top(), inside.width(), 1), colours.grid);
-    for (const QRect& area : {left, right})
-        painter.fillRect(QRect(area.left(), area.center().y(), area.width(), 1), colours.grid);
-    tracer_.paint(painter, left.adjusted(0, 2, 0, -2), reader_.left(), colours.trace);
-    tracer_.paint(painter, right.adjusted(0, 2, 0, -2), reader_.right(), colours.trace);
+    const QRect right(inside.left(), inside.top() + half + 1, inside.width(),
+                      inside.height() - half - 1);
+    tracer_.paint(painter, left, reader_.left(), colours);
+    tracer_.paint(painter, right, reader_.right(), colours);
+    painter.fillRect(QRect(inside.left(), left.bottom() + 1, inside.width(), 1), colours.grid);
     painter.setPen(colours.text);
     painter.drawText(left.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("Mix, left"));
@@ -168,13 +175,10 @@ void ScopesView::paintTrack(QPainter& painter, int t, const ScopeColours& colour
     const QRect cell = cellArea(t);
     if (cell.width() < 4 || cell.height() < 4) return;
     const Track& track = tracks_[static_cast<std::size_t>(t)];
-    painter.fillRect(cell, track.on ? colours.ground : colours.offGround);
     painter.setPen(colours.frame);
     painter.drawRect(cell.adjusted(0, 0, -1, -1));
     const QRect inside = cell.adjusted(1, 1, -1, -1);
-    painter.fillRect(QRect(inside.left(), inside.center().y(), inside.width(), 1), colours.grid);
-    if (track.on)
-        tracer_.paint(painter, inside.adjusted(0, 2, 0, -2), reader_.track(t), colours.trace);
+    tracer_.paint(painter, inside, reader_.track(t), colours, !track.on);
     painter.setPen(track.on ? colours.text : colours.offText);
     const QString label =
         track.name.isEmpty() ? track.number : track.number + QLatin1Char(' ') + track.name;

@@ -257,10 +257,7 @@ void HeaderStrip::paintScopes(QPainter& painter, const QRect& area) {
     for (int track = first; track <= last; ++track) {
         const QRect cell(band.x + track * band.pitch, band.scopeY, band.width, band.scopeHeight);
         const bool on = view_.app().player().trackEnabled(track);
-        painter.fillRect(cell, on ? colours.ground : colours.offGround);
-        painter.fillRect(QRect(cell.left(), cell.center().y(), cell.width(), 1), colours.grid);
-        if (on)
-            tracer_.paint(painter, cell.adjusted(1, 1, -1, -1), scopes.track(track), colours.trace);
+        tracer_.paint(painter, cell, scopes.track(track), colours, !on);
     }
 }
 
