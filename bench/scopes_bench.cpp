@@ -52,8 +52,8 @@ std::unique_ptr<SampleData> wave() {
     auto data = std::make_unique<SampleData>(kFrames, false, true);
     for (std::uint32_t f = 0; f < kFrames; ++f) {
         const double phase = 2.0 * std::numbers::pi * f / kFrames;
-        data->setValue(f, 0,
-                       static_cast<std::int16_t>(14000 * std::sin(phase) + 6000 * std::sin(5 * phase)));
+        data->setValue(
+            f, 0, static_cast<std::int16_t>(14000 * std::sin(phase) + 6000 * std::sin(5 * phase)));
     }
     return data;
 }
@@ -114,7 +114,12 @@ void BM_ScopesRedraw(benchmark::State& state) {
     state.counters["view_w"] = view.width();
     state.counters["view_h"] = view.height();
 }
-BENCHMARK(BM_ScopesRedraw)->ArgName("dpr")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScopesRedraw)
+    ->ArgName("dpr")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What a refresh reads after a fill of 735 frames (60 Hz at 44100 Hz).
 void BM_ScopesRead(benchmark::State& state) {

@@ -38,17 +38,30 @@ void TracePainter::paint(QPainter& painter, const QRect& area, std::span<const f
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int width = qRound(area.width() * ratio);
     const int height = qRound(area.height() * ratio);
-    if (image_.size() != QSize(width, height))
-        image_ = QImage(width, height, QImage::Format_RGB32);
     const QRgb ground = (dimmed ? colours.offGround : colours.ground).rgb();
     const QRgb zero = colours.grid.rgb();
     const QRgb trace = colours.trace.rgb();
+    const int middle = (height - 1) / 2;
+    const bool fresh = image_.size() != QSize(width, height) || ground != ground_ || zero != zero_;
+    if (image_.size() != QSize(width, height)) image_ = QImage(width, height, QImage::Format_RGB32);
     uchar* bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
     const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
-    const int middle = (height - 1) / 2;
-    for (int y = 0; y < height; ++y)
-        std::fill_n(row(y), width, y == middle ? zero : ground);
+    if (fresh) {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(row(y), width, y == middle ? zero : ground);
+        drawn_.assign(static_cast<std::size_t>(width), Drawn{});
+        ground_ = ground;
+        zero_ = zero;
+    } else {
+        // Only the last trace's pixels go back to the ground.
+        for (int x = 0; x < width; ++x) {
+            const Drawn& was = drawn_[static_cast<std::size_t>(x)];
+            for (int y = was.top; y <= was.bottom; ++y)
+                row(y)[x] = y == middle ? zero : ground;
+            drawn_[static_cast<std::size_t>(x)] = Drawn{};
+        }
+    }
     if (!samples.empty() && !dimmed && height > 2) {
         // A margin of a device pixel or two above and below the wave.
         const int margin = std::min(qRound(2 * ratio), (height - 1) / 4);
@@ -61,9 +74,10 @@ void TracePainter::paint(QPainter& painter, const QRect& area, std::span<const f
         scopes::columnsOf(samples, columns_);
         for (int x = 0; x < width; ++x) {
             const scopes::ColumnSpan& span = columns_[static_cast<std::size_t>(x)];
-            const int last = rowOf(span.low);
-            for (int y = rowOf(span.high); y <= last; ++y)
+            const Drawn now{rowOf(span.high), rowOf(span.low)};
+            for (int y = now.top; y <= now.bottom; ++y)
                 row(y)[x] = trace;
+            drawn_[static_cast<std::size_t>(x)] = now;
         }
     }
     image_.setDevicePixelRatio(ratio);

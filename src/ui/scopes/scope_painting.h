@@ -32,7 +32,9 @@ struct ScopeColours {
 // Mixes `percentOfB` percent of b into a.
 [[nodiscard]] QColor blendColour(const QColor& a, const QColor& b, int percentOfB);
 
-// Draws scopes: keeps its scratch from one picture to the next.
+// Draws scopes: keeps its picture from one refresh to the next, so that
+// only the trace drawn last is wiped (one per scope for that: the picture
+// is the scope's).
 class TracePainter {
 public:
     // A whole scope in `area`: the ground, the zero line across its middle
@@ -43,8 +45,15 @@ public:
                const ScopeColours& colours, bool dimmed = false, float gain = 1.0f);
 
 private:
+    struct Drawn {
+        int top = 0;
+        int bottom = -1; // none
+    };
     std::vector<scopes::ColumnSpan> columns_;
+    std::vector<Drawn> drawn_; // the trace's rows in each column
     QImage image_;
+    QRgb ground_ = 0;
+    QRgb zero_ = 0;
 };
 
 // The spectrum's bands as bars from the bottom of `area` (kFloorDb) to its

@@ -48,11 +48,13 @@ ScopesView::ScopesView(const scopes::ScopeReader& reader, QWidget* parent)
     setMinimumSize(320, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    tracers_.resize(2);
 }
 
 void ScopesView::setTracks(std::vector<Track> tracks) {
     const bool shape = tracks.size() != tracks_.size();
     tracks_ = std::move(tracks);
+    tracers_.resize(tracks_.size() + 2);
     if (shape) relayout();
     update();
 }
@@ -161,8 +163,8 @@ void ScopesView::paintMaster(QPainter& painter, const ScopeColours& colours) {
     const QRect left(inside.left(), inside.top(), inside.width(), half);
     const QRect right(inside.left(), inside.top() + half + 1, inside.width(),
                       inside.height() - half - 1);
-    tracer_.paint(painter, left, reader_.left(), colours);
-    tracer_.paint(painter, right, reader_.right(), colours);
+    tracers_[0].paint(painter, left, reader_.left(), colours);
+    tracers_[1].paint(painter, right, reader_.right(), colours);
     painter.fillRect(QRect(inside.left(), left.bottom() + 1, inside.width(), 1), colours.grid);
     painter.setPen(colours.text);
     painter.drawText(left.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
@@ -178,7 +180,8 @@ void ScopesView::paintTrack(QPainter& painter, int t, const ScopeColours& colour
     painter.setPen(colours.frame);
     painter.drawRect(cell.adjusted(0, 0, -1, -1));
     const QRect inside = cell.adjusted(1, 1, -1, -1);
-    tracer_.paint(painter, inside, reader_.track(t), colours, !track.on);
+    tracers_[static_cast<std::size_t>(t) + 2].paint(painter, inside, reader_.track(t), colours,
+                                                    !track.on);
     painter.setPen(track.on ? colours.text : colours.offText);
     const QString label =
         track.name.isEmpty() ? track.number : track.number + QLatin1Char(' ') + track.name;

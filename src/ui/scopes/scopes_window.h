@@ -74,7 +74,8 @@ private:
     QRect grid_;
     int columns_ = 1;
     int rows_ = 1;
-    TracePainter tracer_;
+    // One per scope: the mix's two, then the tracks'.
+    std::vector<TracePainter> tracers_;
 };
 
 class ScopesWindow final : public ToolWindow {

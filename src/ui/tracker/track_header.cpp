@@ -257,7 +257,10 @@ void HeaderStrip::paintScopes(QPainter& painter, const QRect& area) {
     for (int track = first; track <= last; ++track) {
         const QRect cell(band.x + track * band.pitch, band.scopeY, band.width, band.scopeHeight);
         const bool on = view_.app().player().trackEnabled(track);
-        tracer_.paint(painter, cell, scopes.track(track), colours, !on);
+        if (tracers_.size() <= static_cast<std::size_t>(track))
+            tracers_.resize(static_cast<std::size_t>(track) + 1);
+        tracers_[static_cast<std::size_t>(track)].paint(painter, cell, scopes.track(track), colours,
+                                                        !on);
     }
 }
 

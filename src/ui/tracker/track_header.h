@@ -79,7 +79,7 @@ protected:
 private:
     TrackerView& view_;
     Band band_;
-    TracePainter tracer_;
+    std::vector<TracePainter> tracers_; // one per track
 };
 
 class TrackHeaderBar final : public QWidget {
