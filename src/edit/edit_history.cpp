@@ -20,12 +20,12 @@ void EditHistory::record(std::unique_ptr<EditOperation> operation) {
     if (clean_ && *clean_ > position_) clean_.reset();
 
     if (!done_.empty() && !atClean()) {
-        if (done_.back()->absorb(*operation)) {
+        if (done_.back().operation->absorb(*operation)) {
             trim();
             return;
         }
     }
-    done_.push_back(std::move(operation));
+    done_.push_back(Step{std::move(operation), ++lastId_});
     ++position_;
     trim();
 }
@@ -35,26 +35,35 @@ void EditHistory::trim() {
     // holds its block only while undone), so the sum is taken afresh.
     std::size_t memory = memoryUsed();
     while (done_.size() > 1 && (memory > memoryLimit_ || done_.size() > stepLimit_)) {
-        memory -= done_.front()->memoryCost();
+        memory -= done_.front().operation->memoryCost();
         done_.pop_front();
     }
 }
 
 std::size_t EditHistory::memoryUsed() const {
     std::size_t memory = 0;
-    for (const auto& step : done_)
-        memory += step->memoryCost();
-    for (const auto& step : undone_)
-        memory += step->memoryCost();
+    for (const Step& step : done_)
+        memory += step.operation->memoryCost();
+    for (const Step& step : undone_)
+        memory += step.operation->memoryCost();
     return memory;
 }
 
 EditOperation* EditHistory::nextUndo() const {
-    return done_.empty() ? nullptr : done_.back().get();
+    return done_.empty() ? nullptr : done_.back().operation.get();
+}
+
+EditStepId EditHistory::nextUndoId() const {
+    return done_.empty() ? 0 : done_.back().id;
+}
+
+bool EditHistory::holds(EditStepId step) const {
+    return step != 0 && std::any_of(done_.begin(), done_.end(),
+                                    [step](const Step& done) { return done.id == step; });
 }
 
 EditOperation* EditHistory::nextRedo() const {
-    return undone_.empty() ? nullptr : undone_.back().get();
+    return undone_.empty() ? nullptr : undone_.back().operation.get();
 }
 
 void EditHistory::steppedBack() {

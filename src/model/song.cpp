@@ -32,6 +32,7 @@ std::unique_ptr<Song> Song::copy() const {
     song->channels_ = channels_;
     song->volumeAdjust_ = volumeAdjust_;
     song->masterVolume_ = masterVolume_;
+    song->leveling_ = leveling_;
     song->flags_ = flags_;
     song->name_ = name_;
     song->trackVolumes_ = trackVolumes_;

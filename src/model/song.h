@@ -134,6 +134,20 @@ public:
     [[nodiscard]] std::uint16_t masterVolume() const { return masterVolume_; }
     void setMasterVolume(int volume);
 
+    // What import leveling made of an imported song's volume adjust: the
+    // value its format gave and the one leveling set (both 0 when the song
+    // was not leveled). Writing the song back into a tracker format takes
+    // the leveling off again, so that the file plays at its format's level
+    // and a reload levels it the same way, never twice. Kept while the
+    // program runs, not in our module files.
+    struct Leveling {
+        std::int16_t formatLevel = 0;
+        std::int16_t leveledLevel = 0;
+        bool operator==(const Leveling&) const = default;
+    };
+    [[nodiscard]] Leveling leveling() const { return leveling_; }
+    void setLeveling(Leveling leveling) { leveling_ = leveling; }
+
     [[nodiscard]] std::uint8_t flags() const { return flags_; }
     [[nodiscard]] bool flag(std::uint8_t bit) const { return (flags_.load() & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
@@ -191,6 +205,7 @@ private:
     // engine, which takes its locks itself) while the player reads them.
     PlayTimeValue<std::int16_t> volumeAdjust_ = 100;
     std::uint16_t masterVolume_ = 64;
+    Leveling leveling_;
     PlayTimeValue<std::uint8_t> flags_ = 0;
     std::string name_ = "<unnamed>";
     std::array<std::uint8_t, kTracks> trackVolumes_{};

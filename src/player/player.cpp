@@ -271,9 +271,9 @@ void Player::stop() {
         }
         if (module_ != nullptr) releaseEffectGroups();
         module_ = nullptr;
-        synthError_ = 0; // the fill writes it, under this lock
+        linkTo(playingLink_, nullptr); // with module_: another thread may stop too
+        synthError_ = 0;               // the fill writes it, under this lock
     }
-    linkTo(playingLink_, nullptr);
     outputMutex_.unlock();
     notify(PlayState::Stopped);
     midi_->clearRunningStatus();

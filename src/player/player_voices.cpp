@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include "player/synth_runtime.h"
+#include "player/track_level.h"
 
 #include "model/module.h"
 #include "model/song.h"
@@ -133,10 +134,11 @@ void Player::updateVoice(int track) {
         state.volumeOverride = 0;
     }
     const Song& current = *song();
-    const int level = volume * current.trackVolume(track) * current.masterVolume();
-    // Without envelopes the scale is whole and this is level / 4096.
-    const auto scaled = static_cast<int>(std::int64_t{level} * envelope.volume /
-                                         (EnvelopeTick::kVolumeScale * 4096));
+    // Without envelopes the scale is whole and this is the level in volume
+    // steps.
+    const auto scaled =
+        static_cast<int>(std::int64_t{trackLevel(current, track, volume)} * envelope.volume /
+                         (EnvelopeTick::kVolumeScale * kTrackLevelUnit));
     output.volume = scaled;
     output.pan = envelopePan(current.trackPan(track), envelope.panning);
     mixer_.setVolumePan(track, scaled, output.pan);

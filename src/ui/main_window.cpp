@@ -18,6 +18,7 @@
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/gallery.h"
 #include "ui/guarded.h"
+#include "ui/main_window/export_module.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
 #include "ui/main_window/program_files.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installModuleExport(*this);
     installMidiWindows(*this);
     buildToolbar();
     connectOptions();

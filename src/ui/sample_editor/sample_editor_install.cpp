@@ -74,6 +74,7 @@ SampleEditorHost* hostOf(MainWindow& main) {
 struct GallerySample {
     int slot = -1;
     int previousSlot = 0;
+    EditStepId step = 0; // taken back by its handle
 };
 
 // The sample's look: two seconds of a stereo 16-bit tone that fades, or
@@ -109,7 +110,7 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
     record.setLoopStartRaw(stereo ? 24000 : 300);
     record.setLoopLengthRaw(stereo ? 14000 : 100);
     record.setFlag(instflag::Loop, true);
-    app.editor().perform(
+    shown.step = app.editor().perform(
         std::make_unique<SlotEdit>("Gallery Sample", shown.slot, std::move(data), record));
     app.liveModule().selectInstrument(shown.slot);
     window.open();
@@ -125,7 +126,7 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
 void takeBackGallerySample(MainWindow& main, const GallerySample& shown) {
     if (shown.slot < 0) return;
     SonorixApp& app = main.app();
-    if (app.editor().undoName() == "Gallery Sample") app.editor().undo();
+    app.editor().undoThrough(shown.step);
     app.liveModule().selectInstrument(shown.previousSlot);
 }
 
