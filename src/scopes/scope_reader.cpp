@@ -48,6 +48,7 @@ bool ScopeReader::read(const ScopeFeed& feed, int tracks, double seconds) {
     const bool more = std::clamp(tracks, 0, kTracks) != this->tracks();
     resize(tracks);
     const std::uint64_t published = feed.published();
+    zoomSeconds_ += seconds;
     if (published == seen_) return meter_.update(levels_, seconds) || more;
     seen_ = published;
     const std::uint32_t rate = std::max<std::uint32_t>(feed.rate(), 1);
@@ -81,6 +82,11 @@ bool ScopeReader::read(const ScopeFeed& feed, int tracks, double seconds) {
         const auto end = start + static_cast<std::ptrdiff_t>(masterWindow);
         left_.assign(masterLeft_.begin() + start, masterLeft_.begin() + end);
         right_.assign(masterRight_.begin() + start, masterRight_.begin() + end);
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < left_.size(); ++i)
+            peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
+        (void)zoom_.update(peak, zoomSeconds_);
+        zoomSeconds_ = 0.0;
         if (!levels_.empty()) {
             spectrum_.analyse(masterLeft_, masterRight_, rate);
             spectrum_.bands(levels_);

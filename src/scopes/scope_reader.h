@@ -6,6 +6,7 @@
 // headers read through one of these at the screen's pace; the window only
 // draws the result.
 
+#include "scopes/scope_trace.h"
 #include "scopes/spectrum.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] std::span<const float> track(int track) const;
     [[nodiscard]] std::span<const float> left() const { return left_; }
     [[nodiscard]] std::span<const float> right() const { return right_; }
+    // How many times the mix's picture is drawn enlarged (scope_trace.h).
+    [[nodiscard]] float mixZoom() const { return zoom_.zoom(); }
     [[nodiscard]] std::span<const SpectrumMeter::Band> bands() const { return meter_.bands(); }
     // The band edges in Hz (bands() + 1 of them; the axis of the picture).
     [[nodiscard]] std::span<const double> bandEdges() const { return edges_; }
@@ -63,6 +66,8 @@ private:
     std::vector<float> sum_;
     Spectrum spectrum_{kSpectrumFrames};
     SpectrumMeter meter_;
+    ScopeZoom zoom_;
+    double zoomSeconds_ = 0.0; // since the zoom last saw the mix
     std::vector<float> levels_;
     std::vector<double> edges_;
     std::uint32_t rate_ = 44100;

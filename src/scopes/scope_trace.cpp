@@ -66,4 +66,23 @@ void columnsOf(std::span<const float> samples, std::span<ColumnSpan> out) {
     }
 }
 
+float ScopeZoom::update(float peak, double seconds) {
+    float fits = kMaxZoom;
+    while (fits > 1.0f && peak * fits > 1.0f)
+        fits /= 2.0f;
+    if (fits < zoom_) {
+        zoom_ = fits;
+        quiet_ = 0.0;
+    } else if (fits > zoom_) {
+        quiet_ += seconds;
+        if (quiet_ >= kHoldSeconds) {
+            zoom_ = fits;
+            quiet_ = 0.0;
+        }
+    } else {
+        quiet_ = 0.0;
+    }
+    return zoom_;
+}
+
 } // namespace sx::scopes

@@ -32,4 +32,25 @@ struct ColumnSpan {
 // segments of the line, more give the samples' extremes.
 void columnsOf(std::span<const float> samples, std::span<ColumnSpan> out);
 
+// How far the mix's scope is zoomed in: a power of two up to kMaxZoom. The
+// output keeps the headroom of all the song's voices, so a few tracks
+// playing fill a small part of full scale and would draw a flat line. The
+// zoom is the largest that fits the loudest of the last moments: it falls
+// at once when the mix grows louder, and rises only once the mix has been
+// quiet enough for kHoldSeconds (so that it does not pump with the beat).
+class ScopeZoom {
+public:
+    static constexpr float kMaxZoom = 8.0f;
+    static constexpr double kHoldSeconds = 0.5;
+
+    // `peak`: the largest magnitude of the newest picture, `seconds` after
+    // the last update (1.0 = full scale). Returns the zoom.
+    float update(float peak, double seconds);
+    [[nodiscard]] float zoom() const { return zoom_; }
+
+private:
+    float zoom_ = 1.0f;
+    double quiet_ = 0.0; // how long a larger zoom has fitted
+};
+
 } // namespace sx::scopes

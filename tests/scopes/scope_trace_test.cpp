@@ -103,5 +103,24 @@ TEST(Columns, KeepEveryExtremeAndJoinTheirNeighbours) {
     }
 }
 
+// The mix's zoom: the largest power of two that fits, down at once, up only
+// after the mix stayed quiet for the hold.
+TEST(MixZoom, FitsTheLoudestAndRisesOnlyAfterTheHold) {
+    ScopeZoom zoom;
+    EXPECT_EQ(zoom.update(0.9f, 0.0), 1.0f) << "a loud mix is drawn as it is";
+    EXPECT_EQ(zoom.update(0.1f, ScopeZoom::kHoldSeconds / 2), 1.0f) << "still in the hold";
+    EXPECT_EQ(zoom.update(0.1f, ScopeZoom::kHoldSeconds / 2), 8.0f) << "0.1 x 8 fits";
+    EXPECT_EQ(zoom.update(0.3f, 0.01), 2.0f) << "louder: down at once to what fits (0.6)";
+    EXPECT_EQ(zoom.update(0.25f, 0.01), 2.0f);
+    EXPECT_EQ(zoom.update(0.25f, ScopeZoom::kHoldSeconds), 4.0f) << "0.25 x 4 is full scale";
+    // A beat that comes back within the hold keeps the zoom where it is.
+    for (int beat = 0; beat < 4; ++beat) {
+        EXPECT_EQ(zoom.update(0.01f, ScopeZoom::kHoldSeconds * 0.9), 4.0f);
+        EXPECT_EQ(zoom.update(0.2f, 0.01), 4.0f);
+    }
+    EXPECT_EQ(zoom.update(0.0f, ScopeZoom::kHoldSeconds), ScopeZoom::kMaxZoom) << "silence";
+    EXPECT_EQ(zoom.update(4.0f, 0.01), 1.0f) << "over full scale: never below 1";
+}
+
 } // namespace
 } // namespace sx::scopes

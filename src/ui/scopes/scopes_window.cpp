@@ -163,14 +163,17 @@ void ScopesView::paintMaster(QPainter& painter, const ScopeColours& colours) {
     const QRect left(inside.left(), inside.top(), inside.width(), half);
     const QRect right(inside.left(), inside.top() + half + 1, inside.width(),
                       inside.height() - half - 1);
-    tracers_[0].paint(painter, left, reader_.left(), colours);
-    tracers_[1].paint(painter, right, reader_.right(), colours);
+    const float zoom = reader_.mixZoom();
+    tracers_[0].paint(painter, left, reader_.left(), colours, false, zoom);
+    tracers_[1].paint(painter, right, reader_.right(), colours, false, zoom);
     painter.fillRect(QRect(inside.left(), left.bottom() + 1, inside.width(), 1), colours.grid);
     painter.setPen(colours.text);
+    // A zoomed picture says so: the height of a wave is no longer its level.
+    const QString zoomed = zoom > 1.0f ? QStringLiteral("  \u00d7%1").arg(qRound(zoom)) : QString();
     painter.drawText(left.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("Mix, left"));
+                     QStringLiteral("Mix, left") + zoomed);
     painter.drawText(right.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("Mix, right"));
+                     QStringLiteral("Mix, right") + zoomed);
 }
 
 void ScopesView::paintTrack(QPainter& painter, int t, const ScopeColours& colours) {
