@@ -57,11 +57,11 @@ bool ScopeFeed::copyRing(const std::array<std::atomic<float>, Size>& ring, std::
     std::fill_n(out.begin(), silent, 0.0f);
     for (std::uint64_t index = start; index < end; ++index) {
         out[silent + static_cast<std::size_t>(index - start)] =
-            index < first ? 0.0f : ring[index % Size].load(std::memory_order_relaxed);
+            index < first ? 0.0f : ring[index % Size].load(std::memory_order_acquire);
     }
-    // What the values read came after: the claim of any fill whose writes
-    // the copy saw.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // The values are read with acquire and written with release (free on
+    // x86; no fences, which the thread sanitizer cannot follow): the claim
+    // read here is at least that of any fill whose writes the copy saw.
     const std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
     const std::uint64_t reach = claimed == 0 ? 0 : (claimed - 1) >> shift;
     return reach < start + Size;
@@ -120,9 +120,8 @@ bool ScopeFeed::beginFill(std::uint32_t frames, std::uint32_t rate, int tracks, 
     stereo_ = stereo;
     scale_ = scale / static_cast<float>(std::uint32_t{1} << shift);
     fillStart_ = published_.load(std::memory_order_relaxed); // written here only
+    // Whoever sees a value written below (each a release) sees the claim.
     claimed_.store(fillStart_ + frames, std::memory_order_relaxed);
-    // Whoever sees a value written below sees the claim.
-    std::atomic_thread_fence(std::memory_order_release);
     if (!wroteLast_) runStart_.store(fillStart_, std::memory_order_relaxed);
     rate_.store(rate, std::memory_order_relaxed);
     shift_.store(shift, std::memory_order_relaxed);
@@ -138,7 +137,7 @@ bool ScopeFeed::beginFill(std::uint32_t frames, std::uint32_t rate, int tracks, 
     for (int t = 0; t < tracks; ++t) {
         auto& ring = writing_->tracks[static_cast<std::size_t>(t)];
         for (std::uint64_t index = from; index <= last; ++index)
-            ring[index % kTrackRing].store(0.0f, std::memory_order_relaxed);
+            ring[index % kTrackRing].store(0.0f, std::memory_order_release);
     }
     return true;
 }
@@ -163,7 +162,7 @@ void ScopeFeed::accumulate(int track, std::uint32_t fillFrame, std::uint32_t fra
                 std::atomic<float>& slot = ring[index % kTrackRing];
                 slot.store(slot.load(std::memory_order_relaxed) +
                                static_cast<float>(total) * scale_,
-                           std::memory_order_relaxed);
+                           std::memory_order_release);
             }
         }
         i += run;
@@ -212,8 +211,8 @@ void ScopeFeed::endFill(std::span<const std::int32_t> output) {
         const float left = static_cast<float>(output[std::size_t{f} * channels]) / kFullScale;
         const float right =
             stereo_ ? static_cast<float>(output[std::size_t{f} * 2 + 1]) / kFullScale : left;
-        writing_->left[slot].store(left, std::memory_order_relaxed);
-        writing_->right[slot].store(right, std::memory_order_relaxed);
+        writing_->left[slot].store(left, std::memory_order_release);
+        writing_->right[slot].store(right, std::memory_order_release);
     }
     published_.store(fillStart_ + fillFrames_, std::memory_order_release);
     wroteLast_ = true;
