@@ -149,9 +149,9 @@ inline constexpr CommandId ShowAllCommandPages = 40330;
 // Added: a level meter per track in the tracker's headers.
 inline constexpr CommandId TrackMeters = 40331;
 // Added: the Scopes window (View menu) and small scopes in the track
-// headers.
-inline constexpr CommandId Scopes = 40332;
-inline constexpr CommandId TrackScopes = 40333;
+// headers (40332 is ExportModule's).
+inline constexpr CommandId Scopes = 40333;
+inline constexpr CommandId TrackScopes = 40334;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {
