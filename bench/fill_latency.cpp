@@ -9,10 +9,14 @@
 // song stays as busy as it began.
 //
 //   nice build/default/bench/fill_latency [seconds] [--no-edits] [--edits-per-second N]
-//                                          [--meters] [--background] [--plugins]
+//                                          [--meters] [--scopes] [--background]
+//                                          [--plugins]
 //
 // --meters: the tracker's meters are shown: every fill measures its voices'
 // levels, and another thread takes them at a display's pace (60 Hz).
+// --scopes: the Scopes window is open: every fill publishes what each track
+// and the mix played, and another thread reads 32 tracks and the master's
+// spectrum stretch at 60 Hz.
 // --plugins: LV2 plugins in the song (lv2-examples): eg-amp after every
 // effect group and on the master chain, eg-sampler as the instrument of 8
 // tracks.
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
     double seconds = 30;
     bool edits = true;
     bool meters = false;
+    bool scopes = false;
     bool background = false;
     bool plugins = false;
     double editsPerSecond = 1000;
@@ -173,7 +178,7 @@ int main(int argc, char** argv) {
         out = std::strtod(text, &end);
         if (end != text && *end == '\0' && out >= 0) return true;
         std::fputs("usage: fill_latency [seconds] [--no-edits] [--edits-per-second N] [--meters] "
-                   "[--background] [--plugins]\n",
+                   "[--scopes] [--background] [--plugins]\n",
                    stderr);
         return false;
     };
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
             edits = false;
         } else if (std::strcmp(argv[i], "--meters") == 0) {
             meters = true;
+        } else if (std::strcmp(argv[i], "--scopes") == 0) {
+            scopes = true;
         } else if (std::strcmp(argv[i], "--background") == 0) {
             background = true;
         } else if (std::strcmp(argv[i], "--plugins") == 0) {
@@ -215,12 +222,21 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::atomic<long> editsMade{0};
     player.setMetersWanted(meters);
+    sx::ScopeFeed::Watch scopeWatch;
+    if (scopes) scopeWatch = player.scopes().watch();
     std::thread display;
-    if (meters) {
+    if (meters || scopes) {
         display = std::thread([&] {
             std::array<float, sx::Player::kTracks> levels{};
+            std::vector<float> track(1024);
+            std::vector<float> left(4096), right(4096);
             while (!done.load()) {
-                player.takeTrackLevels(levels);
+                if (meters) player.takeTrackLevels(levels);
+                if (scopes) {
+                    for (int t = 0; t < 32; ++t)
+                        (void)player.scopes().readTrack(t, track);
+                    (void)player.scopes().readMaster(left, right);
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(16667));
             }
         });
@@ -269,13 +285,15 @@ int main(int argc, char** argv) {
     done = true;
     if (editing.joinable()) editing.join();
     if (display.joinable()) display.join();
+    scopeWatch.reset();
     player.stop();
 
     std::sort(fractions.begin(), fractions.end());
     std::printf("fill_latency: %zu fills of %u frames at %u Hz (%.2f ms each), 64 tracks, "
                 "smoothing, sweeps, echo%s%s%s; %s; %s scheduling\n",
                 fractions.size(), kRegionFrames, kRate,
-                std::chrono::duration<double, std::milli>(period).count(), meters ? ", meters" : "",
+                std::chrono::duration<double, std::milli>(period).count(),
+                (std::string(meters ? ", meters" : "") + (scopes ? ", scopes" : "")).c_str(),
                 background ? ", background voices and note filters" : "",
                 plugins ? ", eg-amp on every group and the master, eg-sampler on 8 tracks" : "",
                 edits ? (std::to_string(editsMade.load()) + " edits meanwhile").c_str()

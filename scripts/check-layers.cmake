@@ -37,6 +37,7 @@ set(uses_midi_messages edit midi_output)
 set(uses_midi_patch_names files)
 set(uses_midi_input midi_messages)
 set(uses_shell edit)
+set(uses_scopes audio)
 set(programs ui cli)
 
 # The layer key of a path below src/ ("midi/output/x.h" -> midi_output).

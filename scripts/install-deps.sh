@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev libqt6svg6 libsdl2-dev librtmidi-dev liblzo2-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libebur128-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libebur128-dev libfftw3-dev
   fonts-dejavu-core xvfb xauth xdotool sox libsox-fmt-all ancient clang
   jackd1 dpkg-dev
   liblilv-dev lv2-dev lv2-examples

@@ -110,11 +110,14 @@ void Mixer::prepareEffectGroups(std::uint32_t frames) {
     std::lock_guard lock(lock_);
     if (groups_ == nullptr) return;
     processor_.prepare(*groups_, stereo_, mixingRate_, frames);
+    // A piece is at most one slice of the group buffers.
+    scopeBefore_.assign(std::size_t{processor_.frames()} * 2, 0);
 }
 
 void Mixer::releaseEffectGroups() {
     std::lock_guard lock(lock_);
     processor_.release();
+    std::vector<std::int32_t>().swap(scopeBefore_);
 }
 
 // ---- Output ----------------------------------------------------------------
@@ -138,6 +141,7 @@ void Mixer::fill(std::span<std::int32_t> output) {
     metering_ = levels_.wanted();
     const std::uint32_t channels = stereo_ ? 2 : 1;
     const auto frames = static_cast<std::uint32_t>(output.size() / channels);
+    beginScopes(frames);
     // A request larger than the group buffers is served in slices; the result
     // is the same as one large fill.
     std::uint32_t done = 0;
@@ -148,6 +152,18 @@ void Mixer::fill(std::span<std::int32_t> output) {
     }
     std::fill(output.begin() + std::size_t{frames} * channels, output.end(), 0);
     if (metering_) publishLevels();
+    if (scoping_) scopes_.endFill(output);
+    scoping_ = false;
+}
+
+void Mixer::beginScopes(std::uint32_t frames) {
+    // Tracks read as the meters do: a full-scale sample at volume 127 is
+    // 1.0, whatever the voice count and mix level make of it.
+    const float scale = static_cast<float>(effectiveVoices_) * 100.0f /
+                        (static_cast<float>(std::max<std::uint32_t>(mixLevel_, 1)) * 32768.0f);
+    scoping_ =
+        scopeBefore_.size() >= std::size_t{processor_.frames()} * (stereo_ ? 2 : 1) &&
+        scopes_.beginFill(frames, mixingRate_, static_cast<int>(voiceCount_), stereo_, scale);
 }
 
 void Mixer::publishLevels() {
@@ -158,6 +174,7 @@ void Mixer::publishLevels() {
 }
 
 void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t framesBefore) {
+    mixFrame_ = framesBefore;
     processor_.beginFill(frames, cursors_);
     sliceFrames_ = 0;
     for (MixVoice& voice : voices_)
@@ -189,8 +206,7 @@ void Mixer::mixSlice(std::int32_t* out, std::uint32_t frames, std::uint32_t fram
     }
     // After the song's end the plugin instruments ring on (release tails).
     if (pluginStage_ != nullptr && sliceFrames_ < frames)
-        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames - sliceFrames_,
-                                     metering_ ? fillLevels_.data() : nullptr);
+        mixPluginInstruments(frames - sliceFrames_);
     processor_.finishFill(out, frames, pluginStage_);
     if (pluginStage_ != nullptr) pluginStage_->processMaster(out, frames);
     // Pool voices that ended at the top of the pool are looked at no more.
@@ -205,10 +221,18 @@ void Mixer::mixPiece(std::uint32_t frames) {
         voice.groupCursor += advance;
         if (voice.stopped()) return;
         std::uint32_t* level = metering_ ? &fillLevels_[voice.track] : nullptr;
-        if (filters_->on[static_cast<std::size_t>(index)])
+        if (filters_->on[static_cast<std::size_t>(index)]) {
             filters_->waiting[filters_->waitingCount++] = {&voice, index, cursor, level};
-        else
+        } else if (!scoping_ || voice.volume == 0) {
             mixVoice(voice, frames, cursor, level);
+        } else {
+            // The scope is what the voice added to its group's buffer: a
+            // background voice's counts with its track, as its meter does.
+            const std::span<std::int32_t> before(scopeBefore_.data(), advance);
+            std::copy_n(cursor, advance, before.begin());
+            mixVoice(voice, frames, cursor, level);
+            scopes_.addDifference(voice.track, mixFrame_, before, {cursor, advance});
+        }
     };
     filters_->waitingCount = 0;
     for (std::uint32_t v = 0; v < voiceCount_; ++v)
@@ -218,10 +242,16 @@ void Mixer::mixPiece(std::uint32_t frames) {
     const auto& waiting = filters_->waiting;
     for (std::size_t w = 0; w < filters_->waitingCount; w += 2)
         mixFiltered(waiting[w], w + 1 < filters_->waitingCount ? &waiting[w + 1] : nullptr, frames);
-    if (pluginStage_ != nullptr)
-        pluginStage_->mixInstruments(cursors_, sliceFrames_, frames,
-                                     metering_ ? fillLevels_.data() : nullptr);
+    if (pluginStage_ != nullptr) mixPluginInstruments(frames);
     sliceFrames_ += frames;
+    mixFrame_ += frames;
+}
+
+void Mixer::mixPluginInstruments(std::uint32_t frames) {
+    const InstrumentScopes scopes{scopes_, mixFrame_};
+    pluginStage_->mixInstruments(cursors_, sliceFrames_, frames,
+                                 metering_ ? fillLevels_.data() : nullptr,
+                                 scoping_ ? &scopes : nullptr);
 }
 
 void Mixer::mixFiltered(const FilteredVoice& first, const FilteredVoice* second,
@@ -243,6 +273,12 @@ void Mixer::mixFiltered(const FilteredVoice& first, const FilteredVoice* second,
             if (!second->voice->stopped()) mixVoice(*second->voice, n, other, second->level);
         }
         kernels.voiceFilter(filter, scratch, otherFilter, other, n, stereo_);
+        if (scoping_) {
+            // What the filtered voices add, for their tracks' scopes.
+            scopes_.add(first.voice->track, mixFrame_ + done, {scratch, values});
+            if (second != nullptr)
+                scopes_.add(second->voice->track, mixFrame_ + done, {other, values});
+        }
         kernels.accumulate(first.out + done * channels, scratch, values);
         if (second != nullptr) kernels.accumulate(second->out + done * channels, other, values);
         done += n;

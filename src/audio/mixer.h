@@ -20,6 +20,7 @@
 #include "audio/mix_voice.h"
 #include "audio/mixer_client.h"
 #include "audio/plugin_stage.h"
+#include "audio/scope_feed.h"
 #include "audio/voice_levels.h"
 #include "audio/voice_watcher.h"
 #include "audio/volume_table.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace sx {
 
@@ -181,6 +183,21 @@ public:
     // while levels().wanted() is set (voice_levels.h).
     [[nodiscard]] VoiceLevels& levels() { return levels_; }
     [[nodiscard]] const VoiceLevels& levels() const { return levels_; }
+    // The scopes: what each track and the whole mix played, written by fill
+    // only while a ScopeFeed::Watch is held (scope_feed.h).
+    [[nodiscard]] ScopeFeed& scopes() { return scopes_; }
+    [[nodiscard]] const ScopeFeed& scopes() const { return scopes_; }
+    // For sound sources other than the voices (plugin instruments), inside
+    // fill (from onTick or wherever they mix): `added` is what the source
+    // added to the mix for `track` from frame `fillFrame` of this fill on,
+    // interleaved as the output (one value a frame mono, two stereo), on the
+    // mix's scale and after the track's volume and pan. mixFrame() is the
+    // fill's frame at which the piece being mixed begins. Nothing while no
+    // scope is watched.
+    void addTrackScope(int track, std::span<const std::int32_t> added, std::uint32_t fillFrame) {
+        if (scoping_) scopes_.add(track, fillFrame, added);
+    }
+    [[nodiscard]] std::uint32_t mixFrame() const { return mixFrame_; }
     // Stops every voice (background ones too) that reads from
     // [begin, begin + bytes). Call under the audio lock before that memory
     // is freed or replaced.
@@ -320,6 +337,11 @@ private:
     // Filtered voices wait until the others of a piece are mixed, then go
     // through their filters two at a time (`second` may be none).
     void mixFiltered(const FilteredVoice& first, const FilteredVoice* second, std::uint32_t frames);
+    // The plugin instruments' next `frames` frames of the slice, counted
+    // with their tracks' meters and scopes.
+    void mixPluginInstruments(std::uint32_t frames);
+    // Starts the scopes' part of a fill (nothing while none is watched).
+    void beginScopes(std::uint32_t frames);
     void publishLevels();
     // The end of a pass; false when the voice stopped.
     bool wrap(MixVoice& voice);
@@ -372,6 +394,12 @@ private:
     VoiceLevels levels_;
     bool metering_ = false;                              // levels_.wanted() as this fill began
     std::array<std::uint32_t, kMaxVoices> fillLevels_{}; // per track
+    ScopeFeed scopes_;
+    bool scoping_ = false;       // scopes watched as this fill began
+    std::uint32_t mixFrame_ = 0; // the fill's frame where the piece being mixed begins
+    // The group buffer's values before a voice mixed into them (its scope
+    // is the difference): a slice of the group buffers' size.
+    std::vector<std::int32_t> scopeBefore_;
     MixerClient* client_;
     AudioLock lock_{platform::LockRank::Audio, "audio lock"};
 };

@@ -15,6 +15,15 @@
 
 namespace sx {
 
+class ScopeFeed;
+
+// Where the instruments' sound goes for their tracks' scopes, while a scope
+// is watched: `fillFrame` is the fill's frame at mixInstruments' `offset`.
+struct InstrumentScopes {
+    ScopeFeed& feed;
+    std::uint32_t fillFrame;
+};
+
 class PluginStage {
 public:
     static constexpr std::size_t kTracks = 64;
@@ -23,10 +32,11 @@ public:
     // into the slice: track t's sound goes to trackBuffers[t] (its group's
     // buffer for this slice) + offset frames. With `trackLevels` (meters
     // shown), raises trackLevels[t] to the peak of the plugin's own output
-    // on track t, as a voice's level is measured (voice_levels.h).
+    // on track t, as a voice's level is measured (voice_levels.h). With
+    // `scopes`, what each instrument added goes to its track's scope too.
     virtual void mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers,
                                 std::uint32_t offset, std::uint32_t frames,
-                                std::uint32_t* trackLevels) = 0;
+                                std::uint32_t* trackLevels, const InstrumentScopes* scopes) = 0;
     // Group `group`'s insert chain over `frames` frames of `values`.
     virtual void processGroup(std::size_t group, std::int32_t* values, std::uint32_t frames) = 0;
     // The master chain over the fill's output.

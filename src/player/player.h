@@ -172,6 +172,12 @@ public:
     // scale; kNoVoice beyond the voices; 0 for a switched-off track.
     void takeTrackLevels(std::span<float> levels);
 
+    // Scopes: what each track and the whole mix played a moment ago
+    // (audio/scope_feed.h), written while a viewer holds a watch of them. A
+    // switched-off track reads silent, as it is.
+    [[nodiscard]] ScopeFeed& scopes() { return mixer_.scopes(); }
+    [[nodiscard]] const ScopeFeed& scopes() const { return mixer_.scopes(); }
+
     // Around changes of the song's effect groups: sound output is released
     // by the outermost suspend and restored by the matching resume.
     void suspend();

@@ -3,6 +3,7 @@
 #include "plugins/plugin_catalog.h"
 
 #include "app/errors.h"
+#include "audio/scope_feed.h"
 #include "audio/voice_levels.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -38,6 +39,7 @@ void raiseLevel(std::uint32_t& level, const float* first, const float* second,
 PluginRack::PluginRack(const RackSetup& setup) : setup_(setup) {
     for (auto& buffer : scratch_)
         buffer.assign(setup.maxFrames, 0.0f);
+    scopeScratch_.assign(std::size_t{setup.maxFrames} * 2, 0);
 }
 
 PluginRack::~PluginRack() = default;
@@ -225,7 +227,7 @@ void PluginRack::setTransport(const Transport& transport) {
 
 void PluginRack::mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers,
                                 std::uint32_t offset, std::uint32_t frames,
-                                std::uint32_t* trackLevels) {
+                                std::uint32_t* trackLevels, const InstrumentScopes* scopes) {
     const std::size_t channels = setup_.stereo ? 2 : 1;
     for (Slot& slot : instruments_) {
         if (!slot.unit) continue;
@@ -248,14 +250,24 @@ void PluginRack::mixInstruments(std::span<std::int32_t* const, kTracks> trackBuf
                     raiseLevel(trackLevels[static_cast<std::size_t>(unit.track)], first, second, n);
                 const float left = unit.left * kFullScale;
                 const float right = unit.right * kFullScale;
+                // With a scope watched, the values go through the scratch,
+                // which the track's scope then reads as what was added.
+                std::int32_t* added = scopes != nullptr ? scopeScratch_.data() : out;
+                if (scopes != nullptr) std::fill_n(added, n * channels, 0);
                 if (channels == 2) {
                     for (std::uint32_t k = 0; k < n; ++k) {
-                        out[2 * k] += toMix(first[k] * left);
-                        out[2 * k + 1] += toMix(second[k] * right);
+                        added[2 * k] += toMix(first[k] * left);
+                        added[2 * k + 1] += toMix(second[k] * right);
                     }
                 } else {
                     for (std::uint32_t k = 0; k < n; ++k)
-                        out[k] += toMix((first[k] + second[k]) * 0.5f * left);
+                        added[k] += toMix((first[k] + second[k]) * 0.5f * left);
+                }
+                if (scopes != nullptr) {
+                    const std::size_t values = n * channels;
+                    for (std::size_t k = 0; k < values; ++k)
+                        out[k] += added[k];
+                    scopes->feed.add(unit.track, scopes->fillFrame + done, {added, values});
                 }
             }
             done += n;

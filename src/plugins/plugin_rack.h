@@ -90,7 +90,8 @@ public:
 
     // PluginStage.
     void mixInstruments(std::span<std::int32_t* const, kTracks> trackBuffers, std::uint32_t offset,
-                        std::uint32_t frames, std::uint32_t* trackLevels) override;
+                        std::uint32_t frames, std::uint32_t* trackLevels,
+                        const InstrumentScopes* scopes) override;
     void processGroup(std::size_t group, std::int32_t* values, std::uint32_t frames) override;
     void processMaster(std::int32_t* values, std::uint32_t frames) override;
 
@@ -132,6 +133,8 @@ private:
     std::size_t instances_ = 0;
     // Scratch for a chain: one buffer per channel.
     std::array<std::vector<float>, 2> scratch_;
+    // An instrument's added values, for its track's scope (interleaved).
+    std::vector<std::int32_t> scopeScratch_;
 };
 
 } // namespace sx::plugins

@@ -169,6 +169,10 @@ constexpr CommandInfo kCommands[] = {
      Check},
     {cmd::TrackMeters, "Track &Meters",
      "Shows how loud each track plays in its header while the song plays", "", Check},
+    {cmd::TrackScopes, "Track Sco&pes",
+     "Shows the waveform each track plays in its header while the song plays", "", Check},
+    {cmd::Scopes, "&Scopes", "Shows the waveform of every track and the mix's spectrum", "F9",
+     Plain},
     {cmd::ToolSampleEditor, "Sample Editor", "", "", Plain, cmd::SampleEditor, "Sample Editor"},
     {cmd::ToolSynthEditor, "SynthSound Editor", "", "", Plain, cmd::SynthEditor,
      "SynthSound Editor"},
@@ -304,38 +308,28 @@ constexpr MenuItem kMidiMenu[] = {
     C(cmd::MidiSettings),
     C(cmd::MidiMessageEditor),
 };
+constexpr MenuItem kViewMenu[] = {C(cmd::Scopes)};
 constexpr MenuItem kToolsMenu[] = {
     C(cmd::Transpose),    C(cmd::GenerateSlides),  Sub("Generate &Pitch Slide"),
     C(cmd::PitchSlide03), C(cmd::PitchSlide0102),  kEnd,
     C(cmd::VolumeEcho),   C(cmd::SpreadSelection),
 };
 constexpr MenuItem kSettingsMenu[] = {
-    C(cmd::PlaybackSettings),
-    C(cmd::PlaybackResponsive),
-    C(cmd::PlaybackSolid),
-    kSeparator,
-    C(cmd::DisplaySettings),
-    C(cmd::ShowAllCommandPages),
-    C(cmd::TrackMeters),
-    C(cmd::KeyboardSettings),
-    C(cmd::ProgrammableKeys),
-    C(cmd::MiscSettings),
-    kSeparator,
-    C(cmd::LoadSettings),
-    C(cmd::SaveSettings),
+    C(cmd::PlaybackSettings), C(cmd::PlaybackResponsive),
+    C(cmd::PlaybackSolid),    kSeparator,
+    C(cmd::DisplaySettings),  C(cmd::ShowAllCommandPages),
+    C(cmd::TrackMeters),      C(cmd::TrackScopes),
+    C(cmd::KeyboardSettings), C(cmd::ProgrammableKeys),
+    C(cmd::MiscSettings),     kSeparator,
+    C(cmd::LoadSettings),     C(cmd::SaveSettings),
     C(cmd::SaveSettingsAs),
 };
 constexpr MenuItem kHelpMenu[] = {C(cmd::HelpTopics), C(cmd::About)};
 
 constexpr MenuSpec kMenus[] = {
-    {"&File", kFileMenu},
-    {"&Edit", kEditMenu},
-    {"&Block", kBlockMenu},
-    {"&Song", kSongMenu},
-    {"&Instrument", kInstrumentMenu},
-    {"&MIDI", kMidiMenu},
-    {"&Tools", kToolsMenu},
-    {"Se&ttings", kSettingsMenu},
+    {"&File", kFileMenu},   {"&Edit", kEditMenu},   {"&View", kViewMenu},
+    {"&Block", kBlockMenu}, {"&Song", kSongMenu},   {"&Instrument", kInstrumentMenu},
+    {"&MIDI", kMidiMenu},   {"&Tools", kToolsMenu}, {"Se&ttings", kSettingsMenu},
     {"&Help", kHelpMenu},
 };
 

@@ -150,6 +150,10 @@ inline constexpr CommandId ShowAllCommandPages = 40330;
 inline constexpr CommandId TrackMeters = 40331;
 // Added: the LV2 plugins of the song's effect groups and master chain.
 inline constexpr CommandId Plugins = 40340;
+// Added: the Scopes window (View menu) and small scopes in the track
+// headers (40332 is ExportModule's).
+inline constexpr CommandId Scopes = 40333;
+inline constexpr CommandId TrackScopes = 40334;
 } // namespace cmd
 
 enum class CommandStyle : std::uint8_t {

@@ -26,6 +26,7 @@
 #include "ui/module_windows.h"
 #include "ui/plugins/plugin_windows.h"
 #include "ui/sample_editor/sample_editor_install.h"
+#include "ui/scopes/scopes_window.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
 #include "ui/synth_editor/synth_editor_commands.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     installSampleEditor(*this);
     installSynthEditor(*this);
     installPluginWindows(*this);
+    installScopesWindow(*this);
 
     updateTitle();
     updateStatus();
@@ -268,6 +270,7 @@ void MainWindow::registerCommands() {
     r.handle(cmd::FollowSong, [] { options().toggle(optkey::DisplayFollowSong); });
     r.handle(cmd::ShowAllCommandPages, [] { options().toggle(optkey::DisplayAllCommandPages); });
     r.handle(cmd::TrackMeters, [] { options().toggle(optkey::DisplayTrackMeters); });
+    r.handle(cmd::TrackScopes, [] { options().toggle(optkey::DisplayTrackScopes); });
 }
 
 void MainWindow::buildMenus() {
@@ -331,7 +334,8 @@ void MainWindow::connectOptions() {
     for (const std::uint32_t key :
          {optkey::ToolbarEdit, optkey::ToolbarSpacing, optkey::ToolbarChord,
           optkey::DisplayFollowSong, optkey::DisplayAllCommandPages, optkey::DisplayTrackMeters,
-          optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages, optkey::KeyboardOctaves})
+          optkey::DisplayTrackScopes, optkey::PlaybackResponsive, optkey::EditAffectAllCommandPages,
+          optkey::KeyboardOctaves})
         observe(key);
     appearance_ = std::make_unique<CoalescedCall>([window = QPointer<MainWindow>(this)] {
         if (window) emit window->appearanceChanged();
@@ -343,7 +347,7 @@ void MainWindow::connectOptions() {
           optkey::DisplayGapCommandLevel, optkey::DisplayGapLevelBytes,
           optkey::DisplaySettingsShowTrackNames, optkey::DisplayLineNumberingStartsAt1,
           optkey::DisplayNoLeading0sInLineNumbers, optkey::DisplayAllCommandPages,
-          optkey::DisplayTrackMeters})
+          optkey::DisplayTrackMeters, optkey::DisplayTrackScopes})
         optionObservers_.push_back(
             options().addObserver(key, [this](const OptionEntry&) { appearance_->post(); }));
     options().trackerFont().setListener([this] { appearance_->post(); });
@@ -371,6 +375,7 @@ void MainWindow::syncMarks() {
     router_->setChecked(cmd::FollowSong, follow);
     router_->setChecked(cmd::ShowAllCommandPages, table.get(optkey::DisplayAllCommandPages) != 0);
     router_->setChecked(cmd::TrackMeters, table.get(optkey::DisplayTrackMeters) != 0);
+    router_->setChecked(cmd::TrackScopes, table.get(optkey::DisplayTrackScopes) != 0);
     app_.follower().setFollowing(follow);
     router_->setChecked(cmd::AffectAllCommandPages,
                         table.get(optkey::EditAffectAllCommandPages) != 0);

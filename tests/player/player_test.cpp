@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sx::test {
@@ -112,6 +113,34 @@ TEST(PlayerTracks, DisabledTrackReadsCommandsButStartsNoNote) {
     EXPECT_EQ(f.song0().tempo(), 32);
     EXPECT_EQ(f.player->trackState(1).frequency, 0);
     EXPECT_EQ(soundingFrames(out), 0u);
+}
+
+// The scopes show each track's own sound: a track switched off, from the
+// start or while it plays, is flat.
+TEST(PlayerTracks, ScopesOfSwitchedOffTracksAreFlat) {
+    PlayerFixture f;
+    for (int track = 0; track < 3; ++track)
+        f.note(0, track, PlayerFixture::kNote);
+    f.player->setTrackEnabled(1, false);
+    const ScopeFeed::Watch watch = f.player->scopes().watch();
+    f.render();
+    const auto shown = [&](int track) {
+        std::vector<float> samples(200);
+        EXPECT_TRUE(f.player->scopes().readTrack(track, samples));
+        return samples;
+    };
+    const auto flat = [](const std::vector<float>& samples) {
+        return std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.0f; });
+    };
+    (void)f.frames(1000);
+    EXPECT_FALSE(flat(shown(0)));
+    EXPECT_TRUE(flat(shown(1)));
+    EXPECT_EQ(shown(2), shown(0)) << "the same note on the same instrument";
+    f.player->setTrackEnabled(0, false);
+    f.runTicks(1);
+    (void)f.frames(1000);
+    EXPECT_TRUE(flat(shown(0)));
+    EXPECT_FALSE(flat(shown(2)));
 }
 
 TEST(PlayerLive, LaterLiveNoteForATrackWins) {

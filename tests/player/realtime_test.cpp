@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -91,9 +92,20 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
         playback.responsive = true;
         playback.fillSizeResponsive = 128; // 128-frame regions: a fill per tick or so
         useDeviceOutput(player, playback);
+        // The scopes are watched and read as the window reads them.
+        const ScopeFeed::Watch scopes = player.scopes().watch();
         player.play({.module = &module});
 
         std::atomic<bool> editing{true};
+        std::thread display([&] {
+            std::vector<float> track(512), left(2048), right(2048);
+            while (editing.load()) {
+                for (int t = 0; t < 64; t += 7)
+                    (void)player.scopes().readTrack(t, track);
+                (void)player.scopes().readMaster(left, right);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
         std::thread editor2([&] {
             test::RandomEdits edits(29, /*songEdits=*/false, /*blockShapes=*/false);
             for (int i = 0; i < 400; ++i) {
@@ -110,6 +122,8 @@ TEST(AllocationGuard, A64TrackSongPlaysWhileAnotherThreadEditsWithoutAllocatingI
             ms += 5;
         }
         editor2.join();
+        display.join();
+        EXPECT_GT(player.scopes().published(), 0U);
         player.stop();
         player.setMidi(nullptr);
         midiOutput.setMidiActive(false, nullptr);

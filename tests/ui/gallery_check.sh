@@ -45,7 +45,7 @@ expected=("Playback Settings" "Display Settings" "Keyboard Settings" "Miscellane
   "Sample Editor Filter" "Sample Editor Plugin" "Sample Editor Timestretch" "Sample Editor Pitch Change"
   "Sample Editor Chord" "Sample Editor Record" "Sample Editor Add Workspace"
   "Sample Editor Settings" "Filtering..."
-  "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch")
+  "Synthetic Sound Editor" "Synth Editor Change Volume" "Synth Editor Stretch" "Scopes")
 # pictures FOLDER MAIN_TITLE: every expected picture is there.
 pictures() {
   local png=$1/png main=$2

@@ -190,6 +190,7 @@ inline constexpr std::uint32_t DisplayFollowSong = 3102; // "Display Options: Fo
 inline constexpr std::uint32_t DisplayAllCommandPages =
     3103; // "Display Options: Show All Command Pages"
 inline constexpr std::uint32_t DisplayTrackMeters = 3104; // "Display Options: Track Meters"
+inline constexpr std::uint32_t DisplayTrackScopes = 3105; // "Display Options: Track Scopes"
 inline constexpr std::uint32_t MiscLevelImportedSongs =
     3110;                                              // "Misc Options: Level Imported Songs"
 inline constexpr std::uint32_t MidiInputActive = 3300; // "MIDI Input: Active"

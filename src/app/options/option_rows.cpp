@@ -315,6 +315,8 @@ constexpr OptionRowSpec kAddedRows[] = {
      0, 0, 0, 0},
     // A level meter per track in the tracker's headers.
     {"Display Options: Track Meters", optkey::DisplayTrackMeters, OptionKind::Switch, 0, 1, 0, 0},
+    // A small scope per track in the tracker's headers.
+    {"Display Options: Track Scopes", optkey::DisplayTrackScopes, OptionKind::Switch, 0, 0, 0, 0},
     // Imported songs get a mixing level from a measurement of their
     // loudness; off keeps the level their format's rules give.
     {"Misc Options: Level Imported Songs", optkey::MiscLevelImportedSongs, OptionKind::Switch, 0, 1,

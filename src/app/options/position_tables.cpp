@@ -78,6 +78,7 @@ constexpr WindowRow kWindows[WindowPositionTable::kCount] = {
     {"MIDI Message Editor", WindowPositionTable::kMidiMessageEditor},
     {"Instrument Pool", WindowPositionTable::kInstrumentPool},
     {"Instrument List", WindowPositionTable::kInstrumentList},
+    {"Scopes", WindowPositionTable::kScopes},
 };
 
 constexpr std::size_t kMaxPositionName = 99;

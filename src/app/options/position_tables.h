@@ -62,7 +62,7 @@ private:
 
 class WindowPositionTable {
 public:
-    static constexpr std::size_t kCount = 6;
+    static constexpr std::size_t kCount = 7;
     // Window numbers.
     static constexpr std::uint32_t kTrackProperties = 1;
     static constexpr std::uint32_t kSampleEditor = 2;
@@ -70,6 +70,7 @@ public:
     static constexpr std::uint32_t kInstrumentPool = 4;
     static constexpr std::uint32_t kMain = 5;
     static constexpr std::uint32_t kInstrumentList = 6;
+    static constexpr std::uint32_t kScopes = 7;
 
     WindowPositionTable();
     WindowPositionEntry* findByNumber(std::uint32_t number);

@@ -7,11 +7,14 @@
 #include "model/effect_groups.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "tracker_editing/track_switches.h"
 #include "ui/application.h"
 #include "ui/command_router.h"
 #include "ui/guarded.h"
+#include "ui/tracker/entry_player.h"
 #include "ui/tracker/tracker_view.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
@@ -34,9 +37,13 @@ TrackHeader::TrackHeader(TrackerView& view, int track, QWidget* parent)
     onOff_ = new QPushButton(QString::asprintf("%02ld", track + 1L), this);
     onOff_->setCheckable(true);
     onOff_->setFocusPolicy(Qt::NoFocus);
-    onOff_->setToolTip(QStringLiteral("Switches track %1 on or off").arg(track + 1));
-    connect(onOff_, &QPushButton::clicked, this, guarded([this](bool on) {
-                view_.app().player().setTrackEnabled(track_, on);
+    onOff_->setToolTip(
+        QStringLiteral("Switches track %1 on or off; Shift+click plays it alone (again: all)")
+            .arg(track + 1));
+    connect(onOff_, &QPushButton::clicked, this, guarded([this] {
+                EntryPlayer player(view_.app());
+                clickTrackSwitch(player, track_,
+                                 QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
                 refresh();
                 view_.cursorChanged(); // dims or lights the track's cells
             }));
@@ -160,13 +167,22 @@ void TrackHeaderBar::relayout() {
     rowHeight_ = std::max(probe.sizeHint().height(), view_.layout().lineHeight + 6);
     // Thin enough to leave the rows their room, thick enough to read.
     meterHeight_ = meters_ ? std::max(5, view_.layout().lineHeight * 2 / 5) : 0;
+    scopes_ = options().get(optkey::DisplayTrackScopes) != 0;
+    scopeHeight_ = scopes_ ? std::max(16, view_.layout().lineHeight * 3 / 2) : 0;
     for (TrackHeader* header : headers_)
         header->setNamesShown(names_);
     place();
 }
 
 int TrackHeaderBar::heightFor() const {
-    return rowHeight_ * (names_ ? 2 : 1) + 2 + (meters_ ? meterHeight_ + 2 : 0);
+    return rowHeight_ * (names_ ? 2 : 1) + 2 + (meters_ ? meterHeight_ + 2 : 0) +
+           (scopes_ ? scopeHeight_ + 2 : 0);
+}
+
+void TrackHeaderBar::repaintScopes() {
+    if (!scopes_ || tracks_ == 0) return;
+    const HeaderStrip::Band& band = strip_->band();
+    strip_->update(QRect(0, band.scopeY, strip_->width(), band.scopeHeight));
 }
 
 void TrackHeaderBar::repaintMeters() {
@@ -186,12 +202,16 @@ void TrackHeaderBar::place() {
     const int left = view_.layout().lineNumberWidth();
     const int rows = rowHeight_ * (names_ ? 2 : 1);
     strip_->setGeometry(left, 0, std::max(0, this->width() - left), heightFor());
+    const int meterBand = meters_ ? meterHeight_ + 2 : 0;
     strip_->setBand(HeaderStrip::Band{.y = rows + 2,
                                       .height = meterHeight_,
                                       .x = offset_ - left,
                                       .pitch = width,
                                       .width = width - gap,
-                                      .tracks = meters_ ? tracks_ : 0});
+                                      .tracks = meters_ ? tracks_ : 0,
+                                      .scopeY = rows + 2 + meterBand,
+                                      .scopeHeight = scopeHeight_,
+                                      .scopeTracks = scopes_ ? tracks_ : 0});
     for (int t = 0; t < tracks_; ++t) {
         TrackHeader* header = headers_[static_cast<std::size_t>(t)];
         header->setGeometry(offset_ - left + t * width, 1, width - gap, rows);
@@ -221,6 +241,27 @@ QColor blend(const QColor& a, const QColor& b, int percentOfB) {
 void HeaderStrip::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paintMeters(painter, event->rect());
+    paintScopes(painter, event->rect());
+}
+
+void HeaderStrip::paintScopes(QPainter& painter, const QRect& area) {
+    const Band& band = band_;
+    if (band.scopeTracks == 0 || band.scopeHeight <= 0 || band.pitch <= 0) return;
+    const QRect rows(0, band.scopeY, width(), band.scopeHeight);
+    if (!rows.intersects(area)) return;
+    const ScopeColours colours = ScopeColours::of(palette());
+    painter.fillRect(rows.intersected(area), palette().color(QPalette::Window));
+    const scopes::ScopeReader& scopes = view_.trackScopes();
+    const int first = std::max(0, (area.left() - band.x) / band.pitch);
+    const int last = std::min(band.scopeTracks - 1, (area.right() - band.x) / band.pitch);
+    for (int track = first; track <= last; ++track) {
+        const QRect cell(band.x + track * band.pitch, band.scopeY, band.width, band.scopeHeight);
+        const bool on = view_.app().player().trackEnabled(track);
+        if (tracers_.size() <= static_cast<std::size_t>(track))
+            tracers_.resize(static_cast<std::size_t>(track) + 1);
+        tracers_[static_cast<std::size_t>(track)].paint(painter, cell, scopes.track(track), colours,
+                                                        !on);
+    }
 }
 
 void HeaderStrip::paintMeters(QPainter& painter, const QRect& area) {

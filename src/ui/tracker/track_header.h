@@ -5,8 +5,12 @@
 // field for the track's name. Group and name changes are edits of the
 // module (undoable); on/off is the player's state. Under them, with
 // "Display Options: Track Meters", a band of level meters (one per track
-// with a voice) drawn from the view's TrackMeters: the band alone is
-// repainted as the levels move.
+// with a voice) drawn from the view's TrackMeters, and with "Display
+// Options: Track Scopes" a band of small scopes of what each track plays:
+// the bands alone are repainted as the levels and waveforms move. A click
+// on the on/off button switches the track, Shift+click solos it.
+
+#include "ui/scopes/scope_painting.h"
 
 #include <QWidget>
 
@@ -58,12 +62,16 @@ public:
         int pitch = 0;
         int width = 0; // of one meter
         int tracks = 0;
+        int scopeY = 0; // the scopes' band, under the meters'
+        int scopeHeight = 0;
+        int scopeTracks = 0;
     };
     void setBand(const Band& band) { band_ = band; }
     [[nodiscard]] const Band& band() const { return band_; }
     // Draws the part of the band inside `area` (the paint event's work; the
     // benchmark calls it directly).
     void paintMeters(QPainter& painter, const QRect& area);
+    void paintScopes(QPainter& painter, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +79,7 @@ protected:
 private:
     TrackerView& view_;
     Band band_;
+    std::vector<TracePainter> tracers_; // one per track
 };
 
 class TrackHeaderBar final : public QWidget {
@@ -90,6 +99,9 @@ public:
     void repaintMeters();
     [[nodiscard]] HeaderStrip& strip() const { return *strip_; }
     [[nodiscard]] bool metersShown() const { return meters_; }
+    // Repaints the scopes' band (nothing while scopes are off).
+    void repaintScopes();
+    [[nodiscard]] bool scopesShown() const { return scopes_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,6 +118,8 @@ private:
     bool names_ = false;
     bool meters_ = false;
     int meterHeight_ = 0;
+    bool scopes_ = false;
+    int scopeHeight_ = 0;
 };
 
 } // namespace sx::ui

@@ -324,10 +324,19 @@ void TrackerView::showPlayLine(int line) {
 void TrackerView::syncMeters() {
     // A minimised window shows nothing either (followPlay looks again every
     // 40 ms, so the meters come back when it does).
-    const bool wanted =
-        !metersFrozen_ && isVisible() && !window()->isMinimized() && header_->metersShown();
+    const bool shown = !metersFrozen_ && isVisible() && !window()->isMinimized();
+    const bool wanted = shown && header_->metersShown();
+    const bool scopes = shown && header_->scopesShown();
     app_.player().setMetersWanted(wanted);
-    const bool run = wanted && (app_.player().soundActive() || meters_.moving());
+    if (scopes && !scopeWatch_.active()) {
+        scopeWatch_ = app_.player().scopes().watch();
+    } else if (!scopes && scopeWatch_.active()) {
+        scopeWatch_.reset();
+        if (trackScopes_.silence(shown_.tracks, 1.0)) header_->repaintScopes();
+        scopesLit_ = false;
+    }
+    const bool sound = app_.player().soundActive();
+    const bool run = (wanted && (sound || meters_.moving())) || (scopes && (sound || scopesLit_));
     if (run && !meterTimer_.isActive()) {
         const QScreen* shown = screen();
         const qreal hertz =
@@ -345,14 +354,24 @@ void TrackerView::syncMeters() {
 }
 
 void TrackerView::updateMeters() {
-    std::array<float, TrackMeters::kTracks> levels{};
-    app_.player().takeTrackLevels(levels);
     const double seconds = static_cast<double>(meterClock_.restart()) / 1000.0;
-    if (meters_.update(
-            std::span<const float>(levels.data(), static_cast<std::size_t>(shown_.tracks)),
-            seconds))
-        header_->repaintMeters();
-    if (!app_.player().soundActive() && !meters_.moving()) meterTimer_.stop();
+    const bool sound = app_.player().soundActive();
+    if (header_->metersShown()) {
+        std::array<float, TrackMeters::kTracks> levels{};
+        app_.player().takeTrackLevels(levels);
+        if (meters_.update(
+                std::span<const float>(levels.data(), static_cast<std::size_t>(shown_.tracks)),
+                seconds))
+            header_->repaintMeters();
+    }
+    if (scopeWatch_.active()) {
+        const bool changed = sound
+                                 ? trackScopes_.read(app_.player().scopes(), shown_.tracks, seconds)
+                                 : trackScopes_.silence(shown_.tracks, seconds);
+        scopesLit_ = sound || changed;
+        if (changed) header_->repaintScopes();
+    }
+    if (!sound && !meters_.moving() && !scopesLit_) meterTimer_.stop();
 }
 
 void TrackerView::freezeMeters(std::span<const float> levels) {

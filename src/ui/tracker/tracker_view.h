@@ -22,9 +22,11 @@
 // while sound is on or a meter still falls, and only while shown: hidden,
 // the mixer is not asked to measure at all.
 
+#include "audio/scope_feed.h"
 #include "midi/input/midi_input.h"
 #include "model/change_notifier.h"
 #include "model/song_position.h"
+#include "scopes/scope_reader.h"
 #include "tracker_editing/cursor_moves.h"
 #include "tracker_editing/note_entry.h"
 #include "tracker_editing/range_ops.h"
@@ -93,6 +95,10 @@ public:
     [[nodiscard]] int shownPlayLine() const { return playLine_; }
     // The meters the headers draw.
     [[nodiscard]] const TrackMeters& meters() const { return meters_; }
+    // The headers' scopes ("Display Options: Track Scopes"), read from the
+    // player's scope feed with the meters while they are shown.
+    [[nodiscard]] const scopes::ScopeReader& trackScopes() const { return trackScopes_; }
+    [[nodiscard]] bool scopesFollowing() const { return scopeWatch_.active(); }
     // Shows these levels (0..1; negative: no voice) and keeps them and the
     // play line (showPlayLine) still, for pictures; an empty span lets both
     // follow the player again.
@@ -155,9 +161,9 @@ private:
     void registerCommands();
     void modelChanged(const ChangeEvent& change);
     void followPlay();
-    // Whether meters are wanted (switched on, shown, not frozen); asks the
-    // player to measure accordingly and runs the meters' timer while sound
-    // is on or a meter still falls.
+    // Whether meters and scopes are wanted (switched on, shown, not frozen);
+    // asks the player to measure and publish accordingly and runs the
+    // meters' timer while sound is on or a meter or scope still moves.
     void syncMeters();
     void updateMeters();
     void relayout();
@@ -217,6 +223,9 @@ private:
     QTimer meterTimer_;
     QElapsedTimer meterClock_;
     bool metersFrozen_ = false;
+    scopes::ScopeReader trackScopes_;
+    ScopeFeed::Watch scopeWatch_;
+    bool scopesLit_ = false; // a scope still shows sound
 };
 
 } // namespace sx::ui
