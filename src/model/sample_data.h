@@ -63,6 +63,12 @@ public:
     // Same length, width, channel count and kind, identical bytes.
     [[nodiscard]] bool equals(const SampleData& other) const;
 
+    // A number no other sound data of this run has had, renewed whenever
+    // the buffers are replaced: work prepared from this data (a sample
+    // editor task) tells by it that the data is still what it read, where
+    // an address could belong to data made after this was freed.
+    [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
 protected:
     void copySampleFrom(const SampleData& other);
 
@@ -84,6 +90,9 @@ private:
     std::uint32_t length_ = 0;
     bool stereo_ = false;
     bool sixteenBit_ = false;
+    std::uint64_t generation_ = nextGeneration();
+
+    [[nodiscard]] static std::uint64_t nextGeneration();
 };
 
 // Copies count frames between sample data objects (see the channel rules:

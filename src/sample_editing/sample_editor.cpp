@@ -106,8 +106,7 @@ std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name, std::s
     task->busyText_ = busyText;
     task->reportsProgress_ = reportsProgress;
     task->slot_ = slot();
-    task->module_ = &editor_.module();
-    task->original_ = data;
+    task->originalGeneration_ = data->generation();
     task->originalLength_ = data->length();
     task->source_ = data->clone();
     task->work_ = std::move(work);
@@ -140,13 +139,13 @@ SampleTask::~SampleTask() = default;
 void SampleEditor::finish(SampleTask& task) {
     if (!task.ran_) task.run();
     if (!task.result_) return;
-    if (&editor_.module() != task.module_ ||
-        editor_.module().sampleData(task.slot_) != task.original_ ||
-        task.original_->length() != task.originalLength_)
+    const SampleData* original = editor_.module().sampleData(task.slot_);
+    if (original == nullptr || original->generation() != task.originalGeneration_ ||
+        original->length() != task.originalLength_)
         throw SX_Error_Misc(std::string(kSampleChangedText));
     Instrument record = editor_.module().instrument(task.slot_);
     if (task.adjust_) task.adjust_(record, task.originalLength_, task.result_->length());
-    auto data = inShapeOf(*task.original_, std::move(task.result_));
+    auto data = inShapeOf(*original, std::move(task.result_));
     editor_.perform(
         std::make_unique<SlotEdit>(task.name_, task.slot_, std::move(data), std::move(record)));
 }

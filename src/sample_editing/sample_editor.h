@@ -85,8 +85,9 @@ private:
     std::string busyText_;
     bool reportsProgress_ = false;
     int slot_ = 0;
-    const Module* module_ = nullptr;
-    const SampleData* original_ = nullptr; // only compared, never read
+    // The slot's data it was prepared from: its generation (addresses can
+    // belong to data made after two opens freed the original) and length.
+    std::uint64_t originalGeneration_ = 0;
     std::uint32_t originalLength_ = 0;
     std::unique_ptr<SampleData> source_;
     Work work_;

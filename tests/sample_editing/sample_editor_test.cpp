@@ -258,6 +258,42 @@ TEST(SampleEditor, AnAbortedOperationLeavesTheSampleAsItWas) {
     EXPECT_EQ(f.record().loopStart(), 1000u);
 }
 
+// Two opens while a long command runs: the module and its sample are freed
+// and new ones of the same length may take their very addresses (the
+// allocator hands back what was just freed). The result must not land on
+// the newcomer.
+TEST(SampleEditor, ATaskFinishedAfterTwoOpensIsRefusedEvenWhereAddressesCameBack) {
+    constexpr std::uint32_t kFrames = 64;
+    ModuleEditor editor;
+    SampleEditor samples(editor);
+    const auto open = [&](std::int16_t value) {
+        auto module = std::make_unique<Module>();
+        module->selectInstrument(3);
+        module->setSampleData(3, sampleOf(test::constant(kFrames, value)));
+        editor.replaceModule(std::move(module)); // the old one is freed here
+    };
+    open(100);
+    const SampleData* prepared = editor.module().sampleData(3);
+    std::unique_ptr<SampleTask> task = samples.prepareInvert();
+    ASSERT_NE(task, nullptr);
+    task->run();
+    open(200);
+    open(300);
+    SCOPED_TRACE(editor.module().sampleData(3) == prepared ? "the address came back"
+                                                           : "a new address");
+    EXPECT_THROW(samples.finish(*task), SX_Error_Misc);
+    EXPECT_EQ(valuesOf(*editor.module().sampleData(3)), test::constant(kFrames, 300));
+    EXPECT_FALSE(editor.canUndo());
+
+    // A task still finishes on the data it read, after an undo brings it back.
+    task = samples.prepareInvert();
+    task->run();
+    samples.clear();
+    ASSERT_TRUE(editor.undo());
+    samples.finish(*task);
+    EXPECT_EQ(valuesOf(*editor.module().sampleData(3)), test::constant(kFrames, -301));
+}
+
 TEST(SampleEditor, ProcessingIsOneUndoStepOnTheSelectionAndMovesTheLoopWithThePitch) {
     EditorFixture f(sampleOf(test::ramp(8, 10, 10)), 2, 4);
     f.select(1, 2);
