@@ -6,7 +6,9 @@
 // The clean mark is the point of the history that equals the file on disk:
 // saving sets it at the current point, so that undoing back to it leaves the
 // module unmodified. Recording a new step after undoing past the clean
-// point discards the redo steps and with them the way back to it.
+// point discards the redo steps and with them the way back to it. Steps
+// that leave the module alone (an editor's workspace) do not move the
+// history away from the clean point.
 
 #include "edit/edit_operation.h"
 
@@ -58,8 +60,8 @@ private:
 
     std::deque<std::unique_ptr<EditOperation>> done_;    // oldest first
     std::vector<std::unique_ptr<EditOperation>> undone_; // the next redo last
-    // Steps from the start of the history to the current state; dropping
-    // old steps does not change it.
+    // Steps that change the module from the start of the history to the
+    // current state; dropping old steps does not change it.
     std::uint64_t position_ = 0;
     std::optional<std::uint64_t> clean_ = 0;
     std::size_t memoryLimit_ = kDefaultMemoryLimit;

@@ -218,13 +218,30 @@ private slots:
         }));
     }
 
-    void undoTwiceGivesTheEditBack() {
-        click(editor_, QStringLiteral("Sine"));
+    // The window's Undo is Edit > Undo: it takes back the waveform the
+    // change was made to, whichever is shown now, and scratch changes in
+    // their turn.
+    void undoTakesBackTheChangedWaveformNotTheOneShown() {
+        const std::vector<int> square = bytes(0, 0, 127);
+        click(editor_, QStringLiteral("Sine")); // waveform 1
         const std::vector<int> sine = bytes(1, 0, 127);
         QVERIFY(sine != std::vector<int>(128, kFill));
+        child<QSpinBox>(editor_, QStringLiteral("wave"))->setValue(0);
+        QCOMPARE(editor_->synth().currentWaveform(), std::size_t{0});
         click(editor_, QStringLiteral("Undo"));
         QCOMPARE(bytes(1, 0, 127), std::vector<int>(128, kFill));
-        click(editor_, QStringLiteral("Undo"));
+        QCOMPARE(bytes(0, 0, 127), square);
+        QVERIFY(window_->commands().trigger(cmd::Redo));
+        QCOMPARE(bytes(1, 0, 127), sine);
+
+        // The scratch pane: generated, then taken back with the key.
+        editor_->synth().setFocus(WavePane::Right);
+        editor_->refresh();
+        const Waveform scratch = editor_->synth().scratch();
+        click(editor_, QStringLiteral("Saw Up"));
+        QVERIFY(editor_->synth().scratch().data != scratch.data);
+        QTest::keyClick(editor_->rightPane(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(editor_->synth().scratch().data == scratch.data);
         QCOMPARE(bytes(1, 0, 127), sine);
     }
 

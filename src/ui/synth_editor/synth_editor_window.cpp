@@ -3,6 +3,7 @@
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "edit/module_editor.h"
 #include "model/module.h"
 #include "shell/command_table.h"
 #include "shell/instrument_info.h"
@@ -256,10 +257,10 @@ QWidget* SynthEditorWindow::buildPanes() {
     add(
         QStringLiteral("< Add"), QStringLiteral("Adds the scratch waveform to the current one"),
         [this] { synth_.addIntoLeft(); }, true, 3, 1, 1);
+    // Edit > Undo: the editor's changes are steps of the module's history.
     undo_ = add(
-        QStringLiteral("Undo"),
-        QStringLiteral("Takes back the last change of a pane; again, puts it back"),
-        [this] { synth_.undo(); }, false, 4, 0, 2);
+        QStringLiteral("Undo"), QString(), [this] { main_.commands().trigger(cmd::Undo); }, false,
+        4, 0, 2);
     between->setRowStretch(5, 1);
     grid->addLayout(between, 1, 1);
     grid->setColumnStretch(0, 1);
@@ -621,7 +622,14 @@ void SynthEditorWindow::refresh() {
         control->setEnabled(focused != nullptr);
     wave_->setEnabled(count > 1);
     length_->setEnabled(focused != nullptr);
-    undo_->setEnabled(synth_.undoMarker() != 0);
+    const std::string_view undoName = main_.app().editor().undoName();
+    undo_->setEnabled(!undoName.empty());
+    undo_->setToolTip(
+        undoName.empty()
+            ? QStringLiteral("Nothing to undo")
+            : QStringLiteral("Takes back \u201c%1\u201d (Edit > Undo, %2)")
+                  .arg(fromStd(undoName),
+                       QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
     showDrawOptions();
     refreshing_ = false;
 }
@@ -674,6 +682,7 @@ void SynthEditorWindow::moduleChanged(const ChangeEvent& change) {
         break;
     case ModelChange::InstrumentSelection:
     case ModelChange::Module:
+    case ModelChange::History: // an undo of a scratch step changes no instrument
         break;
     default:
         return;
