@@ -40,9 +40,10 @@ constexpr int kPitchedNotes = 72;
 
 SettingsDialog::SettingsDialog(const QString& title, QWidget* mainWindow,
                                const QString& positionName)
-    : QDialog(mainWindow), mainWindow_(mainWindow),
-      positionName_((positionName.isEmpty() ? title : positionName).toStdString()) {
+    : QDialog(mainWindow), mainWindow_(mainWindow) {
     setWindowTitle(title);
+    new WindowPlace(*this, (positionName.isEmpty() ? title : positionName).toStdString(),
+                    mainWindow);
     setAttribute(Qt::WA_DeleteOnClose, false);
     dialogRegistry().add(this);
 }
@@ -290,45 +291,6 @@ void SettingsDialog::done(int result) {
     QDialog::done(result);
     // A closed modeless dialog gives the keyboard back to the main window.
     if (mainWindow_ && !isModal()) mainWindow_->activateWindow();
-}
-
-void SettingsDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!placed_) {
-        restorePlace();
-        placed_ = true;
-    }
-    tracking_ = true;
-}
-
-void SettingsDialog::restorePlace() {
-    const DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row != nullptr) restoreWindowPlace(*this, storedPlace(*row), mainWindow_);
-}
-
-void SettingsDialog::recordPlace() {
-    if (!tracking_ || !mainWindow_) return;
-    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row == nullptr) return;
-    if (windowPositionsKept()) {
-        const QPoint relative = pos() - mainWindow_->geometry().topLeft();
-        row->x = relative.x();
-        row->y = relative.y();
-    }
-    if (row->width > 0 && row->height > 0) {
-        row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
-        row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
-    }
-}
-
-void SettingsDialog::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (isVisible()) recordPlace();
-}
-
-void SettingsDialog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (isVisible()) recordPlace();
 }
 
 } // namespace sx::ui

@@ -15,6 +15,7 @@
 #include "ui/sample_editor/play_cursor.h"
 #include "ui/sample_editor/waveform_view.h"
 #include "ui/ui_thread.h"
+#include "ui/window_place.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -78,6 +79,7 @@ SampleEditorWindow::SampleEditorWindow(SonorixApp& app, MainWindow& main)
     connectOptions();
     applyDisplayOptions();
     resize(kDefaultWidth, kDefaultHeight);
+    new WindowPlace(*this, WindowPositionTable::kSampleEditor, &main);
     reload(false);
 }
 

@@ -104,7 +104,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -139,8 +138,6 @@ private:
     void moveLoopMarker(bool endMarker, std::uint32_t frame, bool snap);
     void doubleClicked(std::uint32_t frame);
     [[nodiscard]] std::uint32_t rate() const;
-    void restorePlace();
-    void recordPlace();
     void playNoteKey(QKeyEvent* event);
 
     SonorixApp& app_;
@@ -160,7 +157,6 @@ private:
     int slot_ = -1;
     DisplayRange display_;
     bool freehand_ = false;
-    bool placed_ = false;
     QTimer playTimer_;
     std::vector<std::uint64_t> optionObservers_;
     std::optional<int> busySlot_; // the slot a long command works on

@@ -87,6 +87,7 @@ SynthEditorWindow::SynthEditorWindow(MainWindow& main, SynthEditor& synth)
                    : QString();
     };
     build();
+    place_ = new WindowPlace(*this, std::string(kPositionRow), &main_);
     followOptions();
     connect(&main_.app(), &SonorixApp::moduleChanged, this, &SynthEditorWindow::moduleChanged);
     refresh();
@@ -748,11 +749,11 @@ WaveCanvas* SynthEditorWindow::pane(sx::WavePane side) const {
 
 void SynthEditorWindow::open() {
     refresh();
-    if (!placed_) {
-        // Placed before it is shown, so that it does not jump.
+    if (!place_->placed()) {
+        // Placed before it is shown, at its laid-out size, so that it does
+        // not jump.
         adjustSize();
-        restorePlace();
-        placed_ = true;
+        place_->placeNow();
         left_->setFocus(Qt::OtherFocusReason);
     }
     show();
@@ -774,28 +775,6 @@ void SynthEditorWindow::keyPressEvent(QKeyEvent* event) {
 void SynthEditorWindow::done(int result) {
     QDialog::done(result);
     main_.activateWindow();
-}
-
-void SynthEditorWindow::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (isVisible() && placed_) recordPlace();
-}
-
-void SynthEditorWindow::restorePlace() {
-    // A window without a stored place is centred over the main window, and
-    // a stored place is only a hint: it is kept on the screens that exist.
-    StoredPlace stored;
-    if (const DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow))
-        stored = storedPlace(*row);
-    restoreWindowPlace(*this, stored, &main_);
-}
-
-void SynthEditorWindow::recordPlace() {
-    DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow);
-    if (row == nullptr || !windowPositionsKept()) return;
-    const QPoint relative = pos() - main_.geometry().topLeft();
-    row->x = relative.x();
-    row->y = relative.y();
 }
 
 } // namespace sx::ui
