@@ -427,7 +427,7 @@ void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice) {
     }
     programs.applyTo(*synth);
     Instrument record = editor.module().instrument(slot);
-    if (record.volume() == 0) record.setVolume(127);
+    if (record.volume() == 0) record.setVolume(Instrument::kSoundingVolume);
     editor.perform(std::make_unique<SlotEdit>("New Synth Sound", slot, std::move(synth), record));
 }
 
