@@ -8,18 +8,16 @@
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
+#include "ui/main_window.h"
 #include "ui/window_place.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -265,13 +263,40 @@ bool SettingsDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+namespace {
+
+// The button Enter clicks in a modeless dialog: its default button when
+// that runs the dialog's command, never one that closes it (OK, Close).
+QPushButton* defaultCommand(const QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isDefault() || !button->isVisible() || !button->isEnabled()) continue;
+        const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
+        if (box == nullptr) return button;
+        const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
+        return role == QDialogButtonBox::ActionRole || role == QDialogButtonBox::ApplyRole
+                   ? button
+                   : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !isModal() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // The field it was typed in has taken its text; a modeless window
+        // stays open for the next (Escape or Close leaves).
+        if (QPushButton* command = defaultCommand(*this)) command->click();
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
     if (event->isAccepted() || sharedKeys_.isEmpty()) return;
-    // No control here used it: it plays a note (or moves) in the tracker,
-    // as if typed in the main window.
-    if (const auto* main = qobject_cast<QMainWindow*>(mainWindow_.data()))
-        if (QWidget* tracker = main->centralWidget()) QCoreApplication::sendEvent(tracker, event);
+    // No control here used it: a note key is heard on the current
+    // instrument, and nothing reaches the song.
+    if (auto* main = qobject_cast<MainWindow*>(mainWindow_.data()))
+        event->setAccepted(main->routeKey(event, nullptr, true));
 }
 
 QDialogButtonBox* SettingsDialog::makeButtons() {
