@@ -10,9 +10,11 @@
 // the copy buffer lives as long as the program.
 
 #include "model/change_notifier.h"
+#include "sample_editing/key_selection.h"
 #include "sample_editing/sample_commands.h"
 #include "sample_editing/sample_display.h"
 #include "sample_editing/sample_editor.h"
+#include "ui/sample_editor/waveform_view.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -123,6 +125,8 @@ private:
     void reload(bool keepView);
     void showLoop();
     void showStatusInfo();
+    // The loop's readout: the slot's loop, or one being dragged to.
+    void showLoopInfo(std::optional<ShownLoop> dragged = std::nullopt);
     void applyDisplayOptions();
     void syncSelection();
     void updateScrollBar();
@@ -136,9 +140,14 @@ private:
               int track);
     void setFreehand(bool on);
     void moveLoopMarker(bool endMarker, std::uint32_t frame, bool snap);
+    // The pointer's readout: frame, time and value.
+    void showPointer(std::optional<std::uint32_t> frame, int channel);
     void doubleClicked(std::uint32_t frame);
     [[nodiscard]] std::uint32_t rate() const;
     void playNoteKey(QKeyEvent* event);
+    // Shift with a moving key: the selection grows or shrinks (false for
+    // other keys or without a sample).
+    bool selectByKey(int key);
 
     SonorixApp& app_;
     MainWindow& main_;
@@ -148,6 +157,7 @@ private:
     QLabel* formatLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
     QLabel* pointerLabel_ = nullptr;
+    QLabel* loopLabel_ = nullptr;
     BackgroundWork* work_ = nullptr;
     std::map<SampleCommand, QAction*> actions_;
     std::map<SampleDialogKind, QPointer<SampleEditorDialog>> dialogs_;
@@ -159,7 +169,8 @@ private:
     bool freehand_ = false;
     QTimer playTimer_;
     std::vector<std::uint64_t> optionObservers_;
-    std::optional<int> busySlot_; // the slot a long command works on
+    std::optional<int> busySlot_;              // the slot a long command works on
+    std::optional<KeySelection> keySelection_; // what Shift and the keys selected last
 };
 
 } // namespace sx::ui
