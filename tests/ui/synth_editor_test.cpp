@@ -18,6 +18,7 @@
 #include "ui/synth_editor/wave_canvas.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -275,6 +276,29 @@ private slots:
         editor_->setFileChooser([](SynthEditorWindow::FileQuestion) { return QString(); });
     }
 
+    // A large window gives the panes wider columns; the smallest one the
+    // window allows still shows every button's label whole.
+    void thePanesUseTheRoomAndNoLabelIsCut() {
+        editor_->resize(1300, 900);
+        QTest::qWait(0);
+        auto* pane = child<WaveCanvas>(editor_, QStringLiteral("leftPane"));
+        QCOMPARE_GE(pane->paneLayout().columnWidth, 3);
+        QCOMPARE_GE(pane->paneLayout().width() + 2 * kWavePaneFrame, pane->width() / 2);
+
+        editor_->resize(1, 1);
+        QTest::qWait(0);
+        QCOMPARE_EQ(pane->paneLayout().columnWidth, kMinColumnWidth);
+        for (QAbstractButton* button : editor_->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->width() >= textWidth + 4, qPrintable(button->text()));
+        }
+        for (QLabel* label : editor_->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->wordWrap()) continue;
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+        }
+    }
+
     void aHybridsSampleIsShownAsNothingAndCannotBeDrawnOn() {
         Module& module = app_->module();
         auto sample = std::make_unique<SampleData>();
@@ -305,7 +329,7 @@ private:
     // Where a byte and value lie in a pane.
     static QPoint at(WaveCanvas* pane, int byte, int value) {
         const WavePaneLayout layout = pane->paneLayout();
-        return {layout.left + byte, layout.top + layout.rowOf(value)};
+        return {layout.xOf(byte), layout.yOf(layout.rowOf(value))};
     }
     std::vector<int> bytes(std::size_t wave, int from, int to) const {
         const Waveform& w = *editor_->synth().sound()->waveform(wave);
