@@ -309,6 +309,18 @@ private slots:
         QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(song.block(0)->note(0, 0).note, 25); // nothing left to redo
         transpose->close();
+
+        // A command typed digit by digit: one Ctrl+Z takes back its last
+        // digit only.
+        options().set(optkey::KeyboardAdvanceRightCmds, 1);
+        setLine(*app_, 2);
+        tracker().entry().setTrack(0);
+        tracker().entry().setColumn(3);
+        QTest::keyClicks(&tracker(), QStringLiteral("1fa207"));
+        QCOMPARE(song.block(0)->command(2, 0, 0), (CommandCell{0x1F, 0xA2, 0x07, 0}));
+        QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(song.block(0)->command(2, 0, 0), (CommandCell{0x1F, 0xA2, 0x00, 0}));
+        options().set(optkey::KeyboardAdvanceRightCmds, 0);
     }
 
     void insertCommandWritesTheSelectionFromTheContextMenuCommand() {
