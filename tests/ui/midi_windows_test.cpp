@@ -214,6 +214,31 @@ private slots:
     // Typing through the window as the manual says, with Edit on: Enter
     // takes a field's text and the window stays; a key none of its
     // controls uses is heard, and never written into the song.
+    // Alt and a letter reaches one control in each of the instrument and
+    // MIDI windows.
+    void eachWindowsControlsHaveLettersOfTheirOwn() {
+        for (const CommandId id :
+             {cmd::MidiPatchNames, cmd::MidiSettings, cmd::MidiMessageEditor}) {
+            QWidget* window = openMidiWindow(*window_, id);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QStringList clashes = test::mnemonicClashes(window);
+            QVERIFY2(clashes.isEmpty(),
+                     qPrintable(window->windowTitle() + u':' + clashes.join(u'\n')));
+            window->close();
+        }
+        for (const CommandId id : {cmd::InstrumentProperties, cmd::SynthEditor}) {
+            window_->commands().trigger(id);
+            QWidget* window = QApplication::activeModalWidget();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != window_.get()) window = top;
+            QVERIFY(window != nullptr);
+            const QStringList clashes = test::mnemonicClashes(window);
+            QVERIFY2(clashes.isEmpty(),
+                     qPrintable(window->windowTitle() + u':' + clashes.join(u'\n')));
+            window->close();
+        }
+    }
+
     void enterTakesAFieldAndNoKeyReachesTheSong() {
         patchNameSet().user.clear();
         options().set(optkey::ToolbarEdit, 1);
