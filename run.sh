@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# Only what runs here: both programs and the manual the desktop program
+# opens. ./test.sh builds the rest (tests, benchmarks, fuzz replays).
+cmake --build --preset default --target sonorix-cli sonorix manual
 cli=./build/default/src/cli/sonorix-cli
 desktop=./build/default/src/ui/sonorix
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -x "$desktop" ]]; then

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     sx::ModuleEditor editor;
     sx::Module& module = editor.liveModule();
     sx::test::buildBusySong(module);
-    sx::Player player(sx::EngineHooksUse::Install);
+    sx::Player player;
     player.setSettingsReader([] {
         sx::PlayerSettings settings;
         settings.frequency = 2; // 44100 Hz

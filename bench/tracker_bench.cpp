@@ -81,7 +81,7 @@ struct Fixture {
         const QSize grid = window.tracker().viewport()->size();
         window.resize(kWidth + (kWidth - grid.width()), kHeight + (kHeight - grid.height()));
         {
-            Song& song = app.module().currentSong();
+            const Song& song = app.module().currentSong();
             auto lock = song.position().lock();
             song.position().setLine(64);
         }

@@ -1,11 +1,13 @@
 // Past loading: a hostile but loadable module (our format or any tracker
-// module) is dumped, saved, loaded again, and a few ticks of its current
-// song are rendered. Only loading may refuse the input; a module we could
-// load must dump, save and load again, and must play.
+// module) is dumped, saved, loaded again, written as MOD, XM and IT and
+// each read back, and a few ticks of its current song are rendered. Only
+// loading may refuse the input; a module we could load must dump, save,
+// write and load again, and must play.
 
 #include "app/errors.h"
 #include "app/message_sink.h"
 #include "cli/module_dump.h"
+#include "files/export/tracker_writer.h"
 #include "files/import/tracker_importers.h"
 #include "files/module_loader.h"
 #include "files/module_saver.h"
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <span>
@@ -78,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sx::writeModuleDump(nowhere, *again.module);
     } catch (const sx::SX_Error&) {
         std::abort(); // a module we hold must save, and what we saved must load
+    }
+
+    // Every format's writer makes a file its reader takes.
+    for (const sx::TrackerFormat format :
+         {sx::TrackerFormat::Mod, sx::TrackerFormat::Xm, sx::TrackerFormat::It}) {
+        try {
+            const sx::TrackerFile file = sx::writeTrackerModule(module, format);
+            const sx::LoadedModule written = sx::loadModuleFromMemory("fuzz.written", file.bytes);
+            sx::writeModuleDump(nowhere, *written.module);
+        } catch (const sx::SX_Error& error) {
+            if (std::getenv("SONORIX_FUZZ_WHY") != nullptr)
+                std::fprintf(stderr, "%s: %s\n", std::string(sx::trackerFormatName(format)).c_str(),
+                             error.text().c_str());
+            std::abort();
+        }
     }
 
     renderAFewTicks(module);

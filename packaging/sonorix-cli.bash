@@ -16,6 +16,8 @@ _sonorix_cli() {
         --format)
             if [[ $command == render ]]; then
                 COMPREPLY=($(compgen -W "wav aiff maud raw flac" -- "$cur"))
+            elif [[ $command == convert ]]; then
+                COMPREPLY=($(compgen -W "srx mod xm it" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "wav aiff maud 8svx raw-signed raw-unsigned" -- "$cur"))
             fi
@@ -54,7 +56,7 @@ _sonorix_cli() {
                      --block --loops --fade --max-seconds --speed --force" ;;
         play) options="--demo --seconds" ;;
         dump) options="--new" ;;
-        convert) options="--song-only --no-samples --compress --adpcm --force" ;;
+        convert) options="--format --song-only --no-samples --compress --adpcm --force" ;;
         options) options="--defaults --check" ;;
         sample | synth | midi)
             if ((cword == 2)); then

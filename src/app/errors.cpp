@@ -65,7 +65,7 @@ std::string SX_Error_Sys::text() const {
     return text;
 }
 
-std::string_view SX_Error_DSound::codeText(std::int32_t code) {
+std::string_view SX_Error_SoundDevice::codeText(std::int32_t code) {
     // The codes fall into three ranges; each range is searched on its own, as
     // the audio layer's table has always been read.
     static constexpr CodeText low[] = {{0x8007000E, "Out of memory"},
@@ -96,7 +96,7 @@ std::string_view SX_Error_DSound::codeText(std::int32_t code) {
     return found.empty() ? std::string_view("Undetermined") : found;
 }
 
-std::string SX_Error_DSound::text() const {
+std::string SX_Error_SoundDevice::text() const {
     return "Sound device error: " + std::string(codeText(code_));
 }
 

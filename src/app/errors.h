@@ -45,7 +45,7 @@ private:
 
 // An audio device failure. The codes are the ones our audio layer maps its
 // failures to; each has a fixed sentence.
-class SX_Error_DSound : public SX_Error {
+class SX_Error_SoundDevice : public SX_Error {
 public:
     // Codes known to the audio layer.
     static constexpr std::int32_t Allocated = static_cast<std::int32_t>(0x8878000A);
@@ -60,7 +60,7 @@ public:
     static constexpr std::int32_t OutOfMemory = static_cast<std::int32_t>(0x8007000E);
     static constexpr std::int32_t Unsupported = static_cast<std::int32_t>(0x80004001);
 
-    explicit SX_Error_DSound(std::int32_t code) : code_(code) {}
+    explicit SX_Error_SoundDevice(std::int32_t code) : code_(code) {}
     [[nodiscard]] std::string text() const override;
     [[nodiscard]] std::int32_t code() const { return code_; }
     // The sentence for a result code ("Undetermined" for unknown codes).

@@ -21,7 +21,7 @@ public:
     [[nodiscard]] virtual std::uint32_t rate() const = 0;
     // Prepares the device buffer (and, through Mixer::prepareEffectGroups,
     // the group buffers for its frame count) and begins playing. Throws
-    // SX_Error_DSound and friends.
+    // SX_Error_SoundDevice and friends.
     virtual void start(std::uint32_t bufferFrames, EffectGroupSet& groups) = 0;
     // The program was deactivated (true) or activated; a device output may
     // then change its refill size. Others ignore it.

@@ -13,14 +13,14 @@ namespace sx {
 namespace audio = platform::audio;
 namespace result = platform::audio::result;
 
-static_assert(result::NoDriver == SX_Error_DSound::NoDriver);
-static_assert(result::BadFormat == SX_Error_DSound::BadFormat);
-static_assert(result::BufferLost == SX_Error_DSound::BufferLost);
-static_assert(result::Allocated == SX_Error_DSound::Allocated);
-static_assert(result::InvalidCall == SX_Error_DSound::InvalidCall);
-static_assert(result::InvalidParam == SX_Error_DSound::InvalidParam);
-static_assert(result::OutOfMemory == SX_Error_DSound::OutOfMemory);
-static_assert(result::Unsupported == SX_Error_DSound::Unsupported);
+static_assert(result::NoDriver == SX_Error_SoundDevice::NoDriver);
+static_assert(result::BadFormat == SX_Error_SoundDevice::BadFormat);
+static_assert(result::BufferLost == SX_Error_SoundDevice::BufferLost);
+static_assert(result::Allocated == SX_Error_SoundDevice::Allocated);
+static_assert(result::InvalidCall == SX_Error_SoundDevice::InvalidCall);
+static_assert(result::InvalidParam == SX_Error_SoundDevice::InvalidParam);
+static_assert(result::OutOfMemory == SX_Error_SoundDevice::OutOfMemory);
+static_assert(result::Unsupported == SX_Error_SoundDevice::Unsupported);
 
 namespace {
 
@@ -28,7 +28,7 @@ std::mutex informationGuard;
 std::string information;
 
 void check(std::int32_t code) {
-    if (code != result::Ok) throw SX_Error_DSound(code);
+    if (code != result::Ok) throw SX_Error_SoundDevice(code);
 }
 
 // The option ranges, so that a bad value can never divide by zero.
@@ -43,7 +43,7 @@ std::string deviceInformationText() {
     return information;
 }
 
-std::uint32_t DirectSoundOutput::roundRate(std::uint32_t requested) {
+std::uint32_t DeviceOutput::roundRate(std::uint32_t requested) {
     if (requested < 16538) return 11025;
     if (requested < 33075) return 22050;
     if (requested < 46050) return 44100;
@@ -51,28 +51,25 @@ std::uint32_t DirectSoundOutput::roundRate(std::uint32_t requested) {
     return 96000;
 }
 
-DirectSoundOutput::DirectSoundOutput(audio::AudioSystem& system, const PlaybackSettings& settings,
-                                     bool stereo, MixSource source)
+DeviceOutput::DeviceOutput(audio::AudioSystem& system, const PlaybackSettings& settings,
+                           bool stereo, MixSource source)
     : system_(system), settings_(settings), stereo_(stereo), source_(source),
       scheduler_(system.timers()) {}
 
-std::unique_ptr<DirectSoundOutput> DirectSoundOutput::create(const PlaybackSettings& settings,
-                                                             bool stereo,
-                                                             std::uint32_t requestedRate,
-                                                             MixSource source) {
+std::unique_ptr<DeviceOutput> DeviceOutput::create(const PlaybackSettings& settings, bool stereo,
+                                                   std::uint32_t requestedRate, MixSource source) {
     return create(audio::audioSystem(), settings, stereo, requestedRate, source);
 }
 
-std::unique_ptr<DirectSoundOutput>
-DirectSoundOutput::create(audio::AudioSystem& system, const PlaybackSettings& settings, bool stereo,
-                          std::uint32_t requestedRate, MixSource source) {
-    std::unique_ptr<DirectSoundOutput> output(
-        new DirectSoundOutput(system, settings, stereo, source));
+std::unique_ptr<DeviceOutput> DeviceOutput::create(audio::AudioSystem& system,
+                                                   const PlaybackSettings& settings, bool stereo,
+                                                   std::uint32_t requestedRate, MixSource source) {
+    std::unique_ptr<DeviceOutput> output(new DeviceOutput(system, settings, stereo, source));
     output->open(requestedRate); // on failure the destructor undoes what was done
     return output;
 }
 
-void DirectSoundOutput::open(std::uint32_t requestedRate) {
+void DeviceOutput::open(std::uint32_t requestedRate) {
     audio::setProcessPriority(
         static_cast<audio::ProcessPriority>(std::min<std::uint32_t>(settings_.priority, 2)));
 
@@ -87,7 +84,7 @@ void DirectSoundOutput::open(std::uint32_t requestedRate) {
     // A device number from an older list (a device since unplugged) plays on
     // the default device rather than failing.
     const std::vector<audio::OutputDeviceInfo> devices = system_.devices();
-    if (devices.empty()) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
+    if (devices.empty()) throw SX_Error_SoundDevice(SX_Error_SoundDevice::NoDriver);
     deviceNumber_ = settings_.device < devices.size() ? settings_.device : 0;
     check(system_.openDevice(deviceNumber_, device_));
     check(device_->setCooperativeLevel(mixToPrimary_));
@@ -116,8 +113,8 @@ void DirectSoundOutput::open(std::uint32_t requestedRate) {
     if (const int error = control_.start(); error != 0) throw SX_Error_Sys(error);
 }
 
-bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
-    if (started_) throw SX_Error_DSound(SX_Error_DSound::InvalidCall);
+bool DeviceOutput::start(std::uint32_t bufferFrames) {
+    if (started_) throw SX_Error_SoundDevice(SX_Error_SoundDevice::InvalidCall);
     clipping_ = settings_.clippingMode;
 
     if (!mixToPrimary_) {
@@ -149,7 +146,7 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
         // A whole number of solid regions, and never fewer than six.
         std::uint64_t bytes = std::uint64_t{bufferFrames} / fill * fill * bytesPerFrame_;
         bytes = std::max<std::uint64_t>(bytes, std::uint64_t{6} * fill);
-        if (bytes > 0x7FFFFFFF) throw SX_Error_DSound(SX_Error_DSound::InvalidParam);
+        if (bytes > 0x7FFFFFFF) throw SX_Error_SoundDevice(SX_Error_SoundDevice::InvalidParam);
         check(device_->createBuffer(format_, static_cast<std::uint32_t>(bytes), playBuffer_));
     } else {
         check(playBuffer_->setFormat(format_));
@@ -158,7 +155,7 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
 
     bufferBytes_ = playBuffer_->size();
     if (bufferBytes_ < bytesPerFrame_ || bufferBytes_ % bytesPerFrame_ != 0)
-        throw SX_Error_DSound(SX_Error_DSound::InvalidParam);
+        throw SX_Error_SoundDevice(SX_Error_SoundDevice::InvalidParam);
     bufferSamples_ = bufferBytes_ / (sixteenBit_ ? 2 : 1);
     bufferFrames_ = bufferSamples_ / format_.channels;
     try {
@@ -219,11 +216,11 @@ bool DirectSoundOutput::start(std::uint32_t bufferFrames) {
     return true;
 }
 
-void DirectSoundOutput::waitForControl() {
+void DeviceOutput::waitForControl() {
     control_.flush();
 }
 
-void DirectSoundOutput::startMessage() {
+void DeviceOutput::startMessage() {
     scheduler_.start(updateInterval_);
     lastPlay_ = 0;
     lastWrite_ = 0;
@@ -236,25 +233,25 @@ void DirectSoundOutput::startMessage() {
     scheduler_.startTimer(&refillCallback, this);
 }
 
-void DirectSoundOutput::stopMessage() {
+void DeviceOutput::stopMessage() {
     if (playBuffer_) playBuffer_->stop();
     scheduler_.stop();
     active_.store(false);
 }
 
-void DirectSoundOutput::refillCallback(void* context) {
-    auto* output = static_cast<DirectSoundOutput*>(context);
+void DeviceOutput::refillCallback(void* context) {
+    auto* output = static_cast<DeviceOutput*>(context);
     if (output->active_.load()) output->refill();
 }
 
-void DirectSoundOutput::writeRegion(std::uint32_t offset, std::uint32_t bytes) {
+void DeviceOutput::writeRegion(std::uint32_t offset, std::uint32_t bytes) {
     const RegionWriter::Result outcome = writer_->write(offset, bytes);
     if (outcome.written) writtenEnd_ = (offset + bytes) % bufferBytes_;
     // A lost buffer stopped playing; once it is back, keep going.
     if (outcome.restored && running_.load()) playBuffer_->play();
 }
 
-void DirectSoundOutput::refill() {
+void DeviceOutput::refill() {
     // A timer that did not run for a whole buffer's time let a running
     // device go round at least once: the cursors alone cannot tell.
     const std::uint32_t now = system_.timers().nowMs();
@@ -326,7 +323,7 @@ void DirectSoundOutput::refill() {
 // reading). The stale sound there is heard, and the next refill writes the
 // region after it again, so that the sound mixed for the skipped region is
 // dropped and the song keeps time.
-void DirectSoundOutput::skipTo(std::uint32_t write, bool pastBufferEnd) {
+void DeviceOutput::skipTo(std::uint32_t write, bool pastBufferEnd) {
     // A wrap, where the fill size may change.
     if (pastBufferEnd) fill_ = normalFill_.load();
     regionStart_ = write / fill_ * fill_;
@@ -334,12 +331,12 @@ void DirectSoundOutput::skipTo(std::uint32_t write, bool pastBufferEnd) {
     writeRegion(regionEnd_ == bufferBytes_ ? 0 : regionEnd_, fill_);
 }
 
-void DirectSoundOutput::setInactive(bool inactive) {
+void DeviceOutput::setInactive(bool inactive) {
     if (!switching_) return;
     normalFill_.store(inactive ? solidBytes_ : responsiveBytes_);
 }
 
-DirectSoundOutput::~DirectSoundOutput() {
+DeviceOutput::~DeviceOutput() {
     running_.store(false);
     audio::setProcessPriority(audio::ProcessPriority::Normal);
     if (control_.running()) {

@@ -36,21 +36,21 @@ public:
     virtual void soundSkipped(std::uint32_t skips) = 0;
 };
 
-class DirectSoundOutput {
+class DeviceOutput {
 public:
     // Opens the device, builds the format and starts the control thread.
-    // Throws SX_Error_DSound (device failures, "No sound driver is available
+    // Throws SX_Error_SoundDevice (device failures, "No sound driver is available
     // for use" when there is no sound system), SX_Error_Sys, SX_Error_Nomem.
-    static std::unique_ptr<DirectSoundOutput> create(platform::audio::AudioSystem& system,
-                                                     const PlaybackSettings& settings, bool stereo,
-                                                     std::uint32_t requestedRate, MixSource source);
+    static std::unique_ptr<DeviceOutput> create(platform::audio::AudioSystem& system,
+                                                const PlaybackSettings& settings, bool stereo,
+                                                std::uint32_t requestedRate, MixSource source);
     // The same on the audio system in force.
-    static std::unique_ptr<DirectSoundOutput> create(const PlaybackSettings& settings, bool stereo,
-                                                     std::uint32_t requestedRate, MixSource source);
+    static std::unique_ptr<DeviceOutput> create(const PlaybackSettings& settings, bool stereo,
+                                                std::uint32_t requestedRate, MixSource source);
     // Stops the sound and releases everything.
-    ~DirectSoundOutput();
-    DirectSoundOutput(const DirectSoundOutput&) = delete;
-    DirectSoundOutput& operator=(const DirectSoundOutput&) = delete;
+    ~DeviceOutput();
+    DeviceOutput(const DeviceOutput&) = delete;
+    DeviceOutput& operator=(const DeviceOutput&) = delete;
 
     // Makes the device buffer for about `bufferFrames` frames and begins
     // playing. The control thread writes the first regions (the mix
@@ -93,8 +93,8 @@ public:
     static std::uint32_t roundRate(std::uint32_t requested);
 
 private:
-    DirectSoundOutput(platform::audio::AudioSystem& system, const PlaybackSettings& settings,
-                      bool stereo, MixSource source);
+    DeviceOutput(platform::audio::AudioSystem& system, const PlaybackSettings& settings,
+                 bool stereo, MixSource source);
     void open(std::uint32_t requestedRate);
     void startMessage();
     void stopMessage();

@@ -55,7 +55,7 @@ void Mixer::start(const MixerSettings& settings, const TickTiming& timing, Effec
     // The interpolator's tables are built here, never by a fill.
     if (settings.interpolation == Interpolation::Sinc) (void)sincTableForStep(0);
     if (settings.useDevice && !output_) {
-        if (!outputFactory_) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
+        if (!outputFactory_) throw SX_Error_SoundDevice(SX_Error_SoundDevice::NoDriver);
         output_ = outputFactory_(*this, settings.stereo, settings.mixingRate);
     }
     const std::uint32_t voices = std::clamp<std::uint32_t>(settings.voices, 1, kMaxVoices);

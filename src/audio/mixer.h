@@ -105,7 +105,7 @@ public:
     // Makes the mixer active: clears the voices in use, builds the volume
     // tables and tick length, then starts the device output (useDevice) or
     // only prepares the group buffers for bufferFrames frames. Throws what
-    // the device or the allocation throws; SX_Error_DSound(NoDriver) when the
+    // the device or the allocation throws; SX_Error_SoundDevice(NoDriver) when the
     // device is wanted and no output factory was installed.
     void start(const MixerSettings& settings, const TickTiming& timing, EffectGroupSet& groups);
     // Deletes the device output (which stops sound) and becomes inactive.

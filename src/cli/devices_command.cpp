@@ -27,7 +27,7 @@ int runDevices(Arguments args) {
         for (std::size_t i = 0; i < ports.size(); ++i)
             std::printf("%zu   %s\n", i, ports[i].name.c_str());
     }
-    if (devices.empty()) throw SX_Error_DSound(SX_Error_DSound::NoDriver);
+    if (devices.empty()) throw SX_Error_SoundDevice(SX_Error_SoundDevice::NoDriver);
     return 0;
 }
 

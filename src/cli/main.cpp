@@ -35,8 +35,9 @@ constexpr Command kCommands[] = {
     {"dump", sx::cli::runDump,
      "dump FILE            print a module file as JSON (warnings also on stderr)"},
     {"convert", sx::cli::runConvert,
-     "convert IN OUT [--song-only] [--no-samples] [--compress] [--adpcm 1|2|3]\n"
-     "                       load a module and save it in the newest format"},
+     "convert IN OUT [--format srx|mod|xm|it] [--song-only] [--no-samples] [--compress]\n"
+     "                       [--adpcm 1|2|3]   save a module as ours (the newest format) or\n"
+     "                       as MOD, XM or IT (\"lost:\" lines say what does not fit)"},
     {"midi", sx::cli::runMidi,
      "midi ports | send FILE.sxmsg [--port N] | monitor [--port N] [--seconds S]\n"
      "                       | patchnames FILE   MIDI ports, messages and patch names"},

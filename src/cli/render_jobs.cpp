@@ -60,11 +60,11 @@ std::unique_ptr<Module> openJobModule(const RenderJob& job) {
 
 // One pass of a render: a module of its own (playing changes what commands
 // set in it, so a second pass plays a copy taken before the first) and a
-// player of its own that leaves the model's engine hooks alone, so renders
-// of modules of their own run side by side.
+// player of its own, which only that module's changes reach, so renders of
+// modules of their own run side by side.
 struct RenderPass {
     std::unique_ptr<Module> module;
-    Player player{EngineHooksUse::Leave};
+    Player player;
     RecordSettings record;
 
     RenderPass(std::unique_ptr<Module> own, const RenderJob& job, const RenderSetup& setup)

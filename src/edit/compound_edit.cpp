@@ -1,6 +1,7 @@
 #include "edit/compound_edit.h"
 
 #include "model/engine_hooks.h"
+#include "model/module.h"
 
 #include <optional>
 
@@ -27,7 +28,7 @@ void CompoundEdit::run(EditOperation& part, Module& module, bool forwards) {
     // wants the audio lock takes it here.
     std::optional<AudioLockGuard> lock;
     if (lockScope() == EditLockScope::Own && part.lockScope() == EditLockScope::Audio)
-        lock.emplace();
+        lock.emplace(module.engineLink());
     if (forwards) {
         part.apply(module);
     } else {

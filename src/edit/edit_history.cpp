@@ -21,14 +21,14 @@ void EditHistory::record(std::unique_ptr<EditOperation> operation) {
 
     // The step at the clean point stays as it was saved; a workspace step
     // there may go on absorbing (a stroke in the scratch waveform).
-    if (!done_.empty() && (!atClean() || !done_.back()->changesModule())) {
-        if (done_.back()->absorb(*operation)) {
+    if (!done_.empty() && (!atClean() || !done_.back().operation->changesModule())) {
+        if (done_.back().operation->absorb(*operation)) {
             trim();
             return;
         }
     }
     if (operation->changesModule()) ++position_;
-    done_.push_back(std::move(operation));
+    done_.push_back(Step{std::move(operation), ++lastId_});
     trim();
 }
 
@@ -37,38 +37,47 @@ void EditHistory::trim() {
     // holds its block only while undone), so the sum is taken afresh.
     std::size_t memory = memoryUsed();
     while (done_.size() > 1 && (memory > memoryLimit_ || done_.size() > stepLimit_)) {
-        memory -= done_.front()->memoryCost();
+        memory -= done_.front().operation->memoryCost();
         done_.pop_front();
     }
 }
 
 std::size_t EditHistory::memoryUsed() const {
     std::size_t memory = 0;
-    for (const auto& step : done_)
-        memory += step->memoryCost();
-    for (const auto& step : undone_)
-        memory += step->memoryCost();
+    for (const Step& step : done_)
+        memory += step.operation->memoryCost();
+    for (const Step& step : undone_)
+        memory += step.operation->memoryCost();
     return memory;
 }
 
 EditOperation* EditHistory::nextUndo() const {
-    return done_.empty() ? nullptr : done_.back().get();
+    return done_.empty() ? nullptr : done_.back().operation.get();
+}
+
+EditStepId EditHistory::nextUndoId() const {
+    return done_.empty() ? 0 : done_.back().id;
+}
+
+bool EditHistory::holds(EditStepId step) const {
+    return step != 0 && std::any_of(done_.begin(), done_.end(),
+                                    [step](const Step& done) { return done.id == step; });
 }
 
 EditOperation* EditHistory::nextRedo() const {
-    return undone_.empty() ? nullptr : undone_.back().get();
+    return undone_.empty() ? nullptr : undone_.back().operation.get();
 }
 
 void EditHistory::steppedBack() {
     if (done_.empty()) return;
-    if (done_.back()->changesModule()) --position_;
+    if (done_.back().operation->changesModule()) --position_;
     undone_.push_back(std::move(done_.back()));
     done_.pop_back();
 }
 
 void EditHistory::steppedForward() {
     if (undone_.empty()) return;
-    if (undone_.back()->changesModule()) ++position_;
+    if (undone_.back().operation->changesModule()) ++position_;
     done_.push_back(std::move(undone_.back()));
     undone_.pop_back();
 }

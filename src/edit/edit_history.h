@@ -20,6 +20,10 @@
 
 namespace sx {
 
+// A recorded step's handle, unique for the life of the history (0: none).
+// An operation absorbed into a step takes that step's handle.
+using EditStepId = std::uint64_t;
+
 class EditHistory {
 public:
     static constexpr std::size_t kDefaultMemoryLimit = std::size_t{256} << 20;
@@ -41,6 +45,9 @@ public:
 
     // The step undo and redo would take, or null.
     [[nodiscard]] EditOperation* nextUndo() const;
+    [[nodiscard]] EditStepId nextUndoId() const;
+    // Whether the step of that handle is among the steps undo can reach.
+    [[nodiscard]] bool holds(EditStepId step) const;
     [[nodiscard]] EditOperation* nextRedo() const;
     // After the caller reverted nextUndo() / applied nextRedo().
     void steppedBack();
@@ -58,8 +65,13 @@ public:
 private:
     void trim();
 
-    std::deque<std::unique_ptr<EditOperation>> done_;    // oldest first
-    std::vector<std::unique_ptr<EditOperation>> undone_; // the next redo last
+    struct Step {
+        std::unique_ptr<EditOperation> operation;
+        EditStepId id = 0;
+    };
+    std::deque<Step> done_;    // oldest first
+    std::vector<Step> undone_; // the next redo last
+    EditStepId lastId_ = 0;
     // Steps that change the module from the start of the history to the
     // current state; dropping old steps does not change it.
     std::uint64_t position_ = 0;

@@ -37,7 +37,7 @@ bool needsNewBuffers(const EffectGroupSet& live, const EffectGroupSet& next) {
 
 // The song's set, copied while the player cannot sweep its filters.
 EffectGroupSet copyOf(const Song& song) {
-    AudioLockGuard audio;
+    AudioLockGuard audio(song.engineLink());
     return song.effectGroups();
 }
 
@@ -60,10 +60,10 @@ void EffectGroupEdit::exchange(Module& module) {
     if (song == nullptr) return;
     EffectGroupSet& live = song->effectGroups();
     const std::array<std::uint8_t, EffectGroupSet::kTracks> mapBefore = live.trackMap();
-    EngineHooks* hooks = engineHooks();
+    EngineHooks* hooks = song->engineLink().hooks();
     bool suspended = false;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(song->engineLink());
         if (hooks != nullptr && needsNewBuffers(live, other_)) suspended = true;
     }
     if (suspended) hooks->suspendOutput();
@@ -73,7 +73,7 @@ void EffectGroupEdit::exchange(Module& module) {
         if (origin_[g] >= 0 && static_cast<std::size_t>(origin_[g]) < back.size())
             back[static_cast<std::size_t>(origin_[g])] = static_cast<int>(g);
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(song->engineLink());
         for (std::size_t g = 0; g < other_.count() && g < origin_.size(); ++g)
             if (const EffectGroup* from = live.get(static_cast<std::size_t>(origin_[g]));
                 origin_[g] >= 0 && from != nullptr)

@@ -15,8 +15,8 @@ bool sameRouting(const Instrument& a, const Instrument& b) {
     return a.midiChannel() == b.midiChannel() && a.midiPort() == b.midiPort();
 }
 
-void reportRoutingChange() {
-    if (EngineHooks* hooks = engineHooks()) hooks->midiRoutingChanged();
+void reportRoutingChange(const Module& module) {
+    if (EngineHooks* hooks = module.engineLink()->hooks()) hooks->midiRoutingChanged();
 }
 
 std::size_t dataMemory(const SampleData* data) {
@@ -53,8 +53,8 @@ void InstrumentEdit::revert(Module& module) {
     write(module, before_);
 }
 
-void InstrumentEdit::settle(Module&) {
-    if (routingChanged_) reportRoutingChange();
+void InstrumentEdit::settle(Module& module) {
+    if (routingChanged_) reportRoutingChange(module);
 }
 
 std::size_t InstrumentEdit::memoryCost() const {
@@ -99,8 +99,8 @@ void SlotEdit::exchange(Module& module) {
     notifyChange(ModelChange::Instrument, slot_);
 }
 
-void SlotEdit::settle(Module&) {
-    if (routingChanged_) reportRoutingChange();
+void SlotEdit::settle(Module& module) {
+    if (routingChanged_) reportRoutingChange(module);
 }
 
 std::size_t SlotEdit::memoryCost() const {

@@ -30,7 +30,7 @@ void ModuleEditor::run(EditOperation& operation, Direction direction) {
     ChangeBatch batch; // delivered when it closes, after the lock below
     {
         std::optional<AudioLockGuard> lock;
-        if (operation.lockScope() == EditLockScope::Audio) lock.emplace();
+        if (operation.lockScope() == EditLockScope::Audio) lock.emplace(module_->engineLink());
         if (direction == Direction::Apply) {
             operation.apply(*module_);
         } else {
@@ -40,12 +40,13 @@ void ModuleEditor::run(EditOperation& operation, Direction direction) {
     operation.settle(*module_);
 }
 
-void ModuleEditor::perform(std::unique_ptr<EditOperation> operation) {
-    if (!operation) return;
+EditStepId ModuleEditor::perform(std::unique_ptr<EditOperation> operation) {
+    if (!operation) return 0;
     const bool wasModified = modified();
     run(*operation, Direction::Apply);
     history_.record(std::move(operation)); // trimmed steps are freed here, outside the lock
     afterStep(wasModified);
+    return history_.nextUndoId();
 }
 
 std::string_view ModuleEditor::undoName() const {
@@ -65,6 +66,13 @@ bool ModuleEditor::undo() {
     run(*step, Direction::Revert);
     history_.steppedBack();
     afterStep(wasModified);
+    return true;
+}
+
+bool ModuleEditor::undoThrough(EditStepId step) {
+    if (!history_.holds(step)) return false;
+    while (history_.holds(step))
+        undo();
     return true;
 }
 

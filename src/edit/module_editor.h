@@ -47,10 +47,11 @@ public:
     // caller destroys it once the player has let go of it.
     std::unique_ptr<Module> replaceModule(std::unique_ptr<Module> next);
 
-    // Applies and records one operation (one undo step). A null operation
-    // (nothing to change) does nothing. An SX_Error from the operation
-    // leaves the module as it was and records nothing.
-    void perform(std::unique_ptr<EditOperation> operation);
+    // Applies and records one operation (one undo step) and returns its
+    // step's handle. A null operation (nothing to change) does nothing and
+    // returns 0. An SX_Error from the operation leaves the module as it was
+    // and records nothing.
+    EditStepId perform(std::unique_ptr<EditOperation> operation);
 
     [[nodiscard]] bool canUndo() const { return history_.nextUndo() != nullptr; }
     [[nodiscard]] bool canRedo() const { return history_.nextRedo() != nullptr; }
@@ -60,6 +61,10 @@ public:
     // False when there was nothing to undo or redo.
     bool undo();
     bool redo();
+    // Undoes the step of that handle and every step done after it, when the
+    // history still holds it; false (nothing undone) otherwise. For what
+    // takes back its own changes, such as the gallery's showcases.
+    bool undoThrough(EditStepId step);
 
     // The modified mark: set by every operation, cleared when the module is
     // saved whole or replaced, and again when undo or redo reaches the

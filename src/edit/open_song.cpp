@@ -36,7 +36,10 @@ std::string keptSlotsWarning(const std::string& slots) {
 } // namespace
 
 WarningList openSongInto(ModuleEditor& editor, std::string_view path, const LoadOptions& options) {
-    LoadedModule loaded = loadModuleFile(path, options);
+    return openSongInto(editor, loadModuleFile(path, options));
+}
+
+WarningList openSongInto(ModuleEditor& editor, LoadedModule loaded) {
     Module& source = *loaded.module;
     const Module& target = editor.module();
 

@@ -20,5 +20,7 @@ class ModuleEditor;
 // unchanged then. Returns the loader's warnings and the one above.
 WarningList openSongInto(ModuleEditor& editor, std::string_view path,
                          const LoadOptions& options = {});
+// The same with a module already loaded (and leveled, for an import).
+WarningList openSongInto(ModuleEditor& editor, LoadedModule loaded);
 
 } // namespace sx

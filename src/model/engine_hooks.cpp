@@ -1,21 +1,9 @@
 #include "model/engine_hooks.h"
 
-#include <atomic>
-
 namespace sx {
 
-namespace {
-std::atomic<EngineHooks*> current{nullptr};
-}
-
-EngineHooks* engineHooks() {
-    return current.load(std::memory_order_acquire);
-}
-EngineHooks* setEngineHooks(EngineHooks* hooks) {
-    return current.exchange(hooks);
-}
-
-AudioLockGuard::AudioLockGuard() : hooks_(engineHooks()) {
+AudioLockGuard::AudioLockGuard(const EngineLink* link)
+    : hooks_(link != nullptr ? link->hooks() : nullptr) {
     if (hooks_ != nullptr) hooks_->lockAudio();
 }
 
@@ -23,9 +11,9 @@ AudioLockGuard::~AudioLockGuard() {
     if (hooks_ != nullptr) hooks_->unlockAudio();
 }
 
-void stopVoicesUsing(const void* begin, std::size_t bytes) {
-    if (begin == nullptr || bytes == 0) return;
-    if (EngineHooks* hooks = engineHooks()) hooks->stopVoicesUsing(begin, bytes);
+void AudioLockGuard::stopVoicesUsing(const void* begin, std::size_t bytes) const {
+    if (begin == nullptr || bytes == 0 || hooks_ == nullptr) return;
+    hooks_->stopVoicesUsing(begin, bytes);
 }
 
 } // namespace sx

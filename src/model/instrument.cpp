@@ -32,13 +32,13 @@ void Instrument::setMidiChannel(std::uint32_t channel) {
     const bool kindChanged = (channel == 0) != (midiChannel_ == 0);
     midiChannel_ = channel;
     if (kindChanged) notifyChange(ModelChange::Instrument, static_cast<int>(slot_));
-    if (EngineHooks* hooks = engineHooks()) hooks->midiRoutingChanged();
+    if (EngineHooks* hooks = link_.hooks()) hooks->midiRoutingChanged();
 }
 
 void Instrument::setMidiPort(std::uint32_t port) {
     if (port == midiPort_) return;
     midiPort_ = port;
-    if (EngineHooks* hooks = engineHooks()) hooks->midiRoutingChanged();
+    if (EngineHooks* hooks = link_.hooks()) hooks->midiRoutingChanged();
 }
 
 void Instrument::setLoopStart(std::uint32_t start, bool keepEnd) {

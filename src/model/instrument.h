@@ -3,10 +3,12 @@
 // flags. Its sound data (sample or synth sound) is kept by the module.
 
 #include "app/text.h"
+#include "model/engine_hooks.h"
 #include "model/envelope.h"
 #include "model/play_time_value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +91,10 @@ public:
     // Every field but the bank and the slot index (envelopes included).
     [[nodiscard]] bool equals(const Instrument& other) const;
 
+    // The module whose slot this is (MIDI routing changes reach its
+    // player); a copy is standalone.
+    void setEngineLink(std::shared_ptr<EngineLink> link) { link_.bind(std::move(link)); }
+
 private:
     std::string name_;
     PlayTimeValue<std::uint32_t> volume_ = 0; // set by command 0C too
@@ -106,6 +112,7 @@ private:
     std::uint32_t defaultFrequency_ = 0;
     std::uint32_t flags_ = 0;
     InstrumentEnvelopes envelopes_;
+    EngineLinkRef link_;
 };
 
 // Loop changes checked against the slot's sample, as the instrument windows

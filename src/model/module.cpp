@@ -44,19 +44,31 @@ private:
 } // namespace
 
 Module::Module(bool withSong) {
-    for (int slot = 0; slot < kSlots; ++slot)
+    for (int slot = 0; slot < kSlots; ++slot) {
         instruments_[slot] = Instrument(static_cast<std::uint32_t>(slot));
-    if (withSong) songs_.append(std::make_unique<Song>());
+        instruments_[slot].setEngineLink(link_);
+    }
+    if (withSong) adopt(songs_.append(std::make_unique<Song>()));
+}
+
+Song& Module::adopt(Song& song) {
+    song.setEngineLink(link_);
+    return song;
+}
+
+void Module::adopt(SampleData* data) {
+    if (data != nullptr) data->setEngineLink(link_);
 }
 
 std::unique_ptr<Module> Module::copy() const {
     auto module = std::make_unique<Module>(false);
     for (const Song& song : songs_)
-        module->songs_.append(song.copy());
+        module->adopt(module->songs_.append(song.copy()));
     module->currentSong_ = currentSong_;
     for (int slot = 0; slot < kSlots; ++slot) {
         module->instruments_[slot].copyFrom(instruments_[slot]);
         if (samples_[slot]) module->samples_[slot] = samples_[slot]->clone();
+        module->adopt(module->samples_[slot].get());
     }
     module->currentInstrument_ = currentInstrument_;
     module->annotationShort_ = annotationShort_;
@@ -80,10 +92,10 @@ void Module::setCurrentSong(std::size_t index) {
     index = std::min(index, songs_.count() - 1);
     if (index != currentSong_) {
         leavingCurrentSong();
-        AudioLockGuard audio; // the player reads the current song every tick
+        AudioLockGuard audio(link_); // the player reads the current song every tick
         currentSong_ = index;
     }
-    if (EngineHooks* hooks = engineHooks()) hooks->currentSongChanged(currentSong());
+    if (EngineHooks* hooks = link_->hooks()) hooks->currentSongChanged(currentSong());
     selectInstrument(currentInstrument_);
     notifyChange(ModelChange::SongList);
 }
@@ -91,8 +103,9 @@ void Module::setCurrentSong(std::size_t index) {
 Song& Module::appendSong(std::unique_ptr<Song> song) {
     if (!song) song = std::make_unique<Song>();
     Song* added = nullptr;
+    adopt(*song);
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         const bool first = songs_.empty();
         added = &songs_.append(std::move(song));
         if (first) currentSong_ = 0;
@@ -103,8 +116,9 @@ Song& Module::appendSong(std::unique_ptr<Song> song) {
 
 void Module::putSong(std::unique_ptr<Song> song, std::size_t index) {
     if (!song) return;
+    adopt(*song);
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         const bool first = songs_.empty();
         index = std::min(index, songs_.count());
         songs_.insert(std::move(song), index);
@@ -119,7 +133,7 @@ void Module::putSong(std::unique_ptr<Song> song, std::size_t index) {
 
 void Module::leavingCurrentSong() {
     // The player stops before the song it reads leaves the list.
-    if (EngineHooks* hooks = engineHooks(); hooks != nullptr && !songs_.empty())
+    if (EngineHooks* hooks = link_->hooks(); hooks != nullptr && !songs_.empty())
         hooks->currentSongChanged(currentSong());
 }
 
@@ -129,7 +143,7 @@ std::unique_ptr<Song> Module::releaseSong(std::size_t index) {
     if (current) leavingCurrentSong();
     std::unique_ptr<Song> removed;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         removed = songs_.release(index);
         if (index < currentSong_ || currentSong_ >= songs_.count()) --currentSong_;
     }
@@ -145,9 +159,10 @@ std::unique_ptr<Song> Module::exchangeSong(std::size_t index, std::unique_ptr<So
     if (!song || index >= songs_.count()) return song;
     const bool current = index == currentSong_;
     if (current) leavingCurrentSong();
+    adopt(*song);
     std::unique_ptr<Song> old;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         old = songs_.exchange(index, std::move(song));
     }
     if (current) {
@@ -189,9 +204,10 @@ void Module::setSampleData(int slot, std::unique_ptr<SampleData> data) {
 
 std::unique_ptr<SampleData> Module::exchangeSampleData(int slot, std::unique_ptr<SampleData> data) {
     if (!validSlot(slot)) return data;
+    adopt(data.get());
     std::unique_ptr<SampleData> old;
     {
-        AudioLockGuard lock;
+        AudioLockGuard lock(link_);
         old = std::exchange(samples_[static_cast<std::size_t>(slot)], std::move(data));
     }
     notifyChange(ModelChange::Instrument, slot);
@@ -252,7 +268,7 @@ void Module::setLoopStart(int slot, std::uint32_t start, bool keepEnd) {
     if (!validSlot(slot)) return;
     {
         // The player reads the loop while it plays.
-        AudioLockGuard lock;
+        AudioLockGuard lock(link_);
         setCheckedLoopStart(instrument(slot), framesOf(sampleData(slot)), start, keepEnd);
     }
     notifyChange(ModelChange::Instrument, slot);

@@ -1,6 +1,8 @@
 #pragma once
 // The open module: its songs, the 63 instrument slots they share, and the
-// module annotation.
+// module annotation. Its engine link (engine_hooks.h) connects it to the
+// player that plays it; its songs, instruments and sound data get the link
+// when they join it.
 
 #include "model/instrument.h"
 #include "model/owned_list.h"
@@ -43,7 +45,8 @@ public:
     [[nodiscard]] const Song& currentSong() const;
     [[nodiscard]] Song& currentSong();
     [[nodiscard]] std::size_t currentSongIndex() const { return currentSong_; }
-    // Clamps, informs the player, re-applies the current instrument.
+    // Clamps, informs the player that plays the module (which stops),
+    // re-applies the current instrument.
     void setCurrentSong(std::size_t index);
     Song& appendSong(std::unique_ptr<Song> song = nullptr);
     // For the edit layer. Take a song out (refused, null, for the only
@@ -55,8 +58,8 @@ public:
     void putSong(std::unique_ptr<Song> song, std::size_t index);
     std::unique_ptr<Song> exchangeSong(std::size_t index, std::unique_ptr<Song> song);
     // Hands over every song, leaving none, without a word to the player:
-    // only for a module the player has never seen (one just loaded to take
-    // its songs from).
+    // only for a module no player plays (one just loaded to take its songs
+    // from).
     std::vector<std::unique_ptr<Song>> takeSongs();
 
     // Instrument slots 0..62.
@@ -101,11 +104,21 @@ public:
     void setAnnotationShort(std::string_view text);
     void setAnnotationLong(std::string_view text);
 
+    // The connection to the player that plays this module: the player
+    // attaches to it; the module's changes take that player's audio lock
+    // and reach it through it. A module no player plays has no hooks on it.
+    [[nodiscard]] const std::shared_ptr<EngineLink>& engineLink() const { return link_; }
+
 private:
     [[nodiscard]] static bool validSlot(int slot) { return slot >= 0 && slot < kSlots; }
     // Tells the player that the current song is about to change.
     void leavingCurrentSong();
+    // A song or sound data becomes part of this module.
+    Song& adopt(Song& song);
+    void adopt(SampleData* data);
 
+    // First: every part shares it, and parts may outlive the module.
+    std::shared_ptr<EngineLink> link_ = std::make_shared<EngineLink>();
     OwnedList<Song> songs_;
     std::size_t currentSong_ = 0;
     std::array<Instrument, kSlots> instruments_;

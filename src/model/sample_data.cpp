@@ -48,9 +48,9 @@ SampleData::SampleData(std::uint32_t length, bool stereo, bool sixteenBit)
 
 SampleData::~SampleData() {
     if (left_.empty() && right_.empty()) return;
-    AudioLockGuard lock;
-    stopVoicesUsing(left_.data(), left_.size());
-    stopVoicesUsing(right_.data(), right_.size());
+    AudioLockGuard lock(link_);
+    lock.stopVoicesUsing(left_.data(), left_.size());
+    lock.stopVoicesUsing(right_.data(), right_.size());
 }
 
 std::unique_ptr<SampleData> SampleData::clone() const {
@@ -104,16 +104,17 @@ void SampleData::setValueClamped(std::uint32_t frame, int channel, std::int32_t 
 
 void SampleData::replaceBuffers(SampleBuffer left, SampleBuffer right, Shape shape) {
     {
-        AudioLockGuard lock;
-        swapBuffersLocked(left, right, shape);
+        AudioLockGuard lock(link_);
+        swapBuffersLocked(lock, left, right, shape);
     }
     // The old buffers (now in left and right) are freed here, after the
     // audio lock is released.
 }
 
-void SampleData::swapBuffersLocked(SampleBuffer& left, SampleBuffer& right, Shape shape) {
-    stopVoicesUsing(left_.data(), left_.size());
-    stopVoicesUsing(right_.data(), right_.size());
+void SampleData::swapBuffersLocked(const AudioLockGuard& lock, SampleBuffer& left,
+                                   SampleBuffer& right, Shape shape) {
+    lock.stopVoicesUsing(left_.data(), left_.size());
+    lock.stopVoicesUsing(right_.data(), right_.size());
     // Buffers and the shape that describes them change together: the mixer
     // never pairs a new buffer with an old length.
     std::swap(left_, left);
@@ -175,23 +176,27 @@ void SampleData::takeBuffers(SampleData& other) {
     if (&other == this) return;
     SampleBuffer left;
     SampleBuffer right;
+    Shape shape;
     {
-        // Both objects change in one step: the other's buffers may be
-        // playing too.
-        AudioLockGuard lock;
-        stopVoicesUsing(other.left_.data(), other.left_.size());
-        stopVoicesUsing(other.right_.data(), other.right_.size());
+        // The other's buffers may be playing too (through the player of
+        // its own module): they leave it under that player's lock.
+        AudioLockGuard lock(other.link_);
+        lock.stopVoicesUsing(other.left_.data(), other.left_.size());
+        lock.stopVoicesUsing(other.right_.data(), other.right_.size());
         left = std::move(other.left_);
         right = std::move(other.right_);
-        const Shape shape{other.length_, other.stereo_, other.sixteenBit_};
+        shape = Shape{other.length_, other.stereo_, other.sixteenBit_};
         other.left_ = {};
         other.right_ = {};
         other.length_ = 0;
         other.stereo_ = false;
         other.generation_ = nextGeneration();
-        swapBuffersLocked(left, right, shape);
     }
-    // Our old buffers, now in left and right, are freed after the lock.
+    {
+        AudioLockGuard lock(link_);
+        swapBuffersLocked(lock, left, right, shape);
+    }
+    // Our old buffers, now in left and right, are freed after the locks.
 }
 
 bool SampleData::equals(const SampleData& other) const {

@@ -4,11 +4,14 @@
 // data holds the high byte and reads back value × 256.
 //
 // Every change that reallocates or frees a buffer runs under the audio lock
+// of the player of the module the data belongs to (none while standalone)
 // and first stops the voices that play from the old memory.
 
+#include "model/engine_hooks.h"
 #include "model/sample_buffer.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace sx {
 
@@ -69,6 +72,14 @@ public:
     // an address could belong to data made after this was freed.
     [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
+    // The link of the module the data last joined: data taken out of a
+    // module (into an undo step) keeps it, since voices may still play it.
+    // A player that previews data of no module it plays makes the data join
+    // a link of its own, so that freeing the data stops the preview; the
+    // link is no part of the data's content, so that works on const data.
+    [[nodiscard]] const EngineLinkRef& engineLink() const { return link_; }
+    void setEngineLink(std::shared_ptr<EngineLink> link) const { link_.bind(std::move(link)); }
+
 protected:
     void copySampleFrom(const SampleData& other);
 
@@ -83,7 +94,8 @@ private:
     // stopping voices on the old buffers, which are freed after the lock.
     void replaceBuffers(SampleBuffer left, SampleBuffer right, Shape shape);
     // Under the audio lock: swaps the given buffers in and sets the shape.
-    void swapBuffersLocked(SampleBuffer& left, SampleBuffer& right, Shape shape);
+    void swapBuffersLocked(const AudioLockGuard& lock, SampleBuffer& left, SampleBuffer& right,
+                           Shape shape);
 
     SampleBuffer left_;
     SampleBuffer right_;
@@ -91,6 +103,7 @@ private:
     bool stereo_ = false;
     bool sixteenBit_ = false;
     std::uint64_t generation_ = nextGeneration();
+    mutable EngineLinkRef link_;
 
     [[nodiscard]] static std::uint64_t nextGeneration();
 };

@@ -32,6 +32,7 @@ std::unique_ptr<Song> Song::copy() const {
     song->channels_ = channels_;
     song->volumeAdjust_ = volumeAdjust_;
     song->masterVolume_ = masterVolume_;
+    song->leveling_ = leveling_;
     song->flags_ = flags_;
     song->name_ = name_;
     song->trackVolumes_ = trackVolumes_;
@@ -57,7 +58,7 @@ Song::Song() : Song(Empty{}) {
 Block& Song::appendBlock(std::unique_ptr<Block> block) {
     Block* added = nullptr;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         added = &blocks_.append(std::move(block));
     }
     notifyChange(ModelChange::BlockList);
@@ -67,7 +68,7 @@ Block& Song::appendBlock(std::unique_ptr<Block> block) {
 Block& Song::insertBlock(std::unique_ptr<Block> block, std::size_t index) {
     Block* added = nullptr;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         auto lock = position_.lock();
         const bool appended = index >= blocks_.count();
         added = &blocks_.insert(std::move(block), index);
@@ -91,7 +92,7 @@ bool Song::deleteBlock(std::size_t index) {
     if (index >= blocks_.count()) return false;
     std::unique_ptr<Block> removed; // freed after the locks
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         auto lock = position_.lock();
         removed = blocks_.release(index);
         renumberForBlockDelete(sequences_, index, blocks_.count());
@@ -104,7 +105,7 @@ bool Song::deleteBlock(std::size_t index) {
 std::unique_ptr<Block> Song::releaseBlock(std::size_t index) {
     std::unique_ptr<Block> removed;
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         auto lock = position_.lock();
         removed = blocks_.release(index);
         position_.clamp();
@@ -115,7 +116,7 @@ std::unique_ptr<Block> Song::releaseBlock(std::size_t index) {
 
 void Song::putBlock(std::unique_ptr<Block> block, std::size_t index) {
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         auto lock = position_.lock();
         blocks_.insert(std::move(block), index);
         position_.clamp();
@@ -155,7 +156,7 @@ SequenceSet Song::copySequences() const {
 
 void Song::exchangeSequences(SequenceSet& set) {
     {
-        AudioLockGuard audio;
+        AudioLockGuard audio(link_);
         auto lock = position_.lock();
         sequences_.swap(set.sequences);
         sections_.swap(set.sections);
@@ -168,7 +169,7 @@ void Song::exchangeSequences(SequenceSet& set) {
 // ---- playing sequences ----
 
 PlayingSequence& Song::appendPlayingSequence(std::unique_ptr<PlayingSequence> sequence) {
-    AudioLockGuard audio;
+    AudioLockGuard audio(link_);
     PlayingSequence& added = sequences_.append(std::move(sequence));
     notifyChange(ModelChange::Sequences);
     return added;
@@ -176,7 +177,7 @@ PlayingSequence& Song::appendPlayingSequence(std::unique_ptr<PlayingSequence> se
 
 PlayingSequence& Song::insertPlayingSequence(std::unique_ptr<PlayingSequence> sequence,
                                              std::size_t index) {
-    AudioLockGuard audio;
+    AudioLockGuard audio(link_);
     auto lock = position_.lock();
     PlayingSequence& added = sequences_.insert(std::move(sequence), index);
     for (auto& section : sections_)
@@ -187,7 +188,7 @@ PlayingSequence& Song::insertPlayingSequence(std::unique_ptr<PlayingSequence> se
 
 bool Song::deletePlayingSequence(std::size_t index) {
     if (sequences_.count() <= 1 || index >= sequences_.count()) return false;
-    AudioLockGuard audio;
+    AudioLockGuard audio(link_);
     auto lock = position_.lock();
     sequences_.remove(index);
     const auto last = static_cast<std::uint32_t>(sequences_.count() - 1);
@@ -203,7 +204,7 @@ bool Song::deletePlayingSequence(std::size_t index) {
 // ---- section entries ----
 
 void Song::appendSection(std::uint32_t sequence) {
-    AudioLockGuard audio;
+    AudioLockGuard audio(link_);
     auto lock = position_.lock();
     sections_.push_back(sequence);
     notifyChange(ModelChange::Sections);
@@ -211,7 +212,7 @@ void Song::appendSection(std::uint32_t sequence) {
 
 void Song::setSection(std::size_t at, std::uint32_t sequence) {
     if (at >= sections_.size()) return;
-    AudioLockGuard audio;
+    AudioLockGuard audio(link_);
     auto lock = position_.lock();
     sections_[at] = sequence;
     notifyChange(ModelChange::Sections);
@@ -251,7 +252,7 @@ void Song::setChannels(std::int64_t channels) {
 
 void Song::setVolumeAdjust(int percent) {
     volumeAdjust_ = static_cast<std::int16_t>(std::clamp(percent, 1, 800));
-    if (EngineHooks* hooks = engineHooks()) hooks->mixSettingsChanged(*this);
+    if (EngineHooks* hooks = link_.hooks()) hooks->mixSettingsChanged(*this);
     notifyChange(ModelChange::SongSettings);
 }
 
@@ -264,7 +265,7 @@ void Song::setFlag(std::uint8_t bit, bool on) {
     bit &= songflag::All;
     const std::uint8_t before = flags_;
     flags_ = static_cast<std::uint8_t>(on ? (before | bit) : (before & ~bit));
-    EngineHooks* hooks = engineHooks();
+    EngineHooks* hooks = link_.hooks();
     if (hooks != nullptr && before != flags_) {
         if (bit & (songflag::FreePanning | songflag::SoftClipping))
             hooks->mixSettingsChanged(*this);

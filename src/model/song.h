@@ -5,6 +5,7 @@
 
 #include "model/block.h"
 #include "model/effect_groups.h"
+#include "model/engine_hooks.h"
 #include "model/midi_message.h"
 #include "model/owned_list.h"
 #include "model/play_time_value.h"
@@ -133,6 +134,20 @@ public:
     [[nodiscard]] std::uint16_t masterVolume() const { return masterVolume_; }
     void setMasterVolume(int volume);
 
+    // What import leveling made of an imported song's volume adjust: the
+    // value its format gave and the one leveling set (both 0 when the song
+    // was not leveled). Writing the song back into a tracker format takes
+    // the leveling off again, so that the file plays at its format's level
+    // and a reload levels it the same way, never twice. Kept while the
+    // program runs, not in our module files.
+    struct Leveling {
+        std::int16_t formatLevel = 0;
+        std::int16_t leveledLevel = 0;
+        bool operator==(const Leveling&) const = default;
+    };
+    [[nodiscard]] Leveling leveling() const { return leveling_; }
+    void setLeveling(Leveling leveling) { leveling_ = leveling; }
+
     [[nodiscard]] std::uint8_t flags() const { return flags_; }
     [[nodiscard]] bool flag(std::uint8_t bit) const { return (flags_.load() & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
@@ -170,6 +185,11 @@ public:
 
     [[nodiscard]] SongPosition& position() const { return position_; }
 
+    // The link of the module the song belongs to (none while standalone):
+    // its changes take that player's audio lock and reach it.
+    [[nodiscard]] const EngineLinkRef& engineLink() const { return link_; }
+    void setEngineLink(std::shared_ptr<EngineLink> link) { link_.bind(std::move(link)); }
+
 private:
     OwnedList<Block> blocks_;
     OwnedList<PlayingSequence> sequences_;
@@ -185,6 +205,7 @@ private:
     // engine, which takes its locks itself) while the player reads them.
     PlayTimeValue<std::int16_t> volumeAdjust_ = 100;
     std::uint16_t masterVolume_ = 64;
+    Leveling leveling_;
     PlayTimeValue<std::uint8_t> flags_ = 0;
     std::string name_ = "<unnamed>";
     std::array<std::uint8_t, kTracks> trackVolumes_{};
@@ -195,6 +216,7 @@ private:
     EffectGroupSet effectGroups_;
     std::array<ControllerCommandSlot, kControllerSlots> controllers_{};
     mutable SongPosition position_{*this};
+    EngineLinkRef link_;
 };
 
 } // namespace sx

@@ -44,15 +44,15 @@ Waveform& SynthSound::appendWaveform(const Waveform& waveform) {
 void SynthSound::insertWaveform(std::size_t index, std::unique_ptr<Waveform> waveform) {
     if (!waveform) return;
     waveform->setWords(waveform->words);
-    AudioLockGuard lock;
+    AudioLockGuard lock(engineLink());
     const std::size_t at = std::min(index, waveforms_.size());
     waveforms_.insert(waveforms_.begin() + static_cast<std::ptrdiff_t>(at), std::move(waveform));
 }
 
 std::unique_ptr<Waveform> SynthSound::takeWaveform(std::size_t index) {
     if (index >= waveforms_.size()) return nullptr;
-    AudioLockGuard lock;
-    stopVoicesUsing(waveforms_[index]->data.data(), waveforms_[index]->data.size());
+    AudioLockGuard lock(engineLink());
+    lock.stopVoicesUsing(waveforms_[index]->data.data(), waveforms_[index]->data.size());
     std::unique_ptr<Waveform> taken = std::move(waveforms_[index]);
     waveforms_.erase(waveforms_.begin() + static_cast<std::ptrdiff_t>(index));
     return taken;
@@ -60,9 +60,9 @@ std::unique_ptr<Waveform> SynthSound::takeWaveform(std::size_t index) {
 
 void SynthSound::clearWaveforms() {
     if (waveforms_.empty()) return;
-    AudioLockGuard lock;
+    AudioLockGuard lock(engineLink());
     for (const auto& waveform : waveforms_)
-        stopVoicesUsing(waveform->data.data(), waveform->data.size());
+        lock.stopVoicesUsing(waveform->data.data(), waveform->data.size());
     waveforms_.clear();
 }
 

@@ -6,7 +6,9 @@
 //
 // On in debug builds (the sanitizer presets are debug builds); any build
 // turns it on with SONORIX_LOCK_CHECK=1 in the environment, and tests may
-// switch it on and off. Off, a lock costs one relaxed load more.
+// switch it on and off (a lock taken while on and released while off is
+// still forgotten). Off, a lock costs one relaxed load more, its release a
+// thread-local read.
 //
 // A successful try_lock is recorded but never checked for order: it cannot
 // wait, so it cannot close a cycle (std::scoped_lock relies on this).

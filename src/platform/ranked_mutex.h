@@ -32,7 +32,9 @@ public:
         return true;
     }
     void unlock() {
-        if (lockChecksEnabled()) noteLockReleased(this);
+        // A take recorded before the checks were switched off is forgotten
+        // too: a stale entry would report inversions that never happen.
+        if (lockChecksEnabled() || ranksHeld() != 0) noteLockReleased(this);
         mutex_.unlock();
     }
 

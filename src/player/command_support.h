@@ -11,7 +11,7 @@
 namespace sx {
 
 class Player;
-class EffectGroup;
+struct EffectGroup;
 struct CommandCell;
 struct TrackState;
 

@@ -37,7 +37,7 @@ private:
     Player& player_;
 };
 
-// The mixer's view of a DirectSoundOutput; skips go to the player's listener.
+// The mixer's view of a DeviceOutput; skips go to the player's listener.
 class DeviceAudioOutput final : public AudioOutput, public SkipListener {
 public:
     DeviceAudioOutput(Player& player, Mixer& mixer, const PlaybackSettings& settings, bool stereo,
@@ -53,7 +53,7 @@ public:
             static_cast<Mixer*>(context)->prepareEffectGroups(frames);
             return true;
         };
-        output_ = DirectSoundOutput::create(settings, stereo, rate, source);
+        output_ = DeviceOutput::create(settings, stereo, rate, source);
         output_->scheduler().setDelivery(&delivery_);
         output_->setSkipListener(this);
         player_.setEventScheduler(&output_->scheduler());
@@ -73,7 +73,7 @@ public:
 private:
     Player& player_;
     PlayerDelivery delivery_;
-    std::unique_ptr<DirectSoundOutput> output_;
+    std::unique_ptr<DeviceOutput> output_;
 };
 
 } // namespace

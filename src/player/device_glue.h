@@ -1,6 +1,6 @@
 #pragma once
 // Connects the player to the audio device: the mixer's output factory makes
-// a DirectSoundOutput from the "Playback:" options, position markers come
+// a DeviceOutput from the "Playback:" options, position markers come
 // back to the player's listener when they are heard, and MIDI messages to
 // its MIDI side.
 

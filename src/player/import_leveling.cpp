@@ -27,7 +27,8 @@ double levelingGain(double lufs, double peak, const ImportLeveling& leveling) {
 
 } // namespace
 
-SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLeveling& leveling) {
+SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLeveling& leveling,
+                               const LevelingProgress& progress) {
     Song& target = *module.song(song);
     SongLeveling result;
     result.volumeAdjustBefore = result.volumeAdjustAfter = target.volumeAdjust();
@@ -36,7 +37,7 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
     // a copy plays, from the song's start.
     const std::unique_ptr<Module> copy = module.copy();
     copy->setCurrentSong(song);
-    Player player(EngineHooksUse::Leave);
+    Player player; // attached to the copy alone
     player.setSettingsReader([&leveling] {
         PlayerSettings settings;
         settings.frequency = leveling.frequency;
@@ -54,15 +55,25 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
             const FadeOut* fade) {
             meter.add(values, channels, player.mixer().mixingRate(), first, fade);
         },
-        [&](const RecordProgress& progress) {
-            return progress.frames() < framesOfSeconds(seconds, progress.rate);
+        [&](const RecordProgress& recorded) {
+            const std::uint64_t limit = framesOfSeconds(seconds, recorded.rate);
+            if (progress &&
+                !progress(static_cast<int>(std::min<std::uint64_t>(recorded.frames(), limit) * 100 /
+                                           std::max<std::uint64_t>(limit, 1)))) {
+                result.stopped = true;
+                return false;
+            }
+            return recorded.frames() < limit;
         });
+    if (result.stopped) return result;
     result.lufs = meter.loudness();
     result.peak = meter.peak();
     if (!result.lufs) return result; // silence keeps the format's level
     const double gain = levelingGain(*result.lufs, result.peak, leveling);
     target.setVolumeAdjust(static_cast<int>(std::lround(result.volumeAdjustBefore * gain)));
     result.volumeAdjustAfter = target.volumeAdjust();
+    target.setLeveling({static_cast<std::int16_t>(result.volumeAdjustBefore),
+                        static_cast<std::int16_t>(result.volumeAdjustAfter)});
     // A song raised may pass full scale where its format's level did not
     // (four-channel MODs are imported without soft clipping for that
     // reason): its tops bend rather than being cut flat.
@@ -71,9 +82,19 @@ SongLeveling levelImportedSong(Module& module, std::size_t song, const ImportLev
     return result;
 }
 
-void levelImportedSongs(Module& module, const ImportLeveling& leveling) {
-    for (std::size_t song = 0; song < module.songCount(); ++song)
-        levelImportedSong(module, song, leveling);
+bool levelImportedSongs(Module& module, const ImportLeveling& leveling,
+                        const LevelingProgress& progress) {
+    const std::size_t songs = module.songCount();
+    for (std::size_t song = 0; song < songs; ++song) {
+        LevelingProgress ofSong;
+        if (progress)
+            ofSong = [&](int percent) {
+                return progress(
+                    static_cast<int>((song * 100 + static_cast<std::size_t>(percent)) / songs));
+            };
+        if (levelImportedSong(module, song, leveling, ofSong).stopped) return false;
+    }
+    return true;
 }
 
 } // namespace sx

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace sx {
@@ -52,16 +53,25 @@ struct SongLeveling {
     double peak = 0;            // the loudest value at the format's level (full scale 32768)
     int volumeAdjustBefore = 0;
     int volumeAdjustAfter = 0;
+    bool stopped = false; // the progress callback stopped it: the song kept its level
 };
+
+// How far leveling is, 0..100 %, now and then; answering false stops it.
+// Leveling may run on a thread of its own: it touches nothing but the
+// module it is given (a module no player plays, just loaded).
+using LevelingProgress = std::function<bool(int percent)>;
 
 // Measures one song of the module (by index) and sets its volume adjust
 // (1..800 %). A song too quiet or too short to measure keeps its level.
 // The module itself does not play: a copy does, since playing changes what
 // the song's commands set.
 SongLeveling levelImportedSong(Module& module, std::size_t song,
-                               const ImportLeveling& leveling = {});
+                               const ImportLeveling& leveling = {},
+                               const LevelingProgress& progress = {});
 
-// Levels every song of an imported module.
-void levelImportedSongs(Module& module, const ImportLeveling& leveling = {});
+// Levels every song of an imported module; false when the progress
+// callback stopped it (songs not measured to their end keep their level).
+bool levelImportedSongs(Module& module, const ImportLeveling& leveling = {},
+                        const LevelingProgress& progress = {});
 
 } // namespace sx

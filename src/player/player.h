@@ -16,6 +16,8 @@
 //
 // The audio thread never calls the listener: it marks notices
 // (player_notices.h), which the main thread delivers with deliverNotices.
+// The main thread tells the listener only after it has released the locks:
+// a listener may stop the player, which deletes the device output.
 
 #include "audio/mixer.h"
 #include "player/player_hooks.h"
@@ -73,12 +75,6 @@ enum class PendingJump : std::int32_t {
     Position = 3,  // sequence position `jump target`
 };
 
-// Whether a player serves as the model's engine hooks (the audio lock, voices
-// using freed memory, song changes). The program's player does; a render of
-// a module of its own, several of which may run at once on other threads,
-// leaves them alone.
-enum class EngineHooksUse { Install, Leave };
-
 class Player : public EngineHooks, private MixerClient {
 public:
     static constexpr int kTracks = 64;
@@ -87,8 +83,11 @@ public:
     static constexpr std::string_view kBusyMessage =
         "Another instance of Sonorix has sound output active.\nPress Stop on it and try again.";
 
-    // Installs itself as the model's engine hooks unless told to leave them.
-    explicit Player(EngineHooksUse hooks = EngineHooksUse::Install);
+    // The player is the engine hooks of the modules it plays: it attaches
+    // to the engine link of the open module (setCurrentModule) and of the
+    // module it plays while it plays it, and detaches when it lets go of
+    // them. Other modules' changes never reach it.
+    Player();
     ~Player() override;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -111,7 +110,7 @@ public:
     // holds the last reference to it (and never frees it).
     void setSampleEditorWatch(std::weak_ptr<VoiceWatcher> watcher, std::uint32_t parameter);
     // The open module, used when a live note turns sound on.
-    void setCurrentModule(Module* module) { currentModule_ = module; }
+    void setCurrentModule(Module* module);
     [[nodiscard]] Module* currentModule() const { return currentModule_; }
 
     // Transport. The four play commands ask for a song or a block, from the
@@ -128,13 +127,15 @@ public:
     // The last start was a render to a file (which sends no MIDI).
     [[nodiscard]] bool rendering() const { return render_; }
 
-    // Live notes and previews, from the user-interface thread.
+    // Live notes and previews, from the user-interface thread. Previewed
+    // data of no module the player plays joins a link of the player's own
+    // (engine_hooks.h): freeing it stops the preview.
     void queueLiveNote(std::uint8_t note, std::uint32_t track, std::uint32_t instrument);
     void ensureSound();
     void previewRange(std::uint32_t track, const SampleData* sample, std::uint32_t rate,
                       std::uint32_t start, std::uint32_t length, bool loop);
     // Sounds the line under the editor's cursor.
-    void playLine(Module& module, std::uint32_t block, std::int32_t line);
+    void playLine(const Module& module, std::uint32_t block, std::int32_t line);
 
     // Copies the song's position into the play position (after sequence
     // edits and loads), dropping position markers not yet heard.
@@ -285,6 +286,9 @@ private:
     void startMixer(bool render);
     void releaseEffectGroups();
     [[nodiscard]] const Block* blockAt(std::uint32_t block) const;
+    // Attaches to the module's link in one of the two places, detaching
+    // from a link neither place holds any more.
+    void linkTo(std::shared_ptr<EngineLink>& place, Module* module);
 
     std::array<TrackState, kTracks> tracks_{};
     std::array<VoiceOutput, kTracks> voiceOutputs_{};
@@ -346,8 +350,13 @@ private:
     bool softClipStarted_ = false;
     std::weak_ptr<VoiceWatcher> sampleEditor_;
     std::uint32_t sampleEditorParameter_ = 0;
-    EngineHooks* previousHooks_ = nullptr;
-    bool hooksInstalled_ = false;
+    // The engine links the player is attached to: the open module's and
+    // the played module's (the same link when they are the same module).
+    std::shared_ptr<EngineLink> currentLink_;
+    std::shared_ptr<EngineLink> playingLink_;
+    // Always attached: the link of previewed sound that belongs to no
+    // module the player plays (the sample editor's copy buffer).
+    std::shared_ptr<EngineLink> ownLink_ = std::make_shared<EngineLink>();
     // Last, so that it goes first: its output's thread calls onTick.
     Mixer mixer_{this};
 };

@@ -1,12 +1,12 @@
 #include "player/player_midi.h"
 
 #include "player/player.h"
+#include "player/track_level.h"
 
 #include "audio/event_scheduler.h"
 #include "midi/output/midi_output.h"
 #include "model/cells.h"
 #include "model/command_numbers.h"
-#include "model/engine_hooks.h"
 #include "model/instrument.h"
 #include "model/module.h"
 #include "model/song.h"
@@ -28,10 +28,10 @@ std::uint8_t channelOf(const TrackState& state) {
 
 } // namespace
 
+static_assert(PlayerMidiOutput::kTracks == Player::kTracks);
+
 PlayerMidiOutput::PlayerMidiOutput(Player& player, MidiOutput& output)
-    : player_(player), output_(output) {
-    pending_.reserve(64);
-}
+    : player_(player), output_(output) {}
 
 PlayerMidiOutput::ChannelMemory& PlayerMidiOutput::memory(std::uint32_t port,
                                                           std::uint32_t channel) {
@@ -56,12 +56,12 @@ void PlayerMidiOutput::timedChannel(const TrackState& state, std::uint8_t status
 }
 
 void PlayerMidiOutput::noteOn(int track, TrackState& state, int n, const Instrument& instrument) {
-    if (n < 0 || n >= 0x80 || player_.mixer().output() == nullptr) return;
+    if (n < 0 || n >= 0x80 || track < 0 || track >= kTracks || player_.mixer().output() == nullptr)
+        return;
     const Song* song = player_.song();
     if (song == nullptr) return;
 
-    const int velocity =
-        std::max(0, state.volume * song->masterVolume() * song->trackVolume(track) / 4096);
+    const int velocity = std::max(0, trackLevel(*song, track, state.volume) / kTrackLevelUnit);
     state.midiNote =
         instrument.flag(instflag::NoMidiNoteOff) ? 0xFF : static_cast<std::uint8_t>(n + 1);
     state.midiChannel = static_cast<std::int8_t>((instrument.midiChannel() - 1) & 0x0F);
@@ -86,14 +86,17 @@ void PlayerMidiOutput::noteOn(int track, TrackState& state, int n, const Instrum
         remembered.lastPreset = preset;
     }
 
+    std::uint8_t& slot = pendingOfTrack_[static_cast<std::size_t>(track)];
     if (velocity == 0) {
         state.midiNote = 0xFF;
+        if (slot != 0) pending_[slot - 1u].message = 0; // this note replaces it: none
         return;
     }
-    pending_.push_back(
+    if (slot == 0) slot = static_cast<std::uint8_t>(++pendingCount_);
+    pending_[slot - 1u] =
         PendingNoteOn{state.midiPort,
                       pack(static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(n),
-                           static_cast<std::uint8_t>(std::min(velocity, 127)))});
+                           static_cast<std::uint8_t>(std::min(velocity, 127)))};
 }
 
 void PlayerMidiOutput::noteOff(TrackState& state, bool timedSend) {
@@ -107,9 +110,16 @@ void PlayerMidiOutput::noteOff(TrackState& state, bool timedSend) {
 }
 
 void PlayerMidiOutput::flushNoteOns() {
-    for (const PendingNoteOn& noteOn : pending_)
-        timed(noteOn.port, noteOn.message);
-    pending_.clear();
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+        if (pending_[i].message != 0) timed(pending_[i].port, pending_[i].message);
+    pendingCount_ = 0;
+    pendingOfTrack_.fill(0);
+}
+
+std::size_t PlayerMidiOutput::pendingNoteOns() const {
+    return static_cast<std::size_t>(std::count_if(
+        pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingCount_),
+        [](const PendingNoteOn& noteOn) { return noteOn.message != 0; }));
 }
 
 void PlayerMidiOutput::sendBend(const TrackState& state, ChannelMemory& remembered) {
@@ -301,7 +311,7 @@ void PlayerMidiOutput::gmModeChanged(const Song&, bool on) {
 
 void PlayerMidiOutput::resetPresetsAndBenders(const Module& module) {
     {
-        AudioLockGuard lock;
+        std::lock_guard lock(player_.audioLock());
         memory_.fill(ChannelMemory{});
     }
     output_.resetPresetsAndBenders(module);

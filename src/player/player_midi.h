@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace sx {
 
@@ -27,6 +26,8 @@ public:
     static constexpr std::int32_t kBendMax = 0x7FFFF;
     static constexpr std::uint16_t kNoParameter = 0xFFFF;
     static constexpr std::uint16_t kNrpnBase = 0x4000;
+    // The player's tracks: a tick collects at most one note-on per track.
+    static constexpr int kTracks = 64;
 
     PlayerMidiOutput(Player& player, MidiOutput& output);
 
@@ -55,7 +56,7 @@ public:
     [[nodiscard]] std::int32_t pitchBend(std::uint32_t port, std::uint32_t channel) const {
         return memory(port, channel).bend;
     }
-    [[nodiscard]] std::size_t pendingNoteOns() const { return pending_.size(); }
+    [[nodiscard]] std::size_t pendingNoteOns() const;
 
 private:
     struct ChannelMemory {
@@ -66,8 +67,8 @@ private:
         std::uint16_t parameter = kNoParameter;
     };
     struct PendingNoteOn {
-        std::uint32_t port;
-        std::uint32_t message;
+        std::uint32_t port = 0;
+        std::uint32_t message = 0; // 0: the track's note-on was taken back
     };
 
     ChannelMemory& memory(std::uint32_t port, std::uint32_t channel);
@@ -85,9 +86,14 @@ private:
     Player& player_;
     MidiOutput& output_;
     std::array<ChannelMemory, kPorts * kChannels> memory_{};
-    // Room for 64 is kept; a tick with more note-ons grows the list rather
-    // than losing any.
-    std::vector<PendingNoteOn> pending_;
+    // The note-ons of this tick, in the order their tracks first asked,
+    // one per track: a track's later note-on in the same tick replaces its
+    // earlier one, whose note-off has gone out already (sent after that
+    // note-off, the earlier note would never end). A fixed list, so that
+    // the tick never allocates, and no note-on is ever refused for room.
+    std::array<PendingNoteOn, kTracks> pending_{};
+    std::array<std::uint8_t, kTracks> pendingOfTrack_{}; // index + 1 in pending_, 0: none
+    std::size_t pendingCount_ = 0;
 };
 
 } // namespace sx

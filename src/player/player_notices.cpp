@@ -23,9 +23,11 @@ void PlayerNotices::positionHeard(const PositionSnapshot& position) noexcept {
                       position.blockMode ? 1u : 0u};
     const std::uint32_t sequence = positionSequence_.load(std::memory_order_relaxed);
     positionSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Each word is released: a reader that takes a new word also sees the
+    // odd count stored before it, and reads again. (No fences: the thread
+    // sanitizer does not see them.)
     for (std::size_t i = 0; i < kWords; ++i)
-        position_[i].store(words[i], std::memory_order_relaxed);
+        position_[i].store(words[i], std::memory_order_release);
     positionSequence_.store(sequence + 2, std::memory_order_release);
 }
 
@@ -35,9 +37,9 @@ bool PlayerNotices::takePosition(PositionSnapshot& position) noexcept {
         if (before == positionDelivered_) return false;
         if ((before & 1) != 0) continue; // the writer is in the middle of it
         Words words{};
+        // Acquired, so that the count is read again after the words.
         for (std::size_t i = 0; i < kWords; ++i)
-            words[i] = position_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            words[i] = position_[i].load(std::memory_order_acquire);
         if (positionSequence_.load(std::memory_order_relaxed) != before) continue;
         positionDelivered_ = before;
         position = PositionSnapshot{

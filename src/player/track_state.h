@@ -4,6 +4,8 @@
 
 #include "player/envelope_runtime.h"
 
+#include "model/cells.h"
+
 #include <cstdint>
 
 namespace sx {
@@ -95,6 +97,12 @@ struct TrackState {
     // A MIDI note 1..128 is sounding on this track.
     [[nodiscard]] bool midiNoteSounding() const { return midiNote >= 1 && midiNote <= 128; }
 };
+
+// A line note: the cell's note, or 0 for a note-off and invalid values.
+inline std::uint8_t lineNoteOf(std::uint8_t note) {
+    if (note > 0x7F && (note < note::Default || note > note::Rate44k)) return 0;
+    return note;
+}
 
 struct LiveNote {
     std::uint8_t note = 0; // 0 marks a free entry

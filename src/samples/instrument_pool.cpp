@@ -241,13 +241,16 @@ bool InstrumentPool::loadByName(Module& module, int slot, std::string_view name,
     const PoolDirectory* directory = nullptr;
     const PoolEntry* entry = find(name, &directory);
     if (entry == nullptr) {
-        if (!quiet)
-            showMessage(Message{"Instrument not found!", "Sonorix Message",
-                                MessageIcon::Information, MessageButtons::Ok});
+        if (!quiet) reportNotFound();
         return false;
     }
     applyEntry(module, slot, *directory, *entry, keepSettings);
     return true;
+}
+
+void InstrumentPool::reportNotFound() {
+    showMessage(Message{"Instrument not found!", "Sonorix Message", MessageIcon::Information,
+                        MessageButtons::Ok});
 }
 
 void InstrumentPool::loadEntry(Module& module, int slot, std::size_t directory, std::size_t entry,

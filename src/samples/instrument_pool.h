@@ -101,6 +101,8 @@ public:
     // shows "Instrument not found!" unless quiet) when no entry has the name.
     bool loadByName(Module& module, int slot, std::string_view name, bool keepSettings,
                     bool quiet) const;
+    // Tells the user that no entry has the name ("Instrument not found!").
+    static void reportNotFound();
     // Loads entry `entry` of directory `directory` into the slot as
     // loadByName does; throws SX_Error_File when there is no such entry.
     void loadEntry(Module& module, int slot, std::size_t directory, std::size_t entry,

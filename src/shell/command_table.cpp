@@ -17,6 +17,9 @@ constexpr CommandInfo kCommands[] = {
      ""},
     {cmd::Save, "&Save", "Saves the module under its name", "Ctrl+S", Plain, 0, "Save (Ctrl+S)"},
     {cmd::SaveAs, "Save &As...", "Saves the module under a new name", ""},
+    {cmd::ExportModule, "&Export Module...",
+     "Writes the current song as a MOD, XM or IT file, listing first what the format cannot hold",
+     ""},
     {cmd::RecordAsSample, "&Record as Sample...", "Renders the song into a sample file", ""},
     {cmd::Exit, "E&xit", "Quits Sonorix", "Ctrl+Q"},
     // Edit
@@ -193,8 +196,9 @@ constexpr MenuItem Sub(std::string_view title) {
 constexpr MenuItem kEnd{K::SubmenuEnd};
 
 constexpr MenuItem kFileMenu[] = {
-    C(cmd::New),  C(cmd::Open),   C(cmd::OpenSong),       {K::RecentFiles}, kSeparator,
-    C(cmd::Save), C(cmd::SaveAs), C(cmd::RecordAsSample), kSeparator,       C(cmd::Exit),
+    C(cmd::New),  C(cmd::Open),   C(cmd::OpenSong),     {K::RecentFiles},       kSeparator,
+    C(cmd::Save), C(cmd::SaveAs), C(cmd::ExportModule), C(cmd::RecordAsSample), kSeparator,
+    C(cmd::Exit),
 };
 constexpr MenuItem kEditMenu[] = {
     C(cmd::Undo),

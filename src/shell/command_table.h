@@ -20,6 +20,7 @@ inline constexpr CommandId Open = 40031;
 inline constexpr CommandId OpenSong = 40238;
 inline constexpr CommandId Save = 40032;
 inline constexpr CommandId SaveAs = 40004;
+inline constexpr CommandId ExportModule = 40332;
 inline constexpr CommandId RecordAsSample = 40202;
 inline constexpr CommandId Exit = 40005;
 // Edit

@@ -69,7 +69,7 @@ void SonorixApp::play(bool blockMode, bool continuePlaying) {
     // A recording plays a copy through a player of its own: this one is free.
     soundStarts_.run([&] {
         player_.play(PlayRequest{
-            .module = &module(), .continuePlaying = continuePlaying, .blockMode = blockMode});
+            .module = &liveModule(), .continuePlaying = continuePlaying, .blockMode = blockMode});
     });
 }
 
@@ -103,7 +103,7 @@ void SonorixApp::stopRequested() {
 }
 
 void SonorixApp::positionHeard(const PositionSnapshot& position) {
-    if (player_.playing()) follower_.positionHeard(module(), position);
+    if (player_.playing()) follower_.positionHeard(liveModule(), position);
 }
 
 void SonorixApp::soundSkipped(std::uint32_t skips) {

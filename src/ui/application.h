@@ -43,10 +43,13 @@ public:
     SonorixApp& operator=(const SonorixApp&) = delete;
 
     [[nodiscard]] ModuleEditor& editor() { return editor_; }
-    // The program's module as the player and the windows' choices (cursor,
-    // current instrument) need it. Its content changes through
-    // editor().perform only; windows that only read take editor().module().
-    [[nodiscard]] Module& module() { return editor_.liveModule(); }
+    // The program's module, to read: its content changes through
+    // editor().perform only.
+    [[nodiscard]] const Module& module() const { return editor_.module(); }
+    // The module itself, for what is no edit: the player plays it, and the
+    // windows choose what is current in it (the cursor's song position, the
+    // current instrument, song and MIDI message).
+    [[nodiscard]] Module& liveModule() { return editor_.liveModule(); }
     [[nodiscard]] Player& player() { return player_; }
     [[nodiscard]] MidiOutput& midi() { return *midi_; }
     // The MIDI input port the options choose; notes reach its listeners.

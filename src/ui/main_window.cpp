@@ -18,6 +18,7 @@
 #include "ui/dialogs/settings_dialogs.h"
 #include "ui/gallery.h"
 #include "ui/guarded.h"
+#include "ui/main_window/export_module.h"
 #include "ui/main_window/file_commands.h"
 #include "ui/main_window/instrument_bar.h"
 #include "ui/main_window/program_files.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(SonorixApp& app, QWidget* parent)
     trackerPlace_ = tracker_;
     setCentralWidget(tracker_);
     installToolWindows(*this);
+    installModuleExport(*this);
     installMidiWindows(*this);
     buildToolbar();
     connectOptions();
@@ -444,8 +446,8 @@ void MainWindow::updateStatus() {
 }
 
 void MainWindow::insertBlock(bool afterLast) {
-    Module& module = app_.module();
-    Song& song = module.currentSong();
+    const Module& module = app_.module();
+    const Song& song = module.currentSong();
     const std::size_t index = afterLast ? song.blockCount() : song.position().block();
     auto block = std::make_unique<Block>(kNewBlockLines, static_cast<int>(song.channels()));
     app_.editor().perform(BlockListEdit::insert("New Block", module, module.currentSongIndex(),
@@ -453,8 +455,8 @@ void MainWindow::insertBlock(bool afterLast) {
 }
 
 void MainWindow::deleteBlock(bool last) {
-    Module& module = app_.module();
-    Song& song = module.currentSong();
+    const Module& module = app_.module();
+    const Song& song = module.currentSong();
     const std::size_t index = last ? song.blockCount() - 1 : song.position().block();
     app_.editor().perform(
         BlockListEdit::remove("Delete Block", module, module.currentSongIndex(), index));

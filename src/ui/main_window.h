@@ -60,8 +60,10 @@ public:
     void setCursor(StatusCursor cursor);
 
     // Opens a module file (after the discard question when asked for);
-    // errors are reported.
+    // errors are reported. An import is put in place once its songs are
+    // leveled, off the main thread (see FileCommands).
     void openModule(const QString& path, bool askDiscard = true);
+    [[nodiscard]] FileCommands& files() { return *files_; }
     // The command line's file, as the private "open a file" message.
     void postOpen(const QString& path);
 

@@ -181,14 +181,14 @@ void ModuleWindows::loadInstrumentFromDisk() {
 }
 
 void ModuleWindows::deleteInstrument() {
-    Module& module = app_.module();
+    const Module& module = app_.module();
     const int slot = module.currentInstrument();
     app_.editor().perform(
         makeClearSlotsEdit("Delete Instrument", module, std::span<const int>(&slot, 1)));
 }
 
 void ModuleWindows::deleteUnusedInstruments() {
-    Module& module = app_.module();
+    const Module& module = app_.module();
     const std::vector<int> unused = unusedSlots(module);
     app_.editor().perform(makeClearSlotsEdit("Delete Unused Instruments", module, unused));
     // Undo brings them back, so no question; the count is worth telling.
@@ -197,7 +197,7 @@ void ModuleWindows::deleteUnusedInstruments() {
 }
 
 void ModuleWindows::blockIntoSequence() {
-    Module& module = app_.module();
+    const Module& module = app_.module();
     SongPosition& position = module.currentSong().position();
     const std::uint32_t block = position.block();
     const std::size_t sequence = position.sequence();

@@ -34,7 +34,7 @@ TEST(Errors, SoundDeviceCodesLookUpWithinTheirRange) {
         {0, "Undetermined"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SX_Error_DSound(static_cast<std::int32_t>(c.code)).text(),
+        EXPECT_EQ(SX_Error_SoundDevice(static_cast<std::int32_t>(c.code)).text(),
                   std::string("Sound device error: ") + c.text)
             << std::hex << c.code;
 }

@@ -43,10 +43,10 @@ class DeviceOutputTest : public ::testing::Test {
 protected:
     DeviceOutputTest() { settings.priority = 0; }
 
-    std::unique_ptr<DirectSoundOutput> make(bool stereo = true, std::uint32_t rate = 44100) {
-        return DirectSoundOutput::create(sim, settings, stereo, rate, source.source());
+    std::unique_ptr<DeviceOutput> make(bool stereo = true, std::uint32_t rate = 44100) {
+        return DeviceOutput::create(sim, settings, stereo, rate, source.source());
     }
-    std::unique_ptr<DirectSoundOutput> play(bool stereo = true, std::uint32_t rate = 44100) {
+    std::unique_ptr<DeviceOutput> play(bool stereo = true, std::uint32_t rate = 44100) {
         auto output = make(stereo, rate);
         EXPECT_TRUE(output->start(settings.bufferSize));
         output->waitForControl();
@@ -395,23 +395,23 @@ TEST_F(DeviceOutputTest, DeviceFailuresThrowTheirSoundDeviceErrors) {
     };
     const Case cases[] = {
         {"no sound system", [](audio::SimulatedAudioSystem& s) { s.setDevices({}); }, false,
-         SX_Error_DSound::NoDriver, "No sound driver is available for use"},
+         SX_Error_SoundDevice::NoDriver, "No sound driver is available for use"},
         {"device busy",
-         [](audio::SimulatedAudioSystem& s) { s.setOpenResult(SX_Error_DSound::Allocated); }, false,
-         SX_Error_DSound::Allocated, "Resource already in use"},
+         [](audio::SimulatedAudioSystem& s) { s.setOpenResult(SX_Error_SoundDevice::Allocated); },
+         false, SX_Error_SoundDevice::Allocated, "Resource already in use"},
         {"format refused", [](audio::SimulatedAudioSystem& s) { s.setRefuseFormats(true); }, true,
-         SX_Error_DSound::BadFormat, "The specified wave format is not supported"},
+         SX_Error_SoundDevice::BadFormat, "The specified wave format is not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         audio::SimulatedAudioSystem system;
         c.arrange(system);
         try {
-            auto output = DirectSoundOutput::create(system, settings, true, 44100, source.source());
+            auto output = DeviceOutput::create(system, settings, true, 44100, source.source());
             ASSERT_TRUE(c.atStart) << "create should have failed";
             output->start(32768);
             FAIL() << "start should have failed";
-        } catch (const SX_Error_DSound& error) {
+        } catch (const SX_Error_SoundDevice& error) {
             EXPECT_EQ(error.code(), c.code);
             EXPECT_EQ(error.text(), std::string("Sound device error: ") + c.text);
         }

@@ -510,7 +510,7 @@ TEST_F(MixerFixture, FillWithoutBufferOrGroups) {
 TEST_F(MixerFixture, DeviceStartWithoutAnOutputFails) {
     MixerSettings settings;
     settings.useDevice = true;
-    EXPECT_THROW(mixer.start(settings, kSlow, groups), SX_Error_DSound);
+    EXPECT_THROW(mixer.start(settings, kSlow, groups), SX_Error_SoundDevice);
     EXPECT_FALSE(mixer.active());
 }
 

@@ -60,7 +60,7 @@ TEST(SdlDiskOutput, TheWrittenFileIsTheFillStreamWithoutGapRepeatOrReorder) {
     test::CountingSource source;
     std::uint32_t latency = 0;
     {
-        auto output = DirectSoundOutput::create(system, settings, true, 44100, source.source());
+        auto output = DeviceOutput::create(system, settings, true, 44100, source.source());
         ASSERT_TRUE(output->start(settings.bufferSize));
         output->waitForControl();
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));

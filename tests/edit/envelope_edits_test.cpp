@@ -118,7 +118,7 @@ protected:
     }
 
     ModuleEditor editor_;
-    Player player_{EngineHooksUse::Leave};
+    Player player_;
 };
 
 TEST_F(EnvelopeEditsHeard, AnEditIsOneUndoStepPlayedFromTheNextNote) {

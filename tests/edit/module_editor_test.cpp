@@ -193,6 +193,28 @@ private:
     int reverts_ = 0;
 };
 
+TEST(ModuleEditor, AStepIsTakenBackByItsHandleWhateverItsName) {
+    ModuleEditor editor;
+    const Module& module = editor.module();
+    editor.perform(noteEdit(module, 0, 30));
+    const std::string before = dump(module);
+    // A showcase's step, and the user's steps after it under the same name.
+    const EditStepId shown = editor.perform(noteEdit(module, 1, 31));
+    editor.perform(noteEdit(module, 2, 32));
+    EXPECT_NE(shown, 0u);
+    EXPECT_EQ(editor.perform(nullptr), 0u);
+
+    EXPECT_TRUE(editor.undoThrough(shown));
+    EXPECT_TRUE(dump(module) == before); // it and what came after, nothing before
+    EXPECT_EQ(editor.history().undoSteps(), 1u);
+    // Gone from what undo reaches (undone, or never there): nothing happens.
+    EXPECT_FALSE(editor.undoThrough(shown));
+    EXPECT_FALSE(editor.undoThrough(0));
+    editor.perform(noteEdit(module, 3, 33));
+    EXPECT_FALSE(editor.undoThrough(shown)); // a new step is not the old one
+    EXPECT_EQ(editor.history().undoSteps(), 2u);
+}
+
 TEST(CompoundEdit, APartThatFailsLeavesTheModuleAsItWas) {
     struct Case {
         const char* what;

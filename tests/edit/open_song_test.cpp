@@ -5,10 +5,12 @@
 #include "edit/module_editor.h"
 #include "files/module_saver.h"
 #include "model/module.h"
+#include "player/player.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace sx {
@@ -77,6 +79,34 @@ TEST(OpenSong, AFileThatCannotBeReadChangesNothing) {
     EXPECT_THROW(openSongInto(editor, "/nonexistent/song.srx"), SX_Error);
     EXPECT_TRUE(dumpModule(editor.liveModule()).dump() == before);
     EXPECT_FALSE(editor.modified());
+}
+
+TEST(OpenSong, PlaybackStopsOnlyWhenTheSongReplacesWhatPlays) {
+    Module file;
+    fillSlot(file, 0, 1000, "from the file");
+    file.appendSong().setName("second");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("sonorix-open-song-" + std::to_string(::getpid()) + ".srx");
+    saveModuleFile(file, path.string(), {.skipOverwriteCheck = true});
+    const auto size = std::filesystem::file_size(path);
+    const auto broken = path.string() + ".broken";
+    std::filesystem::copy_file(path, broken, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(broken, size - 40); // the slots' data is cut short
+
+    ModuleEditor editor;
+    Player player; // attached to the module it plays
+    player.play({.module = &editor.liveModule(), .render = true});
+    // The loader made songs current in the module it was building before
+    // the file broke off: the module that plays is untouched.
+    EXPECT_THROW(openSongInto(editor, broken), SX_Error);
+    EXPECT_TRUE(player.playing());
+    EXPECT_FALSE(editor.modified());
+    // A song that loads replaces the one that plays: playing ends first.
+    openSongInto(editor, path.string());
+    EXPECT_FALSE(player.soundActive());
+    EXPECT_EQ(editor.module().currentSong().name(), "<unnamed>");
+    std::filesystem::remove(path);
+    std::filesystem::remove(broken);
 }
 
 } // namespace

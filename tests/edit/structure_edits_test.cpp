@@ -16,11 +16,14 @@
 namespace sx {
 namespace {
 
-// Counts what the edits ask of the engine.
+// Counts what the edits of a module ask of the engine, attached to the
+// module as its player would be.
 class OutputHooks final : public EngineHooks {
 public:
-    OutputHooks() : previous_(setEngineHooks(this)) {}
-    ~OutputHooks() override { setEngineHooks(previous_); }
+    explicit OutputHooks(const Module& module) : link_(module.engineLink()) {
+        link_->attach(*this);
+    }
+    ~OutputHooks() override { link_->detach(*this); }
     int suspends = 0;
     int resumes = 0;
     bool lockedWhileSuspending = false;
@@ -39,13 +42,13 @@ public:
     void resumeOutput() override { ++resumes; }
 
 private:
-    EngineHooks* previous_;
+    std::shared_ptr<EngineLink> link_;
 };
 
 TEST(EffectGroupEdit, InsertRemoveAndUndoKeepTheTrackMapAndTheLiveFilters) {
-    OutputHooks hooks;
     ModuleEditor editor;
     Module& module = editor.liveModule();
+    OutputHooks hooks(module);
     EffectGroupSet& groups = module.currentSong().effectGroups();
     groups.append("Drums");
     groups.setTrackGroup(0, 1);
@@ -82,9 +85,9 @@ TEST(EffectGroupEdit, InsertRemoveAndUndoKeepTheTrackMapAndTheLiveFilters) {
 }
 
 TEST(EffectGroupEdit, OnlyNewDelayLinesReleaseTheOutputAndDraggedValuesAreOneStep) {
-    OutputHooks hooks;
     ModuleEditor editor;
     Module& module = editor.liveModule();
+    OutputHooks hooks(module);
     const auto set = [&](const std::function<void(EffectGroup&)>& change, std::string key = {}) {
         editor.perform(makeEffectGroupEdit(
             "Effects", module, 0, [&](EffectGroupSet& groups) { change(*groups.get(0)); },

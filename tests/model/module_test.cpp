@@ -130,9 +130,9 @@ public:
 
 TEST(EngineHooks, ReplacedSampleMemoryStopsItsVoicesUnderTheLock) {
     RecordingHooks hooks;
-    setEngineHooks(&hooks);
     {
         Module module;
+        module.engineLink()->attach(hooks);
         module.setSampleData(0, sample());
         const void* old = module.sampleData(0)->channelData(0);
         module.setSampleData(0, sample());
@@ -146,13 +146,59 @@ TEST(EngineHooks, ReplacedSampleMemoryStopsItsVoicesUnderTheLock) {
         module.currentSong().setFlag(songflag::FreePanning, true);
         module.instrument(2).setMidiChannel(1);
     }
-    setEngineHooks(nullptr);
     EXPECT_EQ(hooks.locks, hooks.unlocks);
     EXPECT_GT(hooks.locks, 0);
     EXPECT_EQ(hooks.songChanges, 1);
     EXPECT_EQ(hooks.gm, std::vector<bool>{true});
     EXPECT_EQ(hooks.mixChanges, 1);
     EXPECT_EQ(hooks.routing, 1);
+}
+
+TEST(EngineHooks, OnlyTheChangesOfTheModuleAPlayerIsAttachedToReachIt) {
+    RecordingHooks hooks;
+    Module module;
+    module.setSampleData(0, sample());
+    module.appendSong();
+    module.engineLink()->attach(hooks);
+    {
+        // A copy (a recording's, the leveling's) is a module no player
+        // plays, as is one being loaded.
+        const std::unique_ptr<Module> copy = module.copy();
+        copy->setCurrentSong(1);
+        copy->setSampleData(0, sample());
+        copy->sampleData(0)->setLength(10);
+        copy->currentSong().setFlag(songflag::GmCompatible, true);
+        copy->currentSong().setVolumeAdjust(50);
+        copy->currentSong().appendBlock(std::make_unique<Block>(4, 4));
+        copy->instrument(2).setMidiChannel(1);
+        (void)copy->releaseSong(0);
+        // Copies of the module's parts are standalone.
+        Instrument record = module.instrument(3);
+        record.setMidiChannel(4);
+        const std::unique_ptr<SampleData> data = module.sampleData(0)->clone();
+        data->setLength(20);
+        const std::unique_ptr<Song> song = module.currentSong().copy();
+        song->setFlag(songflag::FreePanning, true);
+    }
+    EXPECT_EQ(hooks.locks, 0);
+    EXPECT_TRUE(hooks.stopped.empty());
+    EXPECT_EQ(hooks.songChanges, 0);
+    EXPECT_EQ(hooks.mixChanges, 0);
+    EXPECT_TRUE(hooks.gm.empty());
+    EXPECT_EQ(hooks.routing, 0);
+
+    // Data taken out of the module (into an undo step) keeps the module's
+    // link: voices may play it until it is freed.
+    std::unique_ptr<SampleData> taken = module.exchangeSampleData(0, nullptr);
+    const void* memory = taken->channelData(0);
+    taken.reset();
+    EXPECT_EQ(hooks.stopped, std::vector<const void*>{memory});
+    EXPECT_EQ(hooks.locks, hooks.unlocks);
+
+    // Once the player lets go, the module's changes no longer reach it.
+    module.engineLink()->detach(hooks);
+    module.setCurrentSong(1);
+    EXPECT_EQ(hooks.songChanges, 0);
 }
 
 TEST(ChangeNotifier, SentOnTheMainThreadAndMarkedForItByOthers) {

@@ -90,6 +90,17 @@ TEST_F(LockOrder, OffItChecksNothing) {
     EXPECT_EQ(ranksHeld(), 0u);
 }
 
+TEST_F(LockOrder, ALockHeldWhileChecksGoOffIsForgottenOnRelease) {
+    {
+        std::lock_guard p(position);
+        setLockChecks(false);
+    }
+    setLockChecks(true);
+    ASSERT_EQ(ranksHeld(), 0u);
+    std::lock_guard a(audio); // a stale "song position" would make this an inversion
+    EXPECT_EQ(ranksHeld(), 1u);
+}
+
 struct Reported {
     static inline std::string thread;
     static inline std::string what;

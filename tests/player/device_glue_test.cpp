@@ -4,6 +4,7 @@
 #include "player/device_glue.h"
 
 #include "audio/pcm_convert.h"
+#include "platform/lock_order.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,54 @@ TEST(PlayerDevice, SongsThatAskForSoftClippingBendWhereNormalWouldNot) {
     const std::int16_t loudest = *std::max_element(hard.begin(), hard.end());
     ASSERT_GT(loudest, 24576);
     EXPECT_EQ(*std::max_element(soft.begin(), soft.end()), softClip16(loudest));
+}
+
+// Stops the player when asked, as the program does, and notes how many of
+// the engine's locks are held each time it is told something.
+struct StoppingListener : PlayerListener {
+    explicit StoppingListener(Player& player) : player(player) {}
+    Player& player;
+    std::vector<std::size_t> locksHeld;
+    std::vector<PlayState> states;
+    void playStateChanged(PlayState state) override {
+        locksHeld.push_back(platform::ranksHeld());
+        states.push_back(state);
+    }
+    void stopRequested() override {
+        locksHeld.push_back(platform::ranksHeld());
+        player.stop(); // deletes the device output, which waits for its threads
+    }
+    void positionHeard(const PositionSnapshot&) override {
+        locksHeld.push_back(platform::ranksHeld());
+    }
+};
+
+TEST(PlayerDevice, ListenersAreToldAfterTheLocksAreReleased) {
+    const bool checks = platform::setLockChecks(true);
+    platform::audio::SimulatedAudioSystem system;
+    system.setDevices({{true, "Simulated", ""}});
+    auto* previous = platform::audio::setAudioSystem(&system);
+    {
+        PlayerFixture f;
+        StoppingListener listener(*f.player);
+        f.player->setListener(&listener);
+        useDeviceOutput(*f.player, PlaybackSettings{});
+        f.player->play({.module = &f.module, .startPlaying = false}); // sound for live notes
+        // The output loses its buffer (a fill without one): a stop request
+        // waits for the main thread. Playing on from the live sound tells
+        // the listener, which hears the request first and stops the player.
+        f.player->fill({});
+        f.player->play({.module = &f.module, .continuePlaying = true});
+        EXPECT_FALSE(f.player->soundActive());
+        ASSERT_FALSE(listener.states.empty());
+        EXPECT_EQ(listener.states.back(), PlayState::Stopped); // not the start it cut short
+        f.player->setListener(nullptr);
+        ASSERT_FALSE(listener.locksHeld.empty());
+        for (const std::size_t held : listener.locksHeld)
+            EXPECT_EQ(held, 0u);
+    }
+    platform::audio::setAudioSystem(previous);
+    platform::setLockChecks(checks);
 }
 
 } // namespace

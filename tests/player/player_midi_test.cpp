@@ -2,6 +2,8 @@
 
 #include "recording_sink.h"
 
+#include "model/command_numbers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -397,7 +399,7 @@ TEST(PlayerMidi, RenderingSendsNoMidi) {
     EXPECT_EQ(f.midi->pendingNoteOns(), 0u);
 }
 
-TEST(PlayerMidi, MoreThan64NoteOnsInOneTickAreAllSent) {
+TEST(PlayerMidi, ATracksLaterNoteOnInOneTickReplacesItsEarlierOne) {
     MidiFixture f;
     f.start();
     f.runTicks(1);
@@ -406,12 +408,43 @@ TEST(PlayerMidi, MoreThan64NoteOnsInOneTickAreAllSent) {
     const Instrument& instrument = f.module.instrument(MidiFixture::kMidiSlot);
     for (int i = 0; i < 100; ++i)
         f.midi->noteOn(i % 64, state, i, instrument);
-    EXPECT_EQ(f.midi->pendingNoteOns(), 100u);
+    EXPECT_EQ(f.midi->pendingNoteOns(), 64u);
     f.midi->flushNoteOns();
     const auto sent = f.sent();
-    ASSERT_EQ(sent.size(), 100u);
-    for (std::uint8_t i = 0; i < 100; ++i)
-        EXPECT_EQ(sent[i], noteOn(i));
+    ASSERT_EQ(sent.size(), 64u);
+    // In the order the tracks first asked; tracks 0..35 asked twice.
+    for (std::uint8_t track = 0; track < 64; ++track)
+        EXPECT_EQ(sent[track], noteOn(track < 36 ? track + 64 : track));
+}
+
+TEST(PlayerMidi, EveryTrackWithLiveNotesAndRetriggersInOneTickSendsOneNoteOnEach) {
+    // 64 MIDI tracks with a note on one line, retriggered on every tick by
+    // both pages, and live notes on eight of them: up to four note-ons a
+    // track in one tick, all collected inside fill, where the allocation
+    // guard watches.
+    MidiFixture f;
+    f.block0().resize(16, Player::kTracks);
+    f.block0().setPages(2);
+    f.song0().setChannels(Player::kTracks);
+    for (int track = 0; track < Player::kTracks; ++track) {
+        f.midiNote(0, track, PlayerFixture::kNote);
+        f.command(0, track, cmd::NoteDelayRetrigger, 0x01, 0);
+        f.command(0, track, cmd::NoteDelayRetrigger, 0x01, 1);
+    }
+    f.start();
+    constexpr std::uint8_t kLive = PlayerFixture::kNote + 24;
+    for (std::uint32_t track = 0; track < Player::kLiveNotes; ++track)
+        f.player->queueLiveNote(kLive, track, MidiFixture::kMidiSlot);
+    f.runTicks(1);
+    const auto sent = f.sent();
+    const auto noteOns = std::count_if(sent.begin(), sent.end(), [](const Bytes& m) {
+        return m.size() == 3 && m[0] == 0x90 && m[2] != 0;
+    });
+    EXPECT_EQ(noteOns, Player::kTracks);
+    // The live notes were replaced within the tick: none starts (it would
+    // come after its own note-off and never end).
+    EXPECT_EQ(count(sent, noteOn(kLive - 1)), 0u);
+    EXPECT_EQ(f.midi->pendingNoteOns(), 0u);
 }
 
 TEST(PlayerMidi, StoredMessageGoesOutAndLeavesNothingInTransit) {

@@ -14,7 +14,7 @@ namespace sx::test {
 // normal clipping (16-bit little-endian, or unsigned 8-bit).
 inline std::vector<std::uint8_t> renderPcm(Module& module, const PlayerSettings& settings,
                                            bool sixteenBit, std::size_t bytes) {
-    Player player(EngineHooksUse::Leave);
+    Player player;
     player.setSettingsReader([settings] { return settings; });
     player.play({.module = &module, .render = true});
     std::vector<std::int32_t> values(4096);

@@ -24,6 +24,7 @@
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window.h"
+#include "ui/main_window/file_commands.h"
 #include "ui/sample_editor/sample_editor_install.h"
 #include "ui/sample_editor/sample_editor_window.h"
 #include "ui/startup.h"
@@ -320,13 +321,19 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
-    // A loader's progress notice goes when the module is in; other notices
-    // keep their time.
+    // A loader's progress notice stays while the import is leveled off the
+    // main thread and goes when the module is in; other notices keep their
+    // time.
     void progressNoticesEndWithTheLoad() {
         const QString xm = QStringLiteral("../shared/corpus/xm_vodovod_walk.xm");
         if (!QFileInfo::exists(xm)) QSKIP("no corpus");
+        const Module* before = &app_->module();
         window_->statusParts().notice(QStringLiteral("Loading XM module..."));
         window_->openModule(xm, false);
+        QVERIFY(window_->files().loading()); // the window goes on meanwhile
+        QCOMPARE(&app_->module(), before);
+        QCOMPARE(window_->statusParts().currentMessage(), QStringLiteral("Loading XM module..."));
+        QTRY_VERIFY(!window_->files().loading());
         QCOMPARE(app_->module().currentSong().channels(), 8u);
         QVERIFY(window_->statusParts().currentMessage().isEmpty());
         window_->statusParts().notice(QStringLiteral("Saved tune.srx"));
@@ -343,11 +350,20 @@ private slots:
         const LoadedModule format = loadModuleFile(xm.toStdString());
         const int formatLevel = format.module->currentSong().volumeAdjust();
         QCOMPARE(options().get(optkey::MiscLevelImportedSongs), 1);
+        // A load cancelled while it levels leaves the module as it was.
+        const Module* before = &app_->module();
+        window_->statusParts().notice(QStringLiteral("Loading XM module..."));
         window_->openModule(xm, false);
+        window_->files().cancelLoad();
+        QCOMPARE(&app_->module(), before);
+        QVERIFY(window_->statusParts().currentMessage().isEmpty());
+        window_->openModule(xm, false);
+        QTRY_VERIFY(!window_->files().loading());
         // A quiet song: well above its format's level.
         QVERIFY(app_->module().currentSong().volumeAdjust() > formatLevel * 2);
         options().set(optkey::MiscLevelImportedSongs, 0);
         window_->openModule(xm, false);
+        QVERIFY(!window_->files().loading()); // nothing to level: in at once
         QCOMPARE(app_->module().currentSong().volumeAdjust(), formatLevel);
         options().set(optkey::MiscLevelImportedSongs, 1);
         app_->replaceModule(std::make_unique<Module>(), {});

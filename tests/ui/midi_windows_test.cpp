@@ -286,12 +286,12 @@ private slots:
     void thePatchNamesWindowEditsABankAndInstrumentsFollowAtOnce() {
         patchNameSet().user.clear();
         // A MIDI instrument on "Recorder B", channel 3, bank 7, preset 5.
-        Instrument& instrument = app_->module().instrument(0);
+        Instrument& instrument = app_->liveModule().instrument(0);
         instrument.setMidiChannel(3);
         instrument.setMidiPort(1);
         instrument.setMidiBank(7);
         instrument.setMidiPreset(5);
-        app_->module().selectInstrument(0);
+        app_->liveModule().selectInstrument(0);
         QWidget* properties = window_->moduleWindows().open(cmd::InstrumentProperties);
         auto* patchLabel = child<QLabel>(properties, "patch");
         QCOMPARE(patchLabel->text(), QStringLiteral("-"));

@@ -158,7 +158,7 @@ private slots:
         // "Seq:" of the section sequence, over two playing sequences.
         window->close();
         QWidget* sections = window_->moduleWindows().open(cmd::SectionSequence);
-        app_->module().currentSong().appendPlayingSequence(
+        app_->liveModule().currentSong().appendPlayingSequence(
             std::make_unique<PlayingSequence>(std::vector<SequenceEntry>{SequenceEntry::block(0)}));
         auto* seq = child<QSpinBox>(sections, "seq");
         seq->setValue(7);
@@ -169,7 +169,7 @@ private slots:
 
     void clearingAskesOnlyForMoreThanOneEntry() {
         QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         const auto entries = [&song] { return song.playingSequence(0)->entries(); };
         auto* clear = child<QPushButton>(window, "clearSeq");
 
@@ -196,7 +196,7 @@ private slots:
 
     void clickingARowMovesThePositionAndThePlayerFollows() {
         QWidget* window = window_->moduleWindows().open(cmd::PlayingSequence);
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         // A render start: the player plays without a device.
         app_->player().play(PlayRequest{.module = &module, .render = true});
         QVERIFY(app_->player().playing());
@@ -229,7 +229,7 @@ private slots:
             changed.clear();
             return spans;
         };
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         {
             auto lock = module.currentSong().position().lock();
             module.currentSong().position().setBlockAndLine(3, 0);
@@ -287,7 +287,7 @@ private slots:
     }
 
     void deletingASongAsksAboutItsInstrumentsAndUndoBringsAllBack() {
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         module.setSampleData(4, std::make_unique<SampleData>(32, false, true));
         Song& second = module.appendSong();
         second.block(0)->note(0, 0) = NoteCell{13, 5};
@@ -377,7 +377,7 @@ private slots:
                            SampleSaveFormat::Wave);
         window->addDirectory(kit);
         QCOMPARE(window->directory(), 1);
-        app_->module().selectInstrument(6);
+        app_->liveModule().selectInstrument(6);
         window->selectEntries({1});
         window->loadIntoSlot();
         QCOMPARE(app_->module().sampleData(6)->length(), 64u);
@@ -442,8 +442,8 @@ private slots:
     }
 
     void theEnvelopeEditorEditsTheSlotOneUndoStepAtATime() {
-        app_->module().setSampleData(0, std::make_unique<SampleData>(100, false, false));
-        app_->module().selectInstrument(0);
+        app_->liveModule().setSampleData(0, std::make_unique<SampleData>(100, false, false));
+        app_->liveModule().selectInstrument(0);
         QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
         child<QTabWidget>(window, "pages")->setCurrentIndex(1);
         auto* graph = child<EnvelopeGraph>(window, "envelopeGraph");
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(!on->isChecked());
 
         // Slots whose notes the mixer never plays have nothing to shape.
-        app_->module().selectInstrument(5);
+        app_->liveModule().selectInstrument(5);
         QVERIFY(!child<EnvelopeEditor>(window, "envelopeEditor")->isEnabled());
         window->close();
     }
@@ -524,7 +524,7 @@ private slots:
         for (QComboBox* box : window_->findChildren<QComboBox*>())
             if (box->isEditable()) name = box->lineEdit();
         QVERIFY(name != nullptr);
-        app_->module().selectInstrument(2);
+        app_->liveModule().selectInstrument(2);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(wave)});
         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -540,7 +540,7 @@ private slots:
     }
 
     void aShortSongRecordsToAWaveFile() {
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         song.setFlag(songflag::Stereo, true);
         song.block(0)->resize(4, 4);
         song.playingSequence(0)->entries() = {SequenceEntry::block(0), SequenceEntry::stop()};
@@ -571,7 +571,7 @@ private slots:
 
     void stopAtTheEndOfTheSongEndsALoopingSongAfterItsPasses() {
         // A block of 4 lines that repeats for ever, recorded as 24-bit FLAC.
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         song.block(0)->resize(4, 4);
         song.playingSequence(0)->entries() = {SequenceEntry::block(0)};
         options().set(optkey::RecordAsSampleRecordingSpeed, 1000);
@@ -625,7 +625,7 @@ private slots:
 
     void nothingReplacesTheModuleWhileARecordingRunsAndClosingStopsIt() {
         // A song that plays for ever, recorded in real time.
-        app_->module().currentSong().setFlag(songflag::Stereo, true);
+        app_->liveModule().currentSong().setFlag(songflag::Stereo, true);
         options().set(optkey::RecordAsSampleRecordingSpeed, 100);
         auto* dialog =
             static_cast<RecordDialog*>(window_->moduleWindows().open(cmd::RecordAsSample));
@@ -669,7 +669,7 @@ private slots:
         // write cells and sound) and edits.
         platform::audio::SimulatedAudioSystem sim;
         platform::audio::AudioSystem* previousSystem = platform::audio::setAudioSystem(&sim);
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         auto sample = std::make_unique<SampleData>(2000, false, true);
         for (std::uint32_t f = 0; f < sample->length(); ++f)
             sample->setValue(f, 0, static_cast<std::int16_t>((f * 97) % 16000 - 8000));
@@ -714,7 +714,7 @@ private slots:
         QVERIFY(app_->editor().modified()); // the typed notes and the edit landed
 
         // The module as it was when the recording began, rendered alone.
-        Player alone(EngineHooksUse::Leave);
+        Player alone;
         SongRecorder recorder(alone);
         RecordSettings settings = recordSettingsFromOptions();
         settings.askBeforeOverwriting = false;

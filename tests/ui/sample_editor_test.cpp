@@ -130,7 +130,7 @@ private slots:
         QVERIFY(editor_->windowTitle().startsWith(QStringLiteral("Sample Editor - 03")));
         QCOMPARE(view_->display().size, kFrames);
         // The other slot (empty): the window follows, with nothing to edit.
-        app_->module().selectInstrument(0);
+        app_->liveModule().selectInstrument(0);
         QVERIFY(editor_->windowTitle().startsWith(QStringLiteral("Sample Editor - 01")));
         QVERIFY(!editor_->action(SampleCommand::Reverse)->isEnabled());
         QVERIFY(editor_->action(SampleCommand::NewSample)->isEnabled());
@@ -350,7 +350,7 @@ private slots:
     void anAbortedFilterKeepsWhatTheLibraryKeeps() {
         // Long enough that Abort comes first: a narrow band filter over the whole sample.
         auto longer = sampleOf(test::randomValues(400000, 3));
-        app_->module().setSampleData(kSlot, std::move(longer));
+        app_->liveModule().setSampleData(kSlot, std::move(longer));
         editor_->moduleChanged({ModelChange::Instrument, kSlot, {}});
         const auto original = app_->module().sampleData(kSlot)->clone();
         editor_->work().setDialogDelay(0);

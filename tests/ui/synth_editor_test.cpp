@@ -207,7 +207,7 @@ private slots:
     // A new synth sound plays its waveform as soon as one is drawn; a new
     // hybrid plays its sample.
     void aNewSoundIsHeardOnceItHasAWaveform() {
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         module.selectInstrument(5);
         QVERIFY(window_->commands().trigger(cmd::NewSynthSound));
         QVERIFY(sink_.shown.empty()); // an empty slot: no question
@@ -268,7 +268,7 @@ private slots:
         QVERIFY2(info.contains(QStringLiteral("\"waveformSpeed\":5")), qPrintable(info));
 
         // Loading it into another slot through the window.
-        app_->module().selectInstrument(4);
+        app_->liveModule().selectInstrument(4);
         click(editor_, QStringLiteral("Load Instrument"));
         QVERIFY(editor_->synth().sound() != nullptr);
         QVERIFY(editor_->synth().sound()->equalsSynth(*back));
@@ -300,7 +300,7 @@ private slots:
     }
 
     void aHybridsSampleIsShownAsNothingAndCannotBeDrawnOn() {
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         auto sample = std::make_unique<SampleData>();
         sample->setLength(100);
         module.setSampleData(2, std::move(sample));

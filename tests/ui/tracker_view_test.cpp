@@ -70,7 +70,7 @@ const Block& currentBlock(SonorixApp& app) {
 }
 
 void setLine(SonorixApp& app, int line) {
-    Song& song = app.module().currentSong();
+    Song& song = app.liveModule().currentSong();
     auto lock = song.position().lock();
     song.position().setLine(line);
 }
@@ -292,7 +292,7 @@ private slots:
     // A tool's change is one undo step named in the Edit menu; Ctrl+Z and
     // Ctrl+Y take it back and make it again.
     void undoEntriesNameTheToolAndKeysReachThem() {
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         options().set(optkey::ToolbarEdit, 1);
         press(&tracker(), 0x2C, Qt::Key_Z, QStringLiteral("z")); // C-2 on line 0
         setLine(*app_, 0);
@@ -415,7 +415,7 @@ private slots:
         QTest::keyClick(&tracker(), Qt::Key_Up, grow);
         QCOMPARE(tracker().selection(), Selection::of(2, 0, 2, 2));
         // What the keys selected is what the range commands act on.
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         Block& block = *song.block(song.position().block());
         block.note(3, 1) = NoteCell{25, 1};
         block.note(4, 1) = NoteCell{26, 1};
@@ -495,7 +495,7 @@ private slots:
         };
         const QPoint lineZero = tracker().cellRect(0, 0).topLeft();
         const QColor still = paint().pixelColor(lineZero);
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         // A render start: the player stays at the song's first line, the
         // user's cursor goes back to line 10.
         app_->player().play(PlayRequest{.module = &module, .render = true});
@@ -513,7 +513,7 @@ private slots:
     void metersRiseWhileANotePlaysAndFallAfter() {
         platform::audio::SimulatedAudioSystem sim;
         platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
-        Module& module = app_->module();
+        Module& module = app_->liveModule();
         // A loud one-shot of about 150 ms at the note's rate.
         const std::uint32_t frames = Mixer::noteRate(24, 0) * 15 / 100;
         auto sample = std::make_unique<SampleData>(frames, false, true);
@@ -563,7 +563,7 @@ private slots:
     void thePlayLineIsTheLineHeard() {
         platform::audio::SimulatedAudioSystem sim;
         platform::audio::AudioSystem* previous = platform::audio::setAudioSystem(&sim);
-        Song& song = app_->module().currentSong();
+        Song& song = app_->liveModule().currentSong();
         song.setTempo(240); // 16 lines a second: the read position leads by lines
         QVERIFY(app_->follower().following());
         app_->play(false, false);
@@ -649,7 +649,7 @@ private slots:
             return shown;
         };
         QCOMPARE(rows(), currentBlock(*app_).tracks());
-        app_->module().currentSong().appendBlock(std::make_unique<Block>(16, 9));
+        app_->liveModule().currentSong().appendBlock(std::make_unique<Block>(16, 9));
         notifyChange(ModelChange::BlockList);
         QCOMPARE(rows(), 9);
         window->close();

@@ -58,16 +58,20 @@ void nameSong(Song& song, std::string_view title) {
     if (!title.empty()) song.setName(title);
 }
 
+int trackerMixLevel(std::uint32_t channels, bool stereo, bool freePanning, double share) {
+    // What the mixer divides by: the voices, halved in stereo unless
+    // panning is free; a centred voice has half of its level a side.
+    const double voices = channels;
+    const bool halved = stereo && !freePanning && voices >= 2;
+    const double effective = halved ? std::floor(voices / 2) : voices;
+    return static_cast<int>(std::lround(share * (stereo ? 200 : 100) * effective));
+}
+
 void setTrackerMixLevel(Song& song, double share) {
     constexpr int kMaxLevel = 800;
     const bool stereo = song.flag(songflag::Stereo);
     const auto levelFor = [&] {
-        // What the mixer divides by: the voices, halved in stereo unless
-        // panning is free; a centred voice has half of its level a side.
-        const double voices = song.channels();
-        const bool halved = stereo && !song.flag(songflag::FreePanning) && voices >= 2;
-        const double effective = halved ? std::floor(voices / 2) : voices;
-        return static_cast<int>(std::lround(share * (stereo ? 200 : 100) * effective));
+        return trackerMixLevel(song.channels(), stereo, song.flag(songflag::FreePanning), share);
     };
     int level = levelFor();
     // Free panning halves the level a voice gets; without it, a song of

@@ -61,6 +61,10 @@ inline constexpr double kTrackerVoiceShare = 0.25;
 // Songs of more than 32 voices may play somewhat softer: the volume adjust
 // goes no higher than 800 %.
 void setTrackerMixLevel(Song& song, double share = kTrackerVoiceShare);
+// The volume adjust that gives a voice at full volume `share` of full scale
+// in a song of `channels` voices (before the 1..800 % limit).
+[[nodiscard]] int trackerMixLevel(std::uint32_t channels, bool stereo, bool freePanning,
+                                  double share = kTrackerVoiceShare);
 
 // Resets the record of every slot that ended up with neither sound data
 // nor a name: the settings of an empty tracker sample mean nothing.

@@ -36,6 +36,28 @@ std::string convert(std::span<const std::uint8_t> bytes, HighByte high) {
 
 } // namespace
 
+std::string textToOem(std::string_view text) {
+    const std::string valid = validText(text);
+    std::string out;
+    for (std::size_t i = 0; i < valid.size();) {
+        const auto lead = static_cast<std::uint8_t>(valid[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < valid.size(); ++k)
+            c = c << 6 | (static_cast<std::uint8_t>(valid[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto found = std::find(kOemHigh.begin(), kOemHigh.end(), static_cast<char16_t>(c));
+        out += c <= 0xFFFF && found != kOemHigh.end()
+                   ? static_cast<char>(0x80 + (found - kOemHigh.begin()))
+                   : '?';
+    }
+    return out;
+}
+
 std::string textFromOem(std::span<const std::uint8_t> bytes) {
     return convert(bytes, [](std::uint8_t byte) { return char32_t{kOemHigh[byte - 0x80]}; });
 }

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace sx {
 
 // The bytes up to the first zero, converted from code page 437.
 std::string textFromOem(std::span<const std::uint8_t> bytes);
+// Model text as code page 437 bytes; a character the code page lacks
+// becomes '?'.
+std::string textToOem(std::string_view text);
 // The bytes up to the first zero, converted from code page 1252.
 std::string textFromAnsi(std::span<const std::uint8_t> bytes);
 // Drops trailing blanks.

@@ -1,5 +1,7 @@
 #include "files/import/xm_envelopes.h"
 
+#include "files/import/import_support.h"
+
 #include <algorithm>
 #include <array>
 
@@ -16,10 +18,6 @@ constexpr std::uint8_t kOn = 0x01, kSustain = 0x02, kLoop = 0x04;
 // FastTracker fades from 32768; we fade from 65536.
 constexpr std::uint32_t kFadeFactor = InstrumentEnvelopes::kFadeScale / 32768;
 
-std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 // One envelope: its points at `points`, its count, sustain point, loop
 // points and type byte.
 void parseEnvelope(Envelope& envelope, std::span<const std::uint8_t> points, std::uint8_t count,
@@ -29,9 +27,9 @@ void parseEnvelope(Envelope& envelope, std::span<const std::uint8_t> points, std
     const int n = std::min<int>(count, kXmPoints);
     for (int i = 0; i < n; ++i) {
         const std::size_t at = static_cast<std::size_t>(i) * kPointBytes;
-        const int value = std::min<int>(le16(points, at + 2), 255) - centre;
+        const int value = std::min<int>(le16At(points, at + 2), 255) - centre;
         read[static_cast<std::size_t>(i)] = {
-            le16(points, at), static_cast<std::int8_t>(std::clamp(value, -128, 127))};
+            le16At(points, at), static_cast<std::int8_t>(std::clamp(value, -128, 127))};
     }
     envelope.setPoints(std::span(read.data(), static_cast<std::size_t>(n)));
     envelope.setOn((type & kOn) != 0 && n > 0);
@@ -67,7 +65,7 @@ InstrumentEnvelopes parseXmEnvelopes(std::span<const std::uint8_t> region) {
     envelopes.vibrato.depth = field(12);
     envelopes.vibrato.speed = field(13);
     envelopes.fadeOut = static_cast<std::uint16_t>(
-        std::min<std::uint32_t>(std::uint32_t{le16(region, kCounts + 14)} * kFadeFactor, 0xFFFF));
+        std::min<std::uint32_t>(std::uint32_t{le16At(region, kCounts + 14)} * kFadeFactor, 0xFFFF));
     return envelopes;
 }
 

@@ -62,8 +62,9 @@ public:
         layout->addWidget(slots_, 1);
         connect(slots_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
             if (filling_ || item == nullptr) return;
-            guardedCall(
-                [&] { this->app().module().selectInstrument(slots_->indexOfTopLevelItem(item)); });
+            guardedCall([&] {
+                this->app().liveModule().selectInstrument(slots_->indexOfTopLevelItem(item));
+            });
         });
         connect(slots_, &QTreeWidget::itemDoubleClicked, this, [this] {
             if (openProperties_) guardedCall(openProperties_);
@@ -82,7 +83,7 @@ public:
             if (openProperties_) openProperties_();
         });
         clear_ = add(QStringLiteral("Clear"), [this] {
-            Module& module = this->app().module();
+            const Module& module = this->app().module();
             const int slot = module.currentInstrument();
             this->app().editor().perform(
                 makeClearSlotsEdit("Delete Instrument", module, std::span<const int>(&slot, 1)));

@@ -388,7 +388,7 @@ void PoolWindow::loadIntoSlot() {
     const int index = directory();
     const std::vector<std::size_t> chosen = selectedEntries();
     if (index < 0 || chosen.empty()) return;
-    Module& module = app().module();
+    const Module& module = app().module();
     const int slot = module.currentInstrument();
     const auto folder = static_cast<std::size_t>(index);
     app().editor().perform(

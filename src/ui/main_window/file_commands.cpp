@@ -20,6 +20,7 @@
 #include "ui/command_router.h"
 #include "ui/guarded.h"
 #include "ui/main_window/save_as_dialog.h"
+#include "ui/sample_editor/background_work.h"
 #include "ui/status_parts.h"
 #include "ui/ui_thread.h"
 
@@ -46,13 +47,14 @@ constexpr int kMillisecondsPerMinute = 60 * 1000;
 
 // How the program loads modules: instruments a module does not store come
 // from the pool, and imported songs are leveled by their loudness unless
-// "Misc Options: Level Imported Songs" is off (the measurement plays at most
-// two minutes of the song offline, well under a tenth of a second).
-LoadOptions moduleLoadOptions(PoolInstrumentLookup& pool) {
+// "Misc Options: Level Imported Songs" is off. The leveling (it plays up to
+// two minutes of each song offline, about a tenth of a second) is left to
+// the caller, off the main thread: `needsLeveling` says when it is due.
+LoadOptions moduleLoadOptions(PoolInstrumentLookup& pool, bool& needsLeveling) {
     LoadOptions load;
     load.pool = &pool;
     if (options().get(optkey::MiscLevelImportedSongs) != 0)
-        load.finishImport = [](Module& module) { levelImportedSongs(module); };
+        load.finishImport = [&needsLeveling](Module&) { needsLeveling = true; };
     return load;
 }
 
@@ -64,7 +66,8 @@ QString moduleFolder() {
 } // namespace
 
 FileCommands::FileCommands(SonorixApp& app, QWidget& window, StatusParts& status)
-    : QObject(&window), app_(app), window_(window), status_(status) {
+    : QObject(&window), app_(app), window_(window), status_(status),
+      leveling_(new BackgroundWork(&window)) {
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     const QByteArray home = qgetenv("HOME");
     autosave_ =
@@ -126,6 +129,7 @@ void FileCommands::fillRecentMenu() {
 
 void FileCommands::newModule() {
     if (!confirmDiscard(app_.editor())) return;
+    cancelLoad();
     app_.replaceModule(std::make_unique<Module>(), {});
     autosave_->discard();
 }
@@ -139,23 +143,63 @@ void FileCommands::openWithDialog() {
 }
 
 void FileCommands::openModule(const QString& path, bool askDiscard) {
+    bool leveling = false;
     guardedCall([&] {
         if (app_.recording()) {
             showStatus(SonorixApp::kRecordingRefusal);
             return;
         }
         if (askDiscard && !confirmDiscard(app_.editor())) return;
+        cancelLoad();
         app_.stop();
         PoolInstrumentLookup pool(instrumentPool());
-        LoadedModule loaded = loadModuleFile(path.toStdString(), moduleLoadOptions(pool));
-        app_.replaceModule(std::move(loaded.module), path.toStdString());
-        autosave_->discard();
-        changedSinceAutosave_ = false;
-        recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
-        fillRecentMenu();
-        loaded.warnings.show();
+        bool needsLeveling = false;
+        auto loaded = std::make_shared<LoadedModule>(
+            loadModuleFile(path.toStdString(), moduleLoadOptions(pool, needsLeveling)));
+        const auto putInPlace = [this, path](LoadedModule& module) {
+            app_.replaceModule(std::move(module.module), path.toStdString());
+            autosave_->discard();
+            changedSinceAutosave_ = false;
+            recent_->add(QFileInfo(path).absoluteFilePath().toStdString());
+            fillRecentMenu();
+            module.warnings.show();
+        };
+        leveling = needsLeveling && levelThen(loaded, putInPlace);
+        if (!leveling) putInPlace(*loaded);
     });
-    status_.progressDone();
+    if (!leveling) status_.progressDone();
+}
+
+bool FileCommands::levelThen(const std::shared_ptr<LoadedModule>& loaded,
+                             std::function<void(LoadedModule&)> finish) {
+    BackgroundWork::Job job;
+    // The load's own notice ("Loading XM module...") stays while it levels.
+    job.title = status_.currentMessage().isEmpty() ? QStringLiteral("Loading module...")
+                                                   : status_.currentMessage();
+    job.abortable = true;
+    job.threadName = "sx-leveling";
+    // The module is the loaded one, which no player plays: the work has it
+    // to itself.
+    job.work = [loaded](const Progress& progress) {
+        levelImportedSongs(*loaded->module, {}, [&progress](int percent) {
+            return reportProgress(progress, {percent});
+        });
+    };
+    job.done = [this, loaded, finish = std::move(finish)](bool aborted) {
+        status_.progressDone();
+        if (!aborted) finish(*loaded); // cancelled, the module is dropped
+    };
+    return leveling_->start(std::move(job));
+}
+
+void FileCommands::cancelLoad() {
+    if (!leveling_->busy()) return;
+    leveling_->abort();
+    leveling_->waitForEnd();
+}
+
+bool FileCommands::loading() const {
+    return leveling_->busy();
 }
 
 void FileCommands::postOpen(const QString& path) {
@@ -168,8 +212,16 @@ void FileCommands::openSong() {
     const QString path = QFileDialog::getOpenFileName(
         &window_, QStringLiteral("Load Song Into Module"), moduleFolder(), kModuleFilters);
     if (path.isEmpty()) return;
+    cancelLoad();
     PoolInstrumentLookup pool(instrumentPool());
-    openSongInto(app_.editor(), path.toStdString(), moduleLoadOptions(pool)).show();
+    bool needsLeveling = false;
+    auto loaded = std::make_shared<LoadedModule>(
+        loadModuleFile(path.toStdString(), moduleLoadOptions(pool, needsLeveling)));
+    const auto takeSong = [this](LoadedModule& module) {
+        openSongInto(app_.editor(), std::move(module)).show();
+    };
+    if (needsLeveling && levelThen(loaded, takeSong)) return;
+    takeSong(*loaded);
     status_.progressDone();
 }
 

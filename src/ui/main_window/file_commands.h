@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -21,10 +22,12 @@ class QWidget;
 namespace sx {
 class Autosave;
 class RecentFiles;
+struct LoadedModule;
 } // namespace sx
 
 namespace sx::ui {
 
+class BackgroundWork;
 class CommandRouter;
 class SonorixApp;
 class StatusParts;
@@ -42,8 +45,15 @@ public:
     void attachRecentMenu(QMenu* menu);
 
     // Opens a module file (after the discard question when asked for);
-    // errors are reported.
+    // errors are reported. An import's songs are leveled off the main
+    // thread behind the load's progress notice (with a progress dialog that
+    // can cancel the load when it takes long); the module takes the old
+    // one's place when that is done. A new load cancels one still leveling.
     void openModule(const QString& path, bool askDiscard = true);
+    // A load is still leveling its songs.
+    [[nodiscard]] bool loading() const;
+    // Cancels such a load and waits for its end: the module stays.
+    void cancelLoad();
     // The command line's file, as the private "open a file" message.
     void postOpen(const QString& path);
 
@@ -74,6 +84,11 @@ private:
     void saveAs();
     void moduleSaved(const QString& path);
     void fillRecentMenu();
+    // Levels the loaded import on a thread of its own, then calls `finish`
+    // on the main thread unless the load was cancelled. False when it could
+    // not start (the caller finishes at once).
+    bool levelThen(const std::shared_ptr<LoadedModule>& loaded,
+                   std::function<void(LoadedModule&)> finish);
     void restartAutosaveTimer();
     [[nodiscard]] QString saveAsStart() const;
 
@@ -83,6 +98,7 @@ private:
     std::unique_ptr<Autosave> autosave_;
     std::unique_ptr<RecentFiles> recent_;
     QPointer<QMenu> recentMenu_;
+    BackgroundWork* leveling_; // a child of the window
     QTimer autosaveTimer_;
     std::uint64_t autosaveObserver_ = 0;
     bool changedSinceAutosave_ = false;

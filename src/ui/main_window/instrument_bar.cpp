@@ -58,7 +58,7 @@ InstrumentBar::InstrumentBar(SonorixApp& app, QWidget* parent)
     for (int slot = 0; slot < Module::kSlots; ++slot)
         instrumentBox_->addItem(QString());
     connect(instrumentBox_, &QComboBox::activated, this, guarded([this](int index) {
-                app_.module().selectInstrument(index);
+                app_.liveModule().selectInstrument(index);
                 showInstruments();
                 emit finished();
             }));
@@ -89,7 +89,7 @@ void InstrumentBar::showInstruments(int slot) {
 }
 
 void InstrumentBar::renameInstrument() {
-    Module& module = app_.module();
+    const Module& module = app_.module();
     const int slot = module.currentInstrument();
     // The field shows "01: name"; a name typed after the number keeps it.
     QString typed = instrumentBox_->lineEdit()->text();
@@ -101,7 +101,7 @@ void InstrumentBar::renameInstrument() {
         // The name is looked up in the instrument pool and loaded.
         const InstrumentPool& pool = instrumentPool();
         if (pool.find(name) == nullptr) {
-            pool.loadByName(module, slot, name, false, false); // "Instrument not found!"
+            InstrumentPool::reportNotFound();
         } else {
             app_.editor().perform(
                 makeSlotLoadEdit("Load Instrument", module, slot, [&](Module& scratch, int at) {

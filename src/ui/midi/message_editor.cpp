@@ -304,7 +304,7 @@ void MessageEditorWindow::showCaretInfo() {
 
 void MessageEditorWindow::choose(int index) {
     if (index < 0) return;
-    app().module().currentSong().setCurrentMidiMessage(static_cast<std::size_t>(index));
+    app().liveModule().currentSong().setCurrentMidiMessage(static_cast<std::size_t>(index));
     refresh();
 }
 

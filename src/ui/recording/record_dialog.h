@@ -75,7 +75,7 @@ private:
     void enableControls();
 
     SonorixApp& app_;
-    Player player_{EngineHooksUse::Leave}; // the recording's own
+    Player player_; // the recording's own
     SongRecorder recorder_{player_};
     QString destination_;
     std::thread worker_;

@@ -78,8 +78,8 @@ bool BackgroundWork::start(Job job) {
         }
         return !abort_.load();
     };
-    thread_ = std::thread([this, progress] {
-        platform::nameThisThread("sx-sample-task");
+    thread_ = std::thread([this, progress, name = job_.threadName] {
+        platform::nameThisThread(name);
         try {
             job_.work(progress);
         } catch (...) {

@@ -44,6 +44,8 @@ public:
         // before `done` runs.
         std::function<void(const ProgressStep&)> step;
         std::function<void(bool aborted)> done;
+        // The work's thread, by its name in failure reports.
+        const char* threadName = "sx-sample-task";
     };
     // False (and nothing starts) while another work runs.
     bool start(Job job);

@@ -96,7 +96,7 @@ void SampleEditorWindow::moveLoopMarker(bool endMarker, std::uint32_t frame, boo
         const std::uint32_t reach = std::max(kSnapReach, display_.size / 16);
         if (const auto zero = nearestZeroCrossing(*data, kLeftChannel, frame, reach)) frame = *zero;
     }
-    Module& module = app_.module();
+    const Module& module = app_.module();
     const Instrument& record = module.instrument(slot_);
     const std::uint32_t start = record.loopStart();
     const std::uint32_t end = start + record.loopLength();

@@ -74,6 +74,7 @@ SampleEditorHost* hostOf(MainWindow& main) {
 struct GallerySample {
     int slot = -1;
     int previousSlot = 0;
+    EditStepId step = 0; // taken back by its handle
 };
 
 // The sample's look: two seconds of a stereo 16-bit tone that fades, or
@@ -82,7 +83,7 @@ enum class GalleryLook { WholeStereo, FramesMono };
 
 GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, GalleryLook look) {
     SonorixApp& app = main.app();
-    Module& module = app.module();
+    const Module& module = app.module();
     GallerySample shown;
     shown.previousSlot = module.currentInstrument();
     for (int slot = 0; slot < Module::kSlots && shown.slot < 0; ++slot)
@@ -109,9 +110,9 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
     record.setLoopStartRaw(stereo ? 24000 : 300);
     record.setLoopLengthRaw(stereo ? 14000 : 100);
     record.setFlag(instflag::Loop, true);
-    app.editor().perform(
+    shown.step = app.editor().perform(
         std::make_unique<SlotEdit>("Gallery Sample", shown.slot, std::move(data), record));
-    module.selectInstrument(shown.slot);
+    app.liveModule().selectInstrument(shown.slot);
     window.open();
     if (stereo) {
         window.setSelection({6000, 15999, kLeftChannel, kRightChannel});
@@ -125,8 +126,8 @@ GallerySample showGallerySample(MainWindow& main, SampleEditorWindow& window, Ga
 void takeBackGallerySample(MainWindow& main, const GallerySample& shown) {
     if (shown.slot < 0) return;
     SonorixApp& app = main.app();
-    if (app.editor().undoName() == "Gallery Sample") app.editor().undo();
-    app.module().selectInstrument(shown.previousSlot);
+    app.editor().undoThrough(shown.step);
+    app.liveModule().selectInstrument(shown.previousSlot);
 }
 
 void addGallery(MainWindow& main) {

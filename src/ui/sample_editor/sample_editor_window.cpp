@@ -92,7 +92,7 @@ SampleEditorWindow::~SampleEditorWindow() {
     work_ = nullptr;
     // The player lets go of the watch under the audio lock, so that the
     // audio thread never holds the last reference.
-    AudioLockGuard lock;
+    std::lock_guard lock(app_.player().audioLock());
     app_.player().setSampleEditorWatch({}, 0);
     watch_.reset();
 }

@@ -152,7 +152,7 @@ public:
         filling_ = true;
         std::vector<std::string> names;
         {
-            AudioLockGuard audio;
+            AudioLockGuard audio(song().engineLink());
             for (std::size_t g = 0; g < set.count(); ++g)
                 names.push_back(set.get(g)->listText(g));
         }
@@ -207,7 +207,7 @@ private:
         EffectGroup group;
         {
             // The player sweeps the filter while it plays.
-            AudioLockGuard audio;
+            AudioLockGuard audio(song().engineLink());
             if (const EffectGroup* shown = set.get(selected())) group = *shown;
         }
         showText(name_, fromModelText(group.name));

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 namespace sx::ui {
 
@@ -62,16 +63,24 @@ std::unique_ptr<SynthSound> showcaseSound() {
     return sound;
 }
 
-void prepareShowcase(MainWindow& window) {
+// What the showcase changed, taken back when its picture is made.
+struct Showcase {
+    EditStepId step = 0;
+    int previousSlot = 0;
+};
+
+Showcase prepareShowcase(MainWindow& window) {
     ModuleEditor& editor = window.app().editor();
     Module& module = editor.liveModule(); // selectInstrument is no edit
+    Showcase shown{0, module.currentInstrument()};
     int slot = 0;
     while (slot < Module::kSlots - 1 && module.slotInUse(slot))
         ++slot;
     Instrument record = module.instrument(slot);
     record.setName("Glass Pad");
     record.setVolume(127);
-    editor.perform(std::make_unique<SlotEdit>("Gallery", slot, showcaseSound(), record));
+    shown.step =
+        editor.perform(std::make_unique<SlotEdit>("Gallery", slot, showcaseSound(), record));
     module.selectInstrument(slot);
 
     SynthEditor& synth = synthEditorWindow(window).synth();
@@ -80,26 +89,35 @@ void prepareShowcase(MainWindow& window) {
     synth.generate(WaveShape::SawDown);
     synth.drawLine(64, -100, 127, 60);
     synth.setSelection(WavePane::Right, {24, 71});
+    return shown;
 }
 
 } // namespace
 
 void installSynthEditorGallery(MainWindow& window) {
-    window.addGalleryEntry({[&window]() -> QWidget* {
-                                prepareShowcase(window);
+    // The showcase stays for the editor's two dialogs and goes after them.
+    auto shown = std::make_shared<Showcase>();
+    window.addGalleryEntry({[&window, shown]() -> QWidget* {
+                                *shown = prepareShowcase(window);
                                 SynthEditorWindow& editor = synthEditorWindow(window);
                                 editor.open();
                                 return &editor;
                             },
                             [&window] { synthEditorWindow(window).close(); }});
     for (const bool stretch : {false, true})
-        window.addGalleryEntry(
-            {[&window, stretch]() -> QWidget* {
-                 OperationDialog* dialog = synthEditorWindow(window).operationDialog(stretch);
-                 dialog->openModeless();
-                 return dialog;
-             },
-             [&window, stretch] { synthEditorWindow(window).operationDialog(stretch)->close(); }});
+        window.addGalleryEntry({[&window, stretch]() -> QWidget* {
+                                    OperationDialog* dialog =
+                                        synthEditorWindow(window).operationDialog(stretch);
+                                    dialog->openModeless();
+                                    return dialog;
+                                },
+                                [&window, stretch, shown] {
+                                    synthEditorWindow(window).operationDialog(stretch)->close();
+                                    if (!stretch) return;
+                                    SonorixApp& app = window.app();
+                                    app.editor().undoThrough(shown->step);
+                                    app.liveModule().selectInstrument(shown->previousSlot);
+                                }});
 }
 
 } // namespace sx::ui

@@ -135,7 +135,7 @@ void TrackPropertiesWindow::refresh() {
 
 void TrackPropertiesWindow::setVolume(int track, int value) {
     if (refreshing_) return;
-    Module& module = window_.app().module();
+    const Module& module = window_.app().module();
     const std::size_t songIndex = module.currentSongIndex();
     window_.app().editor().perform(makeValueEdit<int>(
         "Track Volume",
@@ -148,7 +148,7 @@ void TrackPropertiesWindow::setVolume(int track, int value) {
 
 void TrackPropertiesWindow::setPan(int track, int value) {
     if (refreshing_) return;
-    Module& module = window_.app().module();
+    const Module& module = window_.app().module();
     const std::size_t songIndex = module.currentSongIndex();
     window_.app().editor().perform(makeValueEdit<int>(
         "Track Pan",

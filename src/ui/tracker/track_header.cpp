@@ -84,7 +84,7 @@ void TrackHeader::fillGroupMenu() {
         action->setCheckable(true);
         action->setChecked(static_cast<int>(i) == current);
         connect(action, &QAction::triggered, this, guarded([this, i, current] {
-                    Module& module = view_.app().module();
+                    const Module& module = view_.app().module();
                     const std::size_t songIndex = module.currentSongIndex();
                     const int track = track_;
                     view_.app().editor().perform(makeValueEdit<int>(
@@ -103,7 +103,7 @@ void TrackHeader::fillGroupMenu() {
 }
 
 void TrackHeader::rename() {
-    Module& module = view_.app().module();
+    const Module& module = view_.app().module();
     const std::size_t songIndex = module.currentSongIndex();
     const int track = track_;
     const std::string before = module.currentSong().trackName(track);

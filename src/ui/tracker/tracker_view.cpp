@@ -389,7 +389,7 @@ void TrackerView::followPlay() {
 }
 
 void TrackerView::setLine(int line) {
-    Song& song = app_.module().currentSong();
+    const Song& song = app_.module().currentSong();
     auto lock = song.position().lock();
     song.position().setLine(std::clamp(line, 0, std::max(shown_.lines - 1, 0)));
 }

@@ -14,6 +14,7 @@
 #include "model/song.h"
 #include "player/import_leveling.h"
 #include "player/level_meter.h"
+#include "player/player.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,19 @@ TEST_F(ImportLeveling, SongsWrittenAtDifferentLevelsPlayAlike) {
     EXPECT_GT(quiet->currentSong().volumeAdjust(), format->currentSong().volumeAdjust());
     // Raised past the format's level, the song bends its tops softly.
     EXPECT_TRUE(quiet->currentSong().flag(songflag::SoftClipping));
+}
+
+TEST_F(ImportLeveling, AnImportWhileAnotherModulePlaysLeavesItPlaying) {
+    // The loader makes songs current in the module it builds, and leveling
+    // plays a copy: neither is the module the player plays.
+    Module open;
+    Player player;
+    player.play({.module = &open, .render = true});
+    auto module = loadModuleFromMemory("loud.mod", heldSine(64), leveled()).module;
+    EXPECT_NE(module->currentSong().volumeAdjust(), 0);
+    EXPECT_TRUE(player.soundActive());
+    EXPECT_TRUE(player.playing());
+    player.stop();
 }
 
 TEST_F(ImportLeveling, SilenceKeepsTheFormatsLevel) {
