@@ -242,8 +242,8 @@ private slots:
     void enterTakesAFieldAndNoKeyReachesTheSong() {
         patchNameSet().user.clear();
         options().set(optkey::ToolbarEdit, 1);
-        app_->module().instrument(0).setMidiChannel(1);
-        app_->module().selectInstrument(0);
+        app_->liveModule().instrument(0).setMidiChannel(1);
+        app_->liveModule().selectInstrument(0);
         const std::size_t steps = app_->editor().history().undoSteps();
         auto* window = openMidiWindow(*window_, cmd::MidiPatchNames);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -280,7 +280,7 @@ private slots:
         QTest::keyClick(channel, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
         options().set(optkey::ToolbarEdit, 0);
-        app_->module().instrument(0).setMidiChannel(0);
+        app_->liveModule().instrument(0).setMidiChannel(0);
     }
 
     void thePatchNamesWindowEditsABankAndInstrumentsFollowAtOnce() {

@@ -412,8 +412,8 @@ private slots:
     // Texts that follow a value never resize the dialog (which would move
     // the graph under the mouse): the fade-out's and the chosen point's.
     void instrumentPropertiesKeepsItsSizeWhileItsTextsChange() {
-        app_->module().setSampleData(0, std::make_unique<SampleData>(100, false, false));
-        app_->module().selectInstrument(0);
+        app_->liveModule().setSampleData(0, std::make_unique<SampleData>(100, false, false));
+        app_->liveModule().selectInstrument(0);
         QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
         child<QTabWidget>(window, "pages")->setCurrentIndex(1);
         window->resize(1, 1);

@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(pointer->text().section(QLatin1Char(' '), 0, 0).toUInt(), frameUnder(*view_, 400));
         mouse(view_, QEvent::MouseButtonRelease, QPointF(400, y), Qt::NoButton);
         // Another instrument: no readout of the sample shown before.
-        app_->module().selectInstrument(0);
+        app_->liveModule().selectInstrument(0);
         QVERIFY(pointer->text().isEmpty());
         QVERIFY(loop->text().isEmpty());
     }
