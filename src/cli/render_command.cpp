@@ -158,7 +158,7 @@ int render(Arguments args) {
         } else if (word == "--max-seconds") {
             maxSeconds = decimalArgument(args[++i], kMaxSeconds, "--max-seconds");
         } else if (word == "--normalize") {
-            setup.normalize = parseNormalizeTarget(args[++i]);
+            setup.normalize = normalizeArgument(args[++i]);
             if (!setup.normalize)
                 return usageError("--normalize is peak, loudness or loudness=LUFS (-70..0)");
         } else if (word == "--clipping") {

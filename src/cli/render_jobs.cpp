@@ -1,6 +1,7 @@
 #include "cli/render_jobs.h"
 
 #include "cli/cli_module.h"
+#include "cli/number_arguments.h"
 #include "cli/render_progress.h"
 
 #include "app/errors.h"
@@ -134,6 +135,19 @@ void renderJob(const RenderJob& job, const RenderSetup& setup, JobState& state,
 }
 
 } // namespace
+
+std::optional<NormalizeTarget> normalizeArgument(std::string_view word) {
+    NormalizeTarget target;
+    if (word == "peak") return target;
+    constexpr std::string_view kLoudness = "loudness";
+    if (!word.starts_with(kLoudness)) return std::nullopt;
+    target.kind = NormalizeTarget::Kind::Loudness;
+    word.remove_prefix(kLoudness.size());
+    if (word.empty()) return target;
+    if (word.front() != '=') return std::nullopt;
+    target.lufs = decimalArgument(word.substr(1), {kQuietestLufs, 0}, "--normalize loudness");
+    return target;
+}
 
 std::optional<std::string> chooseSongAndBlock(Module& module, const RenderSetup& setup,
                                               RecordSettings& record) {

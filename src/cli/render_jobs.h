@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sx {
@@ -48,6 +49,11 @@ struct RenderOutcome {
     std::string error;          // the message when the render failed
     std::exception_ptr failure; // and the failure itself
 };
+
+// --normalize's value: peak, loudness or loudness=LUFS (-70..0); none for
+// another word. The LUFS go through the checked number parser, which throws
+// BadNumber for a number it refuses.
+std::optional<NormalizeTarget> normalizeArgument(std::string_view word);
 
 // Applies the song and block choices to a module; returns the usage error
 // ("no such song", "no such block") or nothing.

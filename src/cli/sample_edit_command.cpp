@@ -378,15 +378,40 @@ int runSampleEdit(Arguments args) {
         ModuleEditor editor(std::move(module));
         editor.liveModule().selectInstrument(kSlot);
         SampleEditor samples(editor);
+        const SampleData* data = editor.module().sampleData(kSlot);
+        const std::uint32_t length = data != nullptr ? data->length() : 0;
+        if (request.range && request.range->end >= length) {
+            std::cerr << "sonorix-cli sample edit: --range " << request.range->start << ':'
+                      << request.range->end << " lies outside the sample's " << length
+                      << " frames\n";
+            return 1;
+        }
         SampleSelection selection = request.range.value_or(SampleSelection{});
         selection.firstChannel = request.firstChannel;
         selection.lastChannel = request.lastChannel;
         samples.setSelection(selection);
+        samples.forgetOutcome();
         {
             ProgressLine line;
             samples.setBusyDisplay([&line](std::string_view text) { line.busy(text); });
             run(samples, line.progress());
             line.finish();
+        }
+        // An edit that could not be made writes nothing and fails; one that
+        // left the sample as it was writes it as it is, and says so.
+        switch (samples.lastOutcome()) {
+        case EditOutcome::Made:
+            break;
+        case EditOutcome::Unchanged:
+            std::cerr << "sonorix-cli sample edit: " << samples.lastNotice() << '\n';
+            break;
+        case EditOutcome::Refused:
+        case EditOutcome::None:
+            std::cerr << "sonorix-cli sample edit: " << request.operation << ": "
+                      << (samples.lastNotice().empty() ? std::string("nothing was changed")
+                                                       : samples.lastNotice())
+                      << '\n';
+            return 1;
         }
         saveSampleFile(editor.module(), kSlot, request.output, *request.format,
                        OpenForWriting{false, true});

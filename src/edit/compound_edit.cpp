@@ -17,6 +17,12 @@ EditLockScope CompoundEdit::lockScope() const {
     return EditLockScope::Audio;
 }
 
+bool CompoundEdit::changesModule() const {
+    for (const auto& part : parts_)
+        if (part->changesModule()) return true;
+    return false;
+}
+
 void CompoundEdit::run(EditOperation& part, Module& module, bool forwards) {
     // When the compound runs without the editor's lock, each part that
     // wants the audio lock takes it here.

@@ -23,6 +23,7 @@ public:
 
     [[nodiscard]] std::string_view name() const override { return name_; }
     [[nodiscard]] EditLockScope lockScope() const override;
+    [[nodiscard]] bool changesModule() const override;
     void apply(Module& module) override;
     void revert(Module& module) override;
     void settle(Module& module) override;

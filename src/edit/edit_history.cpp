@@ -19,14 +19,16 @@ void EditHistory::record(std::unique_ptr<EditOperation> operation) {
     // it any more.
     if (clean_ && *clean_ > position_) clean_.reset();
 
-    if (!done_.empty() && !atClean()) {
+    // The step at the clean point stays as it was saved; a workspace step
+    // there may go on absorbing (a stroke in the scratch waveform).
+    if (!done_.empty() && (!atClean() || !done_.back().operation->changesModule())) {
         if (done_.back().operation->absorb(*operation)) {
             trim();
             return;
         }
     }
+    if (operation->changesModule()) ++position_;
     done_.push_back(Step{std::move(operation), ++lastId_});
-    ++position_;
     trim();
 }
 
@@ -68,16 +70,16 @@ EditOperation* EditHistory::nextRedo() const {
 
 void EditHistory::steppedBack() {
     if (done_.empty()) return;
+    if (done_.back().operation->changesModule()) --position_;
     undone_.push_back(std::move(done_.back()));
     done_.pop_back();
-    --position_;
 }
 
 void EditHistory::steppedForward() {
     if (undone_.empty()) return;
+    if (undone_.back().operation->changesModule()) ++position_;
     done_.push_back(std::move(undone_.back()));
     undone_.pop_back();
-    ++position_;
 }
 
 void EditHistory::clear() {

@@ -6,7 +6,9 @@
 // The clean mark is the point of the history that equals the file on disk:
 // saving sets it at the current point, so that undoing back to it leaves the
 // module unmodified. Recording a new step after undoing past the clean
-// point discards the redo steps and with them the way back to it.
+// point discards the redo steps and with them the way back to it. Steps
+// that leave the module alone (an editor's workspace) do not move the
+// history away from the clean point.
 
 #include "edit/edit_operation.h"
 
@@ -70,8 +72,8 @@ private:
     std::deque<Step> done_;    // oldest first
     std::vector<Step> undone_; // the next redo last
     EditStepId lastId_ = 0;
-    // Steps from the start of the history to the current state; dropping
-    // old steps does not change it.
+    // Steps that change the module from the start of the history to the
+    // current state; dropping old steps does not change it.
     std::uint64_t position_ = 0;
     std::optional<std::uint64_t> clean_ = 0;
     std::size_t memoryLimit_ = kDefaultMemoryLimit;

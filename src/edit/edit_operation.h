@@ -28,6 +28,10 @@ public:
     virtual ~EditOperation() = default;
 
     [[nodiscard]] virtual EditLockScope lockScope() const { return EditLockScope::Audio; }
+    // False for a step of an editor's own workspace (the synthsound editor's
+    // scratch waveform): it is undone and redone with the others, in the
+    // order the user made them, but never marks the module modified.
+    [[nodiscard]] virtual bool changesModule() const { return true; }
 
     // The name shown in the Edit menu ("Undo Transpose").
     [[nodiscard]] virtual std::string_view name() const = 0;

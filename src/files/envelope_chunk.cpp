@@ -138,7 +138,17 @@ std::uint32_t readEnvelope(ReadContext& c, InstrumentEnvelopes& envelopes, std::
 
 } // namespace
 
-void readInstrumentEnvelopes(ReadContext& c, Module& module, std::uint32_t offset) {
+namespace {
+
+struct SlotEnvelopes {
+    std::uint8_t slot;
+    InstrumentEnvelopes envelopes;
+    NoteBehaviour behaviour;
+};
+
+// The table's records, all or none: a table that does not hold what it
+// says throws SX_EOF.
+std::vector<SlotEnvelopes> readTable(ReadContext& c, std::uint32_t offset) {
     c.seekInside(offset);
     c.need(8);
     const std::uint32_t magic = c.file.readU32();
@@ -146,8 +156,9 @@ void readInstrumentEnvelopes(ReadContext& c, Module& module, std::uint32_t offse
     const std::uint16_t records = c.file.readU16();
     if (magic != kMagic || version != kLayoutVersion) {
         c.warnings.add(srx::kWarnUnknownInformation);
-        return;
+        return {};
     }
+    std::vector<SlotEnvelopes> table;
     for (std::uint16_t record = 0; record < records; ++record) {
         c.charge(ReadContext::kStepCost + sizeof(InstrumentEnvelopes));
         const std::uint16_t length = c.file.readU16();
@@ -171,10 +182,26 @@ void readInstrumentEnvelopes(ReadContext& c, Module& module, std::uint32_t offse
         NoteBehaviour behaviour;
         if (length - used >= kBehaviourFields) behaviour = readBehaviour(c.file, envelopes);
         c.file.seek(start + length); // past what a later version added
-        if (slot < Module::kSlots) {
-            module.instrument(slot).setEnvelopes(envelopes);
-            module.instrument(slot).setNoteBehaviour(behaviour);
-        }
+        if (slot < Module::kSlots) table.push_back({slot, envelopes, behaviour});
+    }
+    return table;
+}
+
+} // namespace
+
+void readInstrumentEnvelopes(ReadContext& c, Module& module, std::uint32_t offset) {
+    std::vector<SlotEnvelopes> table;
+    try {
+        table = readTable(c, offset);
+    } catch (const SX_EOF&) {
+        // The module is whole without its envelopes, as a reader that does
+        // not know the table loads it.
+        c.warnings.add(srx::kWarnDamagedEnvelopes);
+        return;
+    }
+    for (const SlotEnvelopes& read : table) {
+        module.instrument(read.slot).setEnvelopes(read.envelopes);
+        module.instrument(read.slot).setNoteBehaviour(read.behaviour);
     }
 }
 

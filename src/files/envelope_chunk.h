@@ -52,8 +52,10 @@ struct ReadContext;
 inline constexpr std::uint32_t kTagInstrumentEnvelopes = 0xA0000045u;
 
 // Reads the table at `offset` into the module's instruments. A table of
-// another layout version is skipped with the unknown-information warning;
-// a record that does not hold what it says ends loading as a damaged file.
+// another layout version is skipped with the unknown-information warning; a
+// table that does not hold what it says (or lies outside the file) is
+// skipped whole with the damaged-envelopes warning: the module loads
+// without it, as a reader that does not know the tag loads it.
 void readInstrumentEnvelopes(ReadContext& context, Module& module, std::uint32_t offset);
 
 // Writes the table for the saved slots (`saved`) that have envelopes or

@@ -131,5 +131,7 @@ inline constexpr std::string_view kWarnUnknownCompression =
 inline constexpr std::string_view kWarnUnknownInstrumentType =
     "This module has instruments of unrecognized type.";
 inline constexpr std::string_view kWarnInstrumentsMissing = "Not all instruments could be found!";
+inline constexpr std::string_view kWarnDamagedEnvelopes =
+    "The instruments' envelopes in this file are damaged.\nThe module was loaded without them.";
 
 } // namespace sx::srx

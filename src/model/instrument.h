@@ -31,6 +31,10 @@ public:
     // one byte in a module file.
     static constexpr std::size_t kMaxNameLength = 40;
     static constexpr std::uint32_t kDefaultRate = 22050;
+    static constexpr std::uint32_t kMaxVolume = 127;
+    // What an instrument whose volume is 0 gets when sound is loaded into
+    // it or made in it: a new slot's volume is 0, which plays nothing.
+    static constexpr std::uint32_t kSoundingVolume = kMaxVolume;
 
     explicit Instrument(std::uint32_t slot = 0) : slot_(slot) {}
 

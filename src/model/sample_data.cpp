@@ -4,6 +4,7 @@
 #include "model/engine_hooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -30,6 +31,12 @@ void writeValue(std::byte* data, bool sixteenBit, std::uint32_t frame, std::int1
 }
 
 } // namespace
+
+std::uint64_t SampleData::nextGeneration() {
+    // Sound data is made on loaders' and editors' threads too.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 SampleData::SampleData(std::uint32_t length, bool stereo, bool sixteenBit)
     : stereo_(stereo), sixteenBit_(sixteenBit) {
@@ -115,6 +122,7 @@ void SampleData::swapBuffersLocked(const AudioLockGuard& lock, SampleBuffer& lef
     length_ = shape.length;
     stereo_ = shape.stereo;
     sixteenBit_ = shape.sixteenBit;
+    generation_ = nextGeneration();
 }
 
 void SampleData::setLength(std::uint32_t frames, bool clear) {
@@ -182,6 +190,7 @@ void SampleData::takeBuffers(SampleData& other) {
         other.right_ = {};
         other.length_ = 0;
         other.stereo_ = false;
+        other.generation_ = nextGeneration();
     }
     {
         AudioLockGuard lock(link_);

@@ -66,6 +66,12 @@ public:
     // Same length, width, channel count and kind, identical bytes.
     [[nodiscard]] bool equals(const SampleData& other) const;
 
+    // A number no other sound data of this run has had, renewed whenever
+    // the buffers are replaced: work prepared from this data (a sample
+    // editor task) tells by it that the data is still what it read, where
+    // an address could belong to data made after this was freed.
+    [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
     // The link of the module the data last joined: data taken out of a
     // module (into an undo step) keeps it, since voices may still play it.
     // A player that previews data of no module it plays makes the data join
@@ -96,7 +102,10 @@ private:
     std::uint32_t length_ = 0;
     bool stereo_ = false;
     bool sixteenBit_ = false;
+    std::uint64_t generation_ = nextGeneration();
     mutable EngineLinkRef link_;
+
+    [[nodiscard]] static std::uint64_t nextGeneration();
 };
 
 // Copies count frames between sample data objects (see the channel rules:

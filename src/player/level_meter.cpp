@@ -16,29 +16,10 @@ namespace {
 constexpr double kFullScale = 32768;
 // The loudest value a 16-bit file holds, on the mixer's scale.
 constexpr double kLoudestWord = 32767;
-// Quieter than this, a song has nothing to bring up (EBU R128's absolute
-// gate is -70 LUFS).
-constexpr double kSilence = -70;
+// Quieter than this, a song has nothing to bring up.
+constexpr double kSilence = kQuietestLufs;
 
 } // namespace
-
-std::optional<NormalizeTarget> parseNormalizeTarget(std::string_view text) {
-    NormalizeTarget target;
-    if (text == "peak") return target;
-    constexpr std::string_view kLoudness = "loudness";
-    if (!text.starts_with(kLoudness)) return std::nullopt;
-    target.kind = NormalizeTarget::Kind::Loudness;
-    text.remove_prefix(kLoudness.size());
-    if (text.empty()) return target;
-    if (text.front() != '=') return std::nullopt;
-    text.remove_prefix(1);
-    const std::string copy(text);
-    char* end = nullptr;
-    const double lufs = std::strtod(copy.c_str(), &end);
-    if (copy.empty() || *end != '\0' || !(lufs >= kSilence && lufs <= 0)) return std::nullopt;
-    target.lufs = lufs;
-    return target;
-}
 
 struct LevelMeter::Loudness {
     ebur128_state* state;

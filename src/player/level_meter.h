@@ -22,9 +22,8 @@ struct NormalizeTarget {
     double lufs = -23; // EBU R128's programme level
 };
 
-// Reads the option's value; none for a value it does not take (LUFS are
-// -70..0).
-[[nodiscard]] std::optional<NormalizeTarget> parseNormalizeTarget(std::string_view text);
+// The quietest programme level a target may be (EBU R128's absolute gate).
+inline constexpr double kQuietestLufs = -70;
 
 class LevelMeter {
 public:

@@ -122,36 +122,60 @@ bool resample(const SampleData& source, SampleData& destination, std::uint32_t a
                         passFrames(source, destination));
 }
 
+std::uint64_t changePitchFrames(std::uint32_t length, std::uint32_t a, std::uint32_t b) {
+    return b == 0 ? 0 : static_cast<std::uint64_t>(length) * a / b;
+}
+
 std::unique_ptr<SampleData> changePitch(const SampleData& data, std::uint32_t a, std::uint32_t b,
                                         const Progress& progress) {
     if (data.length() == 0 || a == 0 || b == 0) return nullptr;
-    const std::uint64_t length = static_cast<std::uint64_t>(data.length()) * a / b;
+    const std::uint64_t length = changePitchFrames(data.length(), a, b);
     auto result = makeSampleLike(data, length);
     if (!resample(data, *result, a, b, 1, ResampleMode::Write, progress)) return nullptr;
     return result;
 }
 
-std::unique_ptr<SampleData> createChord(const SampleData& data, const ChordRequest& request,
-                                        const Progress& progress) {
-    if (data.length() == 0 || request.root < 1 || request.root > kLastChordNote) return nullptr;
+namespace {
+
+struct ChordCopy {
+    std::uint32_t rate;
+    std::uint64_t length;
+};
+
+// The further notes' copies: their rates and lengths.
+std::vector<ChordCopy> chordCopies(std::uint32_t length, const ChordRequest& request) {
+    std::vector<ChordCopy> copies;
+    if (length == 0 || request.root < 1 || request.root > kLastChordNote) return copies;
     const PitchTable& pitches = PitchTable::instance();
     const std::uint32_t rootRate = pitches.rate(request.root - 1, 0);
-    struct Copy {
-        std::uint32_t rate;
-        std::uint64_t length;
-    };
-    std::vector<Copy> copies;
     for (int note : request.notes) {
         if (note < 1 || note > kLastChordNote) continue;
         const std::uint32_t rate = pitches.rate(note - 1, 0);
-        copies.push_back({rate, static_cast<std::uint64_t>(data.length()) * rootRate / rate});
+        copies.push_back({rate, static_cast<std::uint64_t>(length) * rootRate / rate});
     }
+    return copies;
+}
+
+std::uint64_t chordLength(const std::vector<ChordCopy>& copies, const ChordRequest& request) {
+    if (copies.empty()) return 0;
+    auto byLength = [](const ChordCopy& x, const ChordCopy& y) { return x.length < y.length; };
+    return request.eraseTrailingNotes
+               ? std::min_element(copies.begin(), copies.end(), byLength)->length
+               : std::max_element(copies.begin(), copies.end(), byLength)->length;
+}
+
+} // namespace
+
+std::uint64_t chordFrames(std::uint32_t length, const ChordRequest& request) {
+    return chordLength(chordCopies(length, request), request);
+}
+
+std::unique_ptr<SampleData> createChord(const SampleData& data, const ChordRequest& request,
+                                        const Progress& progress) {
+    const std::vector<ChordCopy> copies = chordCopies(data.length(), request);
     if (copies.empty()) return nullptr;
-    auto byLength = [](const Copy& x, const Copy& y) { return x.length < y.length; };
-    const std::uint64_t length =
-        request.eraseTrailingNotes
-            ? std::min_element(copies.begin(), copies.end(), byLength)->length
-            : std::max_element(copies.begin(), copies.end(), byLength)->length;
+    const std::uint32_t rootRate = PitchTable::instance().rate(request.root - 1, 0);
+    const std::uint64_t length = chordLength(copies, request);
     const auto divisor = request.fullVolume ? 1u : static_cast<std::uint32_t>(copies.size());
     auto result = makeSampleLike(data, length);
     const std::uint64_t pass = passFrames(data, *result);

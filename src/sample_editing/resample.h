@@ -26,6 +26,8 @@ bool resample(const SampleData& source, SampleData& destination, std::uint32_t a
 // length becomes length × a / b. Null when nothing happens (no sample, a
 // rate of 0, or aborted). Throws SX_Error_Nomem when the new length is too
 // large.
+[[nodiscard]] std::uint64_t changePitchFrames(std::uint32_t length, std::uint32_t a,
+                                              std::uint32_t b);
 [[nodiscard]] std::unique_ptr<SampleData> changePitch(const SampleData& data, std::uint32_t a,
                                                       std::uint32_t b,
                                                       const Progress& progress = {});
@@ -46,5 +48,8 @@ inline constexpr int kLastChordNote = 72;
 // be too long.
 [[nodiscard]] std::unique_ptr<SampleData>
 createChord(const SampleData& data, const ChordRequest& request, const Progress& progress = {});
+// The frames a chord of a sample of `length` frames takes (0 when there is
+// no chord).
+[[nodiscard]] std::uint64_t chordFrames(std::uint32_t length, const ChordRequest& request);
 
 } // namespace sx

@@ -63,4 +63,13 @@ DisplayRange freehandDisplay(const DisplayRange& shown, int columns, const Displ
     return limitDisplay(centre - columns / 2, columns, limits);
 }
 
+std::optional<double> rulerLabelX(double tickX, double textWidth, double width, double previousEnd,
+                                  double gap) {
+    constexpr double kFromTick = 3;
+    const double x =
+        tickX + kFromTick + textWidth <= width ? tickX + kFromTick : tickX - kFromTick - textWidth;
+    if (x < 0 || x < previousEnd + gap) return std::nullopt;
+    return x;
+}
+
 } // namespace sx

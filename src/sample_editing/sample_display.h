@@ -6,6 +6,7 @@
 // up to the whole sample, and the first frame to 0 .. length - size.
 
 #include <cstdint>
+#include <optional>
 
 namespace sx {
 
@@ -56,5 +57,13 @@ struct DisplayLimits {
 // fits).
 [[nodiscard]] DisplayRange freehandDisplay(const DisplayRange& shown, int columns,
                                            const DisplayLimits& limits);
+
+// Where a ruler label of `textWidth` pixels goes for a tick at `tickX` on a
+// ruler `width` wide: right of the tick, or left of it where the right has
+// no room (the last label), and nowhere (nullopt) where it would come
+// closer than `gap` to the end of the label before (`previousEnd`). A label
+// is never cut.
+[[nodiscard]] std::optional<double> rulerLabelX(double tickX, double textWidth, double width,
+                                                double previousEnd, double gap);
 
 } // namespace sx

@@ -13,6 +13,7 @@
 #include "sample_editing/sample_recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace sx {
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::string_view kNoChordNotes = "No chord notes.";
 constexpr std::string_view kCopyBufferDiscarded = "Copy buffer discarded.";
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
 // Ends the busy text however the operation ends.
 class BusyText {
@@ -71,9 +73,66 @@ void SampleEditor::showBusy(std::string_view text) const {
     if (busy_) busy_(text);
 }
 
+void SampleEditor::forgetOutcome() {
+    outcome_ = EditOutcome::None;
+    notice_.clear();
+}
+
+void SampleEditor::tell(EditOutcome outcome, std::string notice) {
+    outcome_ = outcome;
+    notice_ = std::move(notice);
+    showStatus(notice_);
+    if (noticeShown_) noticeShown_(notice_);
+}
+
+void SampleEditor::refuse(std::string_view why) {
+    tell(EditOutcome::Refused, std::string(why));
+}
+
+void SampleEditor::unchanged(std::string_view name) {
+    tell(EditOutcome::Unchanged, std::string(name) + " left the sample unchanged.");
+}
+
+bool SampleEditor::fits(std::string_view name, std::uint64_t frames) {
+    const SampleData* data = sample();
+    if (data == nullptr) return false;
+    const std::uint64_t bytes = sampleBytes(frames, data->stereo(), data->sixteenBit());
+    if (frames <= kMaxSampleFrames && bytes <= kMaxSampleBytes) return true;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%.*s would make a sample of %llu frames (%.0f MB), more than a sample can "
+                  "hold (%.0f MB).",
+                  static_cast<int>(name.size()), name.data(),
+                  static_cast<unsigned long long>(frames),
+                  static_cast<double>(bytes) / kBytesPerMegabyte,
+                  static_cast<double>(kMaxSampleBytes) / kBytesPerMegabyte);
+    refuse(text);
+    return false;
+}
+
+void SampleEditor::perform(int slot, std::string_view name, std::unique_ptr<SampleData> data,
+                           Instrument record) {
+    const Module& module = editor_.module();
+    const SampleData* current = module.sampleData(slot);
+    if (current != nullptr && data->equals(*current) && record.equals(module.instrument(slot))) {
+        unchanged(name);
+        return;
+    }
+    editor_.perform(
+        std::make_unique<SlotEdit>(std::string(name), slot, std::move(data), std::move(record)));
+    outcome_ = EditOutcome::Made;
+    notice_.clear();
+}
+
 bool SampleEditor::range(SampleRange& out) const {
     const SampleData* data = sample();
     return data != nullptr && resolveRange(selection_, *data, out);
+}
+
+bool SampleEditor::editRange(SampleRange& out) {
+    if (range(out)) return true;
+    refuse(kNoSampleText);
+    return false;
 }
 
 void SampleEditor::selectAll() {
@@ -94,21 +153,23 @@ void SampleEditor::commit(std::string_view name, std::unique_ptr<SampleData> dat
     if (!data) return;
     const SampleData* original = editor_.module().sampleData(slot());
     if (original != nullptr) data = inShapeOf(*original, std::move(data));
-    editor_.perform(std::make_unique<SlotEdit>(std::string(name), slot(), std::move(data), record));
+    perform(slot(), name, std::move(data), record);
 }
 
 std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name, std::string_view busyText,
                                                    bool reportsProgress, SampleTask::Work work,
                                                    SampleTask::Adjust adjust) {
     const SampleData* data = sample();
-    if (data == nullptr) return nullptr;
+    if (data == nullptr) {
+        refuse(kNoSampleText);
+        return nullptr;
+    }
     std::unique_ptr<SampleTask> task(new SampleTask);
     task->name_ = name;
     task->busyText_ = busyText;
     task->reportsProgress_ = reportsProgress;
     task->slot_ = slot();
-    task->module_ = &editor_.module();
-    task->original_ = data;
+    task->originalGeneration_ = data->generation();
     task->originalLength_ = data->length();
     task->source_ = data->clone();
     task->work_ = std::move(work);
@@ -119,7 +180,7 @@ std::unique_ptr<SampleTask> SampleEditor::makeTask(std::string_view name, std::s
 std::unique_ptr<SampleTask> SampleEditor::processTask(std::string_view name,
                                                       std::string_view busyText, Change change) {
     SampleRange r;
-    if (!range(r)) return nullptr;
+    if (!editRange(r)) return nullptr;
     return makeTask(
         name, busyText, false,
         [r, change = std::move(change)](std::unique_ptr<SampleData>& copy, const Progress&, bool&) {
@@ -140,22 +201,27 @@ SampleTask::~SampleTask() = default;
 
 void SampleEditor::finish(SampleTask& task) {
     if (!task.ran_) task.run();
-    if (!task.result_) return;
-    if (&editor_.module() != task.module_ ||
-        editor_.module().sampleData(task.slot_) != task.original_ ||
-        task.original_->length() != task.originalLength_)
+    if (!task.result_) {
+        if (!task.aborted_) unchanged(task.name_);
+        return;
+    }
+    const SampleData* original = editor_.module().sampleData(task.slot_);
+    if (original == nullptr || original->generation() != task.originalGeneration_ ||
+        original->length() != task.originalLength_)
         throw SX_Error_Misc(std::string(kSampleChangedText));
     Instrument record = editor_.module().instrument(task.slot_);
     if (task.adjust_) task.adjust_(record, task.originalLength_, task.result_->length());
-    auto data = inShapeOf(*task.original_, std::move(task.result_));
-    editor_.perform(
-        std::make_unique<SlotEdit>(task.name_, task.slot_, std::move(data), std::move(record)));
+    auto data = inShapeOf(*original, std::move(task.result_));
+    perform(task.slot_, task.name_, std::move(data), std::move(record));
 }
 
 void SampleEditor::runNow(std::unique_ptr<SampleTask> task, const Progress& progress) {
     if (!task) return;
-    BusyText busy(busy_, task->busyText());
-    task->run(progress);
+    {
+        BusyText busy(busy_, task->busyText());
+        task->run(progress);
+    }
+    // After the busy text has gone: finishing may leave a notice.
     finish(*task);
 }
 
@@ -166,8 +232,19 @@ std::unique_ptr<SampleData> SampleEditor::snapshot() const {
 
 void SampleEditor::commitLoop(std::string_view name,
                               const std::function<void(Instrument&)>& change) {
-    if (sample() == nullptr) return;
+    if (sample() == nullptr) {
+        refuse(kNoSampleText);
+        return;
+    }
+    Instrument after = editor_.module().instrument(slot());
+    change(after);
+    if (after.equals(editor_.module().instrument(slot()))) {
+        tell(EditOutcome::Unchanged, std::string(name) + " left the loop as it was.");
+        return;
+    }
     editor_.perform(makeInstrumentEdit(std::string(name), editor_.module(), slot(), change));
+    outcome_ = EditOutcome::Made;
+    notice_.clear();
 }
 
 // ---- Value operations ------------------------------------------------------
@@ -185,7 +262,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareFlipSign() {
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareAdjustDc(std::int32_t amount) {
-    if (amount == 0) return nullptr;
+    if (amount == 0) {
+        unchanged("Adjust DC");
+        return nullptr;
+    }
     return processTask(
         "Adjust DC", "Adjusting DC...",
         [amount](SampleData& data, const SampleRange& r) { sx::adjustDc(data, r, amount); });
@@ -198,7 +278,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangeVolume(const VolumeChange
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareMixCopyBuffer(const MixLevels& levels) {
-    if (copyBuffer_->length() == 0) return nullptr;
+    if (copyBuffer_->length() == 0) {
+        refuse(kEmptyCopyBufferText);
+        return nullptr;
+    }
     // The task's own copy: the buffer may change before the task runs.
     std::shared_ptr<const SampleData> buffer = copyBuffer_->clone();
     return processTask("Mix", "Mixing samples...",
@@ -224,7 +307,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareAddEchoes(const EchoSettings& e
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareCompand(int level) {
-    if (level == 0) return nullptr;
+    if (level == 0) {
+        unchanged("Compand");
+        return nullptr;
+    }
     return processTask(
         "Compand", level > 0 ? "Compressing..." : "Expanding...",
         [level](SampleData& data, const SampleRange& r) { sx::compand(data, r, level); });
@@ -232,7 +318,7 @@ std::unique_ptr<SampleTask> SampleEditor::prepareCompand(int level) {
 
 std::unique_ptr<SampleTask> SampleEditor::prepareFilter(const FilterRequest& request) {
     SampleRange r;
-    if (!range(r)) return nullptr;
+    if (!editRange(r)) return nullptr;
     // Designed here, so that an unusable width is refused before anything runs.
     auto kernel = std::make_shared<const std::vector<float>>(
         designFilter(request, editor_.module().instrument(slot()).effectiveRate()));
@@ -328,6 +414,9 @@ std::optional<std::uint32_t> SampleEditor::estimatePeriod(const Progress& progre
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareTimeStretch(const TimeStretchRequest& request) {
+    if (const SampleData* data = sample();
+        data != nullptr && !fits("Time Stretch", timeStretchFrames(data->length(), request)))
+        return nullptr;
     return makeTask(
         "Time Stretch", "Time-stretching...", true,
         [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
@@ -346,6 +435,10 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourc
                                                              std::uint32_t destinationHz,
                                                              bool cancelFinetune) {
     if (sourceHz == 0 || destinationHz == 0) return nullptr;
+    if (const SampleData* data = sample();
+        data != nullptr &&
+        !fits("Change Pitch", changePitchFrames(data->length(), sourceHz, destinationHz)))
+        return nullptr;
     return makeTask(
         "Change Pitch", "Changing sample frequency...", true,
         [sourceHz, destinationHz](std::unique_ptr<SampleData>& source, const Progress& progress,
@@ -366,13 +459,19 @@ std::unique_ptr<SampleTask> SampleEditor::prepareChangePitch(std::uint32_t sourc
 }
 
 std::unique_ptr<SampleTask> SampleEditor::prepareCreateChord(const ChordRequest& request) {
-    if (sample() == nullptr || request.root < 1 || request.root > kLastChordNote) return nullptr;
+    if (sample() == nullptr) {
+        refuse(kNoSampleText);
+        return nullptr;
+    }
+    if (request.root < 1 || request.root > kLastChordNote) return nullptr;
     const bool anyNote = std::any_of(request.notes.begin(), request.notes.end(),
                                      [](int note) { return note >= 1 && note <= kLastChordNote; });
     if (!anyNote) {
-        showStatus(kNoChordNotes);
+        refuse(kNoChordNotes);
         return nullptr;
     }
+    // A chord of a low note on a long sample is long: refused before it runs.
+    if (!fits("Create Chord", chordFrames(sample()->length(), request))) return nullptr;
     return makeTask(
         "Create Chord", "Creating chord...", true,
         [request](std::unique_ptr<SampleData>& source, const Progress& progress, bool& aborted) {
@@ -454,7 +553,7 @@ void SampleEditor::copyEntireSample() {
 
 void SampleEditor::cut() {
     SampleRange r;
-    if (!range(r)) return;
+    if (!editRange(r)) return;
     auto copied = copySelection(*sample(), r);
     deleteRange("Cut", r);
     copyBuffer_ = std::move(copied);
@@ -464,19 +563,22 @@ void SampleEditor::deleteRange(std::string_view name, const SampleRange& r) {
     Instrument record = editor_.module().instrument(slot());
     std::uint32_t cursor = r.first;
     auto result = deleteFrames(*sample(), record, r, cursor);
-    if (!result) return;
+    if (!result) {
+        refuse(kDeleteTooMuchText);
+        return;
+    }
     commit(name, std::move(result), record);
     selection_.start = selection_.end = cursor;
 }
 
 void SampleEditor::deleteSelection() {
     SampleRange r;
-    if (range(r)) deleteRange("Delete", r);
+    if (editRange(r)) deleteRange("Delete", r);
 }
 
 void SampleEditor::deleteToStart() {
     SampleRange r;
-    if (!range(r)) return;
+    if (!editRange(r)) return;
     r.first = 0;
     r.last = std::min(cursor(), sample()->length() - 1);
     deleteRange("Delete to Start", r);
@@ -484,7 +586,7 @@ void SampleEditor::deleteToStart() {
 
 void SampleEditor::deleteToEnd() {
     SampleRange r;
-    if (!range(r)) return;
+    if (!editRange(r)) return;
     r.first = std::min(cursor(), sample()->length() - 1);
     r.last = sample()->length() - 1;
     deleteRange("Delete to End", r);
@@ -492,14 +594,17 @@ void SampleEditor::deleteToEnd() {
 
 void SampleEditor::paste() {
     const SampleData* data = sample();
-    if (data == nullptr || copyBuffer_->length() == 0) return;
+    if (data == nullptr) return refuse(kNoSampleText);
+    if (copyBuffer_->length() == 0) return refuse(kEmptyCopyBufferText);
+    if (!fits("Paste", std::uint64_t{data->length()} + copyBuffer_->length())) return;
     Instrument record = editor_.module().instrument(slot());
     commit("Paste", insertFrames(*data, record, *copyBuffer_, cursor()), record);
 }
 
 void SampleEditor::pasteOverwrite() {
     SampleRange r;
-    if (!range(r) || copyBuffer_->length() == 0) return;
+    if (!editRange(r)) return;
+    if (copyBuffer_->length() == 0) return refuse(kEmptyCopyBufferText);
     if (selection_.empty()) {
         r.first = std::min(cursor(), sample()->length() - 1);
         r.last = sample()->length() - 1;
@@ -515,24 +620,28 @@ void SampleEditor::clear() {
 
 void SampleEditor::chop() {
     SampleRange r;
-    if (!range(r)) return;
+    if (!editRange(r)) return;
     Instrument record = editor_.module().instrument(slot());
     auto kept = keepFrames(*sample(), record, r.first, r.last);
-    if (!kept) return;
+    if (!kept) return refuse(kKeepTooShortText);
     commit("Chop", std::move(kept), record);
     selection_.start = selection_.end = 0;
 }
 
 void SampleEditor::removeSilence() {
     const SampleData* data = sample();
-    if (data == nullptr) return;
+    if (data == nullptr) return refuse(kNoSampleText);
     Instrument record = editor_.module().instrument(slot());
-    commit("Remove Silence", sx::removeSilence(*data, record), record);
+    auto trimmed = sx::removeSilence(*data, record);
+    if (!trimmed) return unchanged("Remove Silence");
+    commit("Remove Silence", std::move(trimmed), record);
 }
 
 void SampleEditor::addSilence(std::uint64_t frames, bool atStart) {
     const SampleData* data = sample();
-    if (data == nullptr || frames == 0) return;
+    if (data == nullptr) return refuse(kNoSampleText);
+    if (frames == 0) return refuse(kNoSilenceText);
+    if (!fits("Add Workspace", data->length() + frames)) return;
     Instrument record = editor_.module().instrument(slot());
     commit("Add Workspace", sx::addSilence(*data, record, frames, atStart), record);
 }
@@ -545,7 +654,8 @@ void SampleEditor::setCopyBuffer(std::unique_ptr<SampleData> buffer) {
 
 void SampleEditor::swapWithCopyBuffer() {
     const SampleData* data = sample();
-    if (data == nullptr || copyBuffer_->length() == 0) return;
+    if (data == nullptr) return refuse(kNoSampleText);
+    if (copyBuffer_->length() == 0) return refuse(kEmptyCopyBufferText);
     SampleRange whole;
     wholeRange(*data, whole);
     auto former = copySelection(*data, whole);

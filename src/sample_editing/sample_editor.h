@@ -45,6 +45,22 @@ inline constexpr std::int32_t kDcLevelStep = 256;
 inline constexpr std::string_view kSampleChangedText =
     "The sample was changed while it was being processed, so the result was not applied.";
 
+// Why a command was not carried out (said on the status line).
+inline constexpr std::string_view kNoSampleText = "There is no sample to edit.";
+inline constexpr std::string_view kKeepTooShortText =
+    "Keeping the selection needs at least three frames.";
+inline constexpr std::string_view kDeleteTooMuchText = "At least two frames must remain.";
+inline constexpr std::string_view kEmptyCopyBufferText = "The copy buffer is empty.";
+inline constexpr std::string_view kNoSilenceText = "There is no silence to add.";
+
+// What became of the last command.
+enum class EditOutcome {
+    None,      // nothing was asked of the sample (or nothing is known)
+    Made,      // one undo step
+    Unchanged, // it ran and left the sample as it was: no step, a notice
+    Refused,   // it could not be made: no step, a notice saying why
+};
+
 // A command of the editor split so that its work can run off the main
 // thread: SampleEditor::prepare...() (main thread) copies what the command
 // reads; run() (any thread) computes on that copy alone, reporting progress
@@ -86,8 +102,9 @@ private:
     std::string busyText_;
     bool reportsProgress_ = false;
     int slot_ = 0;
-    const Module* module_ = nullptr;
-    const SampleData* original_ = nullptr; // only compared, never read
+    // The slot's data it was prepared from: its generation (addresses can
+    // belong to data made after two opens freed the original) and length.
+    std::uint64_t originalGeneration_ = 0;
     std::uint32_t originalLength_ = 0;
     std::unique_ptr<SampleData> source_;
     Work work_;
@@ -113,6 +130,19 @@ public:
     // an empty text when it is done; status notices ("Copy buffer
     // discarded.") go to the main window's status line.
     void setBusyDisplay(std::function<void(std::string_view)> show) { busy_ = std::move(show); }
+    // Where an unchanged or refused command's notice is shown too (the
+    // window's own status line), besides the main window's.
+    void setNoticeDisplay(std::function<void(std::string_view)> show) {
+        noticeShown_ = std::move(show);
+    }
+
+    // What became of the commands since forgetOutcome(), and the notice it
+    // gave (empty unless Unchanged or Refused). An operation that leaves
+    // the sample as it was says "<name> left the sample unchanged." and
+    // records no step.
+    [[nodiscard]] EditOutcome lastOutcome() const { return outcome_; }
+    [[nodiscard]] const std::string& lastNotice() const { return notice_; }
+    void forgetOutcome();
 
     // ---- Selection --------------------------------------------------------
     [[nodiscard]] const SampleSelection& selection() const { return selection_; }
@@ -245,6 +275,21 @@ private:
     };
 
     [[nodiscard]] bool range(SampleRange& out) const;
+    // The range a command changes; false (and refused, saying why) without
+    // a sample.
+    [[nodiscard]] bool editRange(SampleRange& out);
+    // Sets the outcome and shows its notice.
+    void tell(EditOutcome outcome, std::string notice);
+    // No step; the status line says why.
+    void refuse(std::string_view why);
+    // Refused when a result of that many frames is more than a sample holds.
+    [[nodiscard]] bool fits(std::string_view name, std::uint64_t frames);
+    // Says `name` left the sample as it was (no step).
+    void unchanged(std::string_view name);
+    // Records data and record as one step of the slot, or says they change
+    // nothing.
+    void perform(int slot, std::string_view name, std::unique_ptr<SampleData> data,
+                 Instrument record);
     // A task over a copy of the slot's sample; null without a sample.
     [[nodiscard]] std::unique_ptr<SampleTask> makeTask(std::string_view name,
                                                        std::string_view busyText,
@@ -269,6 +314,9 @@ private:
     std::unique_ptr<SampleData> tuningTone_;
     std::optional<LoopSnapshot> snapshot_;
     std::function<void(std::string_view)> busy_;
+    std::function<void(std::string_view)> noticeShown_;
+    EditOutcome outcome_ = EditOutcome::None;
+    std::string notice_;
 };
 
 } // namespace sx

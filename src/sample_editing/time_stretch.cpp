@@ -18,12 +18,18 @@ constexpr std::int64_t kProgressRepeats = 256;
 
 } // namespace
 
+std::uint64_t timeStretchFrames(std::uint32_t length, const TimeStretchRequest& request) {
+    const std::uint64_t percent =
+        static_cast<std::uint64_t>(std::clamp(request.stretchByPercent, 100, 200) - 100);
+    return length + std::uint64_t{length} * percent / 100;
+}
+
 std::unique_ptr<SampleData> timeStretch(const SampleData& data, const TimeStretchRequest& request,
                                         const Progress& progress) {
     const std::int64_t length = data.length();
     if (length == 0) return nullptr;
-    const std::int64_t percent = std::clamp(request.stretchByPercent, 100, 200) - 100;
-    const std::int64_t added = length * percent / 100;
+    const auto added =
+        static_cast<std::int64_t>(timeStretchFrames(data.length(), request)) - length;
     if (added == 0) return nullptr;
 
     std::int64_t period = std::max<std::int64_t>(request.blockSize, 1);

@@ -18,6 +18,10 @@ struct TimeStretchRequest {
     std::uint32_t blockSize = 32; // the period repeated, in frames (2..2048)
 };
 
+// The frames a stretch of `length` frames gives.
+[[nodiscard]] std::uint64_t timeStretchFrames(std::uint32_t length,
+                                              const TimeStretchRequest& request);
+
 // The stretched sample (whole sample, every channel), or null when nothing
 // is added (an empty sample, or less than one frame to add) or when aborted.
 // Throws SX_Error_Nomem when the result would be too large.

@@ -39,6 +39,11 @@ using SynthSoundFileReader = void (*)(Module& module, int slot, ModuleFile& file
 // instrument's rate, volume, loop and name stay. Throws SX_Error_File with
 // the format's message; the slot keeps its old sample when the error comes
 // before the new data is attached.
+// The name an instrument loaded from a file takes: the file name without
+// folder and extension. File names may hold any bytes; the instrument keeps
+// them as text, cut to its length in characters.
+[[nodiscard]] std::string instrumentNameFromPath(std::string_view path);
+
 void loadSampleFile(Module& module, int slot, std::string_view path, bool keepSettings,
                     SynthSoundFileReader synthReader = nullptr);
 // The same from a file that is already open for reading at its start.

@@ -560,8 +560,8 @@ std::array<std::uint8_t, 4> bytesOf(std::uint32_t magic) {
             static_cast<std::uint8_t>(magic >> 8), static_cast<std::uint8_t>(magic)};
 }
 
-// The file name without folder and extension. File names may hold any
-// bytes; the instrument keeps them as text, cut to its length in characters.
+} // namespace
+
 std::string instrumentNameFromPath(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
@@ -569,8 +569,6 @@ std::string instrumentNameFromPath(std::string_view path) {
     if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
     return boundedText(path, Instrument::kMaxNameLength);
 }
-
-} // namespace
 
 void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSettings,
                     SynthSoundFileReader synthReader) {
@@ -636,7 +634,7 @@ void loadSampleFile(Module& module, int slot, ModuleFile& file, bool keepSetting
             instrument.setFlag(instflag::Loop, false);
         }
     }
-    if (instrument.volume() == 0) instrument.setVolume(127);
+    if (instrument.volume() == 0) instrument.setVolume(Instrument::kSoundingVolume);
     instrument.setName(instrumentNameFromPath(file.name()));
     notifyChange(ModelChange::Instrument, slot);
 }

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/message_sink.h"
+#include "edit/compound_edit.h"
 #include "edit/instrument_edits.h"
 #include "edit/module_editor.h"
 #include "model/module.h"
@@ -35,7 +36,8 @@ int paneIndex(WavePane pane) {
 
 } // namespace
 
-SynthEditor::SynthEditor(ModuleEditor& editor) : editor_(editor), scratch_(silentWaveform()) {}
+SynthEditor::SynthEditor(ModuleEditor& editor)
+    : editor_(editor), scratch_(std::make_shared<Waveform>(silentWaveform())) {}
 
 int SynthEditor::slot() const {
     return editor_.module().currentInstrument();
@@ -65,7 +67,7 @@ bool SynthEditor::leftEditable() const {
 }
 
 const Waveform* SynthEditor::waveform(WavePane pane) const {
-    if (pane == WavePane::Right) return &scratch_;
+    if (pane == WavePane::Right) return scratch_.get();
     return leftEditable() ? sound()->waveform(currentWaveform()) : nullptr;
 }
 
@@ -121,30 +123,35 @@ void SynthEditor::selectAll() {
     setSelection(focus_, {0, kWaveformBytes - 1});
 }
 
-void SynthEditor::changePane(std::string_view name, WavePane pane,
-                             const std::function<void(Waveform&)>& change, bool saveUndo,
-                             std::string mergeKey) {
-    if (pane == WavePane::Right) {
-        if (saveUndo) {
-            undo_ = scratch_;
-            undoMarker_ = 2;
-        }
-        change(scratch_);
-        return;
-    }
-    if (!leftEditable()) return;
+std::unique_ptr<EditOperation> SynthEditor::paneEdit(std::string_view name, WavePane pane,
+                                                     const std::function<void(Waveform&)>& change,
+                                                     std::string mergeKey) const {
+    const bool right = pane == WavePane::Right;
+    if (!right && !leftEditable()) return nullptr;
     const std::size_t index = currentWaveform();
-    const Waveform before = *sound()->waveform(index);
+    const Waveform before = right ? *scratch_ : *sound()->waveform(index);
     Waveform after = before;
     change(after);
-    if (saveUndo) {
-        undo_ = before;
-        undoMarker_ = 1;
-    }
-    if (after.words == before.words && after.data == before.data) return;
-    editor_.perform(std::make_unique<WaveformEdit>(
-        std::string(name), slot(), std::vector<WaveformEdit::Change>{{index, before, after}},
-        std::move(mergeKey)));
+    if (after.words == before.words && after.data == before.data) return nullptr;
+    if (right)
+        return std::make_unique<ScratchEdit>(std::string(name), scratch_, before, after,
+                                             std::move(mergeKey));
+    return std::make_unique<WaveformEdit>(std::string(name), slot(),
+                                          std::vector<WaveformEdit::Change>{{index, before, after}},
+                                          std::move(mergeKey));
+}
+
+void SynthEditor::changePane(std::string_view name, WavePane pane,
+                             const std::function<void(Waveform&)>& change, std::string mergeKey) {
+    editor_.perform(paneEdit(name, pane, change, std::move(mergeKey)));
+}
+
+void SynthEditor::changeBoth(std::string_view name, const std::function<void(Waveform&)>& left,
+                             const std::function<void(Waveform&)>& right) {
+    auto both = std::make_unique<CompoundEdit>(std::string(name));
+    both->add(paneEdit(name, WavePane::Left, left));
+    both->add(paneEdit(name, WavePane::Right, right));
+    if (!both->empty()) editor_.perform(std::move(both));
 }
 
 bool SynthEditor::setLength(int bytes) {
@@ -155,7 +162,7 @@ bool SynthEditor::setLength(int bytes) {
 }
 
 void SynthEditor::copyToLeft() {
-    const Waveform scratch = scratch_;
+    const Waveform scratch = *scratch_;
     changePane("Copy Waveform", WavePane::Left, [&](Waveform& left) { left = scratch; });
 }
 
@@ -170,32 +177,22 @@ void SynthEditor::exchange() {
     const Waveform* left = waveform(WavePane::Left);
     if (left == nullptr) return;
     const Waveform formerLeft = *left;
-    const Waveform scratch = scratch_;
-    changePane("Exchange Waveforms", WavePane::Left, [&](Waveform& wave) { wave = scratch; });
-    scratch_ = formerLeft;
+    const Waveform scratch = *scratch_;
+    changeBoth(
+        "Exchange Waveforms", [&](Waveform& wave) { wave = scratch; },
+        [&](Waveform& wave) { wave = formerLeft; });
 }
 
 void SynthEditor::mixIntoLeft() {
-    const Waveform scratch = scratch_;
+    const Waveform scratch = *scratch_;
     changePane("Mix Waveforms", WavePane::Left,
                [&](Waveform& left) { mixWaveforms(left, scratch); });
 }
 
 void SynthEditor::addIntoLeft() {
-    const Waveform scratch = scratch_;
+    const Waveform scratch = *scratch_;
     changePane("Add Waveforms", WavePane::Left,
                [&](Waveform& left) { addWaveforms(left, scratch); });
-}
-
-void SynthEditor::undo() {
-    if (undoMarker_ == 0) return;
-    const WavePane pane = undoMarker_ == 1 ? WavePane::Left : WavePane::Right;
-    if (waveform(pane) == nullptr) return;
-    const Waveform saved = undo_;
-    const Waveform current = *waveform(pane);
-    changePane(
-        "Undo Waveform", pane, [&](Waveform& wave) { wave = saved; }, false);
-    undo_ = current;
 }
 
 // ---- Generators and range operations ---------------------------------------------
@@ -264,14 +261,16 @@ void SynthEditor::copyRange() {
 void SynthEditor::cutRange() {
     if (!leftEditable()) return;
     const ByteRange range = clampByteRange(selection(WavePane::Left));
-    Waveform scratch = scratch_;
-    changePane("Cut", WavePane::Left, [&](Waveform& wave) { cutBytes(wave, range, scratch); });
-    scratch_ = scratch;
+    Waveform left = *sound()->waveform(currentWaveform());
+    Waveform scratch = *scratch_;
+    cutBytes(left, range, scratch);
+    changeBoth(
+        "Cut", [&](Waveform& wave) { wave = left; }, [&](Waveform& wave) { wave = scratch; });
     setSelection(WavePane::Left, {range.start, range.start});
 }
 
 void SynthEditor::pasteRange() {
-    const Waveform scratch = scratch_;
+    const Waveform scratch = *scratch_;
     const int at = selection(WavePane::Left).start;
     changePane("Paste", WavePane::Left, [&](Waveform& wave) { pasteBytes(wave, at, scratch); });
 }
@@ -285,7 +284,7 @@ void SynthEditor::beginStroke() {
 
 void SynthEditor::drawPixel(int byte, int value) {
     if (byte < 0 || byte >= kWaveformBytes) return;
-    // The undo waveform keeps the pane as it was before the stroke.
+    // One stroke is one step: its changes share the stroke's merge key.
     const bool first = !strokeStarted_;
     const int fromByte = strokeByte_;
     const int fromValue = strokeValue_;
@@ -302,7 +301,7 @@ void SynthEditor::drawPixel(int byte, int value) {
                 drawWaveLine(wave, fromByte, fromValue, byte, value, mix_, LineStart::Skipped);
             }
         },
-        first, "Draw " + std::to_string(stroke_));
+        "Draw " + std::to_string(stroke_));
 }
 
 void SynthEditor::drawLine(int x0, int v0, int x1, int v1) {
@@ -428,7 +427,7 @@ void createSynthSound(ModuleEditor& editor, int slot, NewSynthChoice choice) {
     }
     programs.applyTo(*synth);
     Instrument record = editor.module().instrument(slot);
-    if (record.volume() == 0) record.setVolume(127);
+    if (record.volume() == 0) record.setVolume(Instrument::kSoundingVolume);
     editor.perform(std::make_unique<SlotEdit>("New Synth Sound", slot, std::move(synth), record));
 }
 

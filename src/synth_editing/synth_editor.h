@@ -1,10 +1,11 @@
 #pragma once
 // The synthsound editor's logic, without its window: the current waveform,
-// the scratch waveform of the right-hand pane, the one-step undo waveform,
-// the morph start, the panes' selections, and every command of the editor.
-// Changes of the slot's synth sound are steps of the edit layer, made under
-// the audio lock; the scratch waveform is the editor's own and changes
-// directly.
+// the scratch waveform of the right-hand pane, the morph start, the panes'
+// selections, and every command of the editor. Every change is a step of
+// the edit layer (one per operation or mouse stroke), undone with Edit >
+// Undo like any other: changes of the slot's synth sound are made under the
+// audio lock; the scratch waveform is the editor's own workspace, whose
+// steps never mark the module modified.
 //
 // The editor works on the module's current instrument. Commands that need
 // a waveform do nothing while the slot holds no synth sound, or while a
@@ -15,12 +16,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace sx {
 
+class EditOperation;
 class Module;
 class ModuleEditor;
 
@@ -45,7 +48,7 @@ public:
     [[nodiscard]] bool leftEditable() const;
     // The pane's waveform; null for the left pane when it is not editable.
     [[nodiscard]] const Waveform* waveform(WavePane pane) const;
-    [[nodiscard]] const Waveform& scratch() const { return scratch_; }
+    [[nodiscard]] const Waveform& scratch() const { return *scratch_; }
 
     void newWaveform();     // "New": appended
     void newWaveformHere(); // "New Here": before the current one
@@ -66,11 +69,6 @@ public:
     void exchange();    // "< Exchange >"
     void mixIntoLeft(); // "< Mix"
     void addIntoLeft(); // "< Add"
-    // "Undo": swaps the undo waveform with the pane it came from, so a
-    // second Undo redoes.
-    void undo();
-    // 0 nothing to undo, 1 the left pane, 2 the right pane.
-    [[nodiscard]] int undoMarker() const { return undoMarker_; }
 
     // ---- Focused pane: generators and range operations ----------------------
     void generate(WaveShape shape);
@@ -114,25 +112,32 @@ public:
                         std::string mergeKey = {});
 
 private:
-    // Changes the pane's waveform as one step, keeping the undo waveform.
+    // The step that changes the pane's waveform; null when it would change
+    // nothing (or the left pane has no waveform to change).
+    [[nodiscard]] std::unique_ptr<EditOperation>
+    paneEdit(std::string_view name, WavePane pane, const std::function<void(Waveform&)>& change,
+             std::string mergeKey = {}) const;
+    // Changes the pane's waveform as one step.
     void changePane(std::string_view name, WavePane pane,
-                    const std::function<void(Waveform&)>& change, bool saveUndo = true,
-                    std::string mergeKey = {});
+                    const std::function<void(Waveform&)>& change, std::string mergeKey = {});
+    // Changes both panes as one step.
+    void changeBoth(std::string_view name, const std::function<void(Waveform&)>& left,
+                    const std::function<void(Waveform&)>& right);
     void changePrograms(std::string_view name, const std::function<bool(SynthPrograms&)>& change,
                         std::string mergeKey = {});
     void removeWaveformAt(std::string_view name, std::size_t index);
 
     ModuleEditor& editor_;
     std::size_t current_ = 0;
-    Waveform scratch_;
-    Waveform undo_;
-    int undoMarker_ = 0;
+    // Shared with the steps that change it, which the history may keep
+    // longer than the editor.
+    std::shared_ptr<Waveform> scratch_;
     std::optional<std::size_t> morphStart_;
     WavePane focus_ = WavePane::Left;
     ByteRange selection_[2];
     bool mix_ = false;
     int stroke_ = 0;
-    bool strokeStarted_ = false; // the stroke's first change saved the undo waveform
+    bool strokeStarted_ = false; // the stroke drew its first byte
     int strokeByte_ = 0;         // where the stroke drew last
     int strokeValue_ = 0;
 };

@@ -52,6 +52,20 @@ bool WaveformEdit::absorb(EditOperation& next) {
     return true;
 }
 
+ScratchEdit::ScratchEdit(std::string name, std::shared_ptr<Waveform> scratch, Waveform before,
+                         Waveform after, std::string mergeKey)
+    : name_(std::move(name)), scratch_(std::move(scratch)), before_(before), after_(after),
+      mergeKey_(std::move(mergeKey)) {}
+
+bool ScratchEdit::absorb(EditOperation& next) {
+    auto* same = dynamic_cast<ScratchEdit*>(&next);
+    if (same == nullptr || mergeKey_.empty() || same->mergeKey_ != mergeKey_ ||
+        same->scratch_ != scratch_)
+        return false;
+    after_ = same->after_;
+    return true;
+}
+
 WaveformListEdit::WaveformListEdit(std::string name, int slot, Kind kind, std::size_t index,
                                    std::unique_ptr<Waveform> waveform)
     : name_(std::move(name)), slot_(slot), kind_(kind), index_(index), held_(std::move(waveform)) {}

@@ -42,6 +42,33 @@ private:
     std::string mergeKey_;
 };
 
+// New contents for the synthsound editor's scratch waveform: its own
+// workspace, not the module's, so the step never marks the module
+// modified. The step shares the waveform with the editor, so that it
+// stays valid as long as the history keeps it.
+class ScratchEdit final : public EditOperation {
+public:
+    ScratchEdit(std::string name, std::shared_ptr<Waveform> scratch, Waveform before,
+                Waveform after, std::string mergeKey = {});
+
+    [[nodiscard]] std::string_view name() const override { return name_; }
+    [[nodiscard]] EditLockScope lockScope() const override { return EditLockScope::Own; }
+    [[nodiscard]] bool changesModule() const override { return false; }
+    void apply(Module&) override { *scratch_ = after_; }
+    void revert(Module&) override { *scratch_ = before_; }
+    [[nodiscard]] std::size_t memoryCost() const override {
+        return sizeof(*this) + name_.size() + mergeKey_.size();
+    }
+    bool absorb(EditOperation& next) override;
+
+private:
+    std::string name_;
+    std::shared_ptr<Waveform> scratch_;
+    Waveform before_;
+    Waveform after_;
+    std::string mergeKey_;
+};
+
 // A waveform added at an index, or removed from it.
 class WaveformListEdit final : public EditOperation {
 public:

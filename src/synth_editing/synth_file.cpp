@@ -23,7 +23,7 @@ constexpr std::string_view kNotSynthFile = "This file is not a Sonorix synthsoun
 
 // SynthRecord fields.
 namespace field {
-inline constexpr std::size_t Decay = 0, LoopStart = 4, LoopLength = 5;
+inline constexpr std::size_t Decay = 0, Volume = 1, LoopStart = 4, LoopLength = 5;
 }
 
 std::uint32_t sampleBytes(const SynthSound& sound) {
@@ -43,6 +43,8 @@ SynthSoundFile readSynthSoundFile(ModuleFile& file, WarningList& warnings) {
     }
     const FieldRecord record = file.readRecord(srx::kSynthRecord);
     result.decay = record.u8(field::Decay);
+    result.volume = static_cast<std::uint8_t>(
+        std::min<std::uint32_t>(record.u8(field::Volume), Instrument::kMaxVolume));
     result.loopStart = record.u32(field::LoopStart) * 2;
     result.loopLength = record.u32(field::LoopLength) * 2;
     result.loopOn = record.u32(field::LoopLength) > 1;
@@ -63,6 +65,9 @@ void loadSynthSoundFile(Module& module, int slot, ModuleFile& file, bool keepSet
             record.setLoopStartRaw(loaded.loopOn ? loaded.loopStart : 0);
             record.setLoopLengthRaw(loaded.loopOn ? loaded.loopLength : 0);
             record.setFlag(instflag::Loop, loaded.loopOn);
+            if (loaded.volume > 0) record.setVolume(loaded.volume);
+            if (record.volume() == 0) record.setVolume(Instrument::kSoundingVolume);
+            record.setName(instrumentNameFromPath(file.name()));
         }
         module.setSampleData(slot, std::move(loaded.sound));
     }
@@ -88,7 +93,8 @@ void saveSynthSoundFile(const SynthSound& sound, const Instrument& instrument,
     file.writeU32(kMagic);
     file.writeU16(static_cast<std::uint16_t>(hybrid ? srx::kTypeHybrid : srx::kTypeSynth));
     file.writeU8(static_cast<std::uint8_t>(instrument.decay()));
-    w.zeros(3);
+    file.writeU8(static_cast<std::uint8_t>(std::min(instrument.volume(), Instrument::kMaxVolume)));
+    w.zeros(2);
     file.writeU16(hybrid ? word(instrument.loopStart() / 2) : 0);
     file.writeU16(hybrid ? word(instrument.loopLength() / 2) : 0);
     file.writeU16(static_cast<std::uint16_t>(volumeLength));

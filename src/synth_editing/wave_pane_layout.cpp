@@ -24,8 +24,11 @@ int waveValueAtRow(int row, int paneHeight) {
 WavePaneLayout WavePaneLayout::centredIn(int controlWidth, int controlHeight) {
     WavePaneLayout layout;
     layout.height = wavePaneHeight(controlHeight);
-    layout.left = std::max(kWavePaneFrame, (controlWidth - kWavePaneColumns) / 2);
-    layout.top = std::max(kWavePaneFrame, (controlHeight - layout.height) / 2);
+    layout.columnWidth =
+        std::max(kMinColumnWidth, (controlWidth - 2 * kWavePaneFrame) / kWavePaneColumns);
+    layout.rowHeight = std::max(1, (controlHeight - 2 * kWavePaneFrame) / layout.height);
+    layout.left = std::max(kWavePaneFrame, (controlWidth - layout.width()) / 2);
+    layout.top = std::max(kWavePaneFrame, (controlHeight - layout.pixelHeight()) / 2);
     return layout;
 }
 
@@ -34,11 +37,11 @@ int WavePaneLayout::valuesPerRow() const {
 }
 
 int WavePaneLayout::byteAt(double x) const {
-    return static_cast<int>(std::floor(x - left));
+    return static_cast<int>(std::floor((x - left) / columnWidth));
 }
 
 int WavePaneLayout::valueAt(double y) const {
-    const int row = std::clamp(static_cast<int>(std::floor(y - top)), 0, height - 1);
+    const int row = std::clamp(static_cast<int>(std::floor((y - top) / rowHeight)), 0, height - 1);
     return waveValueAtRow(row, height);
 }
 

@@ -159,7 +159,7 @@ constexpr SelectorRow kRows[] = {
      0,
      0,
      0x26,
-     {P{"Offset (* 256 bytes): ", -32768, 32767}, kNone}},
+     {P{"Offset (frames): ", -32768, 32767}, kNone}},
     {"[21] Constant Pitch Slide Up",
      cmd::ConstantPitchSlideUp,
      0,

@@ -73,6 +73,16 @@ bool NoteEntry::noteInput(std::uint8_t note, std::optional<CommandCell> volume) 
     return enterNote(KeyEvent{}, note);
 }
 
+bool NoteEntry::auditionKey(const KeyEvent& key) {
+    if (key.scanCode == 0 || key.modifiers.ctrl || key.modifiers.alt) return false;
+    const std::optional<std::uint8_t> note =
+        noteForKey({key.scanCode, key.modifiers.shift}, options_.get(optkey::KeyboardOctaves),
+                   defaultPitchNote());
+    if (!note || *note == note::Off) return false;
+    if (!key.autoRepeat) preview(*note);
+    return true;
+}
+
 void NoteEntry::noteInputReleased() {
     if (option(optkey::ToolbarChord)) endChord();
 }

@@ -153,6 +153,11 @@ public:
     // command of the cell the note is written to.
     bool noteInput(std::uint8_t note, std::optional<CommandCell> volume = std::nullopt);
     void noteInputReleased();
+    // A key typed in another window that none of its controls used: its
+    // note is heard (as with Edit off), and nothing else happens, whatever
+    // the key and the Edit switch: no cell is written, the cursor stays.
+    // True when the key is a note key.
+    bool auditionKey(const KeyEvent& key);
 
     // The cursor. The line is the current song's position line.
     [[nodiscard]] int track() const { return track_; }

@@ -45,7 +45,12 @@ CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
 }
 
 void CommandRouter::handle(CommandId id, Handler handler, Enabled enabled) {
-    routes_[id] = Route{std::move(handler), std::move(enabled)};
+    routes_[id] = Route{std::move(handler), std::move(enabled), {}};
+    refresh();
+}
+
+void CommandRouter::handleChecked(CommandId id, Handler handler, Checked checked, Enabled enabled) {
+    routes_[id] = Route{std::move(handler), std::move(enabled), std::move(checked)};
     refresh();
 }
 
@@ -82,8 +87,12 @@ void CommandRouter::setChecked(CommandId id, bool on) {
 }
 
 void CommandRouter::refresh() {
-    for (const auto& [id, action] : actions_)
+    for (const auto& [id, action] : actions_) {
         action->setEnabled(enabled(id));
+        const auto route = routes_.find(resolveCommand(id));
+        if (route != routes_.end() && route->second.checked)
+            action->setChecked(route->second.checked());
+    }
 }
 
 QList<QAction*> CommandRouter::keyedActions() const {

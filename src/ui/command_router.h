@@ -8,7 +8,10 @@
 //                              [this] { return slotInUse(); });
 //
 // A command without a handler stays disabled. Toolbar commands that do what
-// a menu command does follow that command's handler and state.
+// a menu command does follow that command's handler and state. A check mark
+// whose state can differ from what was asked (MIDI Input Active when its
+// port fails to open) is given by a test of that state too, and follows it
+// after every command.
 //
 // Keys: the actions' shortcuts work in the main window and in the windows
 // that share them (modeless dialogs). A focused control that must keep a key
@@ -37,8 +40,11 @@ public:
 
     using Handler = std::function<void()>;
     using Enabled = std::function<bool()>;
+    using Checked = std::function<bool()>;
     // Installs the command's handler (errors inside are reported by the guard).
     void handle(CommandId id, Handler handler, Enabled enabled = {});
+    // A checkable command whose mark shows `checked`.
+    void handleChecked(CommandId id, Handler handler, Checked checked, Enabled enabled = {});
     [[nodiscard]] bool handled(CommandId id) const;
 
     // The action of a command (null for an unknown number).
@@ -47,7 +53,8 @@ public:
     bool trigger(CommandId id);
     // Sets a check or radio mark.
     void setChecked(CommandId id, bool on);
-    // Re-evaluates every command's enabled state.
+    // Re-evaluates every command's enabled state and the marks that follow
+    // a state.
     void refresh();
 
     // The actions that have keys, for a window whose keys run the commands
@@ -67,6 +74,7 @@ private:
     struct Route {
         Handler handler;
         Enabled enabled;
+        Checked checked;
     };
     [[nodiscard]] bool enabled(CommandId id) const;
 

@@ -192,7 +192,7 @@ bool MainWindow::routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDi
         router_->trigger(id); // a disabled command's key does nothing else either
         return true;
     }
-    return tracker_->keyPress(event);
+    return tracker_->auditionKey(event);
 }
 
 void MainWindow::registerCommands() {
@@ -219,14 +219,20 @@ void MainWindow::registerCommands() {
         cmd::DeleteLastBlock, [this] { deleteBlock(true); },
         [this] { return app_.module().currentSong().blockCount() > 1; });
     // MIDI
-    r.handle(cmd::MidiActive, [this] {
-        if (!app_.midi().setMidiActive(!app_.midi().midiActive(), &app_.module()))
-            showStatus(MidiOutput::kOpenFailedText);
-    });
-    r.handle(cmd::UseMidiMapper, [this] {
-        if (!app_.midi().setMapperMode(!app_.midi().mapperMode(), &app_.module()))
-            showStatus(MidiOutput::kOpenFailedText);
-    });
+    r.handleChecked(
+        cmd::MidiActive,
+        [this] {
+            if (!app_.midi().setMidiActive(!app_.midi().midiActive(), &app_.module()))
+                showStatus(MidiOutput::kOpenFailedText);
+        },
+        [this] { return app_.midi().midiActive(); });
+    r.handleChecked(
+        cmd::UseMidiMapper,
+        [this] {
+            if (!app_.midi().setMapperMode(!app_.midi().mapperMode(), &app_.module()))
+                showStatus(MidiOutput::kOpenFailedText);
+        },
+        [this] { return app_.midi().mapperMode(); });
     r.handle(
         cmd::GmSystemOn, [this] { app_.midi().gmOn(&app_.module().currentSong(), true); },
         [this] { return app_.midi().midiActive(); });
@@ -382,8 +388,6 @@ void MainWindow::syncMarks() {
     const bool responsive = table.get(optkey::PlaybackResponsive) != 0;
     router_->setChecked(cmd::PlaybackResponsive, responsive);
     router_->setChecked(cmd::PlaybackSolid, !responsive);
-    router_->setChecked(cmd::MidiActive, app_.midi().midiActive());
-    router_->setChecked(cmd::UseMidiMapper, app_.midi().mapperMode());
     const bool playing = app_.player().playing();
     router_->setChecked(cmd::ContinueSong, playing && app_.player().isPlayingSong());
     router_->setChecked(cmd::ContinueBlock, playing && app_.player().isPlayingBlock());

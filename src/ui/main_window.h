@@ -88,8 +88,9 @@ public:
 
     // For a window with keys of its own (an editor) that passes on a key
     // none of its controls used: a command's key runs the command (from a
-    // dialog only with Ctrl or a function key), any other goes to the
-    // tracker's note entry; a text field's key stays there. True when taken.
+    // dialog only with Ctrl or a function key), a note key is heard on the
+    // current instrument; a text field's key stays there. No key passed on
+    // writes into the song or moves the tracker's cursor. True when taken.
     bool routeKey(QKeyEvent* event, const QWidget* receiver, bool fromDialog);
 
 signals:

@@ -11,6 +11,10 @@ MidiInputLink::MidiInputLink(platform::midi::MidiSystem& system) : input_(system
     follow_ = std::make_unique<MidiInputOptions>(options(), input_);
 }
 
+bool MidiInputLink::retry() {
+    return follow_->apply();
+}
+
 MidiInputLink::~MidiInputLink() {
     follow_.reset();
     input_.close();

@@ -21,6 +21,11 @@ public:
     MidiInputLink& operator=(const MidiInputLink&) = delete;
 
     [[nodiscard]] MidiInput& input() { return input_; }
+    // Whether a port is open (the options may ask for one that failed).
+    [[nodiscard]] bool active() const { return input_.openDevice().has_value(); }
+    // Tries the port the options name again; false when it cannot be opened
+    // (the status line says so).
+    bool retry();
 
 private:
     MidiInput input_;

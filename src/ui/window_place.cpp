@@ -70,22 +70,64 @@ void restoreWindowPlace(QWidget& window, const StoredPlace& stored, const QWidge
     window.move(toInt(kept.x), toInt(kept.y));
 }
 
-WindowPlace::WindowPlace(QWidget& window, std::uint32_t windowRow, QRect fallback)
-    : QObject(&window), window_(window), windowRow_(windowRow) {
-    restore(fallback);
+WindowPlace::WindowPlace(QWidget& window, const QWidget* anchor)
+    : QObject(&window), window_(window), anchor_(anchor) {
     window.installEventFilter(this);
 }
 
-void WindowPlace::restore(QRect fallback) {
+WindowPlace::WindowPlace(QWidget& window, std::uint32_t windowRow, QRect fallback)
+    : WindowPlace(window, nullptr) {
+    windowRow_ = windowRow;
     window_.resize(fallback.size());
     window_.move(fallback.topLeft());
-    const WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
-    if (row != nullptr) restoreWindowPlace(window_, storedPlace(*row), nullptr);
+    placeNow();
+}
+
+WindowPlace::WindowPlace(QWidget& window, std::uint32_t windowRow, const QWidget* anchor)
+    : WindowPlace(window, anchor) {
+    windowRow_ = windowRow;
+}
+
+WindowPlace::WindowPlace(QWidget& window, std::string dialogRow, const QWidget* anchor)
+    : WindowPlace(window, anchor) {
+    dialogRow_ = std::move(dialogRow);
+}
+
+void WindowPlace::placeNow() {
+    if (placed_) return;
+    StoredPlace stored;
+    bool haveRow = false;
+    bool maximised = false;
+    if (windowRow_) {
+        if (const WindowPositionEntry* row =
+                options().windowPositions().findByNumber(*windowRow_)) {
+            stored = storedPlace(*row);
+            maximised = row->maximised;
+            haveRow = true;
+        }
+    } else if (const DialogPositionEntry* row =
+                   options().dialogPositions().findByName(dialogRow_)) {
+        stored = storedPlace(*row);
+        haveRow = true;
+    }
+    // The main window without a row keeps its fallback.
+    if (haveRow || anchor_ != nullptr) restoreWindowPlace(window_, stored, anchor_);
+    // The main window shows itself maximised (its first show asks for it).
+    if (maximised && anchor_ != nullptr)
+        window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
+    placed_ = true;
 }
 
 void WindowPlace::record() {
-    if (!window_.isVisible()) return;
-    WindowPositionEntry* row = options().windowPositions().findByNumber(windowRow_);
+    if (!placed_ || !window_.isVisible()) return;
+    if (windowRow_)
+        recordWindowRow();
+    else
+        recordDialogRow();
+}
+
+void WindowPlace::recordWindowRow() {
+    WindowPositionEntry* row = options().windowPositions().findByNumber(*windowRow_);
     if (row == nullptr) return;
     row->maximised = window_.isMaximized();
     if (window_.isMaximized() || window_.isMinimized()) return;
@@ -97,9 +139,27 @@ void WindowPlace::record() {
     row->height = static_cast<std::uint16_t>(std::clamp(window_.height(), 2, 0xFFFF));
 }
 
+void WindowPlace::recordDialogRow() {
+    DialogPositionEntry* row = options().dialogPositions().findByName(dialogRow_);
+    if (row == nullptr || anchor_ == nullptr) return;
+    if (windowPositionsKept()) {
+        const QPoint relative = window_.pos() - anchor_->geometry().topLeft();
+        row->x = relative.x();
+        row->y = relative.y();
+    }
+    // Only the resizable dialogs' rows keep a size.
+    if (row->width > 0 && row->height > 0) {
+        row->width = static_cast<std::uint16_t>(std::clamp(window_.width(), 2, 0xFFFF));
+        row->height = static_cast<std::uint16_t>(std::clamp(window_.height(), 2, 0xFFFF));
+    }
+}
+
 bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         switch (event->type()) {
+        case QEvent::Show:
+            placeNow();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:

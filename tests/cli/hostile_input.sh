@@ -23,7 +23,7 @@ no_leftovers() { ls -A | grep -q 'sxsave' && fail "temporary file left: $(ls -A 
 
 # A synthsound file: one waveform of one word, programs of one byte.
 synth_file() {
-  printf 'QSH\x00\xff\xff\x07\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x03\x04\x00\x01' >"$1"
+  printf 'QSH\x00\xff\xff\x07\x40\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x03\x04\x00\x01' >"$1"
   printf '\xff\xff\x00\x00\x00\x1c\x00\x01\x10\xf0' >>"$1"
 }
 
@@ -185,6 +185,29 @@ long_edit)
   [[ $status == 130 ]] || fail "Ctrl-C gave status $status: $(cat err.txt)"
   grep -qF '"filtered.wav" was not written.' err.txt || fail "Ctrl-C said: $(cat err.txt)"
   [[ $(cat filtered.wav) == old ]] || fail "Ctrl-C changed filtered.wav"
+  no_leftovers
+  ;;
+edits_not_made)
+  # An edit that cannot be made fails with its reason and writes nothing; one
+  # that leaves the sample as it was says so and writes it unchanged.
+  printf 'Raw16Bit' >ten.raw
+  head -c 20 /dev/urandom >>ten.raw # 10 frames
+  printf 'Raw16Bit' >empty.raw
+  while IFS='|' read -r text words; do
+    # shellcheck disable=SC2086 # the words of one case
+    expect 1 "$text" "$cli" sample edit $words
+    [[ -e out.wav ]] && fail "sample edit $words wrote out.wav"
+    rm -f out.wav
+  done <<'CASES'
+Keeping the selection needs at least three frames.|ten.raw out.wav crop --range 2:3
+At least two frames must remain.|ten.raw out.wav delete --range 1:9
+--range 2:12 lies outside the sample's 10 frames|ten.raw out.wav reverse --range 2:12
+There is no sample to edit.|empty.raw out.wav add-silence 100
+CASES
+  expect 0 "Remove Silence left the sample unchanged." \
+    "$cli" sample edit ten.raw same.wav remove-silence
+  [[ -e same.wav ]] || fail "an unchanged sample was not written"
+  "$cli" sample edit ten.raw kept.wav crop --range 2:4 2>err.txt || fail "crop of three frames"
   no_leftovers
   ;;
 file_size_limit)

@@ -2,6 +2,7 @@
 // R128's reference tone, and the second pass of a render landing on the
 // level asked for.
 
+#include "cli/number_arguments.h"
 #include "cli/render_jobs.h"
 #include "player/level_meter.h"
 
@@ -22,18 +23,21 @@ namespace fs = std::filesystem;
 
 TEST(RenderLevel, NormalizeTakesPeakOrALoudness) {
     using Kind = NormalizeTarget::Kind;
-    const auto peak = parseNormalizeTarget("peak");
+    const auto peak = normalizeArgument("peak");
     ASSERT_TRUE(peak);
     EXPECT_EQ(peak->kind, Kind::Peak);
-    const auto standard = parseNormalizeTarget("loudness");
+    const auto standard = normalizeArgument("loudness");
     ASSERT_TRUE(standard);
     EXPECT_EQ(standard->kind, Kind::Loudness);
     EXPECT_EQ(standard->lufs, -23);
-    EXPECT_EQ(parseNormalizeTarget("loudness=-16.5")->lufs, -16.5);
-    EXPECT_EQ(parseNormalizeTarget("loudness=-70")->lufs, -70);
-    for (const char* bad :
-         {"loudness=1", "loudness=-71", "loudness=", "loudness=x", "loud", "peak=0", "", "Peak"})
-        EXPECT_FALSE(parseNormalizeTarget(bad)) << bad;
+    EXPECT_EQ(normalizeArgument("loudness=-16.5")->lufs, -16.5);
+    EXPECT_EQ(normalizeArgument("loudness=-70")->lufs, -70);
+    for (const char* bad : {"loud", "peak=0", "", "Peak", "loudness-16"})
+        EXPECT_FALSE(normalizeArgument(bad)) << bad;
+    // Numbers as every other option takes them: no blanks, no hex, in range.
+    for (const char* bad : {"loudness=1", "loudness=-71", "loudness=", "loudness=x",
+                            "loudness= -16", "loudness=-0x10", "loudness=-16 ", "loudness=nan"})
+        EXPECT_THROW((void)normalizeArgument(bad), BadNumber) << bad;
 }
 
 // Two seconds of EBU R128's reference: a 997 Hz sine of -23 dBFS on both

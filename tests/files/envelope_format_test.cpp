@@ -19,7 +19,6 @@ using test::getU32;
 using test::putU32;
 
 constexpr std::uint32_t kEnvelopeTag = 0xA0000045;
-const std::string kReadError = "Read error accessing file \"test.srx\".";
 const std::vector<std::string> kMayNotPlay = {
     "File contains unknown information.\nIt may not play properly."};
 
@@ -31,15 +30,6 @@ std::vector<std::uint8_t> saved(const Module& module) {
 
 LoadedModule loadBytes(const std::vector<std::uint8_t>& bytes) {
     return loadModuleFromMemory("test.srx", bytes);
-}
-
-std::string loadError(const std::vector<std::uint8_t>& bytes) {
-    try {
-        loadBytes(bytes);
-    } catch (const SX_Error& error) {
-        return error.text();
-    }
-    return "(loaded)";
 }
 
 // One song, one note of instrument 1, whose slot holds a sample.
@@ -189,7 +179,9 @@ TEST(EnvelopeFormat, NoteBehaviourRidesInTheRecordsAfterTheEnvelopes) {
     EXPECT_TRUE(mended.module->instrument(0).envelopes().pitchIsFilter);
 }
 
-TEST(EnvelopeFormat, TablesThatLieGiveTheReadErrorAndOddValuesAreMended) {
+// A table that lies is skipped whole with a warning: the module loads with
+// its notes and instruments, without the envelopes.
+TEST(EnvelopeFormat, TablesThatLieAreSkippedWithAWarningAndOddValuesAreMended) {
     test::SinkScope sinks;
     const auto b = saved(*oneInstrument(someEnvelopes()));
     const auto header = [](unsigned records) {
@@ -204,15 +196,30 @@ TEST(EnvelopeFormat, TablesThatLieGiveTheReadErrorAndOddValuesAreMended) {
     pointsPastRecord.b(0).b(1).b(0).b(0).b(0).b(0).b(25).b(0); // 25 points in no bytes
     Table envelopesPastRecord = header(1);
     envelopesPastRecord.w(10).b(0).b(3).w(0).b(0).b(0).b(0).b(0).w(0);
+    // A good record for slot 0, then one that runs past the end.
+    Table goodThenShort = header(2);
+    goodThenShort.w(10).b(0).b(0).w(300).b(0).b(0).b(0).b(0).w(0);
+    goodThenShort.w(200).b(0);
     Table moreRecordsThanBytes = header(60000);
-    for (const auto& [what, table] :
-         {std::pair{"short record", shortRecord}, std::pair{"points", pointsPastRecord},
-          std::pair{"envelopes", envelopesPastRecord}, std::pair{"records", moreRecordsThanBytes}})
-        EXPECT_EQ(loadError(withTable(b, table.bytes)), kReadError) << what;
-
     auto pastEnd = b;
     putU32(pastEnd, envelopeTagAt(b) + 4, 0x7FFFFFF0);
-    EXPECT_EQ(loadError(pastEnd), kReadError);
+    const std::vector<std::string> damaged = {
+        "The instruments' envelopes in this file are damaged.\n"
+        "The module was loaded without them."};
+    for (const auto& [what, bytes] :
+         {std::pair{"short record", withTable(b, shortRecord.bytes)},
+          std::pair{"points", withTable(b, pointsPastRecord.bytes)},
+          std::pair{"envelopes", withTable(b, envelopesPastRecord.bytes)},
+          std::pair{"good, then short", withTable(b, goodThenShort.bytes)},
+          std::pair{"records", withTable(b, moreRecordsThanBytes.bytes)},
+          std::pair{"past the end", pastEnd}}) {
+        SCOPED_TRACE(what);
+        const LoadedModule loaded = loadBytes(bytes);
+        EXPECT_EQ(loaded.warnings.items(), damaged);
+        EXPECT_TRUE(loaded.module->instrument(0).envelopes().isDefault());
+        EXPECT_EQ(loaded.module->instrument(0).name(), "enveloped");
+        EXPECT_EQ(loaded.module->currentSong().block(0)->note(0, 0), (NoteCell{37, 1}));
+    }
 
     // Values out of range, ticks going back and markers past the points
     // are made sound rather than refused.

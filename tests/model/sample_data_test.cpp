@@ -106,9 +106,19 @@ TEST(SampleData, EqualityAndTakingBuffers) {
     synth.setSixteenBit(true);
     EXPECT_FALSE(a.equals(synth)); // another kind
     SampleData c;
+    const std::uint64_t before[] = {a.generation(), c.generation()};
     c.takeBuffers(a);
     EXPECT_EQ(a.length(), 0u);
     EXPECT_TRUE(c.equals(b));
+    // New buffers, new generations, on both sides; values alone keep it.
+    EXPECT_NE(a.generation(), before[0]);
+    EXPECT_NE(c.generation(), before[1]);
+    const std::uint64_t kept = b.generation();
+    b.setValue(0, 0, 9);
+    EXPECT_EQ(b.generation(), kept);
+    b.setLength(4);
+    EXPECT_NE(b.generation(), kept);
+    EXPECT_NE(a.clone()->generation(), a.generation());
 }
 
 TEST(SynthSound, DefaultsWaveformsAndClone) {

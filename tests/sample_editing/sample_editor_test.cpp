@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace sx {
 namespace {
 
@@ -258,6 +261,42 @@ TEST(SampleEditor, AnAbortedOperationLeavesTheSampleAsItWas) {
     EXPECT_EQ(f.record().loopStart(), 1000u);
 }
 
+// Two opens while a long command runs: the module and its sample are freed
+// and new ones of the same length may take their very addresses (the
+// allocator hands back what was just freed). The result must not land on
+// the newcomer.
+TEST(SampleEditor, ATaskFinishedAfterTwoOpensIsRefusedEvenWhereAddressesCameBack) {
+    constexpr std::uint32_t kFrames = 64;
+    ModuleEditor editor;
+    SampleEditor samples(editor);
+    const auto open = [&](std::int16_t value) {
+        auto module = std::make_unique<Module>();
+        module->selectInstrument(3);
+        module->setSampleData(3, sampleOf(test::constant(kFrames, value)));
+        editor.replaceModule(std::move(module)); // the old one is freed here
+    };
+    open(100);
+    const SampleData* prepared = editor.module().sampleData(3);
+    std::unique_ptr<SampleTask> task = samples.prepareInvert();
+    ASSERT_NE(task, nullptr);
+    task->run();
+    open(200);
+    open(300);
+    SCOPED_TRACE(editor.module().sampleData(3) == prepared ? "the address came back"
+                                                           : "a new address");
+    EXPECT_THROW(samples.finish(*task), SX_Error_Misc);
+    EXPECT_EQ(valuesOf(*editor.module().sampleData(3)), test::constant(kFrames, 300));
+    EXPECT_FALSE(editor.canUndo());
+
+    // A task still finishes on the data it read, after an undo brings it back.
+    task = samples.prepareInvert();
+    task->run();
+    samples.clear();
+    ASSERT_TRUE(editor.undo());
+    samples.finish(*task);
+    EXPECT_EQ(valuesOf(*editor.module().sampleData(3)), test::constant(kFrames, -301));
+}
+
 TEST(SampleEditor, ProcessingIsOneUndoStepOnTheSelectionAndMovesTheLoopWithThePitch) {
     EditorFixture f(sampleOf(test::ramp(8, 10, 10)), 2, 4);
     f.select(1, 2);
@@ -289,6 +328,71 @@ TEST(SampleEditor, ACommandWithoutASampleOrWithARootAloneDoesNothing) {
     // A refused filter changes nothing either.
     EXPECT_THROW(f.samples.filter({SampleFilterType::Bandpass, 2000, 1000, 0}), SX_Error_Misc);
     EXPECT_FALSE(f.editor.canUndo());
+}
+
+// A command that would leave the sample as it was records no step and says
+// so; one that cannot be made records none and says why; one whose result
+// would be larger than a sample may be is refused before anything runs.
+TEST(SampleEditor, WhatIsNotMadeIsSaidAndLeavesNoStep) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SampleData>()> sample;
+        std::function<void(EditorFixture&)> command;
+        EditOutcome outcome;
+        std::string notice;
+    };
+    const auto ramp = [] { return sampleOf(test::ramp(100, -50)); };
+    const Case cases[] = {
+        {"echoes further apart than the selection", ramp,
+         [](EditorFixture& f) {
+             f.select(10, 19);
+             f.samples.addEchoes({1000, 50, false});
+         },
+         EditOutcome::Unchanged, "Create Echoes left the sample unchanged."},
+        {"a quiet sample without silence to remove", ramp,
+         [](EditorFixture& f) { f.samples.removeSilence(); }, EditOutcome::Unchanged,
+         "Remove Silence left the sample unchanged."},
+        {"chop of two frames", ramp,
+         [](EditorFixture& f) {
+             f.select(10, 11);
+             f.samples.chop();
+         },
+         EditOutcome::Refused, std::string(kKeepTooShortText)},
+        {"a delete that would leave one frame", ramp,
+         [](EditorFixture& f) {
+             f.select(1, 99);
+             f.samples.deleteSelection();
+         },
+         EditOutcome::Refused, std::string(kDeleteTooMuchText)},
+        {"silence added to an empty sample", [] { return std::make_unique<SampleData>(); },
+         [](EditorFixture& f) { f.samples.addSilence(100, false); }, EditOutcome::Refused,
+         std::string(kNoSampleText)},
+        {"a paste of an empty copy buffer", ramp, [](EditorFixture& f) { f.samples.paste(); },
+         EditOutcome::Refused, std::string(kEmptyCopyBufferText)},
+        {"a chord six octaves below a long sample",
+         [] { return std::make_unique<SampleData>(40'000'000, false, false); },
+         [](EditorFixture& f) {
+             f.samples.createChord({kLastChordNote, {1, 0, 0}, false, false});
+         },
+         EditOutcome::Refused, "Create Chord would make a sample of "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SinkScope sink;
+        EditorFixture f(c.sample());
+        f.samples.forgetOutcome();
+        c.command(f);
+        EXPECT_EQ(f.samples.lastOutcome(), c.outcome);
+        // (the chord's notice goes on with the figures)
+        EXPECT_TRUE(f.samples.lastNotice().starts_with(c.notice)) << f.samples.lastNotice();
+        ASSERT_FALSE(sink.sink.statusTexts.empty());
+        EXPECT_EQ(sink.sink.statusTexts.back(), f.samples.lastNotice());
+        EXPECT_FALSE(f.editor.canUndo());
+    }
+    EditorFixture made(ramp());
+    made.samples.reverse();
+    EXPECT_EQ(made.samples.lastOutcome(), EditOutcome::Made);
+    EXPECT_TRUE(made.editor.canUndo());
 }
 
 TEST(SampleEditor, CopySelectionAsCommand19GivesTheStartInPagesOf256) {

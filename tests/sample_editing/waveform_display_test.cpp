@@ -5,6 +5,7 @@
 
 #include "sample_editing/chord_shape.h"
 #include "sample_editing/input_level.h"
+#include "sample_editing/key_selection.h"
 #include "sample_editing/sample_display.h"
 #include "sample_editing/sample_editor.h"
 #include "sample_editing/sample_edits.h"
@@ -178,6 +179,67 @@ TEST(SampleDisplay, FreehandNeedsAFramePerColumnAndZoomsAroundTheCentre) {
     EXPECT_TRUE(freehandPossible({0, 1000}, 1000));
     EXPECT_EQ(freehandDisplay({10000, 4000}, 1000, limits), (DisplayRange{11500, 1000}));
     EXPECT_EQ(freehandDisplay({0, 500}, 1000, limits), (DisplayRange{0, 500}));
+}
+
+// Shift with the keys selects as in a text editor: from the cursor, the
+// moving end goes and comes back past the anchor; a mouse selection goes on
+// from its end; the ends stay on the sample.
+TEST(KeySelection, TheMovingEndGoesAndTheAnchorStays) {
+    constexpr std::uint32_t kLength = 1000;
+    struct Step {
+        SelectionMove move;
+        std::uint32_t start, end;
+    };
+    const auto walk = [](SampleSelection from, std::initializer_list<Step> steps) {
+        std::optional<KeySelection> keys;
+        for (const Step& step : steps) {
+            keys = moveSelectionEnd(keySelectionFrom(from, keys), step.move, 10, 300, kLength);
+            from = selectionOf(*keys, from);
+            EXPECT_EQ(from.start, step.start);
+            EXPECT_EQ(from.end, step.end);
+        }
+    };
+    {
+        SCOPED_TRACE("from the cursor");
+        walk({100, 100}, {{SelectionMove::Forward, 100, 110},
+                          {SelectionMove::Forward, 100, 120},
+                          {SelectionMove::PageBack, 0, 100},
+                          {SelectionMove::ToEnd, 100, 999},
+                          {SelectionMove::PageForward, 100, 999},
+                          {SelectionMove::Back, 100, 989},
+                          {SelectionMove::ToStart, 0, 100}});
+    }
+    {
+        SCOPED_TRACE("from a mouse selection, on its channel");
+        SampleSelection dragged{200, 300, kRightChannel, kRightChannel};
+        walk(dragged, {{SelectionMove::Back, 200, 290}});
+        const KeySelection keys = moveSelectionEnd(keySelectionFrom(dragged, std::nullopt),
+                                                   SelectionMove::Back, 10, 300, kLength);
+        EXPECT_EQ(selectionOf(keys, dragged).firstChannel, kRightChannel);
+    }
+    {
+        SCOPED_TRACE("the keys' own selection taken back to nothing");
+        walk({50, 50}, {{SelectionMove::Back, 40, 50},
+                        {SelectionMove::Forward, 50, 50},
+                        {SelectionMove::Forward, 50, 60}});
+    }
+}
+
+// Ruler labels go right of their ticks; the last, with no room there, goes
+// left of its tick, or not at all where it would cover the one before.
+TEST(SampleDisplay, RulerLabelsAreNeverCut) {
+    struct Case {
+        const char* name;
+        double tick, text, previousEnd;
+        std::optional<double> at;
+    };
+    for (const Case& c : {Case{"room on the right", 100, 30, 0, 103},
+                          Case{"the last, near the edge", 780, 40, 700, 737},
+                          Case{"the last, over the one before", 780, 40, 760, std::nullopt},
+                          Case{"the first, right at the edge", 0, 40, -70, 3}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rulerLabelX(c.tick, c.text, 800, c.previousEnd, 6), c.at);
+    }
 }
 
 TEST(SampleEdits, DrawingALineSetsTheFramesBetweenInEitherDirection) {

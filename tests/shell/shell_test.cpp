@@ -25,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -294,6 +296,31 @@ TEST(CommandTable, MenusAndToolbarNameOnlyKnownCommandsOnce) {
     std::set<CommandId> onToolbar(toolbarLayout().begin(), toolbarLayout().end());
     for (const CommandInfo& info : mainWindowCommands())
         EXPECT_TRUE(inMenus.contains(info.id) || onToolbar.contains(info.id)) << info.id;
+}
+
+// The letter after '&' opens an item with one key press only where no other
+// item of the same menu (or submenu) has it.
+TEST(CommandTable, EachMenusItemsHaveLettersOfTheirOwn) {
+    const auto letter = [](std::string_view text) {
+        const std::size_t at = text.find('&');
+        return at == std::string_view::npos || at + 1 >= text.size()
+                   ? '\0'
+                   : static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])));
+    };
+    for (const MenuSpec& menu : menuLayout()) {
+        std::vector<std::map<char, std::string_view>> levels(1);
+        for (const MenuItem& item : menu.items) {
+            std::string_view text;
+            if (item.kind == MenuItemKind::Command) text = findCommand(item.id)->text;
+            if (item.kind == MenuItemKind::SubmenuBegin) text = item.title;
+            if (const char key = letter(text); key != '\0') {
+                const auto [at, added] = levels.back().emplace(key, text);
+                EXPECT_TRUE(added) << menu.title << ": " << text << " and " << at->second;
+            }
+            if (item.kind == MenuItemKind::SubmenuBegin) levels.emplace_back();
+            if (item.kind == MenuItemKind::SubmenuEnd) levels.pop_back();
+        }
+    }
 }
 
 TEST(ShellTexts, TitleAndInstrumentBoxFollowTheModule) {

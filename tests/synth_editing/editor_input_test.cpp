@@ -43,13 +43,36 @@ TEST(WavePane, HeightsValuesAndRowsFollowTheRoomThereIs) {
             ASSERT_LT(shown - value, layout.valuesPerRow()) << value;
         }
     }
-    // 128 columns centred: a 200-pixel control leaves 36 on each side.
-    const WavePaneLayout wide = WavePaneLayout::centredIn(200, 300);
-    EXPECT_EQ(wide.left, 36);
+    // 128 columns of whole pixels, centred: a 600-pixel control gives 4 a
+    // column and leaves 44 on each side.
+    const WavePaneLayout wide = WavePaneLayout::centredIn(600, 300);
+    EXPECT_EQ(wide.columnWidth, 4);
+    EXPECT_EQ(wide.left, 44);
     EXPECT_EQ(wide.top, 22);
-    EXPECT_EQ(wide.byteAt(36.0), 0);
-    EXPECT_EQ(wide.byteAt(163.9), 127);
-    EXPECT_EQ(wide.byteAt(35.5), -1);
+    EXPECT_EQ(wide.byteAt(44.0), 0);
+    EXPECT_EQ(wide.byteAt(47.9), 0);
+    EXPECT_EQ(wide.byteAt(48.0), 1);
+    EXPECT_EQ(wide.byteAt(555.9), 127);
+    EXPECT_EQ(wide.byteAt(43.5), -1);
+}
+
+// The drawing grows with the room in whole pixels: at least two a column,
+// rows as high as the height allows, centred.
+TEST(WavePane, ColumnsAndRowsScaleWithTheRoom) {
+    struct Case {
+        int width, height;
+        int columnWidth, rows, rowHeight;
+    };
+    for (const Case c :
+         {Case{kMinWavePaneWidth, kMinWavePaneHeight, 2, 64, 1}, Case{100, 258, 2, 256, 1},
+          Case{900, 600, 7, 256, 2}, Case{1200, 800, 9, 256, 3}}) {
+        const WavePaneLayout layout = WavePaneLayout::centredIn(c.width, c.height);
+        EXPECT_EQ(layout.columnWidth, c.columnWidth) << c.width;
+        EXPECT_EQ(layout.height, c.rows) << c.height;
+        EXPECT_EQ(layout.rowHeight, c.rowHeight) << c.height;
+        EXPECT_EQ(layout.valueAt(layout.yOf(layout.rowOf(-100)) + layout.rowHeight - 0.5),
+                  waveValueAtRow(layout.rowOf(-100), layout.height));
+    }
 }
 
 TEST(WavePane, DevicePixelsMeetWithoutGapsAtAnyScale) {

@@ -263,20 +263,37 @@ TEST(SynthEditor, ExchangeOf32And64WordWaveformsSwapsTheirLengths) {
     EXPECT_EQ(f.editor.undoName(), "Exchange Waveforms");
 }
 
-TEST(SynthEditor, UndoSwapsWithThePaneSoASecondUndoRedoes) {
-    SynthFixture f({waveOf(64, 1)});
-    f.synth.generate(WaveShape::Square, 1);
-    EXPECT_EQ(f.synth.undoMarker(), 1);
-    f.synth.undo();
+// Every change of the editor, the scratch waveform's too, is a step of Edit
+// > Undo, in the order made; undo follows the waveform a step changed, not
+// the pane shown now; scratch steps never mark the module modified.
+TEST(SynthEditor, UndoFollowsTheChangedWaveformAndTakesScratchStepsInTurn) {
+    SynthFixture f({waveOf(64, 1), waveOf(64, 2)});
+    f.editor.markSaved();
+    f.synth.generate(WaveShape::Square, 1); // waveform 0
+    f.synth.setFocus(WavePane::Right);
+    f.synth.generate(WaveShape::SawUp, 1);
+    EXPECT_TRUE(f.editor.modified());
+    ASSERT_TRUE(f.synth.selectWaveform(1));
+    ASSERT_TRUE(f.editor.undo()); // the scratch
+    EXPECT_EQ(f.synth.scratch().data[0], 0);
+    EXPECT_TRUE(f.editor.modified());
+    ASSERT_TRUE(f.editor.undo()); // waveform 0, though waveform 1 is shown
     EXPECT_EQ(f.wave(0).data[0], 1);
-    f.synth.undo();
-    EXPECT_EQ(f.wave(0).data[0], 127);
-    // The edit layer keeps every step too.
+    EXPECT_EQ(f.wave(1).data[0], 2);
+    EXPECT_FALSE(f.editor.modified());
+    ASSERT_TRUE(f.editor.redo());
+    ASSERT_TRUE(f.editor.redo());
+    EXPECT_EQ(f.synth.scratch().data[0], -128);
+    // Scratch work after a save leaves the module unmodified, a stroke one step.
+    f.editor.markSaved();
+    f.synth.beginStroke();
+    f.synth.drawPixel(3, 50);
+    f.synth.drawPixel(4, 60);
+    EXPECT_FALSE(f.editor.modified());
+    EXPECT_EQ(f.editor.undoName(), "Draw");
     ASSERT_TRUE(f.editor.undo());
-    ASSERT_TRUE(f.editor.undo());
-    ASSERT_TRUE(f.editor.undo());
-    EXPECT_EQ(f.wave(0).data[0], 1);
-    EXPECT_FALSE(f.editor.canUndo());
+    EXPECT_EQ(f.synth.scratch().data[4], -128 + 4 * 256 / 128);
+    EXPECT_FALSE(f.editor.modified());
 }
 
 TEST(SynthEditor, AStrokeOfPixelsIsOneStepAndMixAverages) {
@@ -292,7 +309,7 @@ TEST(SynthEditor, AStrokeOfPixelsIsOneStepAndMixAverages) {
     f.synth.beginStroke();
     f.synth.drawPixel(3, 0);
     EXPECT_EQ(f.editor.history().undoSteps(), 2u);
-    f.synth.undo(); // the pane as it was before the last stroke
+    ASSERT_TRUE(f.editor.undo()); // the waveform as it was before the last stroke
     EXPECT_EQ(f.wave(0).data[3], 20);
     EXPECT_EQ(f.wave(0).data[0], 100);
 }
@@ -366,8 +383,7 @@ TEST(SynthEditor, RangeOperationsUseTheFocusedPanesSelection) {
     f.synth.generate(WaveShape::Square, 1);
     f.synth.changeVolume(50);
     EXPECT_EQ(f.synth.scratch().data[0], 63);
-    EXPECT_EQ(f.synth.undoMarker(), 2);
-    EXPECT_EQ(f.editor.history().undoSteps(), 1u); // scratch changes are the editor's own
+    EXPECT_EQ(f.editor.history().undoSteps(), 3u);
     f.synth.setSelection(WavePane::Left, {0, 3});
     f.synth.cutRange();
     EXPECT_EQ(f.synth.scratch().words, 2u);

@@ -104,6 +104,33 @@ TEST(SynthFile, ASynthSoundRoundTripsWithItsDecayAndWithoutALoop) {
     EXPECT_EQ(kept->instrument(0).decay(), 0);
 }
 
+// A synth sound saved and loaded again sounds: the file keeps the
+// instrument's volume, a file without one (volume 0, as older files were
+// written) gives the volume a new synth sound gets, and the instrument is
+// named after the file, as a loaded sample is.
+TEST(SynthFile, TheVolumeComesBackAndAFileWithoutOneStillSounds) {
+    struct Case {
+        const char* name;
+        std::uint32_t saved;
+        std::uint32_t loaded;
+    };
+    for (const Case c : {Case{"kept", 90, 90}, Case{"none in the file", 0, 127}}) {
+        SCOPED_TRACE(c.name);
+        Instrument record;
+        record.setVolume(c.saved);
+        const std::string path = tempPath("Warm Pad.sxsyn");
+        saveSynthSoundFile(*exampleSynth(), record, path);
+        EXPECT_EQ(fileBytes(path)[7], c.saved);
+        const auto module = load(path);
+        EXPECT_EQ(module->instrument(0).volume(), c.loaded);
+        EXPECT_EQ(module->instrument(0).name(), "sonorix_synth_Warm Pad");
+        // Keeping the slot's settings keeps its volume and name.
+        const auto kept = load(path, true);
+        EXPECT_EQ(kept->instrument(0).volume(), 0u);
+        EXPECT_EQ(kept->instrument(0).name(), "");
+    }
+}
+
 TEST(SynthFile, AHybridRoundTripsWithItsSampleAndLoop) {
     auto hybrid = exampleSynth();
     auto frames = test::sampleOf(test::randomValues(301, 4), test::randomValues(301, 5));

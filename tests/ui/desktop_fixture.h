@@ -9,6 +9,11 @@
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
+#include <QStringList>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +37,34 @@ inline void stopDesktop(std::unique_ptr<ui::SonorixApp>& app,
     window.reset();
     app.reset();
     options().setRefresher(nullptr);
+}
+
+// The controls of a window that share an Alt+letter ("&New Device" and
+// "Patch &Names:"): one press then only moves between them. Each clash as
+// "first / second"; none when every letter is the window's own.
+[[nodiscard]] inline QStringList mnemonicClashes(QWidget* window) {
+    QMap<QChar, QString> taken;
+    QStringList clashes;
+    const auto take = [&](QWidget* widget, const QString& text) {
+        if (!widget->isVisibleTo(window)) return;
+        for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(u'&', at + 2)) {
+            if (text[at + 1] == u'&') continue;
+            const QChar key = text[at + 1].toLower();
+            if (taken.contains(key))
+                clashes << taken[key] + QStringLiteral(" / ") + text;
+            else
+                taken.insert(key, text);
+            return;
+        }
+    };
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        take(button, button->text());
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() != nullptr) take(label, label->text());
+    for (QGroupBox* box : window->findChildren<QGroupBox*>())
+        take(box, box->title());
+    return clashes;
 }
 
 } // namespace sx::test

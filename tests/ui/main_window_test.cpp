@@ -25,8 +25,12 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/main_window.h"
 #include "ui/main_window/file_commands.h"
+#include "ui/sample_editor/sample_editor_install.h"
+#include "ui/sample_editor/sample_editor_window.h"
 #include "ui/startup.h"
 #include "ui/status_parts.h"
+#include "ui/synth_editor/synth_editor_commands.h"
+#include "ui/synth_editor/synth_editor_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -393,6 +397,58 @@ private slots:
         QVERIFY(first->pos() != second->pos());
         first->close();
         second->close();
+    }
+
+    // The windows beside the main window (a row of the window table), the
+    // editors and the dialogs (rows of the dialog table) all keep their
+    // place through one adapter: moved, resized or maximised, they come
+    // back so in the next main window.
+    void everyKindOfWindowComesBackAsItWasLeft() {
+        const auto pool = [] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (shown->objectName() == QStringLiteral("SorxInstrPoolWClass")) return shown;
+            return static_cast<QWidget*>(nullptr);
+        };
+        const QPoint origin = window_->geometry().topLeft();
+        QVERIFY(window_->commands().trigger(cmd::SampleEditor));
+        QWidget* samples = sampleEditorWindow(*window_);
+        QVERIFY(QTest::qWaitForWindowExposed(samples));
+        samples->move(60, 70);
+        samples->resize(700, 380);
+        samples->close();
+        QVERIFY(window_->commands().trigger(cmd::SynthEditor));
+        QWidget* synth = &synthEditorWindow(*window_);
+        QVERIFY(QTest::qWaitForWindowExposed(synth));
+        synth->move(origin + QPoint(31, 42));
+        synth->close();
+        QVERIFY(window_->commands().trigger(cmd::ToolInstrumentPool));
+        QVERIFY(pool() != nullptr && QTest::qWaitForWindowExposed(pool()));
+        pool()->showMaximized();
+        QTRY_VERIFY(options()
+                        .windowPositions()
+                        .findByNumber(WindowPositionTable::kInstrumentPool)
+                        ->maximised);
+        pool()->close();
+
+        window_.reset();
+        QVERIFY(QTest::qWaitForWindowExposed(
+            (window_ = std::make_unique<MainWindow>(*app_), window_->show(), window_.get())));
+        QVERIFY(window_->commands().trigger(cmd::SampleEditor));
+        samples = sampleEditorWindow(*window_);
+        QVERIFY(QTest::qWaitForWindowExposed(samples));
+        QCOMPARE(samples->pos(), QPoint(60, 70));
+        QCOMPARE(samples->size(), QSize(700, 380));
+        samples->close();
+        QVERIFY(window_->commands().trigger(cmd::SynthEditor));
+        synth = &synthEditorWindow(*window_);
+        QVERIFY(QTest::qWaitForWindowExposed(synth));
+        QCOMPARE(synth->pos(), window_->geometry().topLeft() + QPoint(31, 42));
+        synth->close();
+        QVERIFY(window_->commands().trigger(cmd::ToolInstrumentPool));
+        QVERIFY(pool() != nullptr && QTest::qWaitForWindowExposed(pool()));
+        QVERIFY(pool()->isMaximized());
+        pool()->showNormal();
+        pool()->close();
     }
 
     void smoothingIsGreyedWhileSincInterpolationIsChosen() {

@@ -6,6 +6,7 @@
 #include "app/options/options.h"
 #include "desktop_fixture.h"
 #include "edit/module_editor.h"
+#include "midi/input/midi_input.h"
 #include "midi/messages/message_commands.h"
 #include "midi/output/midi_output.h"
 #include "midi/patch_names/patch_name_startup.h"
@@ -21,6 +22,7 @@
 #include "ui/midi/midi_windows.h"
 #include "ui/midi/patch_names_window.h"
 #include "ui/module_windows.h"
+#include "ui/tracker/tracker_view.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -209,6 +211,78 @@ private slots:
         QCOMPARE(midi_.messages().size(), std::size_t{1});
     }
 
+    // Typing through the window as the manual says, with Edit on: Enter
+    // takes a field's text and the window stays; a key none of its
+    // controls uses is heard, and never written into the song.
+    // Alt and a letter reaches one control in each of the instrument and
+    // MIDI windows.
+    void eachWindowsControlsHaveLettersOfTheirOwn() {
+        for (const CommandId id :
+             {cmd::MidiPatchNames, cmd::MidiSettings, cmd::MidiMessageEditor}) {
+            QWidget* window = openMidiWindow(*window_, id);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QStringList clashes = test::mnemonicClashes(window);
+            QVERIFY2(clashes.isEmpty(),
+                     qPrintable(window->windowTitle() + u':' + clashes.join(u'\n')));
+            window->close();
+        }
+        for (const CommandId id : {cmd::InstrumentProperties, cmd::SynthEditor}) {
+            window_->commands().trigger(id);
+            QWidget* window = QApplication::activeModalWidget();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != window_.get()) window = top;
+            QVERIFY(window != nullptr);
+            const QStringList clashes = test::mnemonicClashes(window);
+            QVERIFY2(clashes.isEmpty(),
+                     qPrintable(window->windowTitle() + u':' + clashes.join(u'\n')));
+            window->close();
+        }
+    }
+
+    void enterTakesAFieldAndNoKeyReachesTheSong() {
+        patchNameSet().user.clear();
+        options().set(optkey::ToolbarEdit, 1);
+        app_->liveModule().instrument(0).setMidiChannel(1);
+        app_->liveModule().selectInstrument(0);
+        const std::size_t steps = app_->editor().history().undoSteps();
+        auto* window = openMidiWindow(*window_, cmd::MidiPatchNames);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        buttonNamed(window, QStringLiteral("New Device"))->click();
+        auto* name = child<QLineEdit>(window, "deviceName");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Studio Synth"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(window->isVisible());
+        QVERIFY(child<QListWidget>(window, "devices")
+                    ->item(0)
+                    ->text()
+                    .startsWith(QStringLiteral("Studio Synth")));
+        choose(child<QComboBox>(window, "nameType"), 3);
+        auto* patch = child<QLineEdit>(window, "patchName");
+        for (const QString& typed : {QStringLiteral("Warm Pad"), QStringLiteral("Bright Bell")}) {
+            QTest::keyClicks(patch, typed);
+            QTest::keyClick(patch, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY(window->isVisible());
+        }
+        QCOMPARE(child<QTreeWidget>(window, "patches")->topLevelItem(1)->text(1),
+                 QStringLiteral("Bright Bell"));
+        // Letters on a control that takes none: heard, not entered.
+        auto* channel = child<QCheckBox>(window, "channel2");
+        channel->setFocus();
+        const int line = window_->tracker().entry().line();
+        QTest::keyClicks(channel, QStringLiteral("zxc"));
+        QTest::keyClick(channel, Qt::Key_Delete);
+        QTest::keyClick(channel, Qt::Key_Down);
+        QCOMPARE(window_->tracker().entry().line(), line);
+        QCOMPARE(app_->editor().history().undoSteps(), steps);
+        QVERIFY(window->isVisible());
+        QTest::keyClick(channel, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        options().set(optkey::ToolbarEdit, 0);
+        app_->liveModule().instrument(0).setMidiChannel(0);
+    }
+
     void thePatchNamesWindowEditsABankAndInstrumentsFollowAtOnce() {
         patchNameSet().user.clear();
         // A MIDI instrument on "Recorder B", channel 3, bank 7, preset 5.
@@ -360,6 +434,29 @@ private slots:
         QTRY_COMPARE(midi_.openDevices(), std::set<std::size_t>{0});
         QVERIFY(commands.trigger(cmd::UseMidiMapper));
         app_->midi().setMidiActive(false, nullptr);
+    }
+
+    // The MIDI menu's marks show whether the ports are open, not what was
+    // asked for: a port that fails leaves its mark off (the status line says
+    // why), and choosing the command again tries it again.
+    void theMidiMarksFollowThePortsNotTheWish() {
+        CommandRouter& commands = window_->commands();
+        options().set(optkey::MidiInputActive, 0);
+        options().set(optkey::MidiInputPort, 2);
+        midi_.refuseOpenInput(2);
+        QVERIFY(commands.trigger(cmd::InputActive));
+        QCOMPARE(options().get(optkey::MidiInputActive), 1);
+        QCOMPARE(sink_.statusTexts.back(), std::string(MidiInput::kOpenFailedText));
+        QCoreApplication::processEvents();
+        QVERIFY(!commands.action(cmd::InputActive)->isChecked());
+        sink_.statusTexts.clear();
+        QVERIFY(commands.trigger(cmd::InputActive)); // tried again, failed again
+        QCOMPARE(sink_.statusTexts.size(), std::size_t{1});
+        QVERIFY(!commands.action(cmd::InputActive)->isChecked());
+        options().set(optkey::MidiInputPort, 1); // a port that opens
+        QTRY_VERIFY(commands.action(cmd::InputActive)->isChecked());
+        options().set(optkey::MidiInputActive, 0);
+        QTRY_VERIFY(!commands.action(cmd::InputActive)->isChecked());
     }
 
 private:

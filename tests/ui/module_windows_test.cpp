@@ -409,6 +409,38 @@ private slots:
         window->close();
     }
 
+    // Texts that follow a value never resize the dialog (which would move
+    // the graph under the mouse): the fade-out's and the chosen point's.
+    void instrumentPropertiesKeepsItsSizeWhileItsTextsChange() {
+        app_->liveModule().setSampleData(0, std::make_unique<SampleData>(100, false, false));
+        app_->liveModule().selectInstrument(0);
+        QWidget* window = window_->moduleWindows().open(cmd::InstrumentProperties);
+        child<QTabWidget>(window, "pages")->setCurrentIndex(1);
+        window->resize(1, 1);
+        QTest::qWait(0);
+        const QSize smallest = window->size();
+        auto* fadeOut = child<QSpinBox>(window, "fadeOut");
+        auto* graph = child<EnvelopeGraph>(window, "envelopeGraph");
+        for (const int value : {1, 7, 4096, 0, 1}) {
+            fadeOut->setValue(value);
+            QTest::qWait(0);
+            QCOMPARE(window->size(), smallest);
+        }
+        child<QCheckBox>(window, "envelopeOn")->click();
+        for (int tick = 1; tick < Envelope::kMaxPoints - 1; ++tick) {
+            const QPointF at = graph->position(tick * 2, 32);
+            mouse(graph, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(graph, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        }
+        QTest::qWait(0);
+        QCOMPARE(child<QLabel>(window, "envelopePoint")->text(),
+                 QStringLiteral("Point %1:").arg(Envelope::kMaxPoints - 1));
+        QCOMPARE(window->size(), smallest);
+        while (app_->editor().undo()) {
+        }
+        window->close();
+    }
+
     void theEnvelopeEditorEditsTheSlotOneUndoStepAtATime() {
         app_->liveModule().setSampleData(0, std::make_unique<SampleData>(100, false, false));
         app_->liveModule().selectInstrument(0);

@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -236,6 +237,83 @@ private slots:
         QCOMPARE(record.loopLength(), 4000u);
     }
 
+    // Show Selection zooms to the selection and keeps it, so that what was
+    // checked closely can be processed next.
+    void showSelectionKeepsTheSelection() {
+        editor_->setSelection({4000, 5999, kLeftChannel, kRightChannel});
+        QVERIFY(editor_->run(SampleCommand::ShowSelection));
+        QCOMPARE(view_->display(), (DisplayRange{4000, 2000}));
+        QCOMPARE(editor_->samples().selection().start, 4000u);
+        QCOMPARE(editor_->samples().selection().end, 5999u);
+        QCOMPARE(view_->selection().end, 5999u);
+        QVERIFY(editor_->findChild<QLabel*>(QStringLiteral("selection"))
+                    ->text()
+                    .startsWith(QStringLiteral("Selected 4000-5999")));
+    }
+
+    // Numbers and keys: Shift with the moving keys selects as in a text
+    // editor; the loop is shown in the status bar and follows a dragged
+    // marker before it is let go; the pointer's readout follows a drag.
+    void keysSelectAndTheReadoutsFollowADrag() {
+        editor_->setDisplay({0, 9000}); // 10 frames a pixel at 900 pixels
+        const std::uint32_t step = std::max(9000u / view_->columns(), 1u);
+        editor_->setSelection({1000, 1000, kLeftChannel, kRightChannel});
+        QTest::keyClick(editor_, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(editor_, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(editor_->samples().selection().start, 1000u);
+        QCOMPARE(editor_->samples().selection().end, 1000u + 2 * step);
+        QTest::keyClick(editor_, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(editor_->samples().selection().start, 0u);
+        QCOMPARE(editor_->samples().selection().end, 1000u);
+        QTest::keyClick(editor_, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(editor_->samples().selection().end, kFrames - 1);
+        QCOMPARE(view_->display().last(), kFrames - 1); // the moving end stays in sight
+        editor_->run(SampleCommand::ShowAll);
+
+        auto* loop = editor_->findChild<QLabel*>(QStringLiteral("loop"));
+        auto* pointer = editor_->findChild<QLabel*>(QStringLiteral("pointer"));
+        QCOMPARE(loop->text(), QStringLiteral("Loop 8000-11999 (4000 frames)"));
+        const int y = view_->laneRect(0).center().y();
+        const double from = view_->xOf(12000);
+        mouse(view_, QEvent::MouseButtonPress, QPointF(from, y), Qt::LeftButton);
+        mouse(view_, QEvent::MouseMove, QPointF(from + 100, y), Qt::LeftButton);
+        const std::uint32_t end = frameUnder(*view_, from + 100);
+        QVERIFY(loop->text().startsWith(QStringLiteral("Loop 8000-")));
+        QVERIFY(loop->text() != QStringLiteral("Loop 8000-11999 (4000 frames)"));
+        QVERIFY(
+            std::abs(static_cast<int>(pointer->text().section(QLatin1Char(' '), 0, 0).toUInt()) -
+                     static_cast<int>(end)) <= 2 * static_cast<int>(step) + 2);
+        mouse(view_, QEvent::MouseButtonRelease, QPointF(from + 100, y), Qt::NoButton);
+        QCOMPARE(loop->text(), QStringLiteral("Loop 8000-%1 (%2 frames)")
+                                   .arg(app_->module().instrument(kSlot).loopStart() +
+                                        app_->module().instrument(kSlot).loopLength() - 1)
+                                   .arg(app_->module().instrument(kSlot).loopLength()));
+        // A drag of the selection out of the lanes still moves the readout.
+        mouse(view_, QEvent::MouseButtonPress, QPointF(200, y), Qt::LeftButton);
+        mouse(view_, QEvent::MouseMove, QPointF(400, view_->rulerHeight() / 2), Qt::LeftButton);
+        QCOMPARE(pointer->text().section(QLatin1Char(' '), 0, 0).toUInt(), frameUnder(*view_, 400));
+        mouse(view_, QEvent::MouseButtonRelease, QPointF(400, y), Qt::NoButton);
+        // Another instrument: no readout of the sample shown before.
+        app_->liveModule().selectInstrument(0);
+        QVERIFY(pointer->text().isEmpty());
+        QVERIFY(loop->text().isEmpty());
+    }
+
+    // An operation that changes nothing says so and leaves no undo step.
+    void anEchoThatChangesNothingSaysSo() {
+        editor_->setSelection({100, 199, kLeftChannel, kRightChannel});
+        options().set(optkey::SampleEditorEchoTimeBetweenEchoes, 1000);
+        options().set(optkey::SampleEditorEchoVolumeLevel, 50);
+        const std::size_t steps = app_->editor().history().undoSteps();
+        SampleEditorDialog* echo = editor_->openDialog(SampleDialogKind::Echo);
+        buttonNamed(echo, QStringLiteral("Create Echoes"))->click();
+        editor_->work().waitForEnd();
+        QCOMPARE(app_->editor().history().undoSteps(), steps);
+        QCOMPARE(editor_->statusBar()->currentMessage(),
+                 QStringLiteral("Create Echoes left the sample unchanged."));
+        echo->close();
+    }
+
     void aMenuCommandChangesExactlyTheSelectedFrames() {
         const QRect right = view_->laneRect(1);
         drag(view_, QPointF(150, right.center().y()), QPointF(420, right.center().y()));
@@ -367,6 +445,8 @@ private slots:
         QApplication::sendEvent(editor_, &drop);
         QCOMPARE(valuesOf(*app_->module().sampleData(kSlot)), test::ramp(300, -150));
         QCOMPARE(view_->display().size, 300u);
+        // Said when done, in place of the loader's "Loading RIFF WAVE sample...".
+        QCOMPARE(sink_.statusTexts.back(), std::string("Loaded ramp.wav into instrument 03."));
         QVERIFY(app_->editor().undo());
         QCOMPARE(app_->module().sampleData(kSlot)->length(), kFrames);
     }

@@ -18,6 +18,7 @@
 #include "ui/synth_editor/wave_canvas.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -218,13 +219,30 @@ private slots:
         }));
     }
 
-    void undoTwiceGivesTheEditBack() {
-        click(editor_, QStringLiteral("Sine"));
+    // The window's Undo is Edit > Undo: it takes back the waveform the
+    // change was made to, whichever is shown now, and scratch changes in
+    // their turn.
+    void undoTakesBackTheChangedWaveformNotTheOneShown() {
+        const std::vector<int> square = bytes(0, 0, 127);
+        click(editor_, QStringLiteral("Sine")); // waveform 1
         const std::vector<int> sine = bytes(1, 0, 127);
         QVERIFY(sine != std::vector<int>(128, kFill));
+        child<QSpinBox>(editor_, QStringLiteral("wave"))->setValue(0);
+        QCOMPARE(editor_->synth().currentWaveform(), std::size_t{0});
         click(editor_, QStringLiteral("Undo"));
         QCOMPARE(bytes(1, 0, 127), std::vector<int>(128, kFill));
-        click(editor_, QStringLiteral("Undo"));
+        QCOMPARE(bytes(0, 0, 127), square);
+        QVERIFY(window_->commands().trigger(cmd::Redo));
+        QCOMPARE(bytes(1, 0, 127), sine);
+
+        // The scratch pane: generated, then taken back with the key.
+        editor_->synth().setFocus(WavePane::Right);
+        editor_->refresh();
+        const Waveform scratch = editor_->synth().scratch();
+        click(editor_, QStringLiteral("Saw Up"));
+        QVERIFY(editor_->synth().scratch().data != scratch.data);
+        QTest::keyClick(editor_->rightPane(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(editor_->synth().scratch().data == scratch.data);
         QCOMPARE(bytes(1, 0, 127), sine);
     }
 
@@ -258,6 +276,29 @@ private slots:
         editor_->setFileChooser([](SynthEditorWindow::FileQuestion) { return QString(); });
     }
 
+    // A large window gives the panes wider columns; the smallest one the
+    // window allows still shows every button's label whole.
+    void thePanesUseTheRoomAndNoLabelIsCut() {
+        editor_->resize(1300, 900);
+        QTest::qWait(0);
+        auto* pane = child<WaveCanvas>(editor_, QStringLiteral("leftPane"));
+        QCOMPARE_GE(pane->paneLayout().columnWidth, 3);
+        QCOMPARE_GE(pane->paneLayout().width() + 2 * kWavePaneFrame, pane->width() / 2);
+
+        editor_->resize(1, 1);
+        QTest::qWait(0);
+        QCOMPARE_EQ(pane->paneLayout().columnWidth, kMinColumnWidth);
+        for (QAbstractButton* button : editor_->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->width() >= textWidth + 4, qPrintable(button->text()));
+        }
+        for (QLabel* label : editor_->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->wordWrap()) continue;
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+        }
+    }
+
     void aHybridsSampleIsShownAsNothingAndCannotBeDrawnOn() {
         Module& module = app_->liveModule();
         auto sample = std::make_unique<SampleData>();
@@ -288,7 +329,7 @@ private:
     // Where a byte and value lie in a pane.
     static QPoint at(WaveCanvas* pane, int byte, int value) {
         const WavePaneLayout layout = pane->paneLayout();
-        return {layout.left + byte, layout.top + layout.rowOf(value)};
+        return {layout.xOf(byte), layout.yOf(layout.rowOf(value))};
     }
     std::vector<int> bytes(std::size_t wave, int from, int to) const {
         const Waveform& w = *editor_->synth().sound()->waveform(wave);

@@ -6,6 +6,7 @@
 #include "shell/command_table.h"
 #include "ui/command_router.h"
 #include "ui/main_window.h"
+#include "ui/sample_editor/sample_icons.h"
 #include "ui/toolbar_icons.h"
 
 #include <QAction>
@@ -148,6 +149,22 @@ private slots:
                              c.palette.color(QPalette::Disabled, QPalette::ButtonText));
                 }
             }
+        }
+    }
+
+    // The sample editor's toolbar: the same kind of symbols, in the
+    // palette's ink and drawn afresh at 2x.
+    void theSampleEditorsSymbolsAreAlikeInk() {
+        const QPalette palette = paletteWith(QColor(0xe8, 0xe8, 0xe8), QColor(0x80, 0x80, 0x80));
+        for (const SampleCommand id : sampleToolbar()) {
+            if (id == SampleCommand::Close) continue;
+            const QByteArray name = QByteArray::number(static_cast<int>(id));
+            const QIcon icon = sampleCommandIcon(id, palette);
+            QVERIFY2(!icon.isNull(), name);
+            const QImage twice = render(icon, 2.0);
+            QVERIFY2(opaquePixels(render(icon, 1.0)) > 20, name);
+            QVERIFY2(!pixelDoubled(twice), name);
+            QCOMPARE(ink(twice), palette.color(QPalette::ButtonText));
         }
     }
 

@@ -309,6 +309,18 @@ private slots:
         QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(song.block(0)->note(0, 0).note, 25); // nothing left to redo
         transpose->close();
+
+        // A command typed digit by digit: one Ctrl+Z takes back its last
+        // digit only.
+        options().set(optkey::KeyboardAdvanceRightCmds, 1);
+        setLine(*app_, 2);
+        tracker().entry().setTrack(0);
+        tracker().entry().setColumn(3);
+        QTest::keyClicks(&tracker(), QStringLiteral("1fa207"));
+        QCOMPARE(song.block(0)->command(2, 0, 0), (CommandCell{0x1F, 0xA2, 0x07, 0}));
+        QTest::keyClick(&tracker(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(song.block(0)->command(2, 0, 0), (CommandCell{0x1F, 0xA2, 0x00, 0}));
+        options().set(optkey::KeyboardAdvanceRightCmds, 0);
     }
 
     void insertCommandWritesTheSelectionFromTheContextMenuCommand() {
@@ -645,7 +657,8 @@ private slots:
 
     // Command keys are the actions' shortcuts; a focused control keeps the
     // keys it must: the tracker F1-F4 and the keypad, a dialog its plain
-    // keys, and a key no control of a dialog uses goes on to the tracker.
+    // keys; a note key no control of a dialog uses is heard, but never
+    // written into the song, Edit on or not.
     void keysGoToTheCommandOrTheFocusedControl() {
         const auto help = std::make_shared<int>(0);
         window_->commands().handle(cmd::HelpTopics, [help] { ++*help; });
@@ -674,8 +687,9 @@ private slots:
         QCOMPARE(currentBlock(*app_).note(0, 0).note, 14);
         QTest::keyClick(up, Qt::Key_Z, Qt::ControlModifier); // Undo
         QCOMPARE(currentBlock(*app_).note(0, 0).note, 13);
-        QTest::keyClick(up, Qt::Key_X); // no control's: D-2 in the tracker
-        QCOMPARE(currentBlock(*app_).note(0, 0).note, 15);
+        QTest::keyClick(up, Qt::Key_X); // no control's: heard, not entered
+        QCOMPARE(currentBlock(*app_).note(0, 0).note, 13);
+        QCOMPARE(tracker().entry().line(), 0);
         QTest::keyClick(up, Qt::Key_F1);
         QCOMPARE(*help, 1);
         QTest::keyClick(up, Qt::Key_Escape); // closes the dialog, Edit stays on

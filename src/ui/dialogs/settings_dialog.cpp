@@ -8,18 +8,16 @@
 #include "ui/dialogs/colour_button.h"
 #include "ui/dialogs/dialog_registry.h"
 #include "ui/guarded.h"
+#include "ui/main_window.h"
 #include "ui/window_place.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -40,9 +38,10 @@ constexpr int kPitchedNotes = 72;
 
 SettingsDialog::SettingsDialog(const QString& title, QWidget* mainWindow,
                                const QString& positionName)
-    : QDialog(mainWindow), mainWindow_(mainWindow),
-      positionName_((positionName.isEmpty() ? title : positionName).toStdString()) {
+    : QDialog(mainWindow), mainWindow_(mainWindow) {
     setWindowTitle(title);
+    new WindowPlace(*this, (positionName.isEmpty() ? title : positionName).toStdString(),
+                    mainWindow);
     setAttribute(Qt::WA_DeleteOnClose, false);
     dialogRegistry().add(this);
 }
@@ -264,13 +263,40 @@ bool SettingsDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+namespace {
+
+// The button Enter clicks in a modeless dialog: its default button when
+// that runs the dialog's command, never one that closes it (OK, Close).
+QPushButton* defaultCommand(const QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isDefault() || !button->isVisible() || !button->isEnabled()) continue;
+        const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
+        if (box == nullptr) return button;
+        const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
+        return role == QDialogButtonBox::ActionRole || role == QDialogButtonBox::ApplyRole
+                   ? button
+                   : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !isModal() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // The field it was typed in has taken its text; a modeless window
+        // stays open for the next (Escape or Close leaves).
+        if (QPushButton* command = defaultCommand(*this)) command->click();
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
     if (event->isAccepted() || sharedKeys_.isEmpty()) return;
-    // No control here used it: it plays a note (or moves) in the tracker,
-    // as if typed in the main window.
-    if (const auto* main = qobject_cast<QMainWindow*>(mainWindow_.data()))
-        if (QWidget* tracker = main->centralWidget()) QCoreApplication::sendEvent(tracker, event);
+    // No control here used it: a note key is heard on the current
+    // instrument, and nothing reaches the song.
+    if (auto* main = qobject_cast<MainWindow*>(mainWindow_.data()))
+        event->setAccepted(main->routeKey(event, nullptr, true));
 }
 
 QDialogButtonBox* SettingsDialog::makeButtons() {
@@ -290,45 +316,6 @@ void SettingsDialog::done(int result) {
     QDialog::done(result);
     // A closed modeless dialog gives the keyboard back to the main window.
     if (mainWindow_ && !isModal()) mainWindow_->activateWindow();
-}
-
-void SettingsDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!placed_) {
-        restorePlace();
-        placed_ = true;
-    }
-    tracking_ = true;
-}
-
-void SettingsDialog::restorePlace() {
-    const DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row != nullptr) restoreWindowPlace(*this, storedPlace(*row), mainWindow_);
-}
-
-void SettingsDialog::recordPlace() {
-    if (!tracking_ || !mainWindow_) return;
-    DialogPositionEntry* row = options().dialogPositions().findByName(positionName_);
-    if (row == nullptr) return;
-    if (windowPositionsKept()) {
-        const QPoint relative = pos() - mainWindow_->geometry().topLeft();
-        row->x = relative.x();
-        row->y = relative.y();
-    }
-    if (row->width > 0 && row->height > 0) {
-        row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
-        row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
-    }
-}
-
-void SettingsDialog::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (isVisible()) recordPlace();
-}
-
-void SettingsDialog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (isVisible()) recordPlace();
 }
 
 } // namespace sx::ui

@@ -87,9 +87,6 @@ protected:
     QDialogButtonBox* makeButtons();
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -100,16 +97,11 @@ private:
     };
     Binding& addBinding(std::uint32_t key, std::function<void()> show, Writer writer);
     void commit(std::uint32_t key, std::int32_t value);
-    void restorePlace();
-    void recordPlace();
     void shareCommandKeys(bool share);
 
     QPointer<QWidget> mainWindow_;
-    std::string positionName_;
     std::vector<Binding> bindings_;
     std::vector<std::pair<std::uint32_t, std::int32_t>> openingValues_;
-    bool placed_ = false;        // the first show has placed the dialog
-    bool tracking_ = false;      // moves and resizes are recorded
     QList<QAction*> sharedKeys_; // the main window's command actions, while modeless
 };
 

@@ -2,6 +2,7 @@
 
 #include "edit/envelope_edits.h"
 #include "ui/guarded.h"
+#include "ui/steady_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,6 +164,8 @@ EnvelopeEditor::EnvelopeEditor(QWidget* parent, Apply apply)
     markers->addStretch();
     pointLabel_ = new QLabel(this);
     pointLabel_->setObjectName(QStringLiteral("envelopePoint"));
+    keepWidthFor(pointLabel_, {QStringLiteral("Point %1:").arg(Envelope::kMaxPoints),
+                               QStringLiteral("Point \u2013")});
     markers->addWidget(pointLabel_);
     pointTick_ = numberBox(this, 0, kMaxTick, QStringLiteral("Ticks from the note's start"));
     pointTick_->setPrefix(QStringLiteral("Tick "));
@@ -200,6 +203,7 @@ EnvelopeEditor::EnvelopeEditor(QWidget* parent, Apply apply)
     sound->addWidget(fadeOut_);
     fadeInfo_ = new QLabel(fadeText(0), this);
     fadeInfo_->setObjectName(QStringLiteral("fadeInfo"));
+    keepWidthFor(fadeInfo_, {fadeText(0), fadeText(1)}); // the most ticks
     sound->addWidget(fadeInfo_);
     sound->addSpacing(16);
     sound->addWidget(new QLabel(QStringLiteral("Vibrato:"), this));

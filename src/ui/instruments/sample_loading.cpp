@@ -1,6 +1,7 @@
 #include "ui/instruments/sample_loading.h"
 
 #include "app/errors.h"
+#include "app/message_sink.h"
 #include "edit/compound_edit.h"
 #include "edit/module_editor.h"
 #include "edit/slot_edits.h"
@@ -12,11 +13,21 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
 namespace sx::ui {
+
+namespace {
+
+// "03": a slot as the instrument box shows it.
+QString slotNumber(int slot) {
+    return QString::number(slot + 1, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
 
 void loadSampleFiles(SonorixApp& app, int firstSlot, const QStringList& paths) {
     auto edit = std::make_unique<CompoundEdit>("Load Instrument");
@@ -36,7 +47,19 @@ void loadSampleFiles(SonorixApp& app, int firstSlot, const QStringList& paths) {
         if (!edit->empty()) app.editor().perform(std::move(edit));
         throw;
     }
-    if (!edit->empty()) app.editor().perform(std::move(edit));
+    if (edit->empty()) return;
+    app.editor().perform(std::move(edit));
+    // Said when done, in place of the loaders' "Loading ... sample...".
+    const int loaded = slot - firstSlot;
+    if (loaded == 1)
+        showStatus(QStringLiteral("Loaded %1 into instrument %2.")
+                       .arg(QFileInfo(paths.front()).fileName(), slotNumber(firstSlot))
+                       .toStdString());
+    else
+        showStatus(QStringLiteral("Loaded %1 files into instruments %2 to %3.")
+                       .arg(loaded)
+                       .arg(slotNumber(firstSlot), slotNumber(slot - 1))
+                       .toStdString());
 }
 
 QStringList droppedFiles(const QMimeData* data) {

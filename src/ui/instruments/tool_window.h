@@ -34,18 +34,10 @@ protected:
 
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void restorePlace();
-    void recordPlace();
-
     SonorixApp& app_;
-    QWidget* mainWindow_;
-    std::uint32_t windowRow_;
-    bool placed_ = false;
 };
 
 } // namespace sx::ui

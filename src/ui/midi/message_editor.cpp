@@ -134,7 +134,7 @@ MessageEditorWindow::MessageEditorWindow(SonorixApp& app, QWidget* mainWindow)
     commands->addWidget(button(this, QStringLiteral("&Load..."), QStringLiteral("load"),
                                QStringLiteral("Loads a message file (.sxmsg or raw bytes)"),
                                [this] { load(); }));
-    save_ = button(this, QStringLiteral("Save &As..."), QStringLiteral("saveAs"),
+    save_ = button(this, QStringLiteral("Sa&ve As..."), QStringLiteral("saveAs"),
                    QStringLiteral("Saves the message as .sxmsg, or as raw bytes"),
                    [this] { saveAs(); });
     commands->addWidget(save_);

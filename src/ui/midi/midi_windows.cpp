@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/midi/message_editor.h"
 #include "ui/midi/patch_names_window.h"
+#include "ui/midi_input_link.h"
 #include "ui/ui_thread.h"
 
 #include <QCloseEvent>
@@ -51,8 +52,9 @@ public:
                 });
             };
         };
-        observers_.push_back(options().addObserver(optkey::MidiInputActive,
-                                                   later([](MidiWindows& w) { w.syncMarks(); })));
+        for (const std::uint32_t key : {optkey::MidiInputActive, optkey::MidiInputPort})
+            observers_.push_back(
+                options().addObserver(key, later([](MidiWindows& w) { w.syncMarks(); })));
         // Under Use MIDI Mapper everything plays on the GM port.
         observers_.push_back(options().addObserver(optkey::MidiGmPort, later([](MidiWindows& w) {
                                                        SonorixApp& app = w.window_.app();
@@ -84,11 +86,8 @@ public:
         if (open_[id]) open_[id]->close();
     }
 
-    void syncMarks() {
-        window_.commands().setChecked(cmd::InputActive,
-                                      options().get(optkey::MidiInputActive) != 0);
-        window_.commands().setChecked(cmd::MidiActive, window_.app().midi().midiActive());
-    }
+    // The marks follow the ports' states (the router's refresh reads them).
+    void syncMarks() { window_.commands().refresh(); }
 
 protected:
     // The patch names are the user's, not the module's: the program asks
@@ -197,7 +196,19 @@ void installMidiWindows(MainWindow& window) {
     SonorixApp& app = window.app();
     for (const CommandId id : kWindows)
         r.handle(id, [&windows, id] { windows.open(id); });
-    r.handle(cmd::InputActive, [] { options().toggle(optkey::MidiInputActive); });
+    // The mark shows whether input is open; asked for but failed (the status
+    // line said why), the command tries the port again.
+    r.handleChecked(
+        cmd::InputActive,
+        [&app] {
+            if (app.midiInput().active())
+                options().set(optkey::MidiInputActive, 0);
+            else if (options().get(optkey::MidiInputActive) != 0)
+                app.midiInput().retry();
+            else
+                options().set(optkey::MidiInputActive, 1);
+        },
+        [&app] { return app.midiInput().active(); });
     windows.syncMarks();
     window.addGalleryEntry({[&windows] { return windows.open(cmd::MidiSettings); },
                             [&windows] { windows.close(cmd::MidiSettings); }});

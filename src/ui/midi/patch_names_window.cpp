@@ -153,7 +153,7 @@ public:
             bank_ = 0;
             showDevice();
         });
-        form->addRow(QStringLiteral("Patch &Names:"), type_);
+        form->addRow(QStringLiteral("Pa&tch Names:"), type_);
         detailLayout->addLayout(form);
 
         auto* bankBox = new QGroupBox(QStringLiteral("Banks"), details_);
@@ -220,7 +220,7 @@ public:
             });
         bankLayout->addWidget(patches_, 1);
         auto* patchRow = new QHBoxLayout;
-        auto* patchLabel = new QLabel(QStringLiteral("Patch Name of &Preset:"), bankBox);
+        auto* patchLabel = new QLabel(QStringLiteral("Patch Name of Pr&eset:"), bankBox);
         patch_ = new QLineEdit(bankBox);
         patch_->setObjectName(QStringLiteral("patchName"));
         patch_->setMaxLength(static_cast<int>(kMaxPatchNameLength));

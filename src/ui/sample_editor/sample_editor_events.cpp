@@ -1,9 +1,8 @@
 // The sample editor's window events: shown and hidden (the play cursor's
-// watch and timer), closed (its dialogs with it), its place kept, its
-// palette followed by the toolbar's icons.
+// watch and timer), closed (its dialogs with it), resized (freehand drawing
+// needs a column per frame), its palette followed by the toolbar's icons.
 #include "ui/sample_editor/sample_editor_window.h"
 
-#include "app/options/options.h"
 #include "player/player.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -11,7 +10,6 @@
 #include "ui/sample_editor/sample_dialogs.h"
 #include "ui/sample_editor/sample_icons.h"
 #include "ui/sample_editor/waveform_view.h"
-#include "ui/window_place.h"
 
 #include <QAction>
 #include <QShowEvent>
@@ -34,10 +32,6 @@ void SampleEditorWindow::pollPlayCursor() {
 
 void SampleEditorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!placed_) {
-        restorePlace();
-        placed_ = true;
-    }
     app_.player().setSampleEditorWatch(watch_, kWatchParameter);
     playTimer_.start();
 }
@@ -59,43 +53,13 @@ void SampleEditorWindow::closeEvent(QCloseEvent* event) {
     main_.activateWindow();
 }
 
-void SampleEditorWindow::restorePlace() {
-    const WindowPositionEntry* row =
-        options().windowPositions().findByNumber(WindowPositionTable::kSampleEditor);
-    if (row == nullptr) return;
-    restoreWindowPlace(*this, storedPlace(*row), &main_);
-    if (row->maximised) showMaximized();
-}
-
-void SampleEditorWindow::recordPlace() {
-    if (!isVisible() || !placed_) return;
-    WindowPositionEntry* row =
-        options().windowPositions().findByNumber(WindowPositionTable::kSampleEditor);
-    if (row == nullptr) return;
-    row->maximised = isMaximized();
-    if (isMaximized() || isMinimized()) return;
-    if (windowPositionsKept()) {
-        row->x = x();
-        row->y = y();
-    }
-    row->width = static_cast<std::uint16_t>(std::clamp(width(), 2, 0xFFFF));
-    row->height = static_cast<std::uint16_t>(std::clamp(height(), 2, 0xFFFF));
-}
-
-void SampleEditorWindow::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    recordPlace();
-}
-
 void SampleEditorWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    recordPlace();
     if (freehand_ && !freehandPossible(display_, view_->columns())) setFreehand(false);
 }
 
 void SampleEditorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) recordPlace();
     if (event->type() == QEvent::PaletteChange)
         for (const SampleCommand id : sampleToolbar())
             if (id != SampleCommand::Close)

@@ -11,6 +11,7 @@
 #include "model/cells.h"
 #include "model/module.h"
 #include "player/player.h"
+#include "sample_editing/key_selection.h"
 #include "sample_editing/sample_loop.h"
 #include "tracker_editing/note_keys.h"
 #include "ui/application.h"
@@ -50,27 +51,41 @@ void SampleEditorWindow::connectView() {
     view_->onLoopMarker = [this](bool endMarker, std::uint32_t frame, bool snap) {
         guardedCall([&] { moveLoopMarker(endMarker, frame, snap); });
     };
+    view_->onLoopMarkerMoved = [this](bool endMarker, std::uint32_t frame) {
+        // The loop the marker would give, live; the edit comes when it is let go.
+        const Instrument& record = app_.module().instrument(std::max(slot_, 0));
+        const std::uint32_t start = record.loopStart();
+        const std::uint32_t end = start + record.loopLength();
+        const ShownLoop loop = endMarker ? ShownLoop{start, frame > start ? frame - start : 0}
+                                         : ShownLoop{frame, end > frame ? end - frame : 0};
+        showLoopInfo(loop);
+        showPointer(endMarker && frame > 0 ? frame - 1 : frame, kLeftChannel);
+    };
     view_->onDoubleClick = [this](std::uint32_t frame) { doubleClicked(frame); };
     view_->onStroke = [this](std::unique_ptr<SampleData> drawn) {
         guardedCall([&] { samples_.commitDrawing(std::move(drawn)); });
     };
     view_->onPointer = [this](std::optional<std::uint32_t> frame, int channel) {
-        const SampleData* data = samples_.sample();
-        if (!frame || data == nullptr || *frame >= data->length()) {
-            pointerLabel_->clear();
-            return;
-        }
-        const int shownChannel = data->stereo() ? channel : kLeftChannel;
-        pointerLabel_->setText(QStringLiteral("%1 (%2 s): %3")
-                                   .arg(*frame)
-                                   .arg(static_cast<double>(*frame) / rate(), 0, 'f', 3)
-                                   .arg(data->value(*frame, shownChannel)));
+        showPointer(frame, channel);
     };
     view_->onRulerClick = [this] { run(SampleCommand::RulerSeconds); };
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (static_cast<std::uint32_t>(value) == display_.first) return;
         setDisplay(limitDisplay(value, display_.size, limits()));
     });
+}
+
+void SampleEditorWindow::showPointer(std::optional<std::uint32_t> frame, int channel) {
+    const SampleData* data = samples_.sample();
+    if (!frame || data == nullptr || *frame >= data->length()) {
+        pointerLabel_->clear();
+        return;
+    }
+    const int shownChannel = data->stereo() ? channel : kLeftChannel;
+    pointerLabel_->setText(QStringLiteral("%1 (%2 s): %3")
+                               .arg(*frame)
+                               .arg(static_cast<double>(*frame) / rate(), 0, 'f', 3)
+                               .arg(data->value(*frame, shownChannel)));
 }
 
 void SampleEditorWindow::moveLoopMarker(bool endMarker, std::uint32_t frame, bool snap) {
@@ -116,10 +131,53 @@ void SampleEditorWindow::doubleClicked(std::uint32_t frame) {
     refreshActions();
 }
 
+namespace {
+
+std::optional<SelectionMove> selectionMoveOf(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return SelectionMove::Back;
+    case Qt::Key_Right:
+        return SelectionMove::Forward;
+    case Qt::Key_PageUp:
+        return SelectionMove::PageBack;
+    case Qt::Key_PageDown:
+        return SelectionMove::PageForward;
+    case Qt::Key_Home:
+        return SelectionMove::ToStart;
+    case Qt::Key_End:
+        return SelectionMove::ToEnd;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool SampleEditorWindow::selectByKey(int key) {
+    const SampleData* data = samples_.sample();
+    const std::optional<SelectionMove> move = selectionMoveOf(key);
+    if (data == nullptr || !move) return false;
+    // A step is what a pixel column shows, a page what the display shows.
+    const auto step = static_cast<std::uint32_t>(
+        std::max<std::int64_t>(display_.size / std::max(view_->columns(), 1), 1));
+    const SampleSelection& selection = samples_.selection();
+    const KeySelection keys = moveSelectionEnd(keySelectionFrom(selection, keySelection_), *move,
+                                               step, display_.size, data->length());
+    keySelection_ = keys;
+    setSelection(selectionOf(keys, selection));
+    setDisplay(scrollTo(display_, keys.moving, limits()));
+    return true;
+}
+
 void SampleEditorWindow::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const SampleData* data = samples_.sample();
+    // Selecting, as in a text editor.
+    if (modifiers == Qt::NoModifier && (event->modifiers() & Qt::ShiftModifier) != 0 &&
+        selectByKey(event->key()))
+        return;
     // Moving the display.
     if (modifiers == Qt::NoModifier && data != nullptr) {
         const DisplayLimits within{data->length(), 1};

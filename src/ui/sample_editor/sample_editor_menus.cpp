@@ -89,8 +89,11 @@ void SampleEditorWindow::buildStatus() {
     pointerLabel_->setObjectName(QStringLiteral("pointer"));
     pointerLabel_->setMinimumWidth(
         fontMetrics().horizontalAdvance(QStringLiteral("0000000 (000.000 s): -00000")));
+    loopLabel_ = new QLabel(this);
+    loopLabel_->setObjectName(QStringLiteral("loop"));
     statusBar()->addPermanentWidget(pointerLabel_);
     statusBar()->addPermanentWidget(selectionLabel_);
+    statusBar()->addPermanentWidget(loopLabel_);
     statusBar()->addPermanentWidget(formatLabel_);
 }
 

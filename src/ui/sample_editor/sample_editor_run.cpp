@@ -257,12 +257,10 @@ void SampleEditorWindow::execute(SampleCommand id) {
         setDisplay(wholeSample(limits()));
         break;
     case ShowSelection:
-        if (!selection.empty()) {
+        // The selection stays: zoomed in to check it, it is processed next.
+        if (!selection.empty())
             setDisplay(
                 limitDisplay(selection.start, selection.end - selection.start + 1, limits()));
-            samples_.setSelection(
-                {selection.start, selection.start, selection.firstChannel, selection.lastChannel});
-        }
         break;
     case SelectDisplay:
         samples_.setSelection({display_.first, display_.last(), kLeftChannel, kRightChannel});

@@ -15,6 +15,7 @@
 #include "ui/sample_editor/play_cursor.h"
 #include "ui/sample_editor/waveform_view.h"
 #include "ui/ui_thread.h"
+#include "ui/window_place.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -43,6 +44,7 @@ SampleEditorWindow::SampleEditorWindow(SonorixApp& app, MainWindow& main)
     setObjectName(QStringLiteral("SorxSampleEditWClass"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
+    samples_.setNoticeDisplay([this](std::string_view text) { notice(fromStd(text)); });
     samples_.setBusyDisplay([this](std::string_view text) {
         if (text.empty())
             statusBar()->clearMessage();
@@ -78,6 +80,7 @@ SampleEditorWindow::SampleEditorWindow(SonorixApp& app, MainWindow& main)
     connectOptions();
     applyDisplayOptions();
     resize(kDefaultWidth, kDefaultHeight);
+    new WindowPlace(*this, WindowPositionTable::kSampleEditor, &main);
     reload(false);
 }
 
@@ -168,6 +171,7 @@ void SampleEditorWindow::reload(bool keepView) {
     summary_ = data != nullptr ? sharedSummaries().get(module, slot) : nullptr;
     shown_ = data;
     view_->setSample(data, summary_);
+    pointerLabel_->clear(); // it showed a value of the sample shown before
     if (keepView && data != nullptr) {
         display_ = limitDisplay(display_.first, display_.size, limits());
         SampleSelection selection = samples_.selection();
@@ -197,6 +201,24 @@ void SampleEditorWindow::showLoop() {
         view_->setLoop(ShownLoop{record.loopStart(), record.loopLength()});
     else
         view_->setLoop(std::nullopt);
+    showLoopInfo();
+}
+
+void SampleEditorWindow::showLoopInfo(std::optional<ShownLoop> dragged) {
+    const Instrument& record = app_.module().instrument(slot_ < 0 ? 0 : slot_);
+    std::optional<ShownLoop> loop = dragged;
+    if (!loop && record.flag(instflag::Loop) && record.loopLength() > 0)
+        loop = ShownLoop{record.loopStart(), record.loopLength()};
+    if (samples_.sample() == nullptr) {
+        loopLabel_->clear();
+    } else if (!loop) {
+        loopLabel_->setText(QStringLiteral("No loop"));
+    } else {
+        loopLabel_->setText(QStringLiteral("Loop %1-%2 (%3 frames)")
+                                .arg(loop->start)
+                                .arg(loop->start + loop->length - 1)
+                                .arg(loop->length));
+    }
 }
 
 void SampleEditorWindow::updateTitle() {

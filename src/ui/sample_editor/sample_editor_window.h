@@ -10,9 +10,11 @@
 // the copy buffer lives as long as the program.
 
 #include "model/change_notifier.h"
+#include "sample_editing/key_selection.h"
 #include "sample_editing/sample_commands.h"
 #include "sample_editing/sample_display.h"
 #include "sample_editing/sample_editor.h"
+#include "ui/sample_editor/waveform_view.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -105,7 +107,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -125,6 +126,8 @@ private:
     void reload(bool keepView);
     void showLoop();
     void showStatusInfo();
+    // The loop's readout: the slot's loop, or one being dragged to.
+    void showLoopInfo(std::optional<ShownLoop> dragged = std::nullopt);
     void applyDisplayOptions();
     void syncSelection();
     void updateScrollBar();
@@ -138,11 +141,14 @@ private:
               int track);
     void setFreehand(bool on);
     void moveLoopMarker(bool endMarker, std::uint32_t frame, bool snap);
+    // The pointer's readout: frame, time and value.
+    void showPointer(std::optional<std::uint32_t> frame, int channel);
     void doubleClicked(std::uint32_t frame);
     [[nodiscard]] std::uint32_t rate() const;
-    void restorePlace();
-    void recordPlace();
     void playNoteKey(QKeyEvent* event);
+    // Shift with a moving key: the selection grows or shrinks (false for
+    // other keys or without a sample).
+    bool selectByKey(int key);
 
     SonorixApp& app_;
     MainWindow& main_;
@@ -152,6 +158,7 @@ private:
     QLabel* formatLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
     QLabel* pointerLabel_ = nullptr;
+    QLabel* loopLabel_ = nullptr;
     BackgroundWork* work_ = nullptr;
     std::map<SampleCommand, QAction*> actions_;
     std::map<SampleDialogKind, QPointer<SampleEditorDialog>> dialogs_;
@@ -161,10 +168,10 @@ private:
     int slot_ = -1;
     DisplayRange display_;
     bool freehand_ = false;
-    bool placed_ = false;
     QTimer playTimer_;
     std::vector<std::uint64_t> optionObservers_;
-    std::optional<int> busySlot_; // the slot a long command works on
+    std::optional<int> busySlot_;              // the slot a long command works on
+    std::optional<KeySelection> keySelection_; // what Shift and the keys selected last
 };
 
 } // namespace sx::ui

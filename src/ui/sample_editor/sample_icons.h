@@ -1,6 +1,7 @@
 #pragma once
-// The sample editor toolbar's icons, drawn in code from the palette (light
-// or dark theme, sharp at any device pixel ratio).
+// The sample editor toolbar's icons: one-colour SVG symbols like the main
+// toolbar's, in the palette's button text colour (light or dark theme, drawn
+// afresh at any device pixel ratio).
 
 #include "sample_editing/sample_commands.h"
 

@@ -19,6 +19,7 @@ namespace {
 constexpr int kLaneGap = 8;          // between the lanes: a click there selects both channels
 constexpr int kMarkerReach = 5;      // pixels either side of a loop marker that grab it
 constexpr int kMinLabelSpacing = 70; // pixels between ruler labels, at least
+constexpr int kLabelGap = 6;         // pixels between two ruler labels' texts
 constexpr double kWheelZoomIn = 0.8; // display size per wheel notch with Ctrl
 constexpr int kWheelNotch = 120;
 
@@ -256,12 +257,18 @@ void WaveformView::drawRuler(QPainter& painter, const Colours& colours) const {
         painter.drawLine(QPointF(x, height - 4), QPointF(x, height - 1));
     }
     painter.setPen(colours.rulerText);
+    double labelsEnd = -kMinLabelSpacing; // where the last label drawn ends
     for (double at = firstUnit; at * unit <= shown_.first + shown_.size; at += step) {
         const double x = xOf(at * unit);
         painter.drawLine(QPointF(x, height - 8), QPointF(x, height - 1));
         const QString label = seconds_ ? QStringLiteral("%1 s").arg(at, 0, 'f', decimals)
                                        : QString::number(static_cast<qint64>(std::llround(at)));
-        painter.drawText(QPointF(x + 3, metrics.ascent() + 1), label);
+        const int textWidth = metrics.horizontalAdvance(label);
+        const std::optional<double> textX =
+            rulerLabelX(x, textWidth, width(), labelsEnd, kLabelGap);
+        if (!textX) continue;
+        painter.drawText(QPointF(*textX, metrics.ascent() + 1), label);
+        labelsEnd = *textX + textWidth;
     }
 }
 
@@ -579,6 +586,7 @@ void WaveformView::mouseMoveEvent(QMouseEvent* event) {
         markerFrame_ = static_cast<std::uint32_t>(
             std::clamp(frame, 0.0, static_cast<double>(data_ != nullptr ? data_->length() : 0)));
         update();
+        if (onLoopMarkerMoved) onLoopMarkerMoved(drag_ == Drag::LoopEnd, markerFrame_);
         break;
     }
     case Drag::Stroke:
@@ -588,9 +596,14 @@ void WaveformView::mouseMoveEvent(QMouseEvent* event) {
         updatePointerShape(at.toPoint());
         break;
     }
-    if (onPointer && data_ != nullptr && waveArea().contains(at.toPoint())) {
+    // The readout follows a drag beyond the lanes too (into the ruler, out
+    // of the window while the display scrolls).
+    const bool dragging = drag_ == Drag::Select || drag_ == Drag::Stroke;
+    if (onPointer && data_ != nullptr && (dragging || waveArea().contains(at.toPoint()))) {
         const int lane = laneAt(at.toPoint().y());
-        onPointer(frameAt(at.x()), lane < 0 ? kLeftChannel : lane);
+        onPointer(frameAt(at.x()), dragging
+                                       ? (drag_ == Drag::Stroke ? strokeLane_ : dragFirstChannel_)
+                                       : (lane < 0 ? kLeftChannel : lane));
     }
 }
 

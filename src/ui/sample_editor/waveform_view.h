@@ -83,6 +83,8 @@ public:
     // A loop marker was let go at a frame (the end marker's frame is the
     // first frame after the loop); `snap` when Shift was held.
     std::function<void(bool endMarker, std::uint32_t frame, bool snap)> onLoopMarker;
+    // A loop marker being dragged is over a frame (as for onLoopMarker).
+    std::function<void(bool endMarker, std::uint32_t frame)> onLoopMarkerMoved;
     // A double-click at a frame.
     std::function<void(std::uint32_t frame)> onDoubleClick;
     // A freehand stroke ended: the drawn copy of the sample.

@@ -2,7 +2,7 @@
 // Hooks the synthsound editor into the main window: the commands
 // "Synthsound Editor..." (and its toolbar button) and "New Synthsound...",
 // the window's following of model changes, and its pictures in the
-// gallery. The editor's state (the scratch waveform, the undo waveform)
+// gallery. The editor's state (the scratch waveform, the morph start)
 // lives as long as the main window.
 
 class QWidget;

@@ -3,6 +3,7 @@
 #include "app/message_sink.h"
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "edit/module_editor.h"
 #include "model/module.h"
 #include "shell/command_table.h"
 #include "shell/instrument_info.h"
@@ -86,6 +87,7 @@ SynthEditorWindow::SynthEditorWindow(MainWindow& main, SynthEditor& synth)
                    : QString();
     };
     build();
+    place_ = new WindowPlace(*this, std::string(kPositionRow), &main_);
     followOptions();
     connect(&main_.app(), &SonorixApp::moduleChanged, this, &SynthEditorWindow::moduleChanged);
     refresh();
@@ -256,10 +258,10 @@ QWidget* SynthEditorWindow::buildPanes() {
     add(
         QStringLiteral("< Add"), QStringLiteral("Adds the scratch waveform to the current one"),
         [this] { synth_.addIntoLeft(); }, true, 3, 1, 1);
+    // Edit > Undo: the editor's changes are steps of the module's history.
     undo_ = add(
-        QStringLiteral("Undo"),
-        QStringLiteral("Takes back the last change of a pane; again, puts it back"),
-        [this] { synth_.undo(); }, false, 4, 0, 2);
+        QStringLiteral("Undo"), QString(), [this] { main_.commands().trigger(cmd::Undo); }, false,
+        4, 0, 2);
     between->setRowStretch(5, 1);
     grid->addLayout(between, 1, 1);
     grid->setColumnStretch(0, 1);
@@ -621,7 +623,14 @@ void SynthEditorWindow::refresh() {
         control->setEnabled(focused != nullptr);
     wave_->setEnabled(count > 1);
     length_->setEnabled(focused != nullptr);
-    undo_->setEnabled(synth_.undoMarker() != 0);
+    const std::string_view undoName = main_.app().editor().undoName();
+    undo_->setEnabled(!undoName.empty());
+    undo_->setToolTip(
+        undoName.empty()
+            ? QStringLiteral("Nothing to undo")
+            : QStringLiteral("Takes back \u201c%1\u201d (Edit > Undo, %2)")
+                  .arg(fromStd(undoName),
+                       QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
     showDrawOptions();
     refreshing_ = false;
 }
@@ -674,6 +683,7 @@ void SynthEditorWindow::moduleChanged(const ChangeEvent& change) {
         break;
     case ModelChange::InstrumentSelection:
     case ModelChange::Module:
+    case ModelChange::History: // an undo of a scratch step changes no instrument
         break;
     default:
         return;
@@ -739,11 +749,11 @@ WaveCanvas* SynthEditorWindow::pane(sx::WavePane side) const {
 
 void SynthEditorWindow::open() {
     refresh();
-    if (!placed_) {
-        // Placed before it is shown, so that it does not jump.
+    if (!place_->placed()) {
+        // Placed before it is shown, at its laid-out size, so that it does
+        // not jump.
         adjustSize();
-        restorePlace();
-        placed_ = true;
+        place_->placeNow();
         left_->setFocus(Qt::OtherFocusReason);
     }
     show();
@@ -765,28 +775,6 @@ void SynthEditorWindow::keyPressEvent(QKeyEvent* event) {
 void SynthEditorWindow::done(int result) {
     QDialog::done(result);
     main_.activateWindow();
-}
-
-void SynthEditorWindow::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (isVisible() && placed_) recordPlace();
-}
-
-void SynthEditorWindow::restorePlace() {
-    // A window without a stored place is centred over the main window, and
-    // a stored place is only a hint: it is kept on the screens that exist.
-    StoredPlace stored;
-    if (const DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow))
-        stored = storedPlace(*row);
-    restoreWindowPlace(*this, stored, &main_);
-}
-
-void SynthEditorWindow::recordPlace() {
-    DialogPositionEntry* row = options().dialogPositions().findByName(kPositionRow);
-    if (row == nullptr || !windowPositionsKept()) return;
-    const QPoint relative = pos() - main_.geometry().topLeft();
-    row->x = relative.x();
-    row->y = relative.y();
 }
 
 } // namespace sx::ui

@@ -31,6 +31,7 @@ namespace sx::ui {
 class MainWindow;
 class OperationDialog;
 class ProgramList;
+class WindowPlace;
 class WaveCanvas;
 
 class SynthEditorWindow final : public QDialog {
@@ -67,7 +68,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void done(int result) override;
 
 private:
@@ -86,14 +86,12 @@ private:
     void followOptions();
     void showDrawOptions();
     void showProgramHelp();
-    void restorePlace();
-    void recordPlace();
 
     MainWindow& main_;
     SynthEditor& synth_;
     std::function<QString(FileQuestion)> chooseFile_;
     std::vector<std::uint64_t> optionObservers_;
-    bool placed_ = false;
+    WindowPlace* place_ = nullptr;
     bool refreshing_ = false;
 
     QLabel* instrument_ = nullptr;

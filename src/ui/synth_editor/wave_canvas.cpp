@@ -11,9 +11,7 @@ namespace sx::ui {
 
 namespace {
 
-constexpr int kControlWidth = kWavePaneColumns + 2 * kWavePaneFrame;
 constexpr int kTallest = 256 + 2 * kWavePaneFrame;
-constexpr int kLowest = 64 + 2 * kWavePaneFrame;
 // Guide lines at half the range up and down.
 constexpr int kGuideValue = 64;
 
@@ -25,17 +23,17 @@ QColor blend(const QColor& a, const QColor& b, int percentOfB) {
 } // namespace
 
 WaveCanvas::WaveCanvas(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::CrossCursor);
 }
 
 QSize WaveCanvas::sizeHint() const {
-    return {kControlWidth, kTallest};
+    return {kMinWavePaneWidth, kTallest};
 }
 
 QSize WaveCanvas::minimumSizeHint() const {
-    return {kControlWidth, kLowest};
+    return {kMinWavePaneWidth, kMinWavePaneHeight};
 }
 
 void WaveCanvas::showWave(const Waveform* wave, ByteRange selection, bool focused,
@@ -65,13 +63,14 @@ void WaveCanvas::paintEvent(QPaintEvent* /*event*/) {
     // Everything below is in device pixels: whole pixels, no blur.
     painter.setTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
 
+    // The device pixels from a byte's column (or a row) to another's end.
     const auto columns = [&](int first, int last) {
-        return std::pair(deviceSpan(layout.left + first, ratio).begin,
-                         deviceSpan(layout.left + last, ratio).end);
+        return std::pair(deviceSpan(layout.xOf(first), ratio).begin,
+                         deviceSpan(layout.xOf(last) + layout.columnWidth - 1, ratio).end);
     };
     const auto rows = [&](int first, int last) {
-        return std::pair(deviceSpan(layout.top + first, ratio).begin,
-                         deviceSpan(layout.top + last, ratio).end);
+        return std::pair(deviceSpan(layout.yOf(first), ratio).begin,
+                         deviceSpan(layout.yOf(last) + layout.rowHeight - 1, ratio).end);
     };
     const auto fill = [&](std::pair<int, int> x, std::pair<int, int> y, const QColor& colour) {
         painter.fillRect(QRect(x.first, y.first, x.second - x.first, y.second - y.first), colour);
@@ -94,7 +93,7 @@ void WaveCanvas::paintEvent(QPaintEvent* /*event*/) {
     if (!wave_) {
         painter.resetTransform();
         painter.setPen(colours.color(QPalette::Disabled, QPalette::Text));
-        const QRect area(layout.left, layout.top, kWavePaneColumns, layout.height);
+        const QRect area(layout.left, layout.top, layout.width(), layout.pixelHeight());
         painter.drawText(area.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
                          emptyText_);
         return;
@@ -140,7 +139,8 @@ void WaveCanvas::paintEvent(QPaintEvent* /*event*/) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(highlight, 1.5));
         const auto at = [&](Point p) {
-            return QPointF(layout.left + p.byte + 0.5, layout.top + layout.rowOf(p.value) + 0.5);
+            return QPointF(layout.xOf(p.byte) + layout.columnWidth / 2.0,
+                           layout.yOf(layout.rowOf(p.value)) + layout.rowHeight / 2.0);
         };
         painter.drawLine(at(anchor_), at(current_));
     }

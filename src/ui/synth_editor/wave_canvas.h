@@ -1,7 +1,8 @@
 #pragma once
 // A wave pane of the synthsound editor (SynthWaveClass): one waveform drawn
-// as 128 columns, 256, 128 or 64 rows high as the room allows, in device
-// pixels so that it stays crisp at any scale. The bytes the sound plays are
+// as 128 columns, 256, 128 or 64 rows high, columns and rows as many whole
+// pixels as the room allows, in device pixels so that it stays crisp at any
+// scale. The bytes the sound plays are
 // drawn strongly, those beyond its length faintly; the selection and the
 // focused pane are marked.
 //

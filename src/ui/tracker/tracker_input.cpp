@@ -44,6 +44,13 @@ bool TrackerView::keyPress(QKeyEvent* event) {
     return taken;
 }
 
+bool TrackerView::auditionKey(QKeyEvent* event) {
+    controls_.follow(*event);
+    bool taken = false;
+    guardedCall([&] { taken = entry_->auditionKey(translateKey(*event, controls_)); });
+    return taken;
+}
+
 void TrackerView::keyPressEvent(QKeyEvent* event) {
     // Not the scroll area's own cursor keys: a key note entry does not take
     // goes on to the window (the menu key opens the context menu).

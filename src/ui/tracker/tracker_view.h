@@ -65,6 +65,9 @@ public:
     // A key press typed here or passed on by another window
     // (MainWindow::routeKey); true when note entry took it.
     bool keyPress(QKeyEvent* event);
+    // A key another window passes on: only heard, never entered
+    // (NoteEntry::auditionKey); true when it is a note key.
+    bool auditionKey(QKeyEvent* event);
 
     // Where range operations act: the cursor, the view's page, the
     // clipboards and "Edit: Affect All Command Pages". Run an operation
