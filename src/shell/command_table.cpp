@@ -169,7 +169,7 @@ constexpr CommandInfo kCommands[] = {
      Check},
     {cmd::TrackMeters, "&Track Meters",
      "Shows how loud each track plays in its header while the song plays", "", Check},
-    {cmd::TrackScopes, "Track Sco&pes",
+    {cmd::TrackScopes, "Track S&copes",
      "Shows the waveform each track plays in its header while the song plays", "", Check},
     {cmd::Scopes, "&Scopes", "Shows the waveform of every track and the mix's spectrum", "F9",
      Plain},

@@ -28,14 +28,14 @@ TEST(DialogPositions, TableStartsUnplacedWithSizedDialogsMarked) {
     Options table;
     const auto& rows = table.dialogPositions().rows();
     EXPECT_EQ(rows.front().name, "About");
-    EXPECT_EQ(rows.back().name, "Volume Echo");
+    EXPECT_EQ(rows.back().name, "Sample Editor Plugin");
     int sized = 0;
     for (const auto& row : rows) {
         EXPECT_FALSE(row.placed());
         EXPECT_EQ(row.width, row.height);
         sized += row.width;
     }
-    EXPECT_EQ(sized, 6);
+    EXPECT_EQ(sized, 8);
     EXPECT_EQ(table.dialogPositions().findByName("song list")->width, 1);
     EXPECT_EQ(table.dialogPositions().findByResource(1)->name, "About");
 }
