@@ -85,6 +85,38 @@ TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksMeter) {
     EXPECT_EQ(levels[0], 0.0f) << "a track without notes";
 }
 
+TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksScope) {
+    SX_NEED_PLUGIN(kSampler);
+    auto module = toneSong(true);
+    module->currentSong().block(0)->note(0, 0) = NoteCell{};
+    module->instrument(1).plugin() = pluginOf(kSampler);
+    module->instrument(1).setVolume(100);
+    Player player;
+    player.setSettingsReader([] {
+        PlayerSettings settings;
+        settings.frequency = 1;
+        settings.bufferSize = 1024;
+        return settings;
+    });
+    const ScopeFeed::Watch watch = player.scopes().watch();
+    player.play({.module = module.get(), .render = true});
+    // The scope holds the newest few milliseconds: read after every fill.
+    std::vector<std::int32_t> block(2048);
+    std::vector<float> shown(256), other(256);
+    float plugin = 0, empty = 0;
+    for (int i = 0; i < 4; ++i) {
+        player.fill(block);
+        ASSERT_TRUE(player.scopes().readTrack(1, shown) && player.scopes().readTrack(0, other));
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            plugin = std::max(plugin, std::abs(shown[k]));
+            empty = std::max(empty, std::abs(other[k]));
+        }
+    }
+    player.stop();
+    EXPECT_GT(plugin, 0.001f) << "the plugin's track";
+    EXPECT_EQ(empty, 0.0f) << "a track without notes";
+}
+
 TEST(PluginTempo, TheMetronomeFollowsTheSongsTempo) {
     SX_NEED_PLUGIN(kMetro);
     // eg-metro clicks once when it learns the music rolls, then on the
