@@ -60,19 +60,31 @@ TEST(PluginInstruments, SamplerPlaysTheNotesOfItsTrack) {
     EXPECT_EQ(renderValues(*module, 4000), played) << "a render is the same every time";
 }
 
-TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksMeter) {
-    SX_NEED_PLUGIN(kSampler);
+// The tone song with eg-sampler as instrument 2 (track 1's notes; track 0
+// left empty).
+std::unique_ptr<Module> samplerSong() {
     auto module = toneSong(true);
     module->currentSong().block(0)->note(0, 0) = NoteCell{};
     module->instrument(1).plugin() = pluginOf(kSampler);
     module->instrument(1).setVolume(100);
-    Player player;
+    return module;
+}
+
+// A player that renders in fills of 1024 frames.
+void renderInSmallFills(Player& player) {
     player.setSettingsReader([] {
         PlayerSettings settings;
         settings.frequency = 1;
         settings.bufferSize = 1024;
         return settings;
     });
+}
+
+TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksMeter) {
+    SX_NEED_PLUGIN(kSampler);
+    const auto module = samplerSong();
+    Player player;
+    renderInSmallFills(player);
     player.setMetersWanted(true);
     player.play({.module = module.get(), .render = true});
     std::vector<std::int32_t> block(2048);
@@ -87,17 +99,9 @@ TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksMeter) {
 
 TEST(PluginInstruments, TheSamplersSoundShowsOnItsTracksScope) {
     SX_NEED_PLUGIN(kSampler);
-    auto module = toneSong(true);
-    module->currentSong().block(0)->note(0, 0) = NoteCell{};
-    module->instrument(1).plugin() = pluginOf(kSampler);
-    module->instrument(1).setVolume(100);
+    const auto module = samplerSong();
     Player player;
-    player.setSettingsReader([] {
-        PlayerSettings settings;
-        settings.frequency = 1;
-        settings.bufferSize = 1024;
-        return settings;
-    });
+    renderInSmallFills(player);
     const ScopeFeed::Watch watch = player.scopes().watch();
     player.play({.module = module.get(), .render = true});
     // The scope holds the newest few milliseconds: read after every fill.
