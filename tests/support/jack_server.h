@@ -1,7 +1,9 @@
 #pragma once
 // A JACK server of our own for tests on real MIDI ports: jackd on its dummy
 // driver under a server name no one else uses. Clients of this process (and
-// of programs it starts) find it through JACK_DEFAULT_SERVER.
+// of programs it starts) find it through JACK_DEFAULT_SERVER. ctest runs
+// the tests that start one under the resource lock "jackd", one at a time:
+// jackd1 servers share their metadata folder whatever their names.
 
 #include <jack/jack.h>
 
@@ -67,12 +69,17 @@ public:
                 "sonorix-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                 &result, name_.c_str());
             if (probe != nullptr) {
+                // A server under load can take clients before it takes their
+                // ports: ready means a port registers too.
+                jack_port_t* port = jack_port_register(probe, "probe", JACK_DEFAULT_MIDI_TYPE,
+                                                       JackPortIsOutput, 0);
+                if (port != nullptr) jack_port_unregister(probe, port);
                 jack_client_close(probe);
-                return {};
+                if (port != nullptr) return {};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return "jackd did not accept clients within 5 s";
+        return "jackd did not accept clients and their ports within 5 s";
     }
 
 private:
