@@ -10,6 +10,7 @@
 #include "files/import/tracker_importers.h"
 #include "model/module.h"
 #include "model/song.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(Stems, TracksWithNotesAreNamedByNumberAndName) {
 constexpr double kStemBound = 0.0;
 
 TEST(Stems, TheDemosStemsSumToTheFullRender) {
-    const StemResult result = renderStems(SONORIX_SOURCE_DIR "/examples/demo.srx", 4);
+    const StemResult result = renderStems(test::sourceDir() + "/examples/demo.srx", 4);
     EXPECT_GE(result.stems, 2u);
     EXPECT_GT(result.peak, 1000);
     EXPECT_LE(result.largestDifference, kStemBound);
@@ -116,7 +117,7 @@ TEST(Stems, TheDemosStemsSumToTheFullRender) {
 
 TEST(Stems, ACorpusModulesStemsSumToTheFullRender) {
     const fs::path module =
-        fs::path(SONORIX_SOURCE_DIR) / "../shared/corpus/mod_sdlbasic_lizard.mod";
+        fs::path(test::sourceDir()) / "../shared/corpus/mod_sdlbasic_lizard.mod";
     if (!fs::exists(module)) GTEST_SKIP() << "no corpus module " << module;
     registerTrackerImporters();
     const StemResult result = renderStems(module.string(), 3);

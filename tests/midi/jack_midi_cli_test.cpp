@@ -3,6 +3,7 @@
 // run as the user would run it. Skipped, saying why, where no JACK server
 // can be started.
 
+#include "build_paths.h"
 #include "jack_server.h"
 
 #include "files/file_test_support.h"
@@ -82,7 +83,7 @@ TEST_F(JackMidiCli, MonitorPrintsANoteAndADumpFromAVirtualOutput) {
     const auto port = indexOf(system.inputDevices(), "sonorix-test:keys");
     ASSERT_TRUE(port.has_value()) << "the virtual output is not listed as an input";
 
-    Program monitor(std::string(SONORIX_CLI) + " midi monitor --port " + std::to_string(*port) +
+    Program monitor(cliProgram() + " midi monitor --port " + std::to_string(*port) +
                     " --seconds 3");
     const auto first = monitor.line();
     ASSERT_TRUE(first.has_value());
@@ -136,7 +137,7 @@ TEST_F(JackMidiCli, SendDeliversAMessageFilesBytesToAVirtualInput) {
     message.assign({0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
     saveMessageFile(message, folder.file("xg.sxmsg"), false);
 
-    Program send(std::string(SONORIX_CLI) + " midi send " + folder.file("xg.sxmsg") + " --port " +
+    Program send(cliProgram() + " midi send " + folder.file("xg.sxmsg") + " --port " +
                  std::to_string(*port));
     const auto said = send.line();
     EXPECT_EQ(send.finish(), 0);

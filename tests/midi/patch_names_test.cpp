@@ -4,6 +4,7 @@
 #include "app/errors.h"
 #include "files/file_test_support.h"
 #include "recording_sink.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,7 @@ TEST(BankList, ReadsItsFormat) {
 }
 
 TEST(BankList, OurStandardNames) {
-    const BankList banks = loadBankList(SONORIX_SOURCE_DIR "/data/PatchNames_XG.txt");
+    const BankList banks = loadBankList(test::sourceDir() + "/data/PatchNames_XG.txt");
     ASSERT_GE(banks.banks().size(), 2u);
     const auto& gm = banks.banks()[0].patches;
     for (std::uint32_t preset = 1; preset <= 128; ++preset)
@@ -310,7 +311,7 @@ TEST(PatchNameStartup, WarnsOnlyAboutAMissingBankList) {
     }
     {
         ConfigFolder config;
-        std::filesystem::copy_file(SONORIX_SOURCE_DIR "/data/PatchNames_XG.txt",
+        std::filesystem::copy_file(test::sourceDir() + "/data/PatchNames_XG.txt",
                                    config.file("PatchNames_XG.txt"));
         savePatchNames(richList(), config.file("PatchNames.txt"));
         test::SinkScope messages;

@@ -4,6 +4,8 @@
 // beside the installed ones, before anything scans the catalog. Including
 // this sets LV2_PATH for the test program.
 
+#include "build_paths.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -18,7 +20,7 @@ inline constexpr const char* kEgAmp = "http://lv2plug.in/plugins/eg-amp";
 inline const bool kTestPluginsOnPath = [] {
     const char* before = std::getenv("LV2_PATH");
     const std::string path =
-        std::string(SONORIX_SOURCE_DIR) + "/tests/support/lv2:" +
+        sx::test::sourceDir() + "/tests/support/lv2:" +
         (before != nullptr && *before != '\0'
              ? before
              : "/usr/lib/x86_64-linux-gnu/lv2:/usr/lib/lv2:/usr/local/lib/lv2");

@@ -9,6 +9,7 @@
 #include "app/errors.h"
 #include "app/options/options.h"
 #include "app/options/options_file.h"
+#include "build_paths.h"
 #include "desktop_fixture.h"
 #include "recording_sink.h"
 #include "ui/main_window.h"
@@ -58,7 +59,7 @@ private slots:
 
     void storedPlacesLandOnAScreen_data() {
         QTest::addColumn<QString>("path");
-        const QDir seeds(QStringLiteral(SONORIX_WINDOW_PLACE_SEEDS));
+        const QDir seeds(QString::fromStdString(test::sourceDir() + "/fuzz/seeds/window_places"));
         const QStringList files = seeds.entryList(QDir::Files, QDir::Name);
         QVERIFY(!files.isEmpty());
         for (const QString& file : files)

@@ -5,6 +5,7 @@
 // output; Ctrl+S saves the capture in the module. Skipped, saying why,
 // where no JACK server or X server can be started.
 
+#include "build_paths.h"
 #include "jack_server.h"
 
 #include "files/import/tracker_importers.h"
@@ -249,7 +250,7 @@ TEST_F(JackMidiDesktop, TheMessageEditorSendsToAVirtualInputAndCapturesFromAVirt
     }
     const auto saved = fs::last_write_time(work_ / "song.srx");
 
-    sonorix_.emplace(std::vector<std::string>{SONORIX_PROGRAM, (work_ / "song.srx").string()},
+    sonorix_.emplace(std::vector<std::string>{desktopProgram(), (work_ / "song.srx").string()},
                      std::vector<std::string>{"DISPLAY=" + display_,
                                               "HOME=" + (work_ / "home").string(),
                                               "XDG_CONFIG_HOME=" + (work_ / "config").string(),

@@ -3,6 +3,7 @@
 
 #include "app/options/option_keys.h"
 #include "app/options/options.h"
+#include "build_paths.h"
 #include "desktop_fixture.h"
 #include "edit/module_editor.h"
 #include "model/module.h"
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(back->equalsSynth(*editor_->synth().sound()));
 
         QProcess cli;
-        cli.start(QStringLiteral(SONORIX_CLI),
+        cli.start(QString::fromStdString(test::cliProgram()),
                   {QStringLiteral("synth"), QStringLiteral("info"), path});
         QVERIFY(cli.waitForFinished(10000));
         QCOMPARE(cli.exitCode(), 0);
