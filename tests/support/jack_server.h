@@ -2,8 +2,8 @@
 // A JACK server of our own for tests on real MIDI ports: jackd on its dummy
 // driver under a server name no one else uses. Clients of this process (and
 // of programs it starts) find it through JACK_DEFAULT_SERVER. ctest runs
-// the tests that start one under the resource lock "jackd", one at a time:
-// jackd1 servers share their metadata folder whatever their names.
+// the tests that start one under the resource lock "own_server", one at a
+// time: jackd1 servers share their metadata folder whatever their names.
 
 #include <jack/jack.h>
 

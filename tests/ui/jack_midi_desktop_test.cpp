@@ -188,9 +188,16 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
+    // The program's output, and the X server's when it has ended.
     std::string log() {
         std::ifstream in(work_ / "sonorix.log");
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (xvfb_ && !xvfb_->running()) {
+            std::ifstream xvfb(work_ / "xvfb.log");
+            text += "--- Xvfb on " + display_ + " has ended:\n";
+            text.append(std::istreambuf_iterator<char>(xvfb), std::istreambuf_iterator<char>());
+        }
+        return text;
     }
 
     JackServer server_{"sonorix-desk-" + std::to_string(::getpid())};
