@@ -298,6 +298,9 @@ public:
     // Releases the sounding note as a note-off does.
     void releaseTrack(int track);
     void updateVoice(int track);
+    // The voices of tracks past the block's width whose notes carry
+    // envelopes (player_tick.cpp).
+    void updateTracksPastTheBlock(const Song& current, int blockTracks);
 
     // --- Background notes (player_background.cpp) and what the trackers'
     // commands change beyond a track.

@@ -89,8 +89,21 @@ void Player::onTick() {
     runEveryTickCommands(*block);
     for (int track = 0; track < tracks; ++track)
         updateVoice(track);
+    updateTracksPastTheBlock(*current, tracks);
     updateBackground();
     midi_->flushNoteOns();
+}
+
+void Player::updateTracksPastTheBlock(const Song& current, int blockTracks) {
+    // A note rings on where a narrower block follows a wider one (an
+    // imported pattern sized to the channels it uses): its envelopes and
+    // fade-out go on, up to the song's channel count, or it would hold the
+    // level of the wider block's last tick for as long as it sounds.
+    const int channels = static_cast<int>(std::min<std::uint32_t>(current.channels(), kTracks));
+    for (int track = blockTracks; track < channels; ++track) {
+        const TrackState& state = tracks_[static_cast<std::size_t>(track)];
+        if (state.envelopes.active && !state.pluginInstrument) updateVoice(track);
+    }
 }
 
 void Player::readLine(const Block& block, std::int32_t line) {

@@ -227,6 +227,28 @@ TEST(TrackerPlayback, AVolumeEnvelopeThatRunsOutStartsTheFade) {
     EXPECT_NEAR(tickLevel(x, *held, 20) / tickLevel(x, *held, 0), 0.5, 0.02);
 }
 
+// A note on channel 4 rings on into an empty pattern (a block one track
+// wide): its volume envelope and fade-out go on there, down to silence,
+// instead of holding the level of the first pattern's last tick.
+TEST(TrackerPlayback, EnvelopesGoOnPastANarrowerPattern) {
+    SinkScope messages;
+    ItSong song = oneSine();
+    song.instruments[0].volume = {{{0, 64}, {8, 32}}, 0x01};
+    song.instruments[0].fadeOut = 128; // 8 ticks
+    song.cells = {{0, 3, kC5, 1}};
+    song.rows = 1; // ticks 0..5
+    song.nextRows = 8;
+    auto module = importIt(song);
+    const Song& imported = module->currentSong();
+    ASSERT_EQ(imported.block(0)->tracks(), 4);
+    ASSERT_EQ(imported.block(1)->tracks(), 1);
+    const Rendered r = renderSong(*module, 1.0);
+    const double full = tickLevel(r, *module, 0);
+    EXPECT_NEAR(tickLevel(r, *module, 8) / full, 0.5, 0.02);
+    EXPECT_NEAR(tickLevel(r, *module, 12) / full, 0.5 * 0.5, 0.02);
+    EXPECT_LT(tickLevel(r, *module, 20), full / 1000);
+}
+
 // ---- the commands the importers used to drop ------------------------------
 
 // The pan of a centred mono tone from the two sides' levels, -16..16 (our

@@ -46,31 +46,11 @@ void writeSample(Bytes& b, const ItSample& s) {
         b.le16(static_cast<std::uint16_t>(value));
 }
 
-} // namespace
-
-std::vector<std::uint8_t> itFile(const ItSong& song) {
-    Bytes b;
-    const auto instruments = static_cast<unsigned>(song.instruments.size());
-    const auto samples = static_cast<unsigned>(song.samples.size());
-    const unsigned flags = 0x01 | 0x04 | 0x08 | (song.oldEffects ? 0x10 : 0);
-    b.text("IMPM", 4).text("test", 26).u8(4).u8(16);
-    b.le16(1).le16(instruments).le16(samples).le16(1).le16(0x0214).le16(0x0214).le16(flags);
-    b.le16(0).u8(song.globalVolume).u8(128).u8(static_cast<unsigned>(song.speed));
-    b.u8(static_cast<unsigned>(song.tempo)).u8(128).u8(0).le16(0).le32(0).le32(0);
-    b.fill(64, 32).fill(64, 64).u8(0);
-    const std::size_t tables = b.size();
-    b.fill((instruments + samples + 1) * 4);
-    for (unsigned i = 0; i < instruments; ++i) {
-        b.putLe32(tables + i * 4, static_cast<std::uint32_t>(b.size()));
-        writeInstrument(b, song.instruments[i]);
-    }
-    for (unsigned s = 0; s < samples; ++s) {
-        b.putLe32(tables + (instruments + s) * 4, static_cast<std::uint32_t>(b.size()));
-        writeSample(b, song.samples[s]);
-    }
+// One pattern's packed rows: every cell with all its fields, no repeats.
+std::vector<std::uint8_t> packPattern(const std::vector<ItCell>& pattern, int rows) {
     std::vector<std::uint8_t> cells;
-    for (int row = 0; row < song.rows; ++row) {
-        for (const ItCell& c : song.cells) {
+    for (int row = 0; row < rows; ++row) {
+        for (const ItCell& c : pattern) {
             if (c.row != row) continue;
             std::uint8_t mask = 0;
             std::vector<std::uint8_t> fields;
@@ -97,9 +77,46 @@ std::vector<std::uint8_t> itFile(const ItSong& song) {
         }
         cells.push_back(0);
     }
-    b.putLe32(tables + (instruments + samples) * 4, static_cast<std::uint32_t>(b.size()));
-    b.le16(static_cast<unsigned>(cells.size())).le16(static_cast<unsigned>(song.rows)).le32(0);
-    b.raw(cells);
+    return cells;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> itFile(const ItSong& song) {
+    Bytes b;
+    const auto instruments = static_cast<unsigned>(song.instruments.size());
+    const auto samples = static_cast<unsigned>(song.samples.size());
+    const unsigned flags = 0x01 | 0x04 | 0x08 | (song.oldEffects ? 0x10 : 0);
+    b.text("IMPM", 4).text("test", 26).u8(4).u8(16);
+    const unsigned patternCount = song.nextRows > 0 ? 2 : 1; // as many orders
+    b.le16(patternCount).le16(instruments).le16(samples).le16(patternCount);
+    b.le16(0x0214).le16(0x0214).le16(flags);
+    b.le16(0).u8(song.globalVolume).u8(128).u8(static_cast<unsigned>(song.speed));
+    b.u8(static_cast<unsigned>(song.tempo)).u8(128).u8(0).le16(0).le32(0).le32(0);
+    b.fill(64, 32).fill(64, 64);
+    for (unsigned p = 0; p < patternCount; ++p)
+        b.u8(p);
+    const std::size_t tables = b.size();
+    b.fill((instruments + samples + patternCount) * 4);
+    for (unsigned i = 0; i < instruments; ++i) {
+        b.putLe32(tables + i * 4, static_cast<std::uint32_t>(b.size()));
+        writeInstrument(b, song.instruments[i]);
+    }
+    for (unsigned s = 0; s < samples; ++s) {
+        b.putLe32(tables + (instruments + s) * 4, static_cast<std::uint32_t>(b.size()));
+        writeSample(b, song.samples[s]);
+    }
+    const std::vector<std::pair<const std::vector<ItCell>*, int>> patterns =
+        song.nextRows > 0 ? std::vector{std::pair{&song.cells, song.rows},
+                                        std::pair{&song.nextCells, song.nextRows}}
+                          : std::vector{std::pair{&song.cells, song.rows}};
+    for (unsigned p = 0; p < patterns.size(); ++p) {
+        const auto& [pattern, rows] = patterns[p];
+        const std::vector<std::uint8_t> cells = packPattern(*pattern, rows);
+        b.putLe32(tables + (instruments + samples + p) * 4, static_cast<std::uint32_t>(b.size()));
+        b.le16(static_cast<unsigned>(cells.size())).le16(static_cast<unsigned>(rows)).le32(0);
+        b.raw(cells);
+    }
     return b.data();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small IT and XM files written from the formats' descriptions, for tests
 // that play them: a few instruments and 16-bit samples, and the cells of
-// one pattern (of one or more channels) written row by row.
+// one pattern (IT: or two) of one or more channels written row by row.
 
 #include <cstdint>
 #include <utility>
@@ -52,6 +52,9 @@ struct ItSong {
     std::vector<ItSample> samples;
     std::vector<ItCell> cells;
     int rows = 16;
+    // A second pattern, played after the first, when nextRows is not 0.
+    std::vector<ItCell> nextCells;
+    int nextRows = 0;
     int speed = 6;
     int tempo = 125;
     bool oldEffects = false;
