@@ -52,7 +52,7 @@ struct StemResult {
 };
 
 StemResult renderStems(const std::string& input, double seconds) {
-    static const fs::path dir =
+    const fs::path dir =
         fs::temp_directory_path() / ("sonorix-stems-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     RenderSetup setup;
@@ -87,6 +87,7 @@ StemResult renderStems(const std::string& input, double seconds) {
     }
     for (const RenderJob& job : jobs)
         fs::remove(job.output);
+    fs::remove(dir);
     return result;
 }
 

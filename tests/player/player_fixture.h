@@ -46,15 +46,23 @@ inline std::uint64_t framesOfTicks(std::uint64_t ticks, std::uint32_t whole,
     return frames;
 }
 
-// Keeps the output mutex of the tests away from a real instance's.
+// Keeps the output mutex of the tests away from a real instance's: a
+// folder of the test process's own, removed when the process ends (ctest
+// starts one process a test, and each would leave its folder behind).
 inline void privateLockFolder() {
-    static const std::string folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("sonorix-player-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("sonorix-player-test-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+    };
+    static const Folder folder;
+    ::setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
 }
 
 // A device that plays nothing: enough for starts that want the device.
