@@ -22,9 +22,30 @@
 #include <ostream>
 #include <span>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The deep steps run on modules of up to this many cells: a few hundred
+// bytes of tracker file can claim millions (the importers' budget allows
+// four million), and dumping, saving, writing and reading such a module
+// back takes seconds an input under the sanitizers while telling nothing
+// that a smaller block does not. Loading them is fuzzed by fuzz_module.
+constexpr std::uint64_t kDeepCells = 1024 * 1024;
+
+std::uint64_t cellsOf(const sx::Module& module) {
+    std::uint64_t cells = 0;
+    for (std::size_t s = 0; s < module.songCount(); ++s) {
+        const sx::Song& song = *module.song(s);
+        for (std::size_t b = 0; b < song.blockCount(); ++b) {
+            const sx::Block& block = *song.block(b);
+            cells += std::uint64_t(block.lines()) * std::uint64_t(block.tracks()) *
+                     std::uint64_t(block.pages() + 1);
+        }
+    }
+    return cells;
+}
 
 // Takes whatever the dump writes and keeps none of it.
 class Discard final : public std::streambuf {
@@ -66,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     sx::Module& module = *loaded.module;
+    if (cellsOf(module) > kDeepCells) return 0;
 
     Discard discard;
     std::ostream nowhere(&discard);
