@@ -193,11 +193,18 @@ TEST(TrackerPlayback, BackgroundNotesKeepTheirTracksPanVolumeMeterAndSwitch) {
 // IT fades a note whose volume envelope has run out (no loop, no sustain
 // holding it) by its fade-out, and ends it at once when it ran out at 0;
 // an XM envelope holds its last value.
+// One sine whose volume envelope falls from 64 to 32 by tick `halfAt` and
+// then runs out, with a fade-out of 128 (silence 8 ticks later).
+ItSong halvingThenFading(int halfAt) {
+    ItSong song = oneSine();
+    song.instruments[0].volume = {{{0, 64}, {halfAt, 32}}, 0x01};
+    song.instruments[0].fadeOut = 128;
+    return song;
+}
+
 TEST(TrackerPlayback, AVolumeEnvelopeThatRunsOutStartsTheFade) {
     SinkScope messages;
-    ItSong song = oneSine();
-    song.instruments[0].volume = {{{0, 64}, {4, 32}}, 0x01};
-    song.instruments[0].fadeOut = 128; // 8 ticks
+    ItSong song = halvingThenFading(4);
     song.cells = {{0, 0, kC5, 1}};
     song.rows = 4;
     auto module = importIt(song);
@@ -232,9 +239,7 @@ TEST(TrackerPlayback, AVolumeEnvelopeThatRunsOutStartsTheFade) {
 // instead of holding the level of the first pattern's last tick.
 TEST(TrackerPlayback, EnvelopesGoOnPastANarrowerPattern) {
     SinkScope messages;
-    ItSong song = oneSine();
-    song.instruments[0].volume = {{{0, 64}, {8, 32}}, 0x01};
-    song.instruments[0].fadeOut = 128; // 8 ticks
+    ItSong song = halvingThenFading(8);
     song.cells = {{0, 3, kC5, 1}};
     song.rows = 1; // ticks 0..5
     song.nextRows = 8;
