@@ -191,7 +191,9 @@ edits_not_made)
   # An edit that cannot be made fails with its reason and writes nothing; one
   # that leaves the sample as it was says so and writes it unchanged.
   printf 'Raw16Bit' >ten.raw
-  head -c 20 /dev/urandom >>ten.raw # 10 frames
+  # 10 loud frames (0x4040 in either byte order): random ones near zero at
+  # an end made Remove Silence remove them now and then.
+  printf '@@%.0s' {1..10} >>ten.raw
   printf 'Raw16Bit' >empty.raw
   while IFS='|' read -r text words; do
     # shellcheck disable=SC2086 # the words of one case
